@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian package duvo3 needs to build, run and test.
+# Idempotent: when everything is present it prints nothing and touches no package list.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build pkg-config ccache
+  # engine and libraries
+  libwebkit2gtk-4.1-dev libgtk-3-dev libjsoncpp-dev libsqlite3-dev libcurl4-openssl-dev
+  libx11-dev libxtst-dev
+  # tests
+  libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils
+  # fuzzing (clang's libFuzzer)
+  clang
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
