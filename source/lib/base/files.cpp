@@ -1,0 +1,404 @@
+#include "lib/base/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "lib/base/pe_version.h"
+#include "lib/base/text.h"
+
+#ifndef DUVO3_VERSION_TEXT
+#define DUVO3_VERSION_TEXT "0.0.0"
+#endif
+
+namespace duvo3 {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Paths may arrive with either separator; the disk only knows "/".
+std::string DiskPath(std::string path) {
+  ReplaceAll(path, "\\", "/");
+  return path;
+}
+
+bool PathExists(const std::string& disk_path) {
+  return !disk_path.empty() && ::access(disk_path.c_str(), F_OK) == 0;
+}
+
+bool IsFolder(const std::string& disk_path) {
+  struct stat st {};
+  return ::stat(disk_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Opens the file for writing (creating or emptying it) and closes it again.
+bool TouchEmptyFile(const std::string& disk_path) {
+  std::FILE* file = std::fopen(disk_path.c_str(), "w");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
+// The text before the last separator; "" when there is none.
+std::string ParentOf(const std::string& disk_path) {
+  std::size_t slash = disk_path.rfind('/');
+  return slash == std::string::npos ? std::string() : disk_path.substr(0, slash);
+}
+
+// A path without a parent part lives in the current folder, which exists.
+bool EnsureParent(const std::string& parent) {
+  if (parent.empty()) return true;
+  if (!PathExists(parent)) MakeDirs(parent);
+  return PathExists(parent);
+}
+
+bool HasDotAfterFirstChar(const std::string& disk_path) {
+  return disk_path.size() > 1 && disk_path.find('.', 1) != std::string::npos;
+}
+
+bool LastPartHasDot(const std::string& disk_path) {
+  std::size_t slash = disk_path.rfind('/');
+  std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  return disk_path.find('.', start) != std::string::npos;
+}
+
+// Where a shell-style move or copy puts `from`: inside `to` when that is an existing folder.
+fs::path ShellTarget(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  if (fs::is_directory(to, ec)) return to / from.filename();
+  return to;
+}
+
+int ErrorValue(const std::error_code& ec) { return ec.value() != 0 ? ec.value() : EIO; }
+
+// True when `inner` is `outer` or lies below it.
+bool IsWithin(const fs::path& inner, const fs::path& outer) {
+  std::error_code ec;
+  fs::path a = fs::weakly_canonical(fs::absolute(inner, ec), ec);
+  fs::path b = fs::weakly_canonical(fs::absolute(outer, ec), ec);
+  auto [b_end, a_at] = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
+  return b_end == b.end();
+}
+
+int CopyTree(const fs::path& from, const fs::path& target) {
+  std::error_code ec;
+  // A folder copied into itself would grow until the paths became too long.
+  if (fs::is_directory(from, ec) && IsWithin(target, from)) return EINVAL;
+  if (!target.parent_path().empty()) fs::create_directories(target.parent_path(), ec);
+  ec.clear();
+  fs::copy(from, target,
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing |
+               fs::copy_options::copy_symlinks,
+           ec);
+  return ec ? ErrorValue(ec) : 0;
+}
+
+template <typename OnFile, typename OnFolder>
+void WalkFolder(const std::string& folder, OnFile on_file, OnFolder on_folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) throw kListFolderError;
+  enum class Kind { kFile, kFolder, kLinkedFolder };
+  std::vector<std::pair<std::string, Kind>> entries;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = folder + "/" + name;
+    // lstat, not stat: a symlinked folder is not descended into, since a link back up the
+    // tree would make the walk endless.
+    struct stat st {};
+    Kind kind = Kind::kFile;
+    if (::lstat(path.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) {
+        kind = Kind::kFolder;
+      } else if (S_ISLNK(st.st_mode) && IsFolder(path)) {
+        kind = Kind::kLinkedFolder;
+      }
+    }
+    entries.emplace_back(std::move(name), kind);
+  }
+  ::closedir(dir);
+  for (const auto& [name, kind] : entries) {
+    std::string path = folder + "/" + name;
+    if (kind == Kind::kFile) {
+      on_file(name, path);
+    } else {
+      on_folder(name, path, /*descend=*/kind == Kind::kFolder);
+    }
+  }
+}
+
+void ListFilesInto(const std::string& folder, std::vector<std::vector<std::string>>& out) {
+  WalkFolder(
+      folder, [&](const std::string& name, const std::string&) { out.push_back({folder, name}); },
+      [&](const std::string&, const std::string& path, bool descend) {
+        if (descend) ListFilesInto(path, out);
+      });
+}
+
+void ListPathsInto(const std::string& folder, std::vector<std::string>& out) {
+  WalkFolder(
+      folder, [&](const std::string&, const std::string& path) { out.push_back(path); },
+      [&](const std::string&, const std::string& path, bool descend) {
+        out.push_back(path);
+        if (descend) ListPathsInto(path, out);
+      });
+}
+
+// The version as four numbers: "3.0" becomes "3.0.0.0".
+std::string FourPartVersion(std::string version) {
+  int parts = version.empty() ? 0 : 1;
+  for (char c : version) parts += c == '.';
+  for (; parts < 4; ++parts) version += parts == 0 ? "0" : ".0";
+  return version;
+}
+
+}  // namespace
+
+// ---- Small system services ----
+
+std::string NewGuidText() {
+  unsigned char b[16];
+  std::size_t got = 0;
+  while (got < sizeof b) {
+    ssize_t n = ::getrandom(b + got, sizeof b - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {};
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
+  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  unsigned data1 = (unsigned(b[0]) << 24) | (unsigned(b[1]) << 16) | (unsigned(b[2]) << 8) | b[3];
+  unsigned data2 = (unsigned(b[4]) << 8) | b[5];
+  unsigned data3 = (unsigned(b[6]) << 8) | b[7];
+  char text[64] = {};
+  std::snprintf(text, sizeof text, "%08X%04X%04x%02X%02X%02X%02X%02X%02X%02X%02X", data1, data2,
+                data3, b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  return text;
+}
+
+std::string FileVersionText(const std::string& path) {
+  if (path.empty()) return {};
+  std::string disk_path = DiskPath(path);
+  std::error_code ec;
+  if (fs::equivalent(disk_path, "/proc/self/exe", ec) && !ec) {
+    return FourPartVersion(DUVO3_VERSION_TEXT);
+  }
+  std::optional<PeProductVersion> version = ReadPeProductVersion(disk_path);
+  if (!version) return {};
+  return std::to_string(version->ms >> 16) + "." + std::to_string(version->ms & 0xFFFF) + "." +
+         std::to_string(version->ls >> 16) + "." + std::to_string(version->ls & 0xFFFF);
+}
+
+std::string ParamCountError(int actual, int expected, const std::string& op) {
+  std::string n = IntToText(expected);
+  if (op == "=" && actual != expected) return kParamCountMustBe + n + ".";
+  if (op == ">" && actual > expected) return kParamCountNotMore + n + ".";
+  if (op == "<" && actual < expected) return kParamCountNotLess + n + ".";
+  return kParamsInvalid;
+}
+
+std::string GetExeFolder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  std::string text = exe.string();
+  std::size_t slash = text.rfind('/');
+  return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
+}
+
+Hkey HkeyFromName(const std::string& name) {
+  static constexpr std::pair<const char*, Hkey> kRoots[] = {
+      {"HKEY_CLASSES_ROOT", kHkeyClassesRoot},
+      {"HKEY_CURRENT_USER", kHkeyCurrentUser},
+      {"HKEY_LOCAL_MACHINE", kHkeyLocalMachine},
+      {"HKEY_USERS", kHkeyUsers},
+      {"HKEY_PERFORMANCE_DATA", kHkeyPerformanceData},
+      {"HKEY_CURRENT_CONFIG", kHkeyCurrentConfig},
+      {"HKEY_DYN_DATA", kHkeyDynData},
+  };
+  for (const auto& [root_name, key] : kRoots) {
+    if (name == root_name) return key;
+  }
+  return kHkeyNull;
+}
+
+// ---- Existence and folders ----
+
+bool FileExists(const std::string& path) { return PathExists(DiskPath(path)); }
+
+bool CanOpenFile(const std::string& path) {
+  std::string disk_path = DiskPath(path);
+  if (disk_path.empty() || IsFolder(disk_path)) return false;  // glibc opens folders for reading
+  std::FILE* file = std::fopen(disk_path.c_str(), "r");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
+bool MakeDirs(const std::string& path) {
+  std::string disk_path = DiskPath(path);
+  if (disk_path.empty()) return false;
+  for (std::size_t i = 0; i < disk_path.size(); ++i) {
+    if (disk_path[i] != '/') continue;
+    // An empty prefix is the root of an absolute path, which always exists.
+    if (i == 0) continue;
+    std::string prefix = disk_path.substr(0, i);
+    if (!PathExists(prefix) && ::mkdir(prefix.c_str(), 0777) != 0) return false;
+  }
+  return ::mkdir(disk_path.c_str(), 0777) == 0;
+}
+
+bool EnsureFolder(const std::string& path) {
+  std::string disk_path = DiskPath(path);
+  if (PathExists(disk_path)) return !CanOpenFile(disk_path);
+  MakeDirs(disk_path);
+  return PathExists(disk_path);
+}
+
+bool CreatePathOnDisk(const std::string& path) {
+  std::string disk_path = DiskPath(path);
+  if (disk_path.empty()) return false;
+  if (PathExists(disk_path)) return true;
+  // A last part holding a "." names a file; anything else is a folder. Dots in the folders on
+  // the way (".config", "site.d") say nothing about the last part.
+  if (!LastPartHasDot(disk_path)) {
+    MakeDirs(disk_path);
+    return PathExists(disk_path);
+  }
+  if (!EnsureParent(ParentOf(disk_path))) return false;
+  return TouchEmptyFile(disk_path);
+}
+
+bool RecreateFileOnDisk(const std::string& path) {
+  std::string disk_path = DiskPath(path);
+  if (PathExists(disk_path) && !IsFolder(disk_path)) {
+    if (::unlink(disk_path.c_str()) != 0) return false;
+  }
+  return CreatePathOnDisk(disk_path);
+}
+
+bool CreateFilePathOnDisk(const std::string& path) {
+  std::string disk_path = DiskPath(path);
+  if (!HasDotAfterFirstChar(disk_path)) return false;
+  if (PathExists(disk_path)) return true;
+  if (!EnsureParent(ParentOf(disk_path))) return false;
+  return TouchEmptyFile(disk_path);
+}
+
+bool PrepareNewFilePath(const std::string& path) {
+  std::string disk_path = DiskPath(path);
+  if (!HasDotAfterFirstChar(disk_path)) return false;
+  if (!EnsureParent(ParentOf(disk_path))) return false;
+  if (!TouchEmptyFile(disk_path)) return false;
+  ::unlink(disk_path.c_str());
+  return true;
+}
+
+// ---- Listings ----
+
+void ListFilesRecursive(const std::string& folder, std::vector<std::vector<std::string>>& out) {
+  ListFilesInto(DiskPath(folder), out);
+}
+
+void ListPathsRecursive(const std::string& folder, std::vector<std::string>& out) {
+  ListPathsInto(DiskPath(folder), out);
+}
+
+// ---- Whole files ----
+
+std::string ReadFileText(const std::string& path) {
+  std::string disk_path = DiskPath(path);
+  if (disk_path.empty() || IsFolder(disk_path)) return {};
+  std::ifstream in(disk_path, std::ios::binary);
+  if (!in) return {};
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
+  std::string text = ReadFileText(path);
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+bool WriteFileText(const std::string& path, const std::string& content, const std::string& mode) {
+  std::string disk_path = DiskPath(path);
+  if (disk_path.empty()) return false;
+  std::FILE* file = std::fopen(disk_path.c_str(), mode == "0" ? "ab" : "wb");
+  if (file == nullptr) return false;
+  bool ok = content.empty() || std::fwrite(content.data(), 1, content.size(), file) == content.size();
+  ok = std::fclose(file) == 0 && ok;
+  return ok;
+}
+
+// ---- Shell-style file operations ----
+
+int ShellMove(const std::string& from, const std::string& to) {
+  std::string source = DiskPath(from);
+  if (!PathExists(source)) return -1;
+  fs::path target = ShellTarget(source, DiskPath(to));
+  std::error_code ec;
+  if (!target.parent_path().empty()) fs::create_directories(target.parent_path(), ec);
+  ec.clear();
+  fs::rename(source, target, ec);
+  if (!ec) return 0;
+  if (ec != std::errc::cross_device_link) return ErrorValue(ec);
+  // Another file system: copy, then remove the source.
+  if (int result = CopyTree(source, target); result != 0) return result;
+  fs::remove_all(source, ec);
+  return ec ? ErrorValue(ec) : 0;
+}
+
+int ShellCopy(const std::string& from, const std::string& to) {
+  std::string source = DiskPath(from);
+  if (!PathExists(source)) return -1;
+  return CopyTree(source, ShellTarget(source, DiskPath(to)));
+}
+
+int ShellDelete(const std::string& path) {
+  std::string target = DiskPath(path);
+  if (!PathExists(target)) return -1;
+  std::error_code ec;
+  fs::remove_all(target, ec);
+  return ec ? ErrorValue(ec) : 0;
+}
+
+int ShellRename(const std::string& from, const std::string& to) {
+  std::string source = DiskPath(from);
+  if (!PathExists(source)) return -1;
+  std::error_code ec;
+  fs::rename(source, DiskPath(to), ec);
+  return ec ? ErrorValue(ec) : 0;
+}
+
+// ---- Masks ----
+
+bool MatchStarPattern(const char* text, const char* mask) {
+  for (;;) {
+    if (text == nullptr || mask == nullptr || *text == '\0' || *mask == '\0') return false;
+    while (*mask == '*') ++mask;
+    if (*mask == '\0') return true;
+    const char* star = std::strchr(mask, '*');
+    std::size_t piece_length = star ? static_cast<std::size_t>(star - mask) : std::strlen(mask);
+    std::string piece(mask, piece_length);
+    const char* found = std::strstr(text, piece.c_str());
+    if (found == nullptr) return false;
+    if (star == nullptr) return true;
+    text = found + 1;
+    mask = star;
+  }
+}
+
+}  // namespace duvo3

@@ -1,0 +1,103 @@
+// Files, folders and small system helpers.
+//
+// Paths are narrow (UTF-8) texts. Both "\\" and "/" are accepted as separators; paths this
+// code builds use "/". A path is absolute when it starts with "/".
+// Nothing here keeps state; every function runs on its caller's thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace duvo3 {
+
+// ---- Small system services ----
+
+// 32 hex digits, no dashes; the third group (characters 13-16) lower case, the rest upper.
+std::string NewGuidText();
+// "a.b.c.d" product version of a Windows program file; the program's own version text for
+// the running program itself; "" otherwise.
+std::string FileVersionText(const std::string& path);
+// The message for a script call with the wrong number of arguments. `op` is "=", ">" or "<".
+std::string ParamCountError(int actual, int expected, const std::string& op);
+// The same message with the arguments in the order the page-side objects pass them.
+inline std::string ParamCountError(const std::string& op, int expected, int actual) {
+  return ParamCountError(actual, expected, op);
+}
+
+inline constexpr const char* kParamCountMustBe = "The number of parameters must be ";
+inline constexpr const char* kParamCountNotMore = "The number of parameters can not be more than ";
+inline constexpr const char* kParamCountNotLess = "The number of parameters can not be less than ";
+inline constexpr const char* kParamsInvalid = "The parameters is invalid.";
+
+// Folder of the running program with a trailing "/".
+std::string GetExeFolder();
+
+// Registry root handles by their exact names; 0 for any other name.
+using Hkey = std::uint32_t;
+inline constexpr Hkey kHkeyNull = 0;
+inline constexpr Hkey kHkeyClassesRoot = 0x80000000u;
+inline constexpr Hkey kHkeyCurrentUser = 0x80000001u;
+inline constexpr Hkey kHkeyLocalMachine = 0x80000002u;
+inline constexpr Hkey kHkeyUsers = 0x80000003u;
+inline constexpr Hkey kHkeyPerformanceData = 0x80000004u;
+inline constexpr Hkey kHkeyCurrentConfig = 0x80000005u;
+inline constexpr Hkey kHkeyDynData = 0x80000006u;
+Hkey HkeyFromName(const std::string& name);
+
+// ---- Existence and folders ----
+
+// True when the path is not empty and exists (file or folder).
+bool FileExists(const std::string& path);
+// True when the path is a file that can be opened for reading (false for folders).
+bool CanOpenFile(const std::string& path);
+// Creates every missing folder; true only when the final mkdir of the whole path succeeded.
+bool MakeDirs(const std::string& path);
+// True for an existing folder, false for an existing file; otherwise creates the folders.
+bool EnsureFolder(const std::string& path);
+// Creates a folder, or an empty file when the last part of the path holds a ".".
+bool CreatePathOnDisk(const std::string& path);
+// Like CreatePathOnDisk, but an existing file is replaced by an empty one.
+bool RecreateFileOnDisk(const std::string& path);
+// The file branch of CreatePathOnDisk alone.
+bool CreateFilePathOnDisk(const std::string& path);
+// Makes the parent folder and checks that the file can be written; leaves no file behind.
+bool PrepareNewFilePath(const std::string& path);
+
+// ---- Listings. A symlinked folder is never descended into (a link up the tree would make the
+// walk endless): ListPathsRecursive lists its path, ListFilesRecursive leaves it out. ----
+
+inline constexpr const char* kListFolderError = "can not match the folder path";
+
+// Appends {folder, file name} for every file below `folder`. Throws kListFolderError.
+void ListFilesRecursive(const std::string& folder, std::vector<std::vector<std::string>>& out);
+// Appends folder + "/" + name for every folder (before its content) and file. Throws
+// kListFolderError.
+void ListPathsRecursive(const std::string& folder, std::vector<std::string>& out);
+
+// ---- Whole files (binary, unchanged bytes) ----
+
+std::string ReadFileText(const std::string& path);
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+// Mode "0" appends; any other mode text replaces the content.
+bool WriteFileText(const std::string& path, const std::string& content, const std::string& mode);
+
+// ---- Shell-style file operations: -1 when the source is empty or missing, 0 on success,
+// otherwise an errno value. Move and copy put the source inside `to` when that is an existing
+// folder, make missing parent folders of the target and overwrite existing files; a folder is
+// never copied into itself. ----
+
+int ShellMove(const std::string& from, const std::string& to);
+int ShellCopy(const std::string& from, const std::string& to);
+int ShellDelete(const std::string& path);
+int ShellRename(const std::string& from, const std::string& to);
+
+// ---- Masks ----
+
+// Unanchored "*" mask match, byte by byte and case-sensitive.
+bool MatchStarPattern(const char* text, const char* mask);
+inline bool MatchStarPattern(const std::string& text, const std::string& mask) {
+  return MatchStarPattern(text.c_str(), mask.c_str());
+}
+
+}  // namespace duvo3

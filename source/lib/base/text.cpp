@@ -1,0 +1,351 @@
+#include "lib/base/text.h"
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <sstream>
+#include <locale>
+
+namespace duvo3 {
+
+namespace {
+
+std::string FormatLocalTime(const char* format) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buffer[64] = {};
+  std::strftime(buffer, sizeof buffer, format, &local);
+  return buffer;
+}
+
+bool IsAsciiLower(unsigned char c) { return c >= 'a' && c <= 'z'; }
+bool IsAsciiUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+
+constexpr char32_t kReplacementChar = 0xFFFD;
+
+// Decodes UTF-8 up to the first NUL, handing each code point to `emit`. Any malformed
+// sequence (bad lead byte, missing continuation, overlong form, surrogate, > U+10FFFF)
+// yields one U+FFFD for the maximal invalid prefix, as the usual decoders do.
+template <typename Emit>
+void DecodeUtf8(const char* text, std::size_t size, Emit emit) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  std::size_t i = 0;
+  while (i < size && s[i] != 0) {
+    unsigned char c = s[i];
+    if (c < 0x80) {
+      emit(static_cast<char32_t>(c));
+      ++i;
+      continue;
+    }
+    int need = 0;
+    char32_t cp = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      need = 1; cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      need = 2; cp = c & 0x0F;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      need = 3; cp = c & 0x07;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      emit(kReplacementChar);
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    bool ok = true;
+    for (int k = 0; k < need; ++k, ++j) {
+      unsigned char b = j < size ? s[j] : 0;
+      unsigned char min = k == 0 ? lo : 0x80;
+      unsigned char max = k == 0 ? hi : 0xBF;
+      if (b < min || b > max) { ok = false; break; }
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    if (ok) {
+      emit(cp);
+    } else {
+      emit(kReplacementChar);
+    }
+    i = j;
+  }
+}
+
+void AppendUtf16(std::u16string& out, char32_t cp) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(cp));
+  }
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Encodes UTF-16 up to the first NUL as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string EncodeUtf8(const char16_t* text, std::size_t size) {
+  std::string out;
+  out.reserve(size);
+  for (std::size_t i = 0; i < size && text[i] != 0; ++i) {
+    char32_t u = text[i];
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        u = 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        ++i;
+      } else {
+        u = kReplacementChar;
+      }
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      u = kReplacementChar;
+    }
+    AppendUtf8(out, u);
+  }
+  return out;
+}
+
+// UTF-8 -> code points -> UTF-8: the round trip through UTF-16 that the narrow/wide
+// conversions make, collapsed into one pass since both narrow encodings are UTF-8 here.
+std::string NormalizeUtf8(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  DecodeUtf8(text.data(), text.size(), [&](char32_t cp) { AppendUtf8(out, cp); });
+  return out;
+}
+
+}  // namespace
+
+// ---- Time ----
+
+std::uint64_t NowMillis() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(
+      duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+// "%X" would follow LC_TIME once the toolkit sets the user's locale, so the time is spelled out.
+std::string NowText() { return FormatLocalTime("%Y-%m-%d %H:%M:%S"); }
+
+std::string TodayText() { return FormatLocalTime("%Y%m%d"); }
+
+// ---- Trimming and case ----
+
+std::string& Trim(std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    text.clear();
+    return text;
+  }
+  std::size_t last = text.find_last_not_of(' ');
+  text = text.substr(first, last - first + 1);
+  return text;
+}
+
+std::string& ToUpper(std::string& text) {
+  for (char& c : text) {
+    if (IsAsciiLower(static_cast<unsigned char>(c))) c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string& ToLower(std::string& text) {
+  for (char& c : text) {
+    if (IsAsciiUpper(static_cast<unsigned char>(c))) c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// ---- Splitting ----
+
+std::vector<std::string> SplitByChar(const std::string& text, char delimiter) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(delimiter, start);
+    if (end == std::string::npos) {
+      pieces.push_back(text.substr(start));
+      break;
+    }
+    pieces.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return pieces;
+}
+
+std::vector<std::string> SplitByAnyChar(const std::string& text, const std::string& separators) {
+  std::vector<std::string> pieces;
+  if (separators.empty()) {
+    pieces.push_back(text);
+    return pieces;
+  }
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t cut = text.find_first_of(separators, start);
+    if (cut == std::string::npos) {
+      pieces.push_back(text.substr(start));
+      break;
+    }
+    pieces.push_back(text.substr(start, cut - start));
+    start = text.find_first_not_of(separators, cut);
+    if (start == std::string::npos) break;
+  }
+  return pieces;
+}
+
+// ---- Code pages ----
+
+std::u16string AnsiToWide(const std::string& text) {
+  std::u16string out;
+  out.reserve(text.size());
+  DecodeUtf8(text.data(), text.size(), [&](char32_t cp) { AppendUtf16(out, cp); });
+  return out;
+}
+
+void AnsiToWide(const char* text, char16_t* buffer) {
+  if (buffer == nullptr) return;
+  if (text == nullptr) {
+    buffer[0] = 0;
+    return;
+  }
+  // A UTF-8 sequence never yields more UTF-16 units than it has bytes, so a buffer of
+  // strlen + 1 units always holds the result.
+  std::u16string wide = AnsiToWide(std::string(text));
+  std::memcpy(buffer, wide.data(), wide.size() * sizeof(char16_t));
+  buffer[wide.size()] = 0;
+}
+
+std::string WideToAnsi(const std::u16string& text) { return EncodeUtf8(text.data(), text.size()); }
+
+std::string WideToAnsi(const char16_t* text) {
+  if (text == nullptr) return {};
+  return EncodeUtf8(text, std::char_traits<char16_t>::length(text));
+}
+
+std::string AnsiToUtf8(const std::string& text) { return NormalizeUtf8(text); }
+
+std::string Utf8ToAnsi(const std::string& text) { return NormalizeUtf8(text); }
+
+char* CopyToCharArray(const std::string& text) {
+  std::size_t length = std::strlen(text.c_str());
+  char* copy = new char[length + 1];
+  std::memcpy(copy, text.c_str(), length + 1);
+  return copy;
+}
+
+// ---- Replacing ----
+
+std::string& ReplaceAll(std::string& text, const std::string& needle,
+                        const std::string& replacement) {
+  if (needle.empty()) return text;
+  std::size_t pos = 0;
+  while ((pos = text.find(needle, pos)) != std::string::npos) {
+    text.replace(pos, needle.size(), replacement);
+    pos += replacement.size();
+  }
+  return text;
+}
+
+// ---- Hexadecimal text ----
+
+void BytesToHex(std::size_t count, const unsigned char* bytes, char* out) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (std::size_t i = 0; i < count; ++i) {
+    out[2 * i] = kDigits[bytes[i] >> 4];
+    out[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+  }
+  out[2 * count] = '\0';
+}
+
+void HexToBytes(const char* hex, unsigned char* out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    unsigned value = 0;
+    for (int k = 0; k < 2; ++k) {
+      char c = hex[2 * i + k];
+      unsigned digit;
+      if (c >= '0' && c <= '9') {
+        digit = static_cast<unsigned>(c - '0');
+      } else if (c >= 'A' && c <= 'F') {
+        digit = static_cast<unsigned>(c - 'A' + 10);
+      } else {
+        break;
+      }
+      value = value * 16 + digit;
+    }
+    out[i] = static_cast<unsigned char>(value);
+  }
+}
+
+// ---- JSON text ----
+
+Json::Value ParseJsonText(const std::string& text) {
+  try {
+    if (!text.empty() && (text[0] == '{' || text[0] == '[')) {
+      Json::CharReaderBuilder builder;
+      builder["collectComments"] = false;
+      std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+      Json::Value root;
+      std::string errors;
+      // A broken document is not reported: the caller gets what was read before the break.
+      reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+      return root;
+    }
+    return Json::Value(text);
+  } catch (...) {
+    throw kParseJsonError;
+  }
+}
+
+std::string JsonToText(const Json::Value& value) {
+  try {
+    switch (value.type()) {
+      case Json::objectValue:
+      case Json::arrayValue: {
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "";
+        builder["emitUTF8"] = true;
+        return Json::writeString(builder, value);
+      }
+      case Json::intValue:
+        if (value.isInt()) return std::to_string(value.asInt());
+        return {};  // a 64-bit value
+      case Json::realValue: {
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out << value.asDouble();
+        return out.str();
+      }
+      case Json::stringValue:
+        return value.asString();
+      case Json::booleanValue:
+        return value.asBool() ? "true" : "false";
+      default:
+        return {};
+    }
+  } catch (...) {
+    throw kJsonToTextError;
+  }
+}
+
+std::string IntToText(std::int32_t n) { return std::to_string(n); }
+
+}  // namespace duvo3

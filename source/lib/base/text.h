@@ -1,0 +1,90 @@
+// Text, time and code-page helpers shared by every part of the host.
+//
+// "ANSI" text is the platform's narrow encoding, which is UTF-8 here; wide text is UTF-16.
+// All functions are free of shared state and may be called from any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <json/json.h>
+
+namespace duvo3 {
+
+// ---- Time ----
+
+// Milliseconds since 1970-01-01 00:00 UTC.
+std::uint64_t NowMillis();
+// Local time as "YYYY-MM-DD HH:MM:SS".
+std::string NowText();
+// Local date as "YYYYMMDD".
+std::string TodayText();
+
+// ---- Trimming and case (in place; each returns its argument) ----
+
+// Removes leading and trailing blanks (0x20 only).
+std::string& Trim(std::string& text);
+// ASCII letters only; bytes from 0x80 up stay.
+std::string& ToUpper(std::string& text);
+std::string& ToLower(std::string& text);
+
+// ---- Splitting ----
+
+// Line-reader split: every delimiter ends a piece; a non-empty rest is the last piece.
+// "" -> {}, "," -> {""}, "a,,b," -> {"a", "", "b"}.
+std::vector<std::string> SplitByChar(const std::string& text, char delimiter);
+// Every character of `separators` separates; a run of them cuts once; no empty last piece.
+// "" -> {""}, ",a,,b," -> {"", "a", "b"}; an empty separator text gives the whole text.
+std::vector<std::string> SplitByAnyChar(const std::string& text, const std::string& separators);
+// The name the page-side code uses for the same splitter.
+inline std::vector<std::string> SplitByString(const std::string& text, const std::string& separators) {
+  return SplitByAnyChar(text, separators);
+}
+
+// ---- Code pages (a NUL inside the input ends the converted text) ----
+
+std::u16string AnsiToWide(const std::string& text);
+// Buffer form: `buffer` holds at least strlen(text) + 1 units; receives the text and its NUL.
+void AnsiToWide(const char* text, char16_t* buffer);
+std::string WideToAnsi(const std::u16string& text);
+std::string WideToAnsi(const char16_t* text);
+std::string AnsiToUtf8(const std::string& text);
+// Invalid UTF-8 becomes U+FFFD.
+std::string Utf8ToAnsi(const std::string& text);
+// A new[]-allocated NUL-terminated copy of the text up to its first NUL; free with delete[].
+char* CopyToCharArray(const std::string& text);
+
+// ---- Replacing ----
+
+// Replaces every occurrence of `needle`, never searching inserted text again.
+// An empty needle leaves the text unchanged.
+std::string& ReplaceAll(std::string& text, const std::string& needle, const std::string& replacement);
+
+// ---- Hexadecimal text ----
+
+// Writes 2 * count upper-case hex digits and a NUL into `out` (2 * count + 1 chars).
+void BytesToHex(std::size_t count, const unsigned char* bytes, char* out);
+// Reads `count` bytes from 2 * count characters. Only "0"-"9" and "A"-"F" are digits; a
+// non-digit ends its pair, the byte keeping the value of the digits before it.
+void HexToBytes(const char* hex, unsigned char* out, std::size_t count);
+
+// ---- JSON text ----
+
+// Texts starting with "{" or "[" are parsed leniently (a broken document keeps what was read);
+// anything else becomes a JSON string. Throws the C string kParseJsonError on internal failure.
+Json::Value ParseJsonText(const std::string& text);
+// Compact JSON for objects and arrays, decimal ints, reals with 6 significant digits, strings
+// as themselves, "true"/"false"; "" for null, unsigned and 64-bit values.
+// Throws the C string kJsonToTextError on internal failure.
+std::string JsonToText(const Json::Value& value);
+
+inline constexpr const char* kParseJsonError = "error to transform string into json";
+inline constexpr const char* kJsonToTextError = "error to transform json into string";
+
+// ---- Numbers ----
+
+std::string IntToText(std::int32_t n);
+
+}  // namespace duvo3

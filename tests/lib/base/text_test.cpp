@@ -1,0 +1,279 @@
+#include "lib/base/text.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <ctime>
+#include <locale>
+#include <regex>
+
+namespace duvo3 {
+namespace {
+
+using Pieces = std::vector<std::string>;
+
+TEST(TimeText, NowTextAndTodayTextHaveTheirFixedShapes) {
+  EXPECT_TRUE(std::regex_match(NowText(), std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})")))
+      << NowText();
+  EXPECT_TRUE(std::regex_match(TodayText(), std::regex(R"(\d{8})"))) << TodayText();
+}
+
+TEST(TimeText, NowTextKeepsItsShapeUnderAUserTimeLocale) {
+  // The toolkit sets the user's locale at start-up; the log time stamps must not follow it.
+  const char* saved = std::setlocale(LC_TIME, nullptr);
+  std::string restore = saved ? saved : "C";
+  int tried = 0;
+  for (const char* name : {"en_US.UTF-8", "de_DE.UTF-8", "en_GB.UTF-8", "ja_JP.UTF-8"}) {
+    if (std::setlocale(LC_TIME, name) == nullptr) continue;
+    ++tried;
+    EXPECT_TRUE(std::regex_match(NowText(), std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})")))
+        << name << ": " << NowText();
+  }
+  std::setlocale(LC_TIME, restore.c_str());
+  if (tried == 0) GTEST_SKIP() << "no user locale is installed";
+}
+
+TEST(TimeText, NowMillisIsWallClockMilliseconds) {
+  std::uint64_t before = static_cast<std::uint64_t>(std::time(nullptr)) * 1000;
+  std::uint64_t now = NowMillis();
+  std::uint64_t after = static_cast<std::uint64_t>(std::time(nullptr)) * 1000 + 1000;
+  EXPECT_GE(now, before);
+  EXPECT_LT(now, after);
+}
+
+TEST(TrimAndCase, OnlyBlanksAndAsciiLettersChange) {
+  struct Case {
+    std::string in, trimmed;
+  } cases[] = {
+      {"  a b  ", "a b"}, {"    ", ""}, {"", ""}, {"\ta ", "\ta"}, {" x\r\n", "x\r\n"},
+  };
+  for (auto& c : cases) {
+    std::string text = c.in;
+    EXPECT_EQ(Trim(text), c.trimmed) << "[" << c.in << "]";
+    EXPECT_EQ(text, c.trimmed);
+  }
+
+  std::string mixed = "abc \xC3\xA9\xC3\x89 XyZ \xE2\x82\xAC";  // "abc éÉ XyZ €"
+  std::string upper = mixed;
+  std::string lower = mixed;
+  EXPECT_EQ(ToUpper(upper), "ABC \xC3\xA9\xC3\x89 XYZ \xE2\x82\xAC");
+  EXPECT_EQ(ToLower(lower), "abc \xC3\xA9\xC3\x89 xyz \xE2\x82\xAC");
+}
+
+TEST(Split, ByCharReadsLikeALineReader) {
+  struct Case {
+    std::string text;
+    Pieces pieces;
+  } cases[] = {
+      {"", {}},
+      {",", {""}},
+      {"a", {"a"}},
+      {"a,b,", {"a", "b"}},
+      {"a,,b", {"a", "", "b"}},
+      {",a", {"", "a"}},
+      {"a,,", {"a", ""}},
+  };
+  for (auto& c : cases) EXPECT_EQ(SplitByChar(c.text, ','), c.pieces) << "[" << c.text << "]";
+}
+
+TEST(Split, ByAnyCharCutsOncePerRunOfSeparators) {
+  struct Case {
+    std::string text, separators;
+    Pieces pieces;
+  } cases[] = {
+      {"", ",", {""}},
+      {"a,,b", ",", {"a", "b"}},
+      {",a", ",", {"", "a"}},
+      {"a,", ",", {"a"}},
+      {"a,;b;", ",;", {"a", "b"}},
+      {"a,b", "", {"a,b"}},
+      {"one\r\n\r\ntwo\n\rthree\r\n", "\r\n", {"one", "two", "three"}},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(SplitByAnyChar(c.text, c.separators), c.pieces) << "[" << c.text << "]";
+    EXPECT_EQ(SplitByString(c.text, c.separators), c.pieces) << "[" << c.text << "]";
+  }
+}
+
+TEST(CodePages, ConvertBetweenUtf8AndUtf16) {
+  struct Case {
+    std::string narrow;
+    std::u16string wide;
+  } cases[] = {
+      {"", u""},
+      {"plain", u"plain"},
+      {"\xC3\xA9\xE2\x82\xAC", u"\u00E9\u20AC"},     // é€
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},           // a character beyond the BMP
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(AnsiToWide(c.narrow), c.wide) << c.narrow;
+    EXPECT_EQ(WideToAnsi(c.wide), c.narrow) << c.narrow;
+    EXPECT_EQ(WideToAnsi(c.wide.c_str()), c.narrow) << c.narrow;
+    EXPECT_EQ(AnsiToUtf8(c.narrow), c.narrow);
+    EXPECT_EQ(Utf8ToAnsi(c.narrow), c.narrow);
+  }
+}
+
+TEST(CodePages, InvalidInputBecomesReplacementCharacters) {
+  const std::string kReplacement = "\xEF\xBF\xBD";
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"a\xFF" "b", "a" + kReplacement + "b"},
+      {"end\xE2\x82", "end" + kReplacement},               // cut-off sequence
+      {"\xC0\xAF", kReplacement + kReplacement},            // overlong "/"
+      {"\xED\xA0\x80", kReplacement + kReplacement + kReplacement},  // encoded surrogate
+      {"\xE2\x82" "x", kReplacement + "x"},               // sequence broken by ASCII
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(Utf8ToAnsi(c.in), c.out);
+    EXPECT_EQ(AnsiToUtf8(c.in), c.out);
+    EXPECT_EQ(WideToAnsi(AnsiToWide(c.in)), c.out);
+  }
+  // An unpaired surrogate in wide text, alone and before another character.
+  EXPECT_EQ(WideToAnsi(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a" + kReplacement + "b");
+  EXPECT_EQ(WideToAnsi(std::u16string(1, char16_t(0xDC00))), kReplacement);
+}
+
+TEST(CodePages, ANulEndsTheConvertedText) {
+  std::string with_nul("ab\0cd", 5);
+  EXPECT_EQ(AnsiToWide(with_nul), u"ab");
+  EXPECT_EQ(Utf8ToAnsi(with_nul), "ab");
+  EXPECT_EQ(AnsiToUtf8(with_nul), "ab");
+  EXPECT_EQ(WideToAnsi(std::u16string(u"xy\0z", 4)), "xy");
+
+  char* copy = CopyToCharArray(with_nul);
+  EXPECT_STREQ(copy, "ab");
+  delete[] copy;
+
+  // The buffer form fills exactly length + 1 units, even for multi-byte text.
+  std::string text = "\xC3\xA9t\xC3\xA9";  // été: 5 bytes, 3 units
+  std::u16string buffer(text.size() + 1, u'#');
+  AnsiToWide(text.c_str(), buffer.data());
+  EXPECT_EQ(std::u16string(buffer.c_str()), u"\u00E9t\u00E9");
+}
+
+TEST(ReplaceAll, NeverSearchesInsertedText) {
+  struct Case {
+    std::string text, needle, replacement, out;
+  } cases[] = {
+      {"a,,b,", ",", "", "ab"},
+      {"C:\\x\\y", "\\", "/", "C:/x/y"},
+      {"no/backslash", "\\", "/", "no/backslash"},
+      {"aa", "a", "aa", "aaaa"},
+      {"xyz", "", "q", "xyz"},
+      {"\"quoted\"", "\"", "", "quoted"},
+      {"abab", "ab", "b", "bb"},
+  };
+  for (auto& c : cases) {
+    std::string text = c.text;
+    EXPECT_EQ(ReplaceAll(text, c.needle, c.replacement), c.out) << c.text;
+    EXPECT_EQ(text, c.out);
+  }
+}
+
+TEST(Hex, BytesToHexWritesUpperCaseDigits) {
+  const unsigned char bytes[] = {0x00, 0x0F, 0xAB, 0x7F, 0xFF};
+  char out[2 * sizeof bytes + 1];
+  BytesToHex(sizeof bytes, bytes, out);
+  EXPECT_STREQ(out, "000FAB7FFF");
+  char empty[1] = {'x'};
+  BytesToHex(0, bytes, empty);
+  EXPECT_STREQ(empty, "");
+}
+
+TEST(Hex, HexToBytesStopsAPairAtTheFirstNonDigit) {
+  struct Case {
+    const char* hex;
+    std::vector<unsigned char> bytes;
+  } cases[] = {
+      {"00FFA5", {0x00, 0xFF, 0xA5}},
+      {"Ab", {0x0A}},     // lower case is no digit: the first digit alone
+      {"G1", {0x00}},     // a pair that starts with a non-digit is 0
+      {"ab", {0x00}},
+      {"9z", {0x09}},
+      {"A1G2FF", {0xA1, 0x00, 0xFF}},  // each byte starts at its own pair
+  };
+  for (auto& c : cases) {
+    std::vector<unsigned char> out(c.bytes.size(), 0xEE);
+    HexToBytes(c.hex, out.data(), out.size());
+    EXPECT_EQ(out, c.bytes) << c.hex;
+  }
+}
+
+TEST(Json, ParseJsonTextReadsDocumentsAndKeepsOtherTextAsString) {
+  for (std::string text : {"", " {\"a\":1}", "true", "12", "\"q\"", "null", "x{"}) {
+    Json::Value value = ParseJsonText(text);
+    ASSERT_TRUE(value.isString()) << text;
+    EXPECT_EQ(value.asString(), text);
+  }
+  Json::Value object = ParseJsonText("{\"b\":[1,2],\"a\":\"x\"} trailing");
+  ASSERT_TRUE(object.isObject());
+  EXPECT_EQ(object["a"].asString(), "x");
+  EXPECT_EQ(object["b"].size(), 2u);
+}
+
+TEST(Json, ParseJsonTextOfABrokenDocumentKeepsWhatWasRead) {
+  Json::Value object = ParseJsonText("{\"a\":1,\"b\":");
+  ASSERT_TRUE(object.isObject());
+  EXPECT_EQ(object["a"].asInt(), 1);
+
+  Json::Value array = ParseJsonText("[1,2,");
+  ASSERT_TRUE(array.isArray());
+  ASSERT_GE(array.size(), 2u);
+  EXPECT_EQ(array[0].asInt(), 1);
+  EXPECT_EQ(array[1].asInt(), 2);
+}
+
+TEST(Json, JsonToTextOfEachKind) {
+  Json::Value object(Json::objectValue);
+  object["b"] = 1;
+  object["a"][0] = true;
+  object["a"][1] = "\xC3\xA9 \"q\"";
+  struct Case {
+    Json::Value value;
+    std::string text;
+  } cases[] = {
+      {object, "{\"a\":[true,\"\xC3\xA9 \\\"q\\\"\"],\"b\":1}"},
+      {Json::Value(Json::arrayValue), "[]"},
+      {Json::Value(0.5), "0.5"},
+      {Json::Value(2.0), "2"},
+      {Json::Value(1.5e6), "1.5e+06"},
+      {Json::Value(3.14159265), "3.14159"},
+      {Json::Value(0.00001), "1e-05"},
+      {Json::Value(-7), "-7"},
+      {Json::Value("as \"is\""), "as \"is\""},
+      {Json::Value(true), "true"},
+      {Json::Value(false), "false"},
+      {Json::Value(), ""},
+      {Json::Value(5u), ""},
+      {Json::Value(Json::Int64(1) << 40), ""},
+  };
+  for (auto& c : cases) EXPECT_EQ(JsonToText(c.value), c.text) << c.text;
+}
+
+// A global C++ locale with a decimal comma must not reach the numbers in JSON text.
+struct CommaDecimal : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  std::string do_grouping() const override { return "\3"; }
+  char do_thousands_sep() const override { return '.'; }
+};
+
+TEST(Json, JsonToTextFormatsRealsInTheClassicLocale) {
+  std::locale saved = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+  std::string half = JsonToText(Json::Value(0.5));
+  std::string large = JsonToText(Json::Value(123456.0));
+  std::locale::global(saved);
+  EXPECT_EQ(half, "0.5");
+  EXPECT_EQ(large, "123456");
+}
+
+TEST(IntToText, FullRange) {
+  EXPECT_EQ(IntToText(0), "0");
+  EXPECT_EQ(IntToText(42), "42");
+  EXPECT_EQ(IntToText(INT32_MIN), "-2147483648");
+  EXPECT_EQ(IntToText(INT32_MAX), "2147483647");
+}
+
+}  // namespace
+}  // namespace duvo3
