@@ -1,0 +1,65 @@
+// The one conversion between script values and JSON values, and builders of script values.
+//
+// Functions cannot travel as JSON; they cross as markers. A function becomes an object whose
+// member "is_cus_function" holds the string "true"; a member that held a function becomes the
+// string "app_function_" + member name; a custom object names itself in "AppCustomObjName".
+// JsonToV8CustomObject turns the markers back into script functions served by a handler.
+//
+// Everything here runs on the thread of the context whose values it makes or reads.
+#pragma once
+
+#include <jsc/jsc.h>
+#include <json/json.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/script/gobject_ref.h"
+#include "lib/script/script_function.h"
+
+namespace duvo3 {
+
+inline constexpr char kCustomFunctionMember[] = "is_cus_function";
+inline constexpr char kCustomFunctionFlag[] = "true";
+inline constexpr char kFunctionMemberPrefix[] = "app_function_";
+inline constexpr char kCustomObjectNameMember[] = "AppCustomObjName";
+
+// Objects and arrays nested deeper than this below the value given to V8ValueToJson or
+// V8ValueHasFunction are left out, as is an object met again inside itself (a cycle), so that
+// no script value can make the conversion recurse without bound. Objects shared by several
+// members without a cycle are converted at each place. The depth matches what the host's JSON
+// reader accepts back.
+inline constexpr int kMaxScriptValueDepth = 1000;
+
+// JSON form of a script value. Never throws: a script exception part way (a throwing getter)
+// stops the conversion and keeps what was built, an object or array giving at least {} or [].
+// Undefined, null and dates inside arrays and objects are left out; a date alone gives null.
+// Numbers that are 32-bit integers give JSON integers, other numbers reals. Exceptions raised
+// while reading are dropped, never left on the context.
+Json::Value V8ValueToJson(JSCValue* value) noexcept;
+
+// True when the value is a function or holds one at any depth (dates are not searched).
+// Gives false on any failure.
+bool V8ValueHasFunction(JSCValue* value) noexcept;
+
+// A new script value from JSON. Every integer kind becomes a number (beyond 2^53 rounded as
+// any script number is). Properties are plain data properties, defined in member order.
+// Failures of the engine are thrown as std::runtime_error.
+GRef<JSCValue> JsonToV8Value(JSCContext* context, const Json::Value& json);
+
+// As JsonToV8Value, but an object's function markers become script functions served by
+// `handler`, named by the object's name, "." and the member path (shop.buy, shop.cart.clear).
+// An empty `name` is taken from the object's "AppCustomObjName" member. Elements of arrays
+// are converted by JsonToV8Value, so markers inside arrays stay strings.
+GRef<JSCValue> JsonToV8CustomObject(JSCContext* context, const Json::Value& json,
+                                    std::shared_ptr<ScriptFunctionHandler> handler,
+                                    std::string name = {});
+
+// A new object with one read-only string property per entry, in key order.
+GRef<JSCValue> StringMapToV8Object(JSCContext* context, const std::map<std::string, std::string>& entries);
+// A new array whose element i is the i-th string.
+GRef<JSCValue> StringListToV8Array(JSCContext* context, const std::vector<std::string>& items);
+
+}  // namespace duvo3

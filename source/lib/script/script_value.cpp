@@ -1,0 +1,191 @@
+#include "lib/script/script_value.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace duvo3 {
+
+namespace {
+
+constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
+
+// Length of the maximal well-formed UTF-8 sequence at `i`, or 0 when the byte there does not
+// start one. `*consumed` receives how many bytes belong to the (possibly broken) sequence.
+std::size_t WellFormedSequenceAt(std::string_view text, std::size_t i, std::size_t* consumed) {
+  auto c = static_cast<unsigned char>(text[i]);
+  if (c < 0x80) {
+    *consumed = 1;
+    return 1;
+  }
+  std::size_t trailing = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    trailing = 1;
+  } else if (c == 0xE0) {
+    trailing = 2, low = 0xA0;
+  } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+    trailing = 2;
+  } else if (c == 0xED) {
+    trailing = 2, high = 0x9F;
+  } else if (c == 0xF0) {
+    trailing = 3, low = 0x90;
+  } else if (c >= 0xF1 && c <= 0xF3) {
+    trailing = 3;
+  } else if (c == 0xF4) {
+    trailing = 3, high = 0x8F;
+  } else {
+    *consumed = 1;
+    return 0;
+  }
+  std::size_t j = i + 1;
+  for (std::size_t k = 0; k < trailing; ++k, ++j) {
+    if (j >= text.size()) break;
+    auto b = static_cast<unsigned char>(text[j]);
+    if (b < low || b > high) break;
+    low = 0x80, high = 0xBF;
+  }
+  *consumed = j - i;
+  return *consumed == trailing + 1 ? *consumed : 0;
+}
+
+bool IsWellFormedUtf8(std::string_view text) {
+  for (std::size_t i = 0, consumed = 0; i < text.size(); i += consumed) {
+    if (WellFormedSequenceAt(text, i, &consumed) == 0) return false;
+  }
+  return true;
+}
+
+std::string ReplaceMalformedUtf8(std::string_view text) {
+  std::string result;
+  result.reserve(text.size() + 8);
+  for (std::size_t i = 0, consumed = 0; i < text.size(); i += consumed) {
+    if (WellFormedSequenceAt(text, i, &consumed) == 0) {
+      result += kReplacementCharacter;
+    } else {
+      result.append(text.substr(i, consumed));
+    }
+  }
+  return result;
+}
+
+// Number of UTF-16 units that well-formed UTF-8 text stands for.
+std::size_t Utf16Length(std::string_view utf8) {
+  std::size_t units = 0;
+  for (char ch : utf8) {
+    auto c = static_cast<unsigned char>(ch);
+    if ((c & 0xC0) != 0x80) ++units;
+    if (c >= 0xF0) ++units;  // outside the basic plane: a surrogate pair
+  }
+  return units;
+}
+
+std::string BytesOf(JSCValue* value) {
+  g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(value);
+  if (!bytes) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  return data ? std::string(data, size) : std::string();
+}
+
+GRef<JSCValue> GlobalProperty(JSCContext* context, const char* name) {
+  GRef<JSCValue> global(jsc_context_get_global_object(context));
+  return GRef<JSCValue>(jsc_value_object_get_property(global.get(), name));
+}
+
+}  // namespace
+
+bool IsScriptInt32(JSCValue* value) {
+  if (!value || !jsc_value_is_number(value)) return false;
+  double number = jsc_value_to_double(value);
+  return std::isfinite(number) && std::trunc(number) == number &&
+         number >= std::numeric_limits<std::int32_t>::min() &&
+         number <= std::numeric_limits<std::int32_t>::max() &&
+         !(number == 0 && std::signbit(number));
+}
+
+bool IsScriptDate(JSCValue* value) {
+  return value && jsc_value_is_object(value) && jsc_value_object_is_instance_of(value, "Date");
+}
+
+std::string ScriptStringToUtf8(JSCValue* value) {
+  std::string text = BytesOf(value);
+  if (!jsc_value_is_string(value)) return text;
+  GRef<JSCValue> length(jsc_value_object_get_property(value, "length"));
+  if (length && static_cast<double>(Utf16Length(text)) == jsc_value_to_double(length.get())) {
+    return text;
+  }
+  // Fewer characters came out than the string holds: the conversion met a lone surrogate.
+  GRef<JSCValue> repaired(jsc_value_object_invoke_methodv(value, "toWellFormed", 0, nullptr));
+  if (repaired && jsc_value_is_string(repaired.get())) return BytesOf(repaired.get());
+  return text;
+}
+
+GRef<JSCValue> NewScriptString(JSCContext* context, std::string_view utf8) {
+  std::string repaired;
+  if (!IsWellFormedUtf8(utf8)) {
+    repaired = ReplaceMalformedUtf8(utf8);
+    utf8 = repaired;
+  }
+  g_autoptr(GBytes) bytes = g_bytes_new(utf8.data(), utf8.size());
+  return GRef<JSCValue>(jsc_value_new_string_from_bytes(context, bytes));
+}
+
+std::vector<std::string> ScriptObjectKeys(JSCValue* object) {
+  std::vector<std::string> keys;
+  JSCContext* context = jsc_value_get_context(object);
+  GRef<JSCValue> object_constructor = GlobalProperty(context, "Object");
+  JSCValue* arguments[] = {object};
+  GRef<JSCValue> list(jsc_value_object_invoke_methodv(object_constructor.get(), "keys", 1, arguments));
+  if (!list || !jsc_value_is_array(list.get())) return keys;
+  GRef<JSCValue> length(jsc_value_object_get_property(list.get(), "length"));
+  auto count = static_cast<guint>(jsc_value_to_double(length.get()));
+  keys.reserve(count);
+  for (guint i = 0; i < count; ++i) {
+    GRef<JSCValue> key(jsc_value_object_get_property_at_index(list.get(), i));
+    keys.push_back(ScriptStringToUtf8(key.get()));
+  }
+  return keys;
+}
+
+GRef<JSCValue> GetScriptProperty(JSCValue* object, std::string_view name) {
+  if (name.find('\0') == std::string_view::npos && IsWellFormedUtf8(name)) {
+    std::string c_name(name);
+    return GRef<JSCValue>(jsc_value_object_get_property(object, c_name.c_str()));
+  }
+  // The GLib call takes a C string; such a name goes through Reflect.get instead.
+  JSCContext* context = jsc_value_get_context(object);
+  GRef<JSCValue> key = NewScriptString(context, name);
+  GRef<JSCValue> reflect = GlobalProperty(context, "Reflect");
+  JSCValue* arguments[] = {object, key.get()};
+  return GRef<JSCValue>(jsc_value_object_invoke_methodv(reflect.get(), "get", 2, arguments));
+}
+
+void DefineScriptProperty(JSCValue* object, std::string_view name, JSCValue* value,
+                          JSCValuePropertyFlags flags) {
+  if (name.find('\0') == std::string_view::npos && IsWellFormedUtf8(name)) {
+    std::string c_name(name);
+    jsc_value_object_define_property_data(object, c_name.c_str(), flags, value);
+    return;
+  }
+  // The GLib call takes a C string; such a name goes through Object.defineProperty instead.
+  JSCContext* context = jsc_value_get_context(object);
+  GRef<JSCValue> descriptor(jsc_value_new_object(context, nullptr, nullptr));
+  GRef<JSCValue> yes(jsc_value_new_boolean(context, TRUE));
+  GRef<JSCValue> no(jsc_value_new_boolean(context, FALSE));
+  auto flag = [&](JSCValuePropertyFlags bit) { return (flags & bit) ? yes.get() : no.get(); };
+  jsc_value_object_define_property_data(descriptor.get(), "value", kPlainProperty, value);
+  jsc_value_object_define_property_data(descriptor.get(), "writable", kPlainProperty,
+                                        flag(JSC_VALUE_PROPERTY_WRITABLE));
+  jsc_value_object_define_property_data(descriptor.get(), "enumerable", kPlainProperty,
+                                        flag(JSC_VALUE_PROPERTY_ENUMERABLE));
+  jsc_value_object_define_property_data(descriptor.get(), "configurable", kPlainProperty,
+                                        flag(JSC_VALUE_PROPERTY_CONFIGURABLE));
+  GRef<JSCValue> key = NewScriptString(context, name);
+  GRef<JSCValue> object_constructor = GlobalProperty(context, "Object");
+  JSCValue* arguments[] = {object, key.get(), descriptor.get()};
+  GRef<JSCValue> ignored(
+      jsc_value_object_invoke_methodv(object_constructor.get(), "defineProperty", 3, arguments));
+}
+
+}  // namespace duvo3

@@ -1,0 +1,58 @@
+// A standalone JavaScriptCore context for tests: no WebKit, no display.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <jsc/jsc.h>
+#include <json/json.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "lib/script/gobject_ref.h"
+
+namespace duvo3::testing {
+
+class ScriptTest : public ::testing::Test {
+ protected:
+  JSCContext* context() const { return context_.get(); }
+
+  // Evaluates `source`; a script exception fails the test.
+  GRef<JSCValue> Eval(const std::string& source) {
+    GRef<JSCValue> value(jsc_context_evaluate(context(), source.c_str(), static_cast<gssize>(source.size())));
+    if (JSCException* exception = jsc_context_get_exception(context())) {
+      ADD_FAILURE() << "script failed: " << jsc_exception_get_message(exception) << "\n" << source;
+      jsc_context_clear_exception(context());
+    }
+    return value;
+  }
+
+  // Binds `value` to the global `v` and evaluates `expression` as a string.
+  std::string Inspect(JSCValue* value, const std::string& expression) {
+    jsc_context_set_value(context(), "v", value);
+    GRef<JSCValue> result = Eval("String(" + expression + ")");
+    g_autofree char* text = jsc_value_to_string(result.get());
+    return text ? text : "";
+  }
+
+  // JSON text read strictly, so that 3 stays an integer and 3.0 a real.
+  static Json::Value Parse(const std::string& text) {
+    Json::Value value;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::istringstream in(text);
+    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &errors)) << errors << "\n" << text;
+    return value;
+  }
+
+  static std::string Compact(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+  }
+
+ private:
+  GRef<JSCContext> context_{jsc_context_new()};
+};
+
+}  // namespace duvo3::testing
