@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs each libFuzzer target for a short, bounded time (DUVO3_FUZZ_SECONDS, 20 by default).
+# Builds them with clang into their own folder (build-fuzz, or $DUVO3_FUZZ_BUILD_DIR), with the
+# libraries instrumented too. Skips when clang is not installed; fails on any crash.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="${DUVO3_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+seconds="${DUVO3_FUZZ_SECONDS:-20}"
+fuzzers=(duvo3_cipher_decrypt_fuzzer duvo3_bigint_fuzzer)
+
+if ! command -v clang >/dev/null 2>&1 || ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz: clang is not installed; skipping the fuzz targets"
+  exit 0
+fi
+
+flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined"
+cmake -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DDUVO3_FUZZ=ON -DDUVO3_TESTS=ON >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target "${fuzzers[@]}"
+
+status=0
+for fuzzer in "${fuzzers[@]}"; do
+  work="$(mktemp -d)"
+  echo "fuzz: $fuzzer for ${seconds}s"
+  # A fresh corpus folder each run, so nothing is written into the tree; crash inputs land in
+  # the build folder.
+  if ! "$build/tests/fuzz/$fuzzer" "$work" -max_total_time="$seconds" -timeout=10 \
+      -rss_limit_mb=2048 -max_len=4096 -print_final_stats=0 \
+      -artifact_prefix="$build/$fuzzer-" 2>"$work/log"; then
+    tail -n 40 "$work/log"
+    echo "fuzz: $fuzzer FAILED (crash input saved under $build/$fuzzer-*)"
+    status=1
+  else
+    grep -E "^Done|#[0-9]+.*DONE" "$work/log" | tail -n 1 || true
+  fi
+  rm -rf "$work"
+done
+exit $status

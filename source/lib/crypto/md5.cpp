@@ -1,0 +1,147 @@
+#include "lib/crypto/md5.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "lib/base/files.h"
+#include "lib/base/text.h"
+
+namespace duvo3 {
+namespace {
+
+constexpr std::uint32_t kSines[64] = {
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+
+constexpr int kShifts[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
+                             5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
+                             4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
+                             6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+
+std::uint32_t RotateLeft(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+
+constexpr std::size_t kFileChunk = 1024;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+void Md5::Transform(const std::uint8_t block[64]) {
+  std::uint32_t x[16];
+  for (int i = 0; i < 16; ++i)
+    x[i] = std::uint32_t{block[4 * i]} | (std::uint32_t{block[4 * i + 1]} << 8) |
+           (std::uint32_t{block[4 * i + 2]} << 16) | (std::uint32_t{block[4 * i + 3]} << 24);
+  std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
+  for (int i = 0; i < 64; ++i) {
+    std::uint32_t f;
+    int g;
+    if (i < 16) {
+      f = (b & c) | (~b & d);
+      g = i;
+    } else if (i < 32) {
+      f = (d & b) | (~d & c);
+      g = (5 * i + 1) % 16;
+    } else if (i < 48) {
+      f = b ^ c ^ d;
+      g = (3 * i + 5) % 16;
+    } else {
+      f = c ^ (b | ~d);
+      g = (7 * i) % 16;
+    }
+    const std::uint32_t next = b + RotateLeft(a + f + kSines[i] + x[g], kShifts[i]);
+    a = d;
+    d = c;
+    c = b;
+    b = next;
+  }
+  state_[0] += a;
+  state_[1] += b;
+  state_[2] += c;
+  state_[3] += d;
+}
+
+void Md5::Update(const void* data, std::size_t length) {
+  if (finished_ || length == 0) return;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  std::size_t used = (bit_count_[0] >> 3) & 0x3F;
+  const std::uint64_t bits = static_cast<std::uint64_t>(length) << 3;
+  const std::uint32_t low = bit_count_[0];
+  bit_count_[0] += static_cast<std::uint32_t>(bits);
+  if (bit_count_[0] < low) ++bit_count_[1];
+  bit_count_[1] += static_cast<std::uint32_t>(bits >> 32);
+
+  std::size_t at = 0;
+  if (used != 0) {
+    const std::size_t take = std::min(length, 64 - used);
+    std::memcpy(buffer_.data() + used, bytes, take);
+    at = take;
+    used += take;
+    if (used < 64) return;
+    Transform(buffer_.data());
+  }
+  for (; at + 64 <= length; at += 64) Transform(bytes + at);
+  std::memcpy(buffer_.data(), bytes + at, length - at);
+}
+
+const std::array<std::uint8_t, 16>& Md5::Digest() {
+  if (finished_) return digest_;
+  std::uint8_t length_bytes[8];
+  for (int i = 0; i < 4; ++i) {
+    length_bytes[i] = static_cast<std::uint8_t>(bit_count_[0] >> (8 * i));
+    length_bytes[4 + i] = static_cast<std::uint8_t>(bit_count_[1] >> (8 * i));
+  }
+  const std::size_t used = (bit_count_[0] >> 3) & 0x3F;
+  const std::size_t pad_length = used < 56 ? 56 - used : 120 - used;
+  std::uint8_t padding[64] = {0x80};
+  Update(padding, pad_length);
+  Update(length_bytes, 8);
+  for (int i = 0; i < 4; ++i)
+    for (int b = 0; b < 4; ++b) digest_[4 * i + b] = static_cast<std::uint8_t>(state_[i] >> (8 * b));
+  finished_ = true;
+  return digest_;
+}
+
+std::string Md5::HexDigest() {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (std::uint8_t byte : Digest()) {
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0x0F];
+  }
+  return out;
+}
+
+std::string Md5Hex(const std::string& text_or_path, bool is_file) {
+  Md5 md5;
+  if (!is_file) {
+    md5.Update(text_or_path.data(), text_or_path.size());
+  } else {
+    if (!FileExists(text_or_path))
+      throw std::string(kMissingFilePrefix) + text_or_path + kMissingFileSuffix;
+    // A backslash separates folders like "/", as everywhere in the host's paths.
+    std::string disk_path = text_or_path;
+    ReplaceAll(disk_path, "\\", "/");
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(disk_path.c_str(), "rb"));
+    if (file) {
+      char chunk[kFileChunk];
+      std::size_t got;
+      while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) md5.Update(chunk, got);
+    }
+  }
+  std::string hex = md5.HexDigest();
+  for (char& c : hex)
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  return hex;
+}
+
+}  // namespace duvo3
