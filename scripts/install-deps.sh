@@ -9,6 +9,8 @@ PACKAGES=(
   # engine and libraries
   libwebkit2gtk-4.1-dev libgtk-3-dev libjsoncpp-dev libsqlite3-dev libcurl4-openssl-dev
   libx11-dev libxtst-dev
+  # archive library (loaded at run time) and the 7zz program for test fixtures
+  p7zip-full 7zip
   # tests
   libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils
   # fuzzing (clang's libFuzzer)

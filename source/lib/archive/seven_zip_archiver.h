@@ -1,0 +1,95 @@
+// The host's client of the archive library: compress, extract, list and detect formats.
+//
+// One archiver serves one call: construction loads the library, one operation runs, destruction
+// frees it. Every operation runs to its end before it returns and reports every failure by
+// throwing one of the texts of archive_texts.h as a std::string (texts thrown by the folder
+// listing pass through unchanged). Paths and passwords are UTF-8; the empty password means none.
+// A progress function is called on the caller's thread only (see ProgressRelay).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/archive/archive_update_callback.h"
+#include "lib/archive/com_ptr.h"
+#include "lib/archive/progress_relay.h"
+#include "lib/archive/seven_zip_library.h"
+
+namespace duvo3 {
+
+// Lists the item and every file and folder below it (folders before their content) as archive
+// items named from the item's own name down. Throws kArchiveCannotFindFile, or the folder
+// listing's text.
+void CollectDirItems(const std::string& source_path, std::vector<ArchiveDirItem>& items);
+
+class SevenZipArchiver {
+ public:
+  // Loads the library from the host's library folder or the system. Throws.
+  SevenZipArchiver();
+  // Loads the first of `library_candidates` that exists.
+  explicit SevenZipArchiver(const std::vector<std::string>& library_candidates);
+  ~SevenZipArchiver();
+
+  bool Compress(const std::string& archive_path, const std::string& format, const std::string& source_path);
+  bool Compress(const std::string& archive_path, const std::string& format, const std::string& source_path,
+                const ArchiveProgress& progress);
+  bool Compress(const std::string& archive_path, const std::string& format, const std::string& source_path,
+                const std::string& password);
+  bool Compress(const std::string& archive_path, const std::string& format, const std::string& source_path,
+                const std::string& password, const ArchiveProgress& progress);
+
+  // Without an index every item is extracted; -1 also means every item.
+  bool Extract(const std::string& archive_path, const std::string& format, const std::string& output_folder);
+  bool Extract(const std::string& archive_path, const std::string& format, const std::string& output_folder,
+               const ArchiveProgress& progress);
+  bool Extract(const std::string& archive_path, const std::string& format, const std::string& output_folder,
+               const std::string& password);
+  bool Extract(const std::string& archive_path, const std::string& format, const std::string& output_folder,
+               const std::string& password, const ArchiveProgress& progress);
+  bool Extract(const std::string& archive_path, const std::string& format, const std::string& output_folder,
+               std::int32_t index);
+  bool Extract(const std::string& archive_path, const std::string& format, const std::string& output_folder,
+               std::int32_t index, const ArchiveProgress& progress);
+  bool Extract(const std::string& archive_path, const std::string& format, const std::string& output_folder,
+               std::int32_t index, const std::string& password);
+  bool Extract(const std::string& archive_path, const std::string& format, const std::string& output_folder,
+               std::int32_t index, const std::string& password, const ArchiveProgress& progress);
+
+  // The item paths in archive order ("" for an item without a path).
+  std::vector<std::string> ListItems(const std::string& archive_path, const std::string& format,
+                                     const std::string& password = std::string());
+
+  // The first format name of FormatNameList that opens the file.
+  std::string DetectFormat(const std::string& archive_path);
+  std::string TryFormats(const std::string& archive_path, const std::string& password);
+
+  // Unpacks a package and copies its files into `target_folder`: files that the package's own
+  // white list names stay plain, all others are written encrypted with `cipher_key` (which is
+  // also the package's password). False when the temporary folder cannot be made or when a file
+  // could not be copied or encrypted; `failed_files` (optional) receives the relative paths of
+  // the latter. Texts of the archive client and the folder listing are thrown on.
+  bool InstallDvoPackage(const std::string& package_path, const std::string& format,
+                         const std::string& target_folder, const std::string& cipher_key,
+                         std::vector<std::string>* failed_files = nullptr);
+
+  // The items refused by the last extraction because their paths would leave the output folder.
+  const std::vector<std::string>& refused_items() const { return refused_items_; }
+
+  // Internal steps, public for the package installer and tests.
+  void WriteArchive(const std::string& archive_path, const std::string& format, const std::string& source_path,
+                    const std::string& password, const ArchiveProgress& progress);
+  sz::ComPtr<sz::IInArchive> OpenArchive(const std::string& archive_path, const std::string& password,
+                                         const std::string& format);
+  void ExtractItems(sz::IInArchive* archive, std::int32_t index, const ArchiveProgress& progress,
+                    const std::string& output_folder, const std::string& password);
+  std::vector<std::string> ReadItemPaths(const std::string& archive_path, const std::string& password,
+                                         const std::string& format);
+
+ private:
+  std::unique_ptr<sz::SevenZipLibrary> library_;
+  std::vector<std::string> refused_items_;
+};
+
+}  // namespace duvo3

@@ -1,0 +1,55 @@
+// The archive library, loaded at run time.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lib/archive/seven_zip_interfaces.h"
+
+namespace duvo3::sz {
+
+// One loaded copy of the archive library with the exports the client calls. Loading checks that
+// the library's object layout is the one seven_zip_interfaces.h declares; builds of other
+// layouts (for example those whose base interface has a virtual destructor) are refused,
+// because calling them through our declarations would call the wrong methods.
+class SevenZipLibrary {
+ public:
+  // Loads the first of `candidates` that exists. Only absolute paths are considered, so the
+  // current folder is never searched. Throws kArchiveCannotLoadLibrary, kArchiveNoCreateObject
+  // or kArchiveLibraryLayout (as std::string).
+  explicit SevenZipLibrary(const std::vector<std::string>& candidates);
+  ~SevenZipLibrary();
+  SevenZipLibrary(const SevenZipLibrary&) = delete;
+  SevenZipLibrary& operator=(const SevenZipLibrary&) = delete;
+
+  // The library in the host's library folder, then the system's copy.
+  static std::vector<std::string> DefaultCandidates();
+
+  const std::string& path() const { return path_; }
+
+  HResult CreateObject(const Guid& class_id, const Guid& iid, void** out) const;
+  // A string the library may free: passwords and property values handed to it.
+  Bstr AllocString(const std::wstring& text) const;
+  void FreeString(Bstr text) const;
+  // Frees what a property value holds and empties it.
+  void ClearVariant(PropVariant* value) const;
+
+ private:
+  using CreateObjectFn = HResult (*)(const Guid*, const Guid*, void**);
+  using GetModulePropFn = HResult (*)(PropId, PropVariant*);
+  using SysAllocStringFn = Bstr (*)(const wchar_t*);
+  using SysFreeStringFn = void (*)(Bstr);
+  using SysStringByteLenFn = std::uint32_t (*)(Bstr);
+  using VariantClearFn = HResult (*)(PropVariant*);
+
+  void CheckLayout();
+
+  void* handle_ = nullptr;
+  std::string path_;
+  CreateObjectFn create_object_ = nullptr;
+  SysAllocStringFn sys_alloc_string_ = nullptr;
+  SysFreeStringFn sys_free_string_ = nullptr;
+  VariantClearFn variant_clear_ = nullptr;
+};
+
+}  // namespace duvo3::sz

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "lib/archive/archive_texts.h"
+#include "lib/archive/seven_zip_archiver.h"
+#include "lib/base/app_values.h"
+#include "lib/crypto/ciphers.h"
+#include "archive_test_support.h"
+
+namespace duvo3 {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+
+constexpr const char* k7z = "CLSID_CFormat7z";
+
+class DvoPackageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(test::Have7zz()) << "7zz (package 7zip) is needed to make the fixtures";
+    DllFolder().clear();
+    DvoWhiteList().clear();
+    if (const char* temp = std::getenv("temp")) saved_temp_ = temp;
+    std::filesystem::create_directories(dir / "tmp");
+    setenv("temp", (dir / "tmp").c_str(), 1);
+    key_ = DefaultCipherKey();
+  }
+  void TearDown() override {
+    DvoWhiteList().clear();
+    if (saved_temp_) {
+      setenv("temp", saved_temp_->c_str(), 1);
+    } else {
+      unsetenv("temp");
+    }
+  }
+
+  // Packs the files of `files` (relative path -> content) from their own top folder.
+  std::string Pack(const std::string& name, const std::map<std::string, std::string>& files,
+                   std::initializer_list<std::string> options = {}) {
+    const std::string source = dir / ("src-" + name);
+    for (const auto& [path, content] : files) WriteFile(source + "/" + path, content);
+    std::vector<std::string> argv{"7zz", "a", dir / name, "*", "-bso0"};
+    argv.insert(argv.end(), options);
+    EXPECT_EQ(test::RunIn(source, argv), 0);
+    return dir / name;
+  }
+
+  std::string Decrypted(const std::string& path) {
+    std::optional<std::string> plain = BlowfishDecrypt(ReadFile(path), key_, false);
+    return plain ? *plain : std::string("<not cipher text>");
+  }
+
+  bool TempIsEmpty() { return std::filesystem::is_empty(dir / "tmp"); }
+
+  test::ScratchDir dir;
+  std::string key_;
+  std::optional<std::string> saved_temp_;
+};
+
+const std::map<std::string, std::string> kApp = {
+    {"index.html", "<html>app</html>"},
+    {"img/logo.png", "PNGDATA"},
+    {"lib/a.js", "var a;"},
+    {"json/x.txt", "json text"},
+    {"empty.txt", ""},
+    {"dvowhitelist", "*.png\r\nlib/*\n"},
+};
+
+TEST_F(DvoPackageTest, WhiteListedFilesArePlainAndTheRestEncrypted) {
+  for (bool encrypted_package : {false, true}) {
+    SCOPED_TRACE(encrypted_package ? "encrypted package" : "plain package");
+    DvoWhiteList().clear();
+    const std::string name = encrypted_package ? "locked.dvo" : "app.dvo";
+    const std::string package =
+        encrypted_package ? Pack(name, kApp, {"-p" + key_, "-mhe=on"}) : Pack(name, kApp);
+    const std::string target = dir / ("target-" + name);
+
+    SevenZipArchiver archiver;
+    std::vector<std::string> failed;
+    ASSERT_TRUE(archiver.InstallDvoPackage(package, k7z, target, key_, &failed));
+    EXPECT_TRUE(failed.empty());
+
+    EXPECT_EQ(ReadFile(target + "/img/logo.png"), "PNGDATA");
+    EXPECT_EQ(ReadFile(target + "/lib/a.js"), "var a;");
+    for (const char* encrypted : {"index.html", "json/x.txt", "dvowhitelist"}) {
+      SCOPED_TRACE(encrypted);
+      EXPECT_NE(ReadFile(target + "/" + encrypted), kApp.at(encrypted));
+      EXPECT_EQ(Decrypted(target + "/" + encrypted), kApp.at(encrypted));
+    }
+    // An empty file is kept: one block of padding that decrypts to nothing.
+    EXPECT_EQ(ReadFile(target + "/empty.txt").size(), 8u);
+    EXPECT_EQ(Decrypted(target + "/empty.txt"), "");
+
+    EXPECT_EQ(DvoWhiteList(), (std::vector<std::string>{"*.png", "lib/*"}));
+    EXPECT_TRUE(TempIsEmpty());
+  }
+}
+
+TEST_F(DvoPackageTest, AnotherPackagesMasksDoNotLeaveThisPackagePlain) {
+  DvoWhiteList() = {"*.png", "lib\\*"};  // left by an earlier installation in this process
+  const std::string package = Pack("b.dvo", {{"b.png", "B"}, {"lib/c.js", "C"}});
+  SevenZipArchiver archiver;
+  ASSERT_TRUE(archiver.InstallDvoPackage(package, k7z, dir / "target", key_));
+  EXPECT_EQ(Decrypted(dir / "target/b.png"), "B");
+  EXPECT_EQ(Decrypted(dir / "target/lib/c.js"), "C");
+  EXPECT_EQ(DvoWhiteList(), (std::vector<std::string>{"*.png", "lib/*"}));
+}
+
+TEST_F(DvoPackageTest, ReplacesExistingFilesAndIgnoresATrailingSeparator) {
+  const std::string package = Pack("app.dvo", kApp);
+  WriteFile(dir / "target/index.html", "stale");
+  WriteFile(dir / "target/img/logo.png", "stale");
+  std::filesystem::permissions(dir / "target/index.html", std::filesystem::perms::owner_read);
+  std::filesystem::permissions(dir / "target/img/logo.png", std::filesystem::perms::owner_read);
+
+  SevenZipArchiver archiver;
+  ASSERT_TRUE(archiver.InstallDvoPackage(package, k7z, dir / "target/", key_));
+  EXPECT_EQ(Decrypted(dir / "target/index.html"), "<html>app</html>");
+  EXPECT_EQ(ReadFile(dir / "target/img/logo.png"), "PNGDATA");
+}
+
+TEST_F(DvoPackageTest, AFileThatCannotBeWrittenMakesTheInstallationFail) {
+  const std::string package = Pack("app.dvo", kApp);
+  WriteFile(dir / "target/img", "a file where the folder img belongs");
+  SevenZipArchiver archiver;
+  std::vector<std::string> failed;
+  EXPECT_FALSE(archiver.InstallDvoPackage(package, k7z, dir / "target", key_, &failed));
+  EXPECT_EQ(failed, std::vector<std::string>{"img/logo.png"});
+  EXPECT_EQ(Decrypted(dir / "target/index.html"), "<html>app</html>");
+  EXPECT_TRUE(TempIsEmpty());
+}
+
+TEST_F(DvoPackageTest, FailuresRemoveTheTemporaryFolder) {
+  WriteFile(dir / "not-a-package.dvo", "plain text");
+  const std::string wrong_password = Pack("other.dvo", kApp, {"-pnot-the-key", "-mhe=on"});
+  struct Case {
+    std::string package;
+    std::string format;
+    const char* text;
+  };
+  const Case cases[] = {
+      {dir / "not-a-package.dvo", k7z, kArchiveNotAnArchive},
+      {wrong_password, k7z, kArchiveNotAnArchive},
+      {dir / "missing.dvo", k7z, kArchiveCannotOpenFile},
+      {dir / "not-a-package.dvo", "CLSID_CFormat7Z", kArchiveUnsupportedFormatName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.package);
+    SevenZipArchiver archiver;
+    std::string thrown;
+    try {
+      archiver.InstallDvoPackage(c.package, c.format, dir / "target", key_);
+    } catch (const std::string& text) {
+      thrown = text;
+    }
+    EXPECT_EQ(thrown, c.text);
+    EXPECT_TRUE(TempIsEmpty());
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "target"));
+
+  // No temporary folder, no installation.
+  WriteFile(dir / "blocker", "x");
+  setenv("temp", (dir / "blocker").c_str(), 1);
+  SevenZipArchiver archiver;
+  EXPECT_FALSE(archiver.InstallDvoPackage(Pack("app.dvo", kApp), k7z, dir / "target", key_));
+}
+
+}  // namespace
+}  // namespace duvo3

@@ -1,0 +1,363 @@
+#include "lib/archive/seven_zip_archiver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "lib/archive/archive_texts.h"
+#include "lib/base/app_values.h"
+#include "archive_test_support.h"
+
+namespace duvo3 {
+namespace {
+
+using test::ReadFile;
+using test::Run7zz;
+using test::WriteFile;
+
+// Runs `call` and gives the text it threw as a std::string, or "" when it did not throw.
+template <typename Call>
+std::string ThrownText(Call&& call) {
+  try {
+    call();
+  } catch (const std::string& text) {
+    return text;
+  } catch (const char* text) {
+    return text;
+  }
+  return std::string();
+}
+
+std::set<std::string> AsSet(const std::vector<std::string>& items) { return {items.begin(), items.end()}; }
+
+class SevenZipArchiverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(test::Have7zz()) << "7zz (package 7zip) is needed to make the fixtures";
+    DllFolder().clear();
+    WriteFile(dir / "site/index.html", "<html>index</html>");
+    WriteFile(dir / "site/css/a.css", "body{}");
+    std::filesystem::create_directories(dir / "site/img");
+  }
+  void TearDown() override { DllFolder().clear(); }
+
+  // 7zz "a" with the arguments, run in the scratch folder; the archive's path.
+  std::string Make(const std::string& name, std::initializer_list<std::string> more) {
+    std::vector<std::string> args{"a", name};
+    args.insert(args.end(), more);
+    std::vector<std::string> argv{"7zz"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back("-bso0");
+    argv.push_back("-bsp0");
+    EXPECT_EQ(test::RunIn(dir.path(), argv), 0) << name;
+    return dir / name;
+  }
+
+  test::ScratchDir dir;
+};
+
+TEST_F(SevenZipArchiverTest, LoadsTheSystemLibraryAndRefusesOthers) {
+  EXPECT_NO_THROW(SevenZipArchiver());
+
+  struct Case {
+    std::vector<std::string> candidates;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{FAKE_7Z_OLD_LAYOUT}, kArchiveLibraryLayout},
+      {{FAKE_7Z_NO_MODULE_PROP}, kArchiveLibraryLayout},
+      {{FAKE_7Z_NO_CREATE_OBJECT}, kArchiveNoCreateObject},
+      {{dir / "missing/7z.so"}, kArchiveCannotLoadLibrary},
+      // Relative paths are never tried, even when the file exists from the current folder.
+      {{"7z.so", "./7z.so"}, kArchiveCannotLoadLibrary},
+      {{dir / "site/index.html"}, kArchiveCannotLoadLibrary},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.candidates.front());
+    EXPECT_EQ(ThrownText([&] { SevenZipArchiver archiver(c.candidates); }), c.text);
+  }
+}
+
+TEST_F(SevenZipArchiverTest, TheLibraryFolderComesFirst) {
+  std::filesystem::create_directories(dir / "lib");
+  std::filesystem::copy_file(FAKE_7Z_OLD_LAYOUT, dir / "lib/7z.so");
+  DllFolder() = dir / "lib/";
+  EXPECT_EQ(ThrownText([] { SevenZipArchiver archiver; }), kArchiveLibraryLayout);
+}
+
+TEST_F(SevenZipArchiverTest, CompressListAndExtractAFolder) {
+  // A time and a mode that the round trip must keep.
+  const auto written = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  std::filesystem::last_write_time(dir / "site/index.html", written);
+  std::filesystem::permissions(dir / "site/index.html",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_read);
+  SevenZipArchiver archiver;
+  ASSERT_TRUE(archiver.Compress(dir / "site.7z", "CLSID_CFormat7z", dir / "site"));
+  EXPECT_EQ(Run7zz(dir.path(), {"t", "site.7z"}), 0);
+
+  EXPECT_EQ(AsSet(archiver.ListItems(dir / "site.7z", "CLSID_CFormat7z")),
+            (std::set<std::string>{"site", "site/css", "site/css/a.css", "site/img", "site/index.html"}));
+
+  ASSERT_TRUE(archiver.Extract(dir / "site.7z", "CLSID_CFormat7z", dir / "out"));
+  EXPECT_EQ(ReadFile(dir / "out/site/index.html"), "<html>index</html>");
+  EXPECT_EQ(ReadFile(dir / "out/site/css/a.css"), "body{}");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "out/site/img"));
+  const auto difference = std::filesystem::last_write_time(dir / "out/site/index.html") - written;
+  EXPECT_LT(std::chrono::abs(difference), std::chrono::microseconds(1));
+  EXPECT_EQ(std::filesystem::status(dir / "out/site/index.html").permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+
+  // A single file becomes one item with its own name; backslashes separate as well.
+  ASSERT_TRUE(archiver.Compress(dir / "one.zip", "CLSID_CFormatZip", dir.path() + "\\site\\index.html"));
+  EXPECT_EQ(archiver.ListItems(dir / "one.zip", "CLSID_CFormatZip"), std::vector<std::string>{"index.html"});
+}
+
+TEST_F(SevenZipArchiverTest, CompressFailures) {
+  SevenZipArchiver archiver;
+  WriteFile(dir / "exists.7z", "x");
+  struct Case {
+    std::string archive;
+    std::string format;
+    std::string source;
+    const char* text;
+  };
+  const Case cases[] = {
+      {dir / "exists.7z", "CLSID_CFormat7z", dir / "site", kArchiveCannotCreateFile},
+      {dir / "a.7z", "CLSID_CFormat7z", dir / "missing", kArchiveCannotFindFile},
+      {dir / "b.7z", "CLSID_CFormat7Z", dir / "site", kArchiveUnsupportedFormatName},
+      {dir / "c.rar", "CLSID_CFormatRar", dir / "site", kArchiveNoClassObject},  // no writer for it
+      {dir / "no/such/folder/d.7z", "CLSID_CFormat7z", dir / "site", kArchiveCannotCreateFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    EXPECT_EQ(ThrownText([&] { archiver.Compress(c.archive, c.format, c.source); }), c.text);
+  }
+  EXPECT_EQ(ReadFile(dir / "exists.7z"), "x");
+}
+
+TEST_F(SevenZipArchiverTest, ASourceFileThatCannotBeOpenedIsLeftOutAndReported) {
+  WriteFile(dir / "site/locked.txt", "secret");
+  std::filesystem::permissions(dir / "site/locked.txt", std::filesystem::perms::none);
+  for (const std::string& folder : {dir.path(), dir / "site", dir / "site/css", dir / "site/img"}) {
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+  }
+  // Runs in a child process that gives up root rights, for which no permission bit counts.
+  auto compress_without_rights = [&] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(2);
+    SevenZipArchiver archiver;
+    if (ThrownText([&] { archiver.Compress(dir / "site.7z", "CLSID_CFormat7z", dir / "site"); }) !=
+        kArchiveSourceFilesFailed) {
+      std::_Exit(3);
+    }
+    std::vector<std::string> items = archiver.ListItems(dir / "site.7z", "CLSID_CFormat7z");
+    const bool written = std::count(items.begin(), items.end(), "site/index.html") == 1;
+    const bool left_out = std::count(items.begin(), items.end(), "site/locked.txt") == 0;
+    std::_Exit(written && left_out ? 0 : 4);
+  };
+  // The fast style forks without running the test again, so the child works in this fixture's
+  // folder and the parent removes it.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(compress_without_rights(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SevenZipArchiverTest, PasswordsForPlainContentAndHeaderEncryptedArchives) {
+  WriteFile(dir / "note.txt", "hello");
+  const std::string plain = Make("plain.7z", {"note.txt"});
+  const std::string content = Make("content.7z", {"note.txt", "-psecret"});
+  const std::string header = Make("header.7z", {"note.txt", "-psecret", "-mhe=on"});
+  constexpr const char* kGarbled = "garbled";  // extraction succeeds but the data is not the original
+
+  struct Case {
+    std::string archive;
+    std::string password;
+    std::string extract;  // "hello", kGarbled or the thrown text
+    bool lists;
+  };
+  const Case cases[] = {
+      {plain, "secret", "hello", true},
+      {plain, "wrong", "hello", true},
+      {plain, "", "hello", true},
+      {content, "secret", "hello", true},
+      {content, "wrong", kGarbled, true},
+      {content, "", kArchiveExtractError, true},  // no password: the library is told to abort
+      {header, "secret", "hello", true},
+      {header, "wrong", kArchiveNotAnArchive, false},
+      {header, "", kArchiveNotAnArchive, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive + " with password '" + c.password + "'");
+    SevenZipArchiver archiver;
+    const std::string out = dir / ("out" + std::to_string(n++));
+    std::string thrown = ThrownText([&] { archiver.Extract(c.archive, "CLSID_CFormat7z", out, c.password); });
+    if (thrown.empty()) {
+      const std::string text = ReadFile(out + "/note.txt");
+      EXPECT_EQ(text == "hello" ? std::string("hello") : std::string(kGarbled), c.extract);
+    } else {
+      EXPECT_EQ(thrown, c.extract);
+    }
+    std::string list_error = ThrownText([&] {
+      EXPECT_EQ(archiver.ListItems(c.archive, "CLSID_CFormat7z", c.password), std::vector<std::string>{"note.txt"});
+    });
+    EXPECT_EQ(list_error, c.lists ? "" : kArchiveNotAnArchive);
+  }
+}
+
+TEST_F(SevenZipArchiverTest, CompressWithAPasswordEncrypts) {
+  SevenZipArchiver archiver;
+  ASSERT_TRUE(archiver.Compress(dir / "locked.7z", "CLSID_CFormat7z", dir / "site", "p\xC3\xA4ss"));
+  EXPECT_EQ(Run7zz(dir.path(), {"t", "locked.7z", "-pp\xC3\xA4ss"}), 0);
+  EXPECT_NE(Run7zz(dir.path(), {"t", "locked.7z", "-pother"}), 0);
+  ASSERT_TRUE(archiver.Extract(dir / "locked.7z", "CLSID_CFormat7z", dir / "out", "p\xC3\xA4ss"));
+  EXPECT_EQ(ReadFile(dir / "out/site/index.html"), "<html>index</html>");
+}
+
+TEST_F(SevenZipArchiverTest, DetectsFormats) {
+  WriteFile(dir / "note.txt", "hello");
+  Make("a.7z", {"note.txt"});
+  Make("a.zip", {"note.txt"});
+  Make("a.tar", {"note.txt"});
+  Make("locked.7z", {"note.txt", "-psecret", "-mhe=on"});
+
+  SevenZipArchiver archiver;
+  EXPECT_EQ(archiver.DetectFormat(dir / "a.7z"), "CLSID_CFormat7z");
+  EXPECT_EQ(archiver.DetectFormat(dir / "a.zip"), "CLSID_CFormatZip");
+  EXPECT_EQ(archiver.DetectFormat(dir / "a.tar"), "CLSID_CFormatTar");
+  EXPECT_EQ(archiver.TryFormats(dir / "locked.7z", "secret"), "CLSID_CFormat7z");
+  EXPECT_EQ(ThrownText([&] { archiver.DetectFormat(dir / "locked.7z"); }), kArchiveUnsupportedFileFormat);
+  EXPECT_EQ(ThrownText([&] { archiver.DetectFormat(dir / "note.txt"); }), kArchiveUnsupportedFileFormat);
+  EXPECT_EQ(ThrownText([&] { archiver.DetectFormat(dir / "missing.7z"); }), kArchiveCannotOpenFile);
+}
+
+TEST_F(SevenZipArchiverTest, ExtractsOneItemByIndex) {
+  SevenZipArchiver archiver;
+  ASSERT_TRUE(archiver.Compress(dir / "site.7z", "CLSID_CFormat7z", dir / "site"));
+  const std::vector<std::string> items = archiver.ListItems(dir / "site.7z", "CLSID_CFormat7z");
+  const auto index = std::find(items.begin(), items.end(), "site/css/a.css") - items.begin();
+  ASSERT_LT(static_cast<std::size_t>(index), items.size());
+
+  ASSERT_TRUE(archiver.Extract(dir / "site.7z", "CLSID_CFormat7z", dir / "out", static_cast<std::int32_t>(index)));
+  EXPECT_EQ(ReadFile(dir / "out/site/css/a.css"), "body{}");
+  EXPECT_FALSE(std::filesystem::exists(dir / "out/site/index.html"));
+
+  for (std::int32_t bad : {static_cast<std::int32_t>(items.size()), -2}) {
+    EXPECT_EQ(ThrownText([&] { archiver.Extract(dir / "site.7z", "CLSID_CFormat7z", dir / "out", bad); }),
+              kArchiveIndexError)
+        << bad;
+  }
+}
+
+TEST_F(SevenZipArchiverTest, AnItemWithoutAPathBecomesContent) {
+  WriteFile(dir / "note.txt", "hello");
+  Make("note.xz", {"note.txt", "-txz"});
+  SevenZipArchiver archiver;
+  EXPECT_EQ(archiver.ListItems(dir / "note.xz", "CLSID_CFormatXz"), std::vector<std::string>{""});
+  ASSERT_TRUE(archiver.Extract(dir / "note.xz", "CLSID_CFormatXz", dir / "out"));
+  EXPECT_EQ(ReadFile(dir / "out/[Content]"), "hello");
+}
+
+TEST_F(SevenZipArchiverTest, ItemsThatWouldLeaveTheOutputFolderAreRefused) {
+  WriteFile(dir / "victim/x.txt", "from archive");
+  WriteFile(dir / "abs/y.txt", "from archive");
+  WriteFile(dir / "link/evil.txt", "from archive");
+  std::filesystem::create_directories(dir / "work");
+  ASSERT_EQ(test::RunIn(dir / "work", {"7zz", "a", "-tzip", "-spf", "../slip.zip", "../victim/x.txt", "-bso0"}), 0);
+  ASSERT_EQ(test::RunIn(dir.path(), {"7zz", "a", "-spf", "abs.7z", dir / "abs/y.txt", "-bso0"}), 0);
+  Make("link.7z", {"link"});
+  WriteFile(dir / "victim/x.txt", "untouched");
+  std::filesystem::remove_all(dir / "abs");
+  std::filesystem::remove_all(dir / "link");
+  std::filesystem::create_directories(dir / "out3");
+  std::filesystem::create_directories(dir / "elsewhere");
+  std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "out3/link");
+
+  struct Case {
+    std::string archive;
+    std::string format;
+    std::string output;
+    std::string refused;
+  };
+  const Case cases[] = {
+      {dir / "slip.zip", "CLSID_CFormatZip", dir / "out1", "../victim/x.txt"},
+      {dir / "abs.7z", "CLSID_CFormat7z", dir / "out2", dir / "abs/y.txt"},
+      {dir / "link.7z", "CLSID_CFormat7z", dir / "out3", "link"},  // the folder item already
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    SevenZipArchiver archiver;
+    EXPECT_EQ(ThrownText([&] { archiver.Extract(c.archive, c.format, c.output); }), kArchiveExtractError);
+    EXPECT_EQ(archiver.refused_items(), std::vector<std::string>{c.refused});
+  }
+  EXPECT_EQ(ReadFile(dir / "victim/x.txt"), "untouched");
+  EXPECT_FALSE(std::filesystem::exists(dir / "abs"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere"));
+}
+
+TEST_F(SevenZipArchiverTest, ProgressArrivesOnTheCallersThread) {
+  // Data that does not compress, large enough for several progress steps.
+  std::string data(4 << 20, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : data) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  WriteFile(dir / "big/data.bin", data);
+
+  const std::thread::id caller = std::this_thread::get_id();
+  struct Call {
+    std::string item;
+    double total;
+    double completed;
+    bool on_caller;
+  };
+  std::vector<Call> calls;
+  ArchiveProgress record = [&](const std::string& item, double total, double completed) {
+    calls.push_back({item, total, completed, std::this_thread::get_id() == caller});
+  };
+
+  SevenZipArchiver archiver;
+  ASSERT_TRUE(archiver.Compress(dir / "big.7z", "CLSID_CFormat7z", dir / "big", record));
+  ASSERT_FALSE(calls.empty());
+  for (const Call& call : calls) EXPECT_TRUE(call.on_caller);
+
+  calls.clear();
+  ASSERT_TRUE(archiver.Extract(dir / "big.7z", "CLSID_CFormat7z", dir / "out", record));
+  EXPECT_EQ(ReadFile(dir / "out/big/data.bin"), data);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_GT(calls.front().completed, 0.0);  // the first report of 0 is not passed on
+  EXPECT_EQ(calls.back().completed, calls.back().total);
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_TRUE(calls[i].on_caller);
+    if (i > 0) {
+      EXPECT_LT(calls[i - 1].completed, calls[i].completed);
+    }
+  }
+}
+
+TEST_F(SevenZipArchiverTest, ReplacesAReadOnlyFileAndSurvivesADamagedItem) {
+  WriteFile(dir / "d/a.txt", std::string(4000, 'A'));
+  WriteFile(dir / "d/b.txt", "bbbb");
+  Make("stored.7z", {"d", "-mx0"});
+  std::string bytes = ReadFile(dir / "stored.7z");
+  const std::size_t at = bytes.find(std::string(100, 'A'));
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 50] = 'Z';
+  WriteFile(dir / "damaged.7z", bytes);
+
+  WriteFile(dir / "out/d/b.txt", "old");
+  std::filesystem::permissions(dir / "out/d/b.txt", std::filesystem::perms::owner_read);
+
+  SevenZipArchiver archiver;
+  ASSERT_TRUE(archiver.Extract(dir / "damaged.7z", "CLSID_CFormat7z", dir / "out"));
+  EXPECT_EQ(ReadFile(dir / "out/d/b.txt"), "bbbb");
+  // The damaged item is written as far as the library delivered it.
+  EXPECT_EQ(ReadFile(dir / "out/d/a.txt").size(), 4000u);
+}
+
+}  // namespace
+}  // namespace duvo3
