@@ -1,0 +1,57 @@
+// The registry of the application's objects, shared by all its processes.
+//
+// One JSON object: the application record's own members, then "winMap" (window name ->
+// window record, each with "pageMap" and "iePageMap"), "trayMap", "customObjMap" and the maps
+// of the other kinds. Records are found by kind and name; pages and IE pages also by their
+// window's name.
+#pragma once
+
+#include <string>
+
+#include <json/json.h>
+
+#include "host/common/shared_document.h"
+
+namespace duvo3 {
+
+inline constexpr const char* kRegistryKindApp = "app";
+inline constexpr const char* kRegistryKindWin = "win";
+inline constexpr const char* kRegistryKindPage = "page";
+inline constexpr const char* kRegistryKindIePage = "iepage";
+inline constexpr const char* kRegistryKindTray = "tray";
+inline constexpr const char* kRegistryKindDb = "db";
+inline constexpr const char* kRegistryKindDt = "dt";
+inline constexpr const char* kRegistryKindUt = "ut";
+inline constexpr const char* kRegistryKindTextFile = "textfile";
+inline constexpr const char* kRegistryKindReg = "reg";
+inline constexpr const char* kRegistryKindXls = "xls";
+inline constexpr const char* kRegistryKindCustomObj = "customObj";
+inline constexpr const char* kRegistryKindError = "error";  // put only
+
+class AppRegistry {
+ public:
+  AppRegistry(std::string logicalName, std::string posixName)
+      : document_(std::move(logicalName), std::move(posixName)) {}
+
+  // A copy of the record, or null (no store, no record, unknown kind, lock not had).
+  Json::Value Get(const std::string& kind, const std::string& name, const std::string& winName);
+  // Stores `value` under its own "name"; creates the store when missing.
+  bool Put(const std::string& kind, const Json::Value& value, const std::string& winName);
+  bool Remove(const std::string& kind, const std::string& name, const std::string& winName);
+
+  SharedDocument& document() { return document_; }
+
+  // The same operations on a private document; they throw on a member access that the
+  // document's shape does not allow.
+  static Json::Value Lookup(const Json::Value& document, const std::string& kind,
+                            const std::string& name, const std::string& winName);
+  static void Store(Json::Value& document, const std::string& kind, const Json::Value& value,
+                    const std::string& winName);
+  static void Erase(Json::Value& document, const std::string& kind, const std::string& name,
+                    const std::string& winName);
+
+ private:
+  SharedDocument document_;
+};
+
+}  // namespace duvo3

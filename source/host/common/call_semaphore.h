@@ -1,0 +1,33 @@
+// The call semaphore of a browser: a web process that sends a waiting call blocks on it until
+// the host has answered ("Semaphore_" + AppId + browser id in decimal; count 0 or 1).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "platform/semaphore/named_semaphore.h"
+
+namespace duvo3 {
+
+inline constexpr const char* kSemaphorePrefix = "Semaphore_";
+
+// "Semaphore_" + AppId + browser id: the name the host speaks of.
+std::string CallSemaphoreName(int browserId);
+
+// Opens the browser's semaphore, creating it (count 0) when missing.
+void CreateCallSemaphore(int browserId);
+// Opens (creating when needed) and waits; a negative time-out waits without limit.
+NamedSemaphore::WaitResult WaitCallSemaphore(int browserId, std::chrono::milliseconds timeout);
+NamedSemaphore::WaitResult WaitCallSemaphoreUntil(int browserId,
+                                                  std::chrono::steady_clock::time_point deadline);
+// Wakes the browser's waiting call. `sequence` is the answered call's (ObjectMessage's)
+// sequence number: it is filed as answered first, so the waiter can tell this release from a
+// late one. Nothing happens when the semaphore does not exist.
+void ReleaseCallSemaphore(int browserId, std::uint64_t sequence = 0);
+// Takes a pending release left by an earlier call.
+int DrainCallSemaphore(int browserId);
+// Closes this process's handle.
+void CloseCallSemaphore(int browserId);
+
+}  // namespace duvo3

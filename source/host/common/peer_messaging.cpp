@@ -1,0 +1,91 @@
+#include "host/common/peer_messaging.h"
+
+#include <mutex>
+
+#include "host/common/call_semaphore.h"
+#include "host/common/reply_store.h"
+#include "host/common/shared_state.h"
+
+namespace duvo3 {
+
+namespace {
+
+std::mutex& TransportMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::shared_ptr<PeerTransport>& TransportSlot() {
+  static std::shared_ptr<PeerTransport> transport;
+  return transport;
+}
+
+std::shared_ptr<PeerTransport> CurrentTransport() {
+  std::lock_guard<std::mutex> guard(TransportMutex());
+  return TransportSlot();
+}
+
+// Waits until the release that answers `sequence`, the deadline, or a failure of the wait.
+void AwaitAnswer(int browserId, std::uint64_t sequence, std::chrono::milliseconds timeout) {
+  if (timeout.count() < 0) {
+    for (;;) {
+      if (WaitCallSemaphore(browserId, timeout) != NamedSemaphore::WaitResult::kSignalled) return;
+      if (sequence == 0 || !ReplyStoreTake(AnsweredKey(browserId, sequence)).isNull()) return;
+    }
+  }
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (WaitCallSemaphoreUntil(browserId, deadline) != NamedSemaphore::WaitResult::kSignalled) {
+      return;
+    }
+    // Without a sequence number nothing tells answers apart: the first release ends the wait.
+    if (sequence == 0 || !ReplyStoreTake(AnsweredKey(browserId, sequence)).isNull()) return;
+    // Released for an earlier call that had already given up: ours is still to come.
+  }
+}
+
+}  // namespace
+
+void SetPeerTransport(std::shared_ptr<PeerTransport> transport) {
+  std::lock_guard<std::mutex> guard(TransportMutex());
+  TransportSlot() = std::move(transport);
+}
+
+bool SendToPeerProcess(PeerProcess target, bool wait, int browserId, const ObjectMessage& message,
+                       std::chrono::milliseconds timeout) {
+  try {
+    std::shared_ptr<PeerTransport> transport = CurrentTransport();
+    if (!transport) return false;
+    if (!wait) {
+      transport->SendToPeer(target, browserId, message);
+      return true;
+    }
+    // Only one call of a browser waits at a time, so whatever the store and the semaphore
+    // still hold for this browser belongs to calls that gave up.
+    ReplyStorePurgeCalls(browserId);
+    DrainCallSemaphore(browserId);
+    transport->SendToPeer(target, browserId, message);
+    AwaitAnswer(browserId, message.sequence, timeout);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool PostToPeerProcess(PeerProcess target, int browserId, std::uint64_t frameId,
+                       const ObjectMessage& message) {
+  try {
+    std::shared_ptr<PeerTransport> transport = CurrentTransport();
+    if (!transport) return false;
+    transport->PostToPeer(target, browserId, frameId, message);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+Json::Value TakeCallReply(const std::string& baseKey, int browserId, const ObjectMessage& message) {
+  return ReplyStoreTake(ReplyKey(baseKey, browserId, message.sequence));
+}
+
+}  // namespace duvo3

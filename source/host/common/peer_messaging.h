@@ -1,0 +1,61 @@
+// Sending ObjectMessages to the other side (the host or a web process) and turning a message
+// into a waiting call.
+//
+// The engine layer delivers messages through a PeerTransport it installs at start-up; this
+// file only decides what is sent and how a waiting call waits.
+//
+// A waiting call, end to end:
+//   caller:   message = ObjectMessage::ForApp("GetCookie", true)...;
+//             SendToPeerProcess(PeerProcess::kBrowser, true, browserId, message, kCallTimeout);
+//             answer = TakeCallReply(AppName() + "GetCookie", browserId, message);
+//   answerer: ReplyStorePut(ReplyKey(AppName() + "GetCookie", browserId, message.sequence),
+//                           {"data": result});   // only when there is a result
+//             ReleaseCallSemaphore(browserId, message.sequence);
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <json/json.h>
+
+#include "host/common/object_message.h"
+
+namespace duvo3 {
+
+enum class PeerProcess { kBrowser, kRenderer };
+
+class PeerTransport {
+ public:
+  virtual ~PeerTransport() = default;
+  // Delivers through the main frame of the browser. Throws when it cannot.
+  virtual void SendToPeer(PeerProcess target, int browserId, const ObjectMessage& message) = 0;
+  // Delivers through one frame of the browser. Throws when it cannot.
+  virtual void PostToPeer(PeerProcess target, int browserId, std::uint64_t frameId,
+                          const ObjectMessage& message) = 0;
+};
+
+// The transport every send of this process uses (null: sends fail).
+void SetPeerTransport(std::shared_ptr<PeerTransport> transport);
+
+// The time-out of a waiting call; a negative one (the folder and file dialogs) never ends.
+inline constexpr std::chrono::milliseconds kCallTimeout{3000};
+inline constexpr std::chrono::milliseconds kNoCallTimeout{-1};
+
+// Sends the message through the main frame of the browser. With `wait` set it then blocks
+// until the answer to this very call is released or the time-out passes: a pending release
+// and unclaimed answers of the browser's earlier calls are cleared before sending, and a late
+// release of an earlier call does not end the wait. True also after a time-out; false only
+// when the send failed.
+bool SendToPeerProcess(PeerProcess target, bool wait, int browserId, const ObjectMessage& message,
+                       std::chrono::milliseconds timeout);
+// Sends through the given frame and returns at once; `browserId` only names the browser.
+bool PostToPeerProcess(PeerProcess target, int browserId, std::uint64_t frameId,
+                       const ObjectMessage& message);
+
+// The answer to a waiting call, taken out of the ReplyStore: `baseKey` is the key the
+// answering side files under (object name followed by the message name). Null when none.
+Json::Value TakeCallReply(const std::string& baseKey, int browserId, const ObjectMessage& message);
+
+}  // namespace duvo3

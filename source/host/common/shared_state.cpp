@@ -1,0 +1,141 @@
+#include "host/common/shared_state.h"
+
+#include <unistd.h>
+
+#include "host/common/call_semaphore.h"
+#include "host/common/shared_state_objects.h"
+#include "lib/base/app_values.h"
+#include "platform/shm/object_names.h"
+
+namespace duvo3 {
+
+namespace {
+
+constexpr const char* kRegistryTag = "registry";
+constexpr const char* kReplyTag = "replies";
+constexpr const char* kSemaphoreTag = "sem";
+
+std::unique_ptr<SharedStateObjects>& Slot() {
+  static std::unique_ptr<SharedStateObjects> slot;
+  return slot;
+}
+
+}  // namespace
+
+std::string AppRegistryPosixName(const std::string& appId) {
+  return AppObjectName(appId, kRegistryTag);
+}
+
+std::string ReplyStorePosixName(const std::string& appId) {
+  return AppObjectName(appId, kReplyTag);
+}
+
+std::string CallSemaphorePosixName(const std::string& appId, int browserId) {
+  return AppObjectName(appId, kSemaphoreTag + std::to_string(browserId));
+}
+
+SharedStateObjects::SharedStateObjects(const std::string& id)
+    : appId(id),
+      owner(getpid()),
+      registry(kShareMemoryPrefix + id, AppRegistryPosixName(id)),
+      replies(kShareMemoryTempPrefix + id, ReplyStorePosixName(id)) {}
+
+SharedStateObjects::~SharedStateObjects() {
+  // At the exit of a forked child that never used the state: the lease is the parent's.
+  if (owner != getpid() && lease) lease->Abandon();
+  semaphores.clear();
+  registry.document().Detach();
+  replies.document().Detach();
+  lease.reset();
+}
+
+bool SharedStateObjects::Join() {
+  if (!lease) lease = InstanceLease::Acquire(appId);
+  return lease != nullptr;
+}
+
+void SharedStateObjects::LeaveWhenUnused() {
+  if (registry.document().attached() || replies.document().attached()) return;
+  // Handles opened before leaving may name objects the last process is about to unlink.
+  semaphores.clear();
+  lease.reset();
+}
+
+std::mutex& SharedStateMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+SharedStateObjects& SharedStateLocked() {
+  std::unique_ptr<SharedStateObjects>& slot = Slot();
+  if (slot && slot->owner != getpid()) {
+    // A forked child: the parent's mappings and locks are not ours to close or release.
+    if (slot->lease) slot->lease->Abandon();
+    slot.release();  // NOLINT: deliberately left to the parent
+  }
+  if (slot && slot->appId != AppId()) slot.reset();
+  if (!slot) slot = std::make_unique<SharedStateObjects>(AppId());
+  return *slot;
+}
+
+void OpenSharedState(int browserId) {
+  const bool joined = WithSharedState([](SharedStateObjects& state) {
+    if (!state.Join()) return false;
+    state.registry.document().Attach(true);
+    state.replies.document().Attach(true);
+    return true;
+  });
+  if (joined) CreateCallSemaphore(browserId);
+}
+
+Json::Value RegistryGet(const std::string& kind, const std::string& name,
+                        const std::string& winName) {
+  return WithSharedState([&](SharedStateObjects& state) {
+    return state.Join() ? state.registry.Get(kind, name, winName) : Json::Value();
+  });
+}
+
+bool RegistryPut(const std::string& kind, const Json::Value& value, const std::string& winName) {
+  return WithSharedState([&](SharedStateObjects& state) {
+    return state.Join() && state.registry.Put(kind, value, winName);
+  });
+}
+
+bool RegistryRemove(const std::string& kind, const std::string& name, const std::string& winName) {
+  return WithSharedState([&](SharedStateObjects& state) {
+    return state.Join() && state.registry.Remove(kind, name, winName);
+  });
+}
+
+bool ReplyStorePut(const std::string& key, const Json::Value& value) {
+  return WithSharedState(
+      [&](SharedStateObjects& state) { return state.Join() && state.replies.Put(key, value); });
+}
+
+Json::Value ReplyStoreTake(const std::string& key) {
+  return WithSharedState([&](SharedStateObjects& state) {
+    return state.Join() ? state.replies.Take(key) : Json::Value();
+  });
+}
+
+int ReplyStorePurgeCalls(int browserId) {
+  return WithSharedState([&](SharedStateObjects& state) {
+    return state.Join() ? state.replies.PurgeCalls(browserId) : -1;
+  });
+}
+
+void CloseAppRegistry() {
+  WithSharedState([](SharedStateObjects& state) {
+    state.registry.document().Detach();
+    state.LeaveWhenUnused();
+  });
+}
+
+void CloseReplyStore() {
+  WithSharedState([](SharedStateObjects& state) {
+    state.replies.document().Detach();
+    state.LeaveWhenUnused();
+  });
+}
+
+}  // namespace duvo3

@@ -1,0 +1,51 @@
+// The shared state of the running application: the AppRegistry and the ReplyStore, which all
+// processes of the application (the host and every web process showing one of its pages)
+// read and write, and the call semaphores of its browsers.
+//
+// Logical names ("shareMemory_" + AppId and its kin) are what the host speaks of; the POSIX
+// objects behind them are named by user id and a hash of AppId (platform/shm/object_names.h).
+// The first live process of an application clears what a dead run left behind, the last one
+// removes the objects (platform/shm/instance_lease.h).
+//
+// The functions run on the caller's thread; they fail (false or null) rather than touch a
+// document another process holds for longer than 3000 ms.
+#pragma once
+
+#include <string>
+
+#include <json/json.h>
+
+namespace duvo3 {
+
+inline constexpr const char* kShareMemoryPrefix = "shareMemory_";
+inline constexpr const char* kShareMemoryTempPrefix = "shareMemoryTemp_";
+
+// Opens, or creates, both stores and the browser's call semaphore.
+void OpenSharedState(int browserId);
+
+// The record of that kind and name (for "page" and "iepage" inside window `winName`), a copy
+// of the whole document for "app"; null when there is none.
+Json::Value RegistryGet(const std::string& kind, const std::string& name,
+                        const std::string& winName = std::string());
+// Stores the record under its own "name" (for "customObj" its "data", for "error" its
+// "errorMessage"; "app" replaces the whole document). False when the store cannot be made,
+// its lock is not had in time or the new text would not fit; the document then stays whole.
+bool RegistryPut(const std::string& kind, const Json::Value& value,
+                 const std::string& winName = std::string());
+bool RegistryRemove(const std::string& kind, const std::string& name,
+                    const std::string& winName = std::string());
+
+// Stores the value's "data" under the key (false for a null "data").
+bool ReplyStorePut(const std::string& key, const Json::Value& value);
+// Takes the value under the key out of the store; null when there is none.
+Json::Value ReplyStoreTake(const std::string& key);
+// Removes every answer and answered mark of the browser's calls; see reply_store.h.
+int ReplyStorePurgeCalls(int browserId);
+
+// Forget this process's mapping of a store; a later operation maps it again. Once both are
+// closed the process leaves the application's shared state, and the last process to leave
+// removes its objects.
+void CloseAppRegistry();
+void CloseReplyStore();
+
+}  // namespace duvo3

@@ -1,0 +1,124 @@
+#include "platform/shm/instance_lease.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <semaphore.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/shm/object_names.h"
+
+namespace duvo3 {
+
+namespace {
+
+constexpr const char* kShmFolder = "/dev/shm";
+// glibc keeps a named semaphore "/x" as the file "sem.x" beside the segments.
+constexpr const char* kSemaphoreFilePrefix = "sem.";
+constexpr const char* kGateSuffix = ".gate";
+constexpr const char* kUsersSuffix = ".users";
+
+int OpenLockFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int FlockRetry(int fd, int operation) {
+  int rc;
+  do {
+    rc = flock(fd, operation);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+
+bool StartsWith(const char* text, const std::string& prefix) {
+  return std::strncmp(text, prefix.c_str(), prefix.size()) == 0;
+}
+
+}  // namespace
+
+int UnlinkAppObjects(const std::string& appId) {
+  const std::string prefix = AppObjectPrefix(appId) + "-";
+  const std::string semaphorePrefix = kSemaphoreFilePrefix + prefix;
+  std::vector<std::string> segments;
+  std::vector<std::string> semaphores;
+  if (DIR* folder = opendir(kShmFolder)) {
+    while (dirent* entry = readdir(folder)) {
+      if (StartsWith(entry->d_name, prefix)) {
+        segments.push_back(std::string("/") + entry->d_name);
+      } else if (StartsWith(entry->d_name, semaphorePrefix)) {
+        semaphores.push_back(std::string("/") + (entry->d_name + std::strlen(kSemaphoreFilePrefix)));
+      }
+    }
+    closedir(folder);
+  }
+  int count = 0;
+  for (const std::string& name : segments) count += shm_unlink(name.c_str()) == 0;
+  for (const std::string& name : semaphores) count += sem_unlink(name.c_str()) == 0;
+  return count;
+}
+
+std::unique_ptr<InstanceLease> InstanceLease::Acquire(const std::string& appId) {
+  const std::string base = LockFileFolder() + "/" + AppObjectPrefix(appId);
+  const int gateFd = OpenLockFile(base + kGateSuffix);
+  if (gateFd < 0) return nullptr;
+  if (FlockRetry(gateFd, LOCK_EX) != 0) {
+    close(gateFd);
+    return nullptr;
+  }
+  // Opened under the gate: the last process to leave unlinks this file under the gate too,
+  // so everyone who holds it open holds the same file.
+  const int usersFd = OpenLockFile(base + kUsersSuffix);
+  bool first = false;
+  bool joined = false;
+  if (usersFd >= 0) {
+    first = flock(usersFd, LOCK_EX | LOCK_NB) == 0;
+    // Whatever a dead run left behind (a half-written segment, a signalled semaphore) goes.
+    if (first) UnlinkAppObjects(appId);
+    joined = FlockRetry(usersFd, LOCK_SH) == 0;
+  }
+  FlockRetry(gateFd, LOCK_UN);
+  if (!joined) {
+    if (usersFd >= 0) close(usersFd);
+    close(gateFd);
+    return nullptr;
+  }
+  return std::unique_ptr<InstanceLease>(
+      new InstanceLease(appId, base, gateFd, usersFd, first));
+}
+
+InstanceLease::~InstanceLease() {
+  if (usersFd_ < 0) return;
+  if (FlockRetry(gateFd_, LOCK_EX) == 0) {
+    if (flock(usersFd_, LOCK_EX | LOCK_NB) == 0) {
+      UnlinkAppObjects(appId_);
+      // The gate file stays: a process may be waiting on it right now.
+      unlink((lockBase_ + kUsersSuffix).c_str());
+    }
+    FlockRetry(usersFd_, LOCK_UN);
+    FlockRetry(gateFd_, LOCK_UN);
+  }
+  close(usersFd_);
+  close(gateFd_);
+}
+
+void InstanceLease::Abandon() {
+  // Closing our copies of the descriptors leaves the parent's locks in place.
+  close(usersFd_);
+  close(gateFd_);
+  usersFd_ = gateFd_ = -1;
+}
+
+}  // namespace duvo3

@@ -1,0 +1,54 @@
+// Tells the first and the last live process of an application apart.
+//
+// POSIX objects outlive a crash, so a new run must not trust what a dead run left in
+// /dev/shm, and the last process to leave should not leave its objects behind. Every process
+// that uses the application's objects holds a shared flock on the "users" lock file; a
+// process that can turn it into an exclusive lock is alone. A second lock file (the gate)
+// is held around those checks, because converting a flock is not atomic. The gate file is
+// the one thing left behind: removing it could let two processes hold different gates.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace duvo3 {
+
+class InstanceLease {
+ public:
+  // Joins the application's live processes. When there are none, every object whose name
+  // starts with the application's prefix is unlinked first. Null when a lock file cannot be
+  // opened or locked.
+  static std::unique_ptr<InstanceLease> Acquire(const std::string& appId);
+
+  // Leaves; when no other process holds the lease, the application's objects are unlinked.
+  ~InstanceLease();
+  InstanceLease(const InstanceLease&) = delete;
+  InstanceLease& operator=(const InstanceLease&) = delete;
+
+  // True when this process found no other live process on joining.
+  bool first() const { return first_; }
+
+  // For a forked child that inherited the lease: forgets it without touching the locks, which
+  // belong to the parent's open file descriptions.
+  void Abandon();
+
+ private:
+  InstanceLease(std::string appId, std::string lockBase, int gateFd, int usersFd, bool first)
+      : appId_(std::move(appId)),
+        lockBase_(std::move(lockBase)),
+        gateFd_(gateFd),
+        usersFd_(usersFd),
+        first_(first) {}
+
+  std::string appId_;
+  std::string lockBase_;
+  int gateFd_;
+  int usersFd_;
+  bool first_;
+};
+
+// Unlinks every shared-memory segment and named semaphore of the application (found by
+// name prefix in /dev/shm). Returns how many were unlinked.
+int UnlinkAppObjects(const std::string& appId);
+
+}  // namespace duvo3

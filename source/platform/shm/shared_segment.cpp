@@ -1,0 +1,195 @@
+#include "platform/shm/shared_segment.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace duvo3 {
+
+namespace {
+
+constexpr std::uint32_t kReadyMagic = 0x33766475;  // "udv3"
+constexpr std::uint32_t kLayoutVersion = 1;
+constexpr std::size_t kHeaderBytes = 4096;
+// How long an opener waits for a creator that is still setting the segment up.
+constexpr auto kSetupWait = std::chrono::milliseconds(1000);
+
+timespec MonotonicDeadline(std::chrono::milliseconds timeout) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  long long ns = static_cast<long long>(now.tv_nsec) +
+                 static_cast<long long>(timeout.count() % 1000) * 1000000LL;
+  timespec deadline;
+  deadline.tv_sec = now.tv_sec + static_cast<time_t>(timeout.count() / 1000) +
+                    static_cast<time_t>(ns / 1000000000LL);
+  deadline.tv_nsec = static_cast<long>(ns % 1000000000LL);
+  return deadline;
+}
+
+}  // namespace
+
+struct SharedSegment::Header {
+  std::uint32_t magic;  // kReadyMagic once the creator has finished; read and written atomically
+  std::uint32_t layout;
+  std::uint64_t capacity;
+  pthread_mutex_t mutex;
+  // Everything below is read and written under the mutex only.
+  std::uint64_t generation;
+  std::uint32_t current;  // index of the buffer that holds the current text
+  std::uint32_t reserved;
+  std::uint64_t length[2];
+};
+
+SharedSegment::SharedSegment(std::string name, std::size_t capacity, void* base, std::size_t size)
+    : name_(std::move(name)),
+      capacity_(capacity),
+      base_(base),
+      size_(size),
+      header_(static_cast<Header*>(base)) {
+  static_assert(sizeof(Header) <= kHeaderBytes);
+}
+
+SharedSegment::~SharedSegment() { munmap(base_, size_); }
+
+std::unique_ptr<SharedSegment> SharedSegment::Open(const std::string& name, std::size_t capacity,
+                                                   OpenMode mode) {
+  if (capacity < 1) return nullptr;
+  const std::size_t size = kHeaderBytes + 2 * capacity;
+  bool created = false;
+  int fd = -1;
+  if (mode == OpenMode::kOpenOrCreate) {
+    fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      created = true;
+    } else if (errno != EEXIST) {
+      return nullptr;
+    }
+  }
+  if (fd < 0) fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+
+  struct stat info;
+  if (fstat(fd, &info) != 0 || info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
+    // Another user's object under our name: never use it.
+    close(fd);
+    return nullptr;
+  }
+  if (created) {
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+      close(fd);
+      shm_unlink(name.c_str());
+      return nullptr;
+    }
+  } else {
+    // The creator may not have sized it yet.
+    const auto until = std::chrono::steady_clock::now() + kSetupWait;
+    while (info.st_size == 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (fstat(fd, &info) != 0) break;
+    }
+    if (static_cast<std::size_t>(info.st_size) != size) {
+      close(fd);
+      return nullptr;
+    }
+  }
+  void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  if (base == MAP_FAILED) {
+    if (created) shm_unlink(name.c_str());
+    return nullptr;
+  }
+  std::unique_ptr<SharedSegment> segment(new SharedSegment(name, capacity, base, size));
+  Header* header = segment->header_;
+  std::atomic_ref<std::uint32_t> magic(header->magic);
+  if (created) {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+    // A second lock from the owning thread fails at once instead of waiting out the time-out.
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ERRORCHECK);
+    const int rc = pthread_mutex_init(&header->mutex, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+    if (rc != 0) {
+      shm_unlink(name.c_str());
+      return nullptr;
+    }
+    header->layout = kLayoutVersion;
+    header->capacity = capacity;
+    header->generation = 0;
+    header->current = 0;
+    header->length[0] = header->length[1] = 0;
+    magic.store(kReadyMagic, std::memory_order_release);
+  } else {
+    const auto until = std::chrono::steady_clock::now() + kSetupWait;
+    while (magic.load(std::memory_order_acquire) != kReadyMagic) {
+      if (std::chrono::steady_clock::now() >= until) return nullptr;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (header->layout != kLayoutVersion || header->capacity != capacity) return nullptr;
+  }
+  return segment;
+}
+
+bool SharedSegment::Unlink(const std::string& name) { return shm_unlink(name.c_str()) == 0; }
+
+SharedSegment::LockResult SharedSegment::Lock(std::chrono::milliseconds timeout) {
+  const timespec deadline = MonotonicDeadline(timeout);
+  const int rc = pthread_mutex_clocklock(&header_->mutex, CLOCK_MONOTONIC, &deadline);
+  switch (rc) {
+    case 0:
+      return LockResult::kLocked;
+    case EOWNERDEAD:
+      pthread_mutex_consistent(&header_->mutex);
+      // The owner may have died between publishing a text and counting it; make every
+      // reader parse the current text again.
+      ++header_->generation;
+      return LockResult::kRecovered;
+    case ETIMEDOUT:
+      return LockResult::kTimedOut;
+    default:
+      return LockResult::kFailed;
+  }
+}
+
+void SharedSegment::Unlock() { pthread_mutex_unlock(&header_->mutex); }
+
+std::uint64_t SharedSegment::Generation() const { return header_->generation; }
+
+char* SharedSegment::Buffer(std::uint32_t index) const {
+  return static_cast<char*>(base_) + kHeaderBytes + (index & 1u) * capacity_;
+}
+
+std::string_view SharedSegment::Text() const {
+  const std::uint32_t current = header_->current & 1u;
+  std::size_t length = header_->length[current];
+  if (length > capacity_ - 1) length = capacity_ - 1;
+  const char* text = Buffer(current);
+  // The length is ours, but the bytes are shared: never read past a NUL or the buffer.
+  const void* nul = std::memchr(text, '\0', length);
+  if (nul) length = static_cast<const char*>(nul) - text;
+  return std::string_view(text, length);
+}
+
+bool SharedSegment::WriteText(std::string_view text) {
+  if (text.size() + 1 > capacity_) return false;
+  const std::uint32_t next = (header_->current & 1u) ^ 1u;
+  char* buffer = Buffer(next);
+  std::memcpy(buffer, text.data(), text.size());
+  buffer[text.size()] = '\0';
+  header_->length[next] = text.size();
+  // Counted before it is published: a writer that dies in between only makes readers parse
+  // the old text once more.
+  ++header_->generation;
+  std::atomic_ref<std::uint32_t>(header_->current).store(next, std::memory_order_release);
+  return true;
+}
+
+}  // namespace duvo3

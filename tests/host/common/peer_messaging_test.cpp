@@ -1,0 +1,178 @@
+#include "host/common/peer_messaging.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/common/call_semaphore.h"
+#include "host/common/local_transports.h"
+#include "host/common/reply_store.h"
+#include "host/common/shared_state.h"
+#include "shared_state_fixture.h"
+
+namespace duvo3 {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBrowser = 7;
+
+Json::Value Data(const Json::Value& value) {
+  Json::Value wrapped;
+  wrapped["data"] = value;
+  return wrapped;
+}
+
+// What the host does with a waiting call: file the answer (when there is one) under the
+// call's key, then release the caller.
+void Answer(const PeerDelivery& delivery, const Json::Value& answer) {
+  const std::string key =
+      ReplyKey(AppName() + delivery.message.name, delivery.browserId, delivery.message.sequence);
+  if (!answer.isNull()) ReplyStorePut(key, Data(answer));
+  if (delivery.message.Waits()) ReleaseCallSemaphore(delivery.browserId, delivery.message.sequence);
+}
+
+class PeerMessagingTest : public SharedStateTest {
+ protected:
+  void SetUp() override {
+    SharedStateTest::SetUp();
+    OpenSharedState(kBrowser);
+  }
+  void TearDown() override {
+    SetPeerTransport(nullptr);
+    SharedStateTest::TearDown();
+  }
+};
+
+TEST_F(PeerMessagingTest, WaitingCallGetsItsAnswer) {
+  std::vector<PeerDelivery> seen;
+  SetPeerTransport(std::make_shared<DirectTransport>([&](const PeerDelivery& delivery) {
+    seen.push_back(delivery);
+    Answer(delivery, delivery.message.name == "GetCookie" ? Json::Value("a=1") : Json::Value());
+  }));
+
+  const ObjectMessage call = ObjectMessage::ForApp("GetCookie", true).Add("http://x/");
+  EXPECT_TRUE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, call, kCallTimeout));
+  EXPECT_EQ(TakeCallReply(AppName() + "GetCookie", kBrowser, call).asString(), "a=1");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].browserId, kBrowser);
+  EXPECT_EQ(seen[0].message.sequence, call.sequence);
+
+  // A call answered without a value ends when released, not at its time-out.
+  const ObjectMessage empty = ObjectMessage::ForApp("SetIECookie", true);
+  const auto start = Clock::now();
+  EXPECT_TRUE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, empty, kCallTimeout));
+  EXPECT_LT(Clock::now() - start, milliseconds(1000));
+  EXPECT_TRUE(TakeCallReply(AppName() + "SetIECookie", kBrowser, empty).isNull());
+}
+
+TEST_F(PeerMessagingTest, UnansweredCallReturnsAtItsTimeOut) {
+  SetPeerTransport(std::make_shared<DirectTransport>([](const PeerDelivery&) {}));
+  const ObjectMessage call = ObjectMessage::ForWin("GetTitle", true, "w");
+  const auto start = Clock::now();
+  EXPECT_TRUE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, call, milliseconds(150)));
+  EXPECT_GE(Clock::now() - start, milliseconds(145));
+  EXPECT_TRUE(TakeCallReply("wGetTitle", kBrowser, call).isNull());
+}
+
+TEST_F(PeerMessagingTest, SendAndPostWithoutWaiting) {
+  std::vector<PeerDelivery> seen;
+  SetPeerTransport(std::make_shared<DirectTransport>(
+      [&](const PeerDelivery& delivery) { seen.push_back(delivery); }));
+  const ObjectMessage event = ObjectMessage::ForPage(CallbackMessageName("OnLoadEnd"), false, "p", "w");
+  EXPECT_TRUE(SendToPeerProcess(PeerProcess::kRenderer, false, kBrowser, event, kCallTimeout));
+  EXPECT_TRUE(PostToPeerProcess(PeerProcess::kRenderer, kBrowser, 42, event));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].target, PeerProcess::kRenderer);
+  EXPECT_EQ(seen[0].frameId, 0u);
+  EXPECT_EQ(seen[1].frameId, 42u);
+}
+
+TEST_F(PeerMessagingTest, SendFailsOnlyWhenDeliveryFails) {
+  const ObjectMessage message = ObjectMessage::ForApp("Close", false);
+  EXPECT_FALSE(SendToPeerProcess(PeerProcess::kBrowser, false, kBrowser, message, kCallTimeout));
+  EXPECT_FALSE(PostToPeerProcess(PeerProcess::kBrowser, kBrowser, 1, message));
+  SetPeerTransport(std::make_shared<DirectTransport>(
+      [](const PeerDelivery&) { throw std::runtime_error("gone"); }));
+  EXPECT_FALSE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, message, kCallTimeout));
+  EXPECT_FALSE(PostToPeerProcess(PeerProcess::kBrowser, kBrowser, 1, message));
+}
+
+// The host in a process of its own, answering over a pipe: the first call after 200 ms, the
+// others after 50 ms.
+pid_t StartSlowFirstHost(int* toHost) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[1]);
+    bool first = true;
+    while (auto delivery = PipeTransport::ReadDelivery(pipeFds[0])) {
+      std::this_thread::sleep_for(milliseconds(first ? 200 : 50));
+      first = false;
+      Answer(*delivery, delivery->message.Argument(0));
+    }
+    _exit(0);
+  }
+  close(pipeFds[0]);
+  *toHost = pipeFds[1];
+  return child;
+}
+
+TEST_F(PeerMessagingTest, LateAnswerNeverAnswersTheNextCall) {
+  int toHost = -1;
+  const pid_t host = StartSlowFirstHost(&toHost);
+  ASSERT_GT(host, 0);
+  SetPeerTransport(std::make_shared<PipeTransport>(toHost));
+  const std::string key = AppName() + "GetValue";
+
+  // Gives up after 100 ms; the answer comes at about 200 ms, while the next call waits.
+  const ObjectMessage first = ObjectMessage::ForApp("GetValue", true).Add("first");
+  EXPECT_TRUE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, first, milliseconds(100)));
+  EXPECT_TRUE(TakeCallReply(key, kBrowser, first).isNull());
+
+  const ObjectMessage second = ObjectMessage::ForApp("GetValue", true).Add("second");
+  EXPECT_TRUE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, second, milliseconds(2000)));
+  EXPECT_EQ(TakeCallReply(key, kBrowser, second).asString(), "second");
+
+  // The late answer sits in the store until the browser's next waiting call clears it.
+  const ObjectMessage third = ObjectMessage::ForApp("GetValue", true).Add("third");
+  EXPECT_TRUE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, third, milliseconds(2000)));
+  EXPECT_EQ(TakeCallReply(key, kBrowser, third).asString(), "third");
+  EXPECT_TRUE(TakeCallReply(key, kBrowser, first).isNull());
+
+  close(toHost);
+  int status = 0;
+  waitpid(host, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(PeerMessagingTest, TwoBrowsersNeverTakeEachOthersAnswers) {
+  constexpr int kOther = 8;
+  OpenSharedState(kOther);
+  const ObjectMessage mine = ObjectMessage::ForApp("GetValue", true);
+  const ObjectMessage theirs = ObjectMessage::ForApp("GetValue", true);
+  const std::string key = AppName() + "GetValue";
+  ASSERT_TRUE(ReplyStorePut(ReplyKey(key, kOther, theirs.sequence), Data("theirs")));
+  ASSERT_TRUE(ReplyStorePut(ReplyKey(key, kBrowser, mine.sequence), Data("mine")));
+  ReleaseCallSemaphore(kOther, theirs.sequence);
+
+  // Our own call purges only our browser's keys.
+  SetPeerTransport(std::make_shared<DirectTransport>([](const PeerDelivery&) {}));
+  const ObjectMessage next = ObjectMessage::ForApp("GetValue", true);
+  SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, next, milliseconds(10));
+  EXPECT_TRUE(TakeCallReply(key, kBrowser, mine).isNull());
+  EXPECT_EQ(TakeCallReply(key, kOther, theirs).asString(), "theirs");
+  EXPECT_EQ(WaitCallSemaphore(kOther, milliseconds(0)), NamedSemaphore::WaitResult::kSignalled);
+}
+
+}  // namespace
+}  // namespace duvo3

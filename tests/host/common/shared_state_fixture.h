@@ -1,0 +1,49 @@
+// Each test runs against an application id of its own, so tests never share a store, and
+// leaves the shared state when it ends, which removes the application's objects.
+#pragma once
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "host/common/shared_state.h"
+#include "lib/base/app_values.h"
+#include "platform/shm/object_names.h"
+#include "platform/shm/private_lock_folder.h"
+
+namespace duvo3 {
+
+// One private lock folder for the whole test program.
+inline const auto* const kSharedStateLockFolder =
+    ::testing::AddGlobalTestEnvironment(new PrivateLockFolder);
+
+class SharedStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int counter = 0;
+    AppId() = "state-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+  }
+  void TearDown() override {
+    CloseAppRegistry();
+    CloseReplyStore();
+  }
+
+  // Whether any segment or semaphore of the application exists.
+  static bool AnyObjectLeft(const std::string& appId) {
+    const std::string prefix = AppObjectPrefix(appId) + "-";
+    bool found = false;
+    if (DIR* dir = opendir("/dev/shm")) {
+      while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(prefix, 0) == 0 || name.rfind("sem." + prefix, 0) == 0) found = true;
+      }
+      closedir(dir);
+    }
+    return found;
+  }
+};
+
+}  // namespace duvo3

@@ -1,0 +1,190 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/common/call_semaphore.h"
+#include "host/common/shared_state.h"
+#include "host/common/shared_state_objects.h"
+#include "lib/base/text.h"
+#include "shared_state_fixture.h"
+
+namespace duvo3 {
+namespace {
+
+Json::Value Parse(const std::string& text) {
+  return text.empty() ? Json::Value() : ParseJsonText(text);
+}
+
+std::string DocumentText() { return JsonToText(RegistryGet("app", "")); }
+
+struct RegistryCase {
+  const char* what;
+  const char* before;     // the document first stored as kind "app" ("" = never written)
+  const char* operation;  // "get", "put" or "remove"
+  const char* kind;
+  const char* nameOrValue;  // a name for get/remove, the record's JSON text for put
+  const char* winName;
+  const char* result;  // get: the record's text ("" = null); put/remove: "true" or "false"
+  const char* after;   // the document afterwards
+};
+
+const RegistryCase kRegistryCases[] = {
+    {"window without a record", R"({"winMap":{"a":{"name":"a"}}})", "get", "win", "b", "", "",
+     R"({"winMap":{"a":{"name":"a"}}})"},
+    {"kind outside the table", R"({"winMap":{"a":{"name":"a"}}})", "get", "widget", "a", "", "",
+     R"({"winMap":{"a":{"name":"a"}}})"},
+    {"page through its window", R"({"winMap":{"w":{"pageMap":{"p":{"name":"p","x":1}}}}})",
+     "get", "page", "p", "w", R"({"name":"p","x":1})",
+     R"({"winMap":{"w":{"pageMap":{"p":{"name":"p","x":1}}}}})"},
+    {"app on an empty document", "", "get", "app", "", "", "", ""},
+    {"page put without its window", R"({"name":"app"})", "put", "page", R"({"name":"p"})", "W",
+     "true", R"({"name":"app","winMap":{"W":{"pageMap":{"p":{"name":"p"}}}}})"},
+    {"iepage put", "", "put", "iepage", R"({"name":"i"})", "W", "true",
+     R"({"winMap":{"W":{"iePageMap":{"i":{"name":"i"}}}}})"},
+    {"window put replaces, no merge", R"({"winMap":{"a":{"name":"a","old":1}}})", "put", "win",
+     R"({"name":"a","new":2})", "", "true", R"({"winMap":{"a":{"name":"a","new":2}}})"},
+    {"tray", "", "put", "tray", R"({"name":"t","iconIndex":0})", "", "true",
+     R"({"trayMap":{"t":{"iconIndex":0,"name":"t"}}})"},
+    {"db", "", "put", "db", R"({"name":"d"})", "", "true", R"({"dbMap":{"d":{"name":"d"}}})"},
+    {"dt", "", "put", "dt", R"({"name":"d"})", "", "true", R"({"dtMap":{"d":{"name":"d"}}})"},
+    {"ut", "", "put", "ut", R"({"name":"u"})", "", "true", R"({"utMap":{"u":{"name":"u"}}})"},
+    {"textfile", "", "put", "textfile", R"({"name":"f"})", "", "true",
+     R"({"textfileMap":{"f":{"name":"f"}}})"},
+    {"reg", "", "put", "reg", R"({"name":"r"})", "", "true", R"({"regMap":{"r":{"name":"r"}}})"},
+    {"xls", "", "put", "xls", R"({"name":"x"})", "", "true", R"({"xlsMap":{"x":{"name":"x"}}})"},
+    {"customObj stores its data", "", "put", "customObj", R"({"name":"X","data":5})", "", "true",
+     R"({"customObjMap":{"X":5}})"},
+    {"customObj read back", R"({"customObjMap":{"X":5}})", "get", "customObj", "X", "", "5",
+     R"({"customObjMap":{"X":5}})"},
+    {"error message", R"({"name":"app"})", "put", "error", R"({"errorMessage":"bad"})", "",
+     "true", R"({"errorMessage":"bad","name":"app"})"},
+    {"put of a kind outside the table", R"({"name":"app"})", "put", "widget", R"({"name":"w"})",
+     "", "true", R"({"name":"app"})"},
+    {"app put replaces the document", R"({"name":"old","winMap":{}})", "put", "app",
+     R"({"name":"new"})", "", "true", R"({"name":"new"})"},
+    {"removal from a missing map", R"({"name":"app"})", "remove", "tray", "t", "", "true",
+     R"({"name":"app","trayMap":null})"},
+    {"page removal from a missing window", "", "remove", "page", "p", "W", "true",
+     R"({"winMap":{"W":{"pageMap":null}}})"},
+    {"window removal", R"({"winMap":{"a":{"name":"a"},"b":{"name":"b"}}})", "remove", "win", "a",
+     "", "true", R"({"winMap":{"b":{"name":"b"}}})"},
+    {"customObj removal", R"({"customObjMap":{"X":5}})", "remove", "customObj", "X", "", "true",
+     R"({"customObjMap":{}})"},
+    {"removal with a kind outside the table", R"({"name":"app"})", "remove", "widget", "a", "",
+     "true", R"({"name":"app"})"},
+    {"record put into a document that is a text", "plain", "put", "win", R"({"name":"a"})", "",
+     "false", "plain"},
+};
+
+TEST_F(SharedStateTest, RegistryKindsAndEdgeCases) {
+  for (const RegistryCase& c : kRegistryCases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(RegistryPut("app", Parse(c.before)));
+    std::string result;
+    const std::string operation = c.operation;
+    if (operation == "get") {
+      result = JsonToText(RegistryGet(c.kind, c.nameOrValue, c.winName));
+    } else if (operation == "put") {
+      result = RegistryPut(c.kind, Parse(c.nameOrValue), c.winName) ? "true" : "false";
+    } else {
+      result = RegistryRemove(c.kind, c.nameOrValue, c.winName) ? "true" : "false";
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(DocumentText(), JsonToText(Parse(c.after)));
+  }
+}
+
+TEST_F(SharedStateTest, MissingStoreReadsAsNothingUntilAPutMakesIt) {
+  EXPECT_TRUE(RegistryGet("app", "").isNull());
+  EXPECT_FALSE(RegistryRemove("win", "a"));
+  EXPECT_TRUE(ReplyStoreTake("key").isNull());
+  EXPECT_TRUE(RegistryPut("win", Parse(R"({"name":"a"})")));
+  EXPECT_EQ(RegistryGet("win", "a")["name"].asString(), "a");
+  EXPECT_TRUE(RegistryRemove("win", "missing"));
+}
+
+TEST_F(SharedStateTest, ReplyStorePutAndTake) {
+  Json::Value first, second, nullData, noData;
+  first["data"] = "one";
+  second["data"] = Parse(R"({"n":2})");
+  nullData["data"] = Json::Value();
+  noData["other"] = 1;
+
+  EXPECT_FALSE(ReplyStorePut("k", Json::Value()));
+  EXPECT_FALSE(ReplyStorePut("k", nullData));
+  EXPECT_FALSE(ReplyStorePut("k", noData));
+  EXPECT_TRUE(ReplyStoreTake("k").isNull());
+
+  EXPECT_TRUE(ReplyStorePut("k", first));
+  EXPECT_TRUE(ReplyStorePut("k", second));
+  EXPECT_EQ(JsonToText(ReplyStoreTake("k")), R"({"n":2})");
+  EXPECT_TRUE(ReplyStoreTake("k").isNull());
+}
+
+TEST_F(SharedStateTest, OversizeChangeIsRefusedAndTheDocumentStays) {
+  // {"s":"..."} is 8 characters around the value; with its NUL it must fit 1048576 bytes.
+  const std::size_t fits = 1048576 - 1 - 8;
+  Json::Value exact;
+  exact["s"] = std::string(fits, 'x');
+  ASSERT_TRUE(RegistryPut("app", exact));
+  EXPECT_EQ(RegistryGet("app", "")["s"].asString().size(), fits);
+
+  ASSERT_TRUE(RegistryPut("app", Parse(R"({"winMap":{"a":{"name":"a"}}})")));
+  const std::string before = DocumentText();
+  Json::Value big;
+  big["name"] = "b";
+  big["blob"] = std::string(1048576, 'y');
+  EXPECT_FALSE(RegistryPut("win", big));
+  EXPECT_EQ(DocumentText(), before);
+  Json::Value oneTooMany;
+  oneTooMany["s"] = std::string(fits + 1, 'x');
+  EXPECT_FALSE(RegistryPut("app", oneTooMany));
+  EXPECT_EQ(DocumentText(), before);
+
+  Json::Value reply;
+  reply["data"] = std::string(1048576, 'z');
+  EXPECT_FALSE(ReplyStorePut("big", reply));
+  EXPECT_TRUE(ReplyStoreTake("big").isNull());
+}
+
+TEST_F(SharedStateTest, CallSemaphoreNamesAndCount) {
+  const std::string appId = AppId();
+  AppId() = "A";
+  EXPECT_EQ(CallSemaphoreName(12), "Semaphore_A12");
+  EXPECT_NE(CallSemaphorePosixName("A", 12), CallSemaphorePosixName("B", 12));
+  EXPECT_NE(CallSemaphorePosixName("A", 1), CallSemaphorePosixName("A", 12));
+  AppId() = appId;
+
+  OpenSharedState(12);
+  auto observer = NamedSemaphore::Open(CallSemaphorePosixName(appId, 12),
+                                       NamedSemaphore::OpenMode::kOpenExisting);
+  ASSERT_TRUE(observer);
+  EXPECT_EQ(observer->Value(), 0);
+  ReleaseCallSemaphore(12);
+  ReleaseCallSemaphore(12);
+  EXPECT_EQ(observer->Value(), 1);
+  EXPECT_EQ(WaitCallSemaphore(12, std::chrono::milliseconds(0)),
+            NamedSemaphore::WaitResult::kSignalled);
+  EXPECT_EQ(WaitCallSemaphore(12, std::chrono::milliseconds(0)),
+            NamedSemaphore::WaitResult::kTimedOut);
+  // A release for a browser whose semaphore nobody made does nothing and makes nothing.
+  ReleaseCallSemaphore(99);
+  EXPECT_FALSE(NamedSemaphore::Open(CallSemaphorePosixName(appId, 99),
+                                    NamedSemaphore::OpenMode::kOpenExisting));
+}
+
+TEST_F(SharedStateTest, LastCloseRemovesTheObjects) {
+  OpenSharedState(3);
+  ASSERT_TRUE(RegistryPut("win", Parse(R"({"name":"a"})")));
+  EXPECT_TRUE(AnyObjectLeft(AppId()));
+  CloseAppRegistry();
+  EXPECT_TRUE(AnyObjectLeft(AppId()));  // the reply store is still in use
+  CloseReplyStore();
+  EXPECT_FALSE(AnyObjectLeft(AppId()));
+  // A later operation starts a fresh store.
+  EXPECT_TRUE(RegistryGet("win", "a").isNull());
+}
+
+}  // namespace
+}  // namespace duvo3

@@ -1,0 +1,97 @@
+#include "platform/semaphore/named_semaphore.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace duvo3 {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+using Mode = NamedSemaphore::OpenMode;
+using Result = NamedSemaphore::WaitResult;
+
+class SemaphoreTest : public ::testing::Test {
+ protected:
+  void TearDown() override { NamedSemaphore::Unlink(name_); }
+  std::string name_ = [] {
+    static int counter = 0;
+    return "/duvo3-test-" + std::to_string(getpid()) + "-sem" + std::to_string(++counter);
+  }();
+};
+
+TEST_F(SemaphoreTest, CountNeverExceedsOne) {
+  EXPECT_FALSE(NamedSemaphore::Open(name_, Mode::kOpenExisting));
+  auto semaphore = NamedSemaphore::Open(name_, Mode::kOpenOrCreate);
+  ASSERT_TRUE(semaphore);
+  struct stat info;
+  ASSERT_EQ(stat(("/dev/shm/sem." + name_.substr(1)).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(semaphore->Value(), 0);
+
+  auto other = NamedSemaphore::Open(name_, Mode::kOpenExisting);
+  ASSERT_TRUE(other);
+  EXPECT_TRUE(semaphore->Release());
+  EXPECT_TRUE(other->Release());
+  EXPECT_EQ(semaphore->Value(), 1);
+  EXPECT_EQ(semaphore->Wait(milliseconds(0)), Result::kSignalled);
+  EXPECT_EQ(semaphore->Wait(milliseconds(0)), Result::kTimedOut);
+}
+
+TEST_F(SemaphoreTest, DrainTakesWhatIsPending) {
+  auto semaphore = NamedSemaphore::Open(name_, Mode::kOpenOrCreate);
+  ASSERT_TRUE(semaphore);
+  EXPECT_EQ(semaphore->Drain(), 0);
+  semaphore->Release();
+  EXPECT_EQ(semaphore->Drain(), 1);
+  EXPECT_EQ(semaphore->Value(), 0);
+}
+
+void IgnoreSignal(int) {}
+
+TEST_F(SemaphoreTest, SignalDuringWaitDoesNotShortenIt) {
+  auto semaphore = NamedSemaphore::Open(name_, Mode::kOpenOrCreate);
+  ASSERT_TRUE(semaphore);
+  struct sigaction action = {};
+  action.sa_handler = IgnoreSignal;  // no SA_RESTART: the wait sees EINTR
+  struct sigaction previous;
+  sigaction(SIGUSR1, &action, &previous);
+  const pthread_t waiter = pthread_self();
+  std::thread interrupter([waiter] {
+    std::this_thread::sleep_for(milliseconds(50));
+    pthread_kill(waiter, SIGUSR1);
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(semaphore->Wait(milliseconds(200)), Result::kTimedOut);
+  EXPECT_GE(Clock::now() - start, milliseconds(195));
+  interrupter.join();
+  sigaction(SIGUSR1, &previous, nullptr);
+}
+
+TEST_F(SemaphoreTest, ReleaseInOneProcessEndsWaitInAnother) {
+  auto semaphore = NamedSemaphore::Open(name_, Mode::kOpenOrCreate);
+  ASSERT_TRUE(semaphore);
+  const pid_t child = fork();
+  if (child == 0) {
+    auto own = NamedSemaphore::Open(name_, Mode::kOpenExisting);
+    _exit(own && own->Wait(milliseconds(2000)) == Result::kSignalled ? 0 : 1);
+  }
+  std::this_thread::sleep_for(milliseconds(20));
+  semaphore->Release();
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace duvo3

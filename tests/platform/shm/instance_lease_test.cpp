@@ -1,0 +1,117 @@
+#include "platform/shm/instance_lease.h"
+
+#include <fcntl.h>
+#include <semaphore.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/shm/object_names.h"
+#include "platform/shm/shared_segment.h"
+#include "platform/shm/private_lock_folder.h"
+
+namespace duvo3 {
+namespace {
+
+const auto* const kLockFolder = ::testing::AddGlobalTestEnvironment(new PrivateLockFolder);
+
+std::string UniqueAppId() {
+  static int counter = 0;
+  return "lease-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+bool ShmExists(const std::string& name) { return access(("/dev/shm" + name).c_str(), F_OK) == 0; }
+bool SemExists(const std::string& name) {
+  return access(("/dev/shm/sem." + name.substr(1)).c_str(), F_OK) == 0;
+}
+
+TEST(ObjectNamesTest, NamesCarryUserAndHashNotTheRawId) {
+  const std::string name = AppObjectName("my app/../id", "reg");
+  EXPECT_EQ(name.find("my app"), std::string::npos);
+  EXPECT_EQ(name.find('/', 1), std::string::npos);
+  EXPECT_EQ(name.rfind("/duvo3-" + std::to_string(geteuid()) + "-", 0), 0u);
+  EXPECT_NE(AppObjectName("A", "reg"), AppObjectName("B", "reg"));
+  EXPECT_EQ(AppObjectName("A", "reg"), AppObjectName("A", "reg"));
+}
+
+TEST(InstanceLeaseTest, FirstInstanceResetsWhatADeadRunLeft) {
+  const std::string appId = UniqueAppId();
+  const std::string segment = AppObjectName(appId, "reg");
+  const std::string semaphore = AppObjectName(appId, "sem7");
+  const std::string otherApp = AppObjectName(UniqueAppId(), "reg");
+  ASSERT_TRUE(SharedSegment::Open(segment, 16, SharedSegment::OpenMode::kOpenOrCreate));
+  ASSERT_TRUE(SharedSegment::Open(otherApp, 16, SharedSegment::OpenMode::kOpenOrCreate));
+  sem_t* sem = sem_open(semaphore.c_str(), O_CREAT, 0600, 1u);
+  ASSERT_NE(sem, SEM_FAILED);
+  sem_close(sem);
+
+  auto lease = InstanceLease::Acquire(appId);
+  ASSERT_TRUE(lease);
+  EXPECT_TRUE(lease->first());
+  EXPECT_FALSE(ShmExists(segment));
+  EXPECT_FALSE(SemExists(semaphore));
+  EXPECT_TRUE(ShmExists(otherApp));  // another application's objects stay
+  SharedSegment::Unlink(otherApp);
+}
+
+TEST(InstanceLeaseTest, OnlyTheLastInstanceUnlinks) {
+  const std::string appId = UniqueAppId();
+  const std::string segment = AppObjectName(appId, "reg");
+  auto lease = InstanceLease::Acquire(appId);
+  ASSERT_TRUE(lease);
+  ASSERT_TRUE(lease->first());
+  ASSERT_TRUE(SharedSegment::Open(segment, 16, SharedSegment::OpenMode::kOpenOrCreate));
+
+  // A second live process neither resets on joining nor unlinks on leaving.
+  const pid_t child = fork();
+  if (child == 0) {
+    lease->Abandon();
+    auto own = InstanceLease::Acquire(appId);
+    const bool ok = own && !own->first() && ShmExists(segment);
+    own.reset();
+    _exit(ok && ShmExists(segment) ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(ShmExists(segment));
+
+  lease.reset();
+  EXPECT_FALSE(ShmExists(segment));
+  EXPECT_NE(access((LockFileFolder() + "/" + AppObjectPrefix(appId) + ".users").c_str(), F_OK), 0);
+}
+
+TEST(InstanceLeaseTest, KilledInstanceDoesNotCountAsLive) {
+  const std::string appId = UniqueAppId();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    auto lease = InstanceLease::Acquire(appId);
+    SharedSegment::Open(AppObjectName(appId, "reg"), 16, SharedSegment::OpenMode::kOpenOrCreate);
+    char byte = lease ? 1 : 0;
+    if (write(ready[1], &byte, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 1);
+  close(ready[0]);
+  close(ready[1]);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+
+  auto lease = InstanceLease::Acquire(appId);
+  ASSERT_TRUE(lease);
+  EXPECT_TRUE(lease->first());
+  EXPECT_FALSE(ShmExists(AppObjectName(appId, "reg")));
+}
+
+}  // namespace
+}  // namespace duvo3
