@@ -1,0 +1,145 @@
+#include "platform/copydata/x11_window_finder.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <glib.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/copydata/copy_data_protocol.h"
+
+namespace duvo3 {
+namespace {
+
+struct XFreeDeleter {
+  void operator()(void* p) const {
+    if (p != nullptr) XFree(p);
+  }
+};
+
+struct GFreeDeleter {
+  void operator()(void* p) const { g_free(p); }
+};
+
+// Window names compare like Windows class names and titles: without regard to case.
+bool NamesEqual(const std::string& a, const std::string& b) {
+  std::unique_ptr<gchar, GFreeDeleter> left(g_utf8_make_valid(a.data(), a.size()));
+  std::unique_ptr<gchar, GFreeDeleter> right(g_utf8_make_valid(b.data(), b.size()));
+  const char* p = left.get();
+  const char* q = right.get();
+  while (*p != '\0' && *q != '\0') {
+    if (g_unichar_tolower(g_utf8_get_char(p)) != g_unichar_tolower(g_utf8_get_char(q))) {
+      return false;
+    }
+    p = g_utf8_next_char(p);
+    q = g_utf8_next_char(q);
+  }
+  return *p == '\0' && *q == '\0';
+}
+
+bool HasProperty(Display* display, Window window, Atom property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  int status = XGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType,
+                                  &type, &format, &count, &after, &data);
+  std::unique_ptr<unsigned char, XFreeDeleter> holder(data);
+  return status == Success && type != None;
+}
+
+std::vector<Window> Children(Display* display, Window window) {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return {};
+  std::unique_ptr<Window, XFreeDeleter> holder(children);
+  return std::vector<Window>(children, children + count);
+}
+
+// A reparenting window manager puts the program's window inside a frame of its own; the
+// program's window is the one the manager marked with WM_STATE.
+std::optional<Window> FindMarkedDescendant(Display* display, Window window, Atom wmState,
+                                           int depth) {
+  if (depth == 0) return std::nullopt;
+  for (Window child : Children(display, window)) {
+    if (HasProperty(display, child, wmState)) return child;
+  }
+  for (Window child : Children(display, window)) {
+    if (auto found = FindMarkedDescendant(display, child, wmState, depth - 1)) return found;
+  }
+  return std::nullopt;
+}
+
+Window ClientWindow(Display* display, Window topLevel, Atom wmState) {
+  if (HasProperty(display, topLevel, wmState)) return topLevel;
+  return FindMarkedDescendant(display, topLevel, wmState, 3).value_or(topLevel);
+}
+
+bool ClassMatches(Display* display, Window window, const std::string& className) {
+  XClassHint hint{nullptr, nullptr};
+  if (XGetClassHint(display, window, &hint) == 0) return false;
+  std::unique_ptr<char, XFreeDeleter> name(hint.res_name);
+  std::unique_ptr<char, XFreeDeleter> cls(hint.res_class);
+  return (name && NamesEqual(name.get(), className)) || (cls && NamesEqual(cls.get(), className));
+}
+
+std::optional<std::string> Utf8Property(Display* display, Window window, Atom property) {
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  int status = XGetWindowProperty(display, window, property, 0, 0x100000, False, utf8, &type,
+                                  &format, &count, &after, &data);
+  std::unique_ptr<unsigned char, XFreeDeleter> holder(data);
+  if (status != Success || type != utf8 || format != 8 || data == nullptr) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(data), count);
+}
+
+}  // namespace
+
+std::string WindowTitle(Display* display, Window window) {
+  if (auto title = Utf8Property(display, window, XInternAtom(display, "_NET_WM_NAME", False))) {
+    return *title;
+  }
+  XTextProperty text{};
+  if (XGetWMName(display, window, &text) == 0 || text.value == nullptr) return std::string();
+  std::unique_ptr<unsigned char, XFreeDeleter> holder(text.value);
+  char** list = nullptr;
+  int count = 0;
+  std::string title;
+  if (Xutf8TextPropertyToTextList(display, &text, &list, &count) >= Success && list != nullptr) {
+    if (count > 0 && list[0] != nullptr) title = list[0];
+    XFreeStringList(list);
+  }
+  return title;
+}
+
+Window FindTopLevelWindow(Display* display, const std::string& className,
+                          const std::string& title) {
+  Atom wmState = XInternAtom(display, "WM_STATE", False);
+  Atom receiverMark = XInternAtom(display, kCopyDataReceiverAtom, False);
+  std::vector<Window> topLevels = Children(display, DefaultRootWindow(display));
+  Window firstMatch = None;
+  // The tree lists children from the bottom of the stack up; the topmost one is found first.
+  for (auto it = topLevels.rbegin(); it != topLevels.rend(); ++it) {
+    Window client = ClientWindow(display, *it, wmState);
+    bool matches = true;
+    if (!className.empty()) matches = ClassMatches(display, client, className);
+    if (matches && (!title.empty() || className.empty())) {
+      matches = NamesEqual(WindowTitle(display, client), title);
+    }
+    if (!matches) continue;
+    if (HasProperty(display, client, receiverMark)) return client;
+    if (firstMatch == None) firstMatch = client;
+  }
+  return firstMatch;
+}
+
+}  // namespace duvo3
