@@ -1,0 +1,42 @@
+#include "host/startup/app_info.h"
+
+#include "lib/base/app_values.h"
+
+namespace duvo3 {
+
+AppInfo& RunningAppInfo() {
+  static AppInfo info;
+  return info;
+}
+
+Json::Value MakeAppInfoList() {
+  Json::Value list(Json::arrayValue);
+  list[kAppInfoListAppName] = AppName();
+  list[kAppInfoListAppFolder] = AppFolder();
+  list[kAppInfoListExeFolder] = ExeFolder();
+  list[kAppInfoListAppId] = AppId();
+  list[kAppInfoListLaunchParams] = LaunchParams();
+  list[kAppInfoListDevMode] = DevMode();
+  list[kAppInfoListProgramFileName] = ProgramFileName();
+  list[kAppInfoListDllFolder] = DllFolder();
+  list[kAppInfoListScaleFactor] = ScaleFactor();
+  return list;
+}
+
+Json::Value MakeBrowserExtraInfo(const std::string& type, const std::string& name,
+                                 const std::string& pname) {
+  Json::Value info(Json::objectValue);
+  info[kExtraInfoType] = type;
+  info[kExtraInfoName] = name;
+  info[kExtraInfoParentName] = pname;
+  info[kExtraInfoAppInfo] = MakeAppInfoList();
+  return info;
+}
+
+BrowserSettings MakeBrowserSettings(int flag) {
+  BrowserSettings settings;
+  settings.statusBubble = (flag == 1);
+  return settings;
+}
+
+}  // namespace duvo3

@@ -1,0 +1,30 @@
+#include "host/startup/package_install.h"
+
+#include <exception>
+
+#include "lib/archive/seven_zip_archiver.h"
+#include "lib/base/app_values.h"
+#include "lib/base/logs.h"
+
+namespace duvo3 {
+
+namespace {
+inline constexpr const char* kPackageFormat = "CLSID_CFormat7z";
+}
+
+void InstallPackageForStartup(const std::string& packagePath, const std::string& targetFolder) {
+  // The start-up ends after an installation whatever its outcome; a failure is worth a line in
+  // the host log rather than an exception through main.
+  try {
+    SevenZipArchiver archiver;
+    archiver.InstallDvoPackage(packagePath, kPackageFormat, targetFolder, DefaultCipherKey());
+  } catch (const std::string& text) {
+    WriteHostLog(text);
+  } catch (const char* text) {
+    WriteHostLog(text);
+  } catch (const std::exception& e) {
+    WriteHostLog(e.what());
+  }
+}
+
+}  // namespace duvo3
