@@ -2,11 +2,12 @@
 # The host's start-up from the outside: a second start of an application hands its command
 # line to the running instance and ends; without one, the start-up runs to its end; the
 # library folder, the error texts, engine sub-processes and the automatic-start entry.
-# Usage: startup_test.sh DUVO3 MAIN_WINDOW_STAND_IN EXAMPLE_APP_FOLDER
+# Usage: startup_test.sh DUVO3 MAIN_WINDOW_STAND_IN EXAMPLE_APP_FOLDER WEB_EXTENSION
 set -uo pipefail
 duvo3_built="$1"
 stand_in="$2"
 example="$3"
+web_extension="$4"
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "no X display: skipped"
@@ -31,7 +32,7 @@ pass() { echo "ok: $*"; }
 prog="$tmp/prog"
 mkdir -p "$prog" "$tmp/lib/bin"
 cp "$duvo3_built" "$prog/duvo3"
-: > "$tmp/lib/bin/libduvo3-webext.so"
+cp "$web_extension" "$tmp/lib/bin/libduvo3-webext.so"
 printf '[global]\ndllpath=%s/lib/\n' "$tmp" > "$prog/config.ini"
 duvo3="$prog/duvo3"
 
@@ -39,6 +40,12 @@ app="$tmp/apps/hello world"
 mkdir -p "$tmp/apps"
 cp -r "$example" "$app"
 app_id="duvo3-example-hello"
+# The runs that get through the start-up go on into the engine; a start page that closes the
+# application's only browser once loaded lets them end by themselves.
+closing_page='<!DOCTYPE html><html><body><script>
+window.addEventListener("load", () => setTimeout(() => window.close(), 200));
+</script></body></html>'
+printf '%s\n' "$closing_page" > "$app/index.html"
 
 start_stand_in() {
   : > "$tmp/stand_in.out"
@@ -85,7 +92,7 @@ fi
 # a locale that does not exist changes nothing.
 run_duvo3 env LC_ALL=xx_XX.bogus LANG=xx_XX.bogus "$duvo3" "--app=$app"
 if [ "$rc" -eq 0 ] && [ -d "$app/logs" ]; then
-  pass "first start ran to the engine's door"
+  pass "first start ran through the engine to its end"
 else
   fail "first start: rc=$rc err='$err'"
 fi
@@ -93,6 +100,7 @@ fi
 # 3. "repeatrundisabled": false lets a second instance start normally.
 app2="$tmp/apps/again"
 cp -r "$example" "$app2"
+printf "%s\n" "$closing_page" > "$app2/index.html"
 sed -i 's/"repeatrundisabled": true/"repeatrundisabled": false/' "$app2/manifest.json"
 if start_stand_in "$app_id"; then
   run_duvo3 "$duvo3" "--app=$app2"
@@ -203,7 +211,7 @@ fi
 # 11. "--dvo=" installs the package (files encrypted, no white list) and ends; the installed
 # application then starts from its encrypted manifest.
 if command -v 7zz > /dev/null; then
-  (cd "$example" && 7zz a -bd -y "$tmp/hello.dvo" manifest.json index.html > /dev/null)
+  (cd "$app" && 7zz a -bd -y "$tmp/hello.dvo" manifest.json index.html > /dev/null)
   run_duvo3 env -u DISPLAY "$duvo3" "--dvo=$tmp/hello.dvo" "--install=$tmp/installed"
   if [ "$rc" -eq 0 ] && [ -s "$tmp/installed/index.html" ] && ! grep -q manifest_version "$tmp/installed/manifest.json" \
      && [ ! -e "$tmp/installed/logs" ]; then
@@ -211,7 +219,7 @@ if command -v 7zz > /dev/null; then
   else
     fail "package: rc=$rc err='$err' log='$(tail -n 2 "$prog/duvo3.log" 2>/dev/null)'"
   fi
-  run_duvo3 env -u DISPLAY "$duvo3" "--app=$tmp/installed"
+  run_duvo3 "$duvo3" "--app=$tmp/installed"
   if [ "$rc" -eq 0 ] && [ -d "$tmp/installed/logs" ] && [ -z "$err" ]; then
     pass "installed application starts from its encrypted manifest"
   else
@@ -223,7 +231,7 @@ fi
 rm -rf "$app/logs"; mkdir -p "$app/logs"
 head -c 1048577 /dev/zero > "$app/logs/hello.log"
 head -c 3145728 /dev/zero > "$prog/duvo3.log"
-run_duvo3 env -u DISPLAY "$duvo3" "--app=$app"
+run_duvo3 "$duvo3" "--app=$app"
 rotated_app="$(ls "$app/logs" | grep -E '^hello-[0-9]+\.log$')"
 if [ "$rc" -eq 0 ] && [ -n "$rotated_app" ] && [ ! -e "$app/logs/hello.log" ] \
    && [ "$(stat -c %s "$prog/duvo3.log")" -eq 3145728 ] && ! ls "$prog" | grep -qE '^duvo3-[0-9]+\.log$'; then
@@ -232,7 +240,7 @@ else
   fail "rotation: rc=$rc logs='$(ls "$app/logs")' prog='$(ls "$prog")'"
 fi
 printf 'x' >> "$prog/duvo3.log"
-run_duvo3 env -u DISPLAY "$duvo3" "--app=$app"
+run_duvo3 "$duvo3" "--app=$app"
 if [ "$rc" -eq 0 ] && ls "$prog" | grep -qE '^duvo3-[0-9]+\.log$' && [ ! -e "$prog/duvo3.log" ]; then
   pass "host log one byte over its limit rotated"
 else

@@ -1,3 +1,4 @@
+#include "host/browser/browser_engine.h"
 #include "host/startup/startup.h"
 
-int main(int argc, char** argv) { return duvo3::RunHostProcess(argc, argv); }
+int main(int argc, char** argv) { return duvo3::RunHostProcess(argc, argv, duvo3::RunBrowserEngine); }

@@ -226,7 +226,7 @@ bool RunStartup(const StartupInput& input) {
   return true;
 }
 
-int RunHostProcess(int argc, char** argv) {
+int RunHostProcess(int argc, char** argv, int (*runEngine)()) {
   // The host needs X11 (window handles, copy-data, synthetic input); never a Wayland backend.
   setenv("GDK_BACKEND", "x11", 1);
   StartupInput input;
@@ -248,8 +248,7 @@ int RunHostProcess(int argc, char** argv) {
   // A process asked to serve the engine has nothing more to do: the engine runs its pages in
   // its own processes.
   if (IsEngineSubProcess(input.arguments)) return 0;
-  // The browser engine starts here.
-  return 0;
+  return runEngine ? runEngine() : 0;
 }
 
 }  // namespace duvo3

@@ -15,8 +15,10 @@ struct StartupInput {
 // with exit code 0 (after any message box of the failing step).
 bool RunStartup(const StartupInput& input);
 
-// The process entry: start-up, then, for now, an orderly end where the engine starts.
-int RunHostProcess(int argc, char** argv);
+// The process entry: start-up, then the browser engine.
+// `runEngine` runs the browser engine once the start-up has gone through; the engine lives in a
+// library of its own that depends on this one, so the program hands it in.
+int RunHostProcess(int argc, char** argv, int (*runEngine)() = nullptr);
 
 // Full path of the running program.
 std::string ModulePath();

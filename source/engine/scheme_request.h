@@ -1,0 +1,30 @@
+// One request of a custom scheme, answered exactly once (from the main thread).
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "lib/script/gobject_ref.h"
+
+namespace duvo3 {
+
+class SchemeRequest {
+ public:
+  explicit SchemeRequest(WebKitURISchemeRequest* request)
+      : request_(GRef<WebKitURISchemeRequest>::Retain(request)) {}
+
+  std::string Uri() const;
+  // The path as the URL carries it (still percent-escaped).
+  std::string Path() const;
+
+  // An empty content type lets the engine decide.
+  void Finish(std::string body, const std::string& contentType);
+  // The page sees a failed load of the resource.
+  void Fail(const std::string& reason);
+
+ private:
+  GRef<WebKitURISchemeRequest> request_;
+};
+
+}  // namespace duvo3

@@ -1,0 +1,178 @@
+#include "host/browser/app_scheme.h"
+
+#include <gio/gio.h>
+#include <glib.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "lib/base/app_values.h"
+#include "lib/base/files.h"
+#include "lib/base/text.h"
+#include "lib/crypto/ciphers.h"
+
+namespace duvo3 {
+
+namespace {
+
+inline constexpr const char* kDefaultContentType = "text/html";
+
+std::optional<std::string> RealPath(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (realpath(path.c_str(), buffer) == nullptr) return std::nullopt;
+  return std::string(buffer);
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream out;
+  out << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return out.str();
+}
+
+std::string WithBackslashes(std::string text) {
+  ReplaceAll(text, "/", "\\");
+  return text;
+}
+
+}  // namespace
+
+void FillBuiltInContentTypes(std::map<std::string, std::string>& contentTypes) {
+  if (!contentTypes.empty()) return;
+  contentTypes = {
+      {".html", "text/html"},   {".htm", "text/html"},
+      {".png", "image/png"},    {".jpeg", "image/jpeg"},
+      {".jpg", "image/jpeg"},   {".bmp", "image/bmp"},
+      {".gif", "image/gif"},    {".ico", "image/ico"},
+      {".js", "text/javascript"}, {".css", "text/css"},
+      {".woff", "application/x-font-woff"}, {".json", "application/json"},
+      {".pdf", "application/pdf"},
+  };
+}
+
+std::string ContentTypeForPath(const std::string& path,
+                               const std::map<std::string, std::string>& contentTypes) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return kDefaultContentType;
+  auto found = contentTypes.find(path.substr(dot));
+  return found == contentTypes.end() ? std::string() : found->second;
+}
+
+std::optional<AppFilePath> ResolveAppFilePath(const std::string& appFolder,
+                                              const std::string& urlPath) {
+  if (urlPath.size() <= 1 || appFolder.empty()) return std::nullopt;
+  const std::string escaped = urlPath.substr(1);
+  // Decoded exactly once: a file name with a blank arrives as "%20" and is found, while an
+  // escape that decodes to another escape is not decoded again. g_uri_unescape_string refuses
+  // "%00" and broken escapes.
+  char* decodedText = g_uri_unescape_string(escaped.c_str(), nullptr);
+  if (decodedText == nullptr) return std::nullopt;
+  std::string relative(decodedText);
+  g_free(decodedText);
+  if (relative.empty() || relative.find('\0') != std::string::npos) return std::nullopt;
+  ReplaceAll(relative, "\\", "/");
+  if (relative[0] == '/') return std::nullopt;
+  for (const std::string& part : SplitByChar(relative, '/')) {
+    if (part == "..") return std::nullopt;
+  }
+  std::optional<std::string> root = RealPath(appFolder);
+  std::optional<std::string> full = RealPath(appFolder + (appFolder.back() == '/' ? "" : "/") +
+                                             relative);
+  if (!root || !full) return std::nullopt;
+  // Links are followed first, so a link that points out of the folder is refused as well.
+  const std::string prefix = *root == "/" ? "/" : *root + "/";
+  if (full->compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  struct stat info {};
+  if (stat(full->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return AppFilePath{relative, *full};
+}
+
+AppSchemeHandlerFactory::AppSchemeHandlerFactory() {
+  FillBuiltInContentTypes(ContentTypeMap());
+  settings_.appFolder = AppFolder();
+  settings_.devMode = DevMode();
+  settings_.whiteList = DvoWhiteList();
+  settings_.cipherKey = DefaultCipherKey();
+  settings_.contentTypes = ContentTypeMap();
+  for (std::string& mask : settings_.whiteList) mask = WithBackslashes(mask);
+}
+
+AppSchemeHandlerFactory::AppSchemeHandlerFactory(Settings settings)
+    : settings_(std::move(settings)) {
+  FillBuiltInContentTypes(settings_.contentTypes);
+  for (std::string& mask : settings_.whiteList) mask = WithBackslashes(mask);
+}
+
+std::optional<AppResource> AppSchemeHandlerFactory::Load(const std::string& urlPath) const {
+  std::optional<AppFilePath> path = ResolveAppFilePath(settings_.appFolder, urlPath);
+  if (!path) return std::nullopt;
+  AppResource resource;
+  resource.contentType = ContentTypeForPath(path->relative, settings_.contentTypes);
+  if (settings_.devMode) {
+    std::optional<std::string> body = ReadWholeFile(path->full);
+    if (!body) return std::nullopt;
+    resource.body = std::move(*body);
+    return resource;
+  }
+  const std::string listed = WithBackslashes(path->relative);
+  for (const std::string& mask : settings_.whiteList) {
+    if (!MatchStarPattern(listed, mask)) continue;
+    if (std::optional<std::string> body = ReadWholeFile(path->full)) {
+      resource.body = std::move(*body);
+      return resource;
+    }
+  }
+  resource.body = BlowfishDecryptFileToString(settings_.cipherKey, path->full, false);
+  if (resource.body.empty()) return std::nullopt;
+  return resource;
+}
+
+namespace {
+
+struct LoadJob {
+  const AppSchemeHandlerFactory* factory;
+  std::string path;
+  SchemeRequest request;
+  std::optional<AppResource> result;
+};
+
+void RunLoadJob(GTask* task, gpointer, gpointer data, GCancellable*) {
+  auto* job = static_cast<LoadJob*>(data);
+  try {
+    job->result = job->factory->Load(job->path);
+  } catch (...) {
+    job->result.reset();
+  }
+  g_task_return_boolean(task, TRUE);
+}
+
+void FinishLoadJob(GObject*, GAsyncResult* result, gpointer) {
+  auto* job = static_cast<LoadJob*>(g_task_get_task_data(G_TASK(result)));
+  try {
+    if (job->result) {
+      job->request.Finish(std::move(job->result->body), job->result->contentType);
+    } else {
+      job->request.Fail("not found");
+    }
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+void AppSchemeHandlerFactory::Create(SchemeRequest request) const {
+  const std::string path = request.Path();
+  auto* job = new LoadJob{this, path, std::move(request), std::nullopt};
+  GTask* task = g_task_new(nullptr, nullptr, FinishLoadJob, nullptr);
+  g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<LoadJob*>(data); });
+  g_task_run_in_thread(task, RunLoadJob);
+  g_object_unref(task);
+}
+
+}  // namespace duvo3

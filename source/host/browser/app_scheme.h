@@ -1,0 +1,68 @@
+// The "duvo-app" scheme: every request is answered with a file of the application folder,
+// plain in developer mode and for white-listed files, otherwise decrypted with the cipher key.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/scheme_request.h"
+
+namespace duvo3 {
+
+inline constexpr const char* kAppScheme = "duvo-app";
+
+struct AppResource {
+  std::string body;
+  std::string contentType;  // empty: not known
+};
+
+// Inserts the built-in content types when the map is empty.
+void FillBuiltInContentTypes(std::map<std::string, std::string>& contentTypes);
+
+// The content type of a file path from the text after its last "." ("text/html" without any
+// "."; empty when the map does not know the extension).
+std::string ContentTypeForPath(const std::string& path,
+                               const std::map<std::string, std::string>& contentTypes);
+
+// The file a URL path (as the URL carries it, percent escapes included) names inside
+// `appFolder`, decoded once; null when the path is empty or "/", holds a NUL, a ".." part or
+// an absolute path, or when the file it resolves to (links followed) is not a regular file
+// inside the folder. Returns the relative path (with "/") and the resolved full path.
+struct AppFilePath {
+  std::string relative;
+  std::string full;
+};
+std::optional<AppFilePath> ResolveAppFilePath(const std::string& appFolder,
+                                              const std::string& urlPath);
+
+class AppSchemeHandlerFactory {
+ public:
+  struct Settings {
+    std::string appFolder;
+    bool devMode = true;
+    std::vector<std::string> whiteList;  // masks, "/" or "\\" as separators
+    std::string cipherKey;
+    std::map<std::string, std::string> contentTypes;
+  };
+
+  // Takes the settings from the application values (they do not change after start-up) and
+  // fills ContentTypeMap with the built-in types when it is still empty.
+  AppSchemeHandlerFactory();
+  explicit AppSchemeHandlerFactory(Settings settings);
+
+  // The answer to a request of `urlPath`; null when the request fails. Reads files only, so
+  // it may run on any thread.
+  std::optional<AppResource> Load(const std::string& urlPath) const;
+
+  // Answers the request: the file is read (and decrypted) on a worker thread, so a large file
+  // does not hold up the main loop, and the request is finished back on the main thread.
+  void Create(SchemeRequest request) const;
+
+ private:
+  Settings settings_;
+};
+
+}  // namespace duvo3

@@ -1,0 +1,156 @@
+#include "host/browser/browser_client.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "host/browser/browser_identity.h"
+#include "host/common/call_semaphore.h"
+#include "host/common/shared_state.h"
+#include "lib/base/app_values.h"
+#include "lib/base/logs.h"
+
+namespace duvo3 {
+
+namespace {
+
+void QuitMainLoop() {
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+bool ReleasedByTarget(const std::string& kind, const std::string& name) {
+  return (kind == kObjectKindWin || kind == kObjectKindPage) &&
+         (name == kSourceMessage || name == kTextMessage);
+}
+
+}  // namespace
+
+std::shared_ptr<BrowserClient> BrowserClient::Create() {
+  std::shared_ptr<BrowserClient> client(new BrowserClient());
+  client->quitLoop_ = QuitMainLoop;
+  BrowserClientInstance() = client;
+  return client;
+}
+
+std::map<std::string, BrowserClient::Executor>& BrowserClient::Executors() {
+  static std::map<std::string, Executor> executors;
+  return executors;
+}
+
+std::map<std::string, BrowserClient::CloseHandler>& BrowserClient::CloseHandlers() {
+  static std::map<std::string, CloseHandler> handlers;
+  return handlers;
+}
+
+std::map<std::string, BrowserClient::BeforeCloseHandler>& BrowserClient::BeforeCloseHandlers() {
+  static std::map<std::string, BeforeCloseHandler> handlers;
+  return handlers;
+}
+
+void BrowserClient::SetExecutor(const std::string& kind, Executor executor) {
+  Executors()[kind] = std::move(executor);
+}
+
+void BrowserClient::SetCloseHandler(const std::string& type, CloseHandler handler) {
+  CloseHandlers()[type] = std::move(handler);
+}
+
+void BrowserClient::SetBeforeCloseHandler(const std::string& type, BeforeCloseHandler handler) {
+  BeforeCloseHandlers()[type] = std::move(handler);
+}
+
+void BrowserClient::SetQuitLoop(std::function<void()> quit) { quitLoop_ = std::move(quit); }
+
+std::function<void(const std::shared_ptr<Browser>&, bool)>& BrowserClient::LoadEndObserver() {
+  static std::function<void(const std::shared_ptr<Browser>&, bool)> observer;
+  return observer;
+}
+
+void BrowserClient::SetLoadEndObserver(
+    std::function<void(const std::shared_ptr<Browser>&, bool)> observer) {
+  LoadEndObserver() = std::move(observer);
+}
+
+void BrowserClient::RouteBrowserMessage(const MessageSource& source, const ObjectMessage& message,
+                                        bool fromRenderer) {
+  try {
+    const std::string kind = message.Kind();
+    const bool waits = message.Waits();
+    if (!fromRenderer) return;
+    auto executor = Executors().find(kind);
+    if (executor != Executors().end() && executor->second) executor->second(source, message);
+    if (waits && !ReleasedByTarget(kind, message.name)) {
+      ReleaseCallSemaphore(source.browserId, message.sequence);
+    }
+  } catch (const std::exception& error) {
+    WriteHostLog(std::string(kRouterErrorPrefix) + error.what(), true);
+  } catch (const std::string& text) {
+    WriteHostLog(kRouterErrorPrefix + text, true);
+  } catch (const char* text) {
+    WriteHostLog(std::string(kRouterErrorPrefix) + (text ? text : ""), true);
+  } catch (...) {
+    WriteHostLog(std::string(kRouterErrorPrefix) + kRouterUnknownError, true);
+  }
+}
+
+void BrowserClient::OnProcessMessageReceived(const std::shared_ptr<Browser>& browser,
+                                             const ObjectMessage& message, bool fromRenderer) {
+  RouteBrowserMessage(MessageSource{browser->id(), browser}, message, fromRenderer);
+}
+
+void BrowserClient::OnAfterCreated(const std::shared_ptr<Browser>& browser) {
+  BrowserCreated(browser->id(), browser);
+  if (!PendingTabUrl().empty()) {
+    std::string url;
+    url.swap(PendingTabUrl());
+    browser->LoadUrl(url);
+  }
+}
+
+void BrowserClient::BrowserCreated(int browserId, const std::shared_ptr<Browser>& browser) {
+  OpenSharedState(browserId);
+  OpenBrowsers().push_back(browser);
+}
+
+bool BrowserClient::DoClose(const std::shared_ptr<Browser>& browser) {
+  BrowserEntry entry = FindBrowserEntry(browser->id());
+  if (entry.browserId == -1) return false;
+  auto handler = CloseHandlers().find(entry.type);
+  if (handler == CloseHandlers().end() || !handler->second) return false;
+  return handler->second(entry, browser);
+}
+
+void BrowserClient::OnBeforeClose(const std::shared_ptr<Browser>& browser) {
+  BrowserClosing(browser->id(), browser);
+}
+
+void BrowserClient::BrowserClosing(int browserId, const std::shared_ptr<Browser>& browser) {
+  try {
+    auto& open = OpenBrowsers();
+    auto same = std::find(open.begin(), open.end(), browser);
+    if (same != open.end()) open.erase(same);
+    BrowserEntry entry = FindBrowserEntry(browserId);
+    if (entry.browserId == -1) return;
+    RemoveBrowserEntry(browserId);
+    ForgetBrowserIdentity(browserId);
+    // Closing the application browser ends the application even while other windows are
+    // open: their browsers are let go here and close with the process.
+    if (entry.type == kBrowserTypeApp) open.clear();
+    auto handler = BeforeCloseHandlers().find(entry.type);
+    if (handler != BeforeCloseHandlers().end() && handler->second) handler->second(entry, browser);
+    if (open.empty()) {
+      CloseAppRegistry();
+      CloseReplyStore();
+      if (quitLoop_) quitLoop_();
+    }
+  } catch (...) {
+    // The remaining steps, the end check included, are skipped for this browser.
+  }
+}
+
+void BrowserClient::OnLoadEnd(const std::shared_ptr<Browser>& browser, bool failed) {
+  if (LoadEndObserver()) LoadEndObserver()(browser, failed);
+}
+
+}  // namespace duvo3

@@ -1,0 +1,82 @@
+// The one client of every browser the host makes: it follows each browser from its creation
+// to its end and hands every process message from a web process to the executor of the
+// object kind the message names.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/browser.h"
+#include "host/common/object_message.h"
+#include "host/startup/browser_list.h"
+
+namespace duvo3 {
+
+inline constexpr const char* kRouterErrorPrefix = "[ProcessMessageReceived Error]:";
+inline constexpr const char* kRouterUnknownError = "Error!";
+// Window and page operations whose waiting sender is released by the web process that
+// answers them, not here.
+inline constexpr const char* kSourceMessage = "Source";
+inline constexpr const char* kTextMessage = "Text";
+
+struct MessageSource {
+  int browserId = -1;
+  std::shared_ptr<Browser> browser;  // null in tests without an engine
+};
+
+class BrowserClient : public BrowserHandler {
+ public:
+  // Looks the addressed object up and carries the message out; an object that is not there
+  // is not an error (nothing happens).
+  using Executor = std::function<void(const MessageSource&, const ObjectMessage&)>;
+  // A close request for a listed browser: true when the host took the close over.
+  using CloseHandler = std::function<bool(const BrowserEntry&, const std::shared_ptr<Browser>&)>;
+  using BeforeCloseHandler =
+      std::function<void(const BrowserEntry&, const std::shared_ptr<Browser>&)>;
+
+  // Makes the client and keeps it in BrowserClientInstance, replacing the one held before.
+  static std::shared_ptr<BrowserClient> Create();
+
+  // Bindings by object kind ("app", "win", "page", "iepage", "tray") and browser type, kept
+  // for the whole process so that they may be made before the client exists.
+  static void SetExecutor(const std::string& kind, Executor executor);
+  static void SetCloseHandler(const std::string& type, CloseHandler handler);
+  static void SetBeforeCloseHandler(const std::string& type, BeforeCloseHandler handler);
+  // What ends the message loop; gtk_main_quit unless replaced.
+  void SetQuitLoop(std::function<void()> quit);
+  // Called at the end of each main-frame load (the benchmark and tests watch it).
+  static void SetLoadEndObserver(
+      std::function<void(const std::shared_ptr<Browser>&, bool)> observer);
+
+  // Routes one message; never throws (an executor's exception is written to the host log
+  // and the waiting sender is then left to its time-out).
+  void RouteBrowserMessage(const MessageSource& source, const ObjectMessage& message,
+                           bool fromRenderer);
+
+  // Browser life span.
+  void OnAfterCreated(const std::shared_ptr<Browser>& browser) override;
+  bool DoClose(const std::shared_ptr<Browser>& browser) override;
+  void OnBeforeClose(const std::shared_ptr<Browser>& browser) override;
+  void OnProcessMessageReceived(const std::shared_ptr<Browser>& browser,
+                                const ObjectMessage& message, bool fromRenderer) override;
+  void OnLoadEnd(const std::shared_ptr<Browser>& browser, bool failed) override;
+
+  // The steps of OnAfterCreated and OnBeforeClose by browser id, for browsers with or
+  // without a view.
+  void BrowserCreated(int browserId, const std::shared_ptr<Browser>& browser);
+  void BrowserClosing(int browserId, const std::shared_ptr<Browser>& browser);
+
+ private:
+  BrowserClient() = default;
+
+  static std::map<std::string, Executor>& Executors();
+  static std::map<std::string, CloseHandler>& CloseHandlers();
+  static std::map<std::string, BeforeCloseHandler>& BeforeCloseHandlers();
+
+  std::function<void()> quitLoop_;
+  static std::function<void(const std::shared_ptr<Browser>&, bool)>& LoadEndObserver();
+};
+
+}  // namespace duvo3

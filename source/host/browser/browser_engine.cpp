@@ -1,0 +1,62 @@
+#include "host/browser/browser_engine.h"
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "engine/view_transport.h"
+#include "engine/web_context.h"
+#include "host/browser/app_scheme.h"
+#include "host/browser/main_window.h"
+#include "host/common/peer_messaging.h"
+#include "host/startup/app_info.h"
+#include "lib/base/app_values.h"
+#include "lib/base/logs.h"
+#include "lib/base/text.h"
+
+namespace duvo3 {
+
+namespace {
+
+inline constexpr int kEngineStartFailed = 1;
+inline constexpr const char* kExtensionsSubfolder = "bin";
+// The language the application's pages are written for.
+inline constexpr const char* kPageLanguage = "zh-CN";
+inline constexpr const char* kPageLanguageFallback = "zh";
+inline constexpr const char* kNoDisplayRecord = "[Engine Error]:no display";
+inline constexpr const char* kNoContextRecord = "[Engine Error]:no context";
+
+}  // namespace
+
+int RunBrowserEngine() {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    WriteHostLog(kNoDisplayRecord);
+    return kEngineStartFailed;
+  }
+  WebContextOptions options;
+  options.dataFolder = CachePath();
+  options.extensionsFolder = DllFolder() + kExtensionsSubfolder;
+  // What every web process needs to know about the application before its first page.
+  options.extensionData = JsonToText(MakeAppInfoList());
+  options.languages = {kPageLanguage, kPageLanguageFallback};
+  if (!WebContext::Initialize(options)) {
+    WriteHostLog(kNoContextRecord);
+    return kEngineStartFailed;
+  }
+  SetPeerTransport(std::make_shared<ViewMessageTransport>());
+
+  auto factory = std::make_shared<AppSchemeHandlerFactory>();
+  AppSchemeFactoryInstance() = factory;
+  WebContext::RegisterScheme(kAppScheme, [factory](SchemeRequest request) {
+    factory->Create(std::move(request));
+  });
+
+  if (CreateMainWindow()) gtk_main();
+
+  DestroyMainWindow();
+  SetPeerTransport(nullptr);
+  WebContext::Shutdown();
+  return 0;
+}
+
+}  // namespace duvo3

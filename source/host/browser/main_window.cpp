@@ -1,0 +1,129 @@
+#include "host/browser/main_window.h"
+
+#include <gtk/gtk.h>
+
+#include "engine/browser.h"
+#include "host/browser/browser_client.h"
+#include "host/browser/browser_identity.h"
+#include "host/common/shared_state.h"
+#include "host/startup/app_info.h"
+#include "host/startup/browser_list.h"
+#include "host/startup/copy_data.h"
+#include "lib/base/app_values.h"
+#include "lib/base/content_types.h"
+#include "lib/base/text.h"
+#include "platform/copydata/copy_data_receiver.h"
+
+namespace duvo3 {
+
+namespace {
+
+inline constexpr int kMainWindowSize = 100;
+
+std::weak_ptr<Browser>& AppBrowserSlot() {
+  static std::weak_ptr<Browser> browser;
+  return browser;
+}
+
+MainWindowCopyDataHandler& CopyDataHandlerSlot() {
+  static MainWindowCopyDataHandler handler;
+  return handler;
+}
+
+std::unique_ptr<CopyDataReceiver>& ReceiverSlot() {
+  static std::unique_ptr<CopyDataReceiver> receiver;
+  return receiver;
+}
+
+GtkWidget* MakeHiddenMainWindow() {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  // A second start finds the running instance by this class and the application id.
+  SetWindowClassName(GTK_WINDOW(window), kHostWindowClass);
+  gtk_window_set_title(GTK_WINDOW(window), AppId().c_str());
+  gtk_window_move(GTK_WINDOW(window), 0, 0);
+  gtk_window_set_default_size(GTK_WINDOW(window), kMainWindowSize, kMainWindowSize);
+  if (!RunningAppInfo().icon.empty()) {
+    gtk_window_set_icon_from_file(GTK_WINDOW(window), RunningAppInfo().icon.c_str(), nullptr);
+  }
+  // The window is realized (it exists for other programs) but never mapped.
+  ReceiverSlot() = std::make_unique<CopyDataReceiver>(
+      window, [](std::uint32_t dwData, const std::string& data) {
+        if (CopyDataHandlerSlot()) CopyDataHandlerSlot()(dwData, data);
+      });
+  return window;
+}
+
+}  // namespace
+
+Json::Value MakeAppRecord(int browserId) {
+  const AppInfo& info = RunningAppInfo();
+  Json::Value record(Json::objectValue);
+  record["name"] = info.name;
+  record["browserId"] = browserId;
+  record["type"] = 0;
+  record["version"] = info.version;
+  record["path"] = info.path;
+  record["url"] = info.url;
+  record["id"] = info.id;
+  record["logdir"] = info.logdir;
+  record["logsizelimit"] = static_cast<Json::Int64>(info.logsizelimit);
+  record["description"] = info.description;
+  record["icon"] = info.icon;
+  record["manifest_version"] = info.manifest_version;
+  record["isDevMode"] = info.isDevMode;
+  record["repeatrundisabled"] = info.repeatrundisabled;
+  record["isDetectIeFileDownload"] = false;
+  record["proxy_server"] = ProxyServer();
+  record["cache_path"] = AnsiToUtf8(CachePath());
+  record["showDownloadDlg"] = info.showDownloadDlg;
+  record["defaultDownloadPath"] = info.defaultDownloadPath;
+  record["silentDownload"] = info.silentDownload;
+  return record;
+}
+
+bool CreateMainWindow() {
+  LoadContentTypes();
+  GtkWidget* window = MakeHiddenMainWindow();
+  MainWindowHandle() = window;
+
+  NormalizePageUrl(RunningAppInfo().url);
+  std::shared_ptr<BrowserClient> client = BrowserClient::Create();
+
+  BrowserOptions options;
+  options.runHidden = true;
+  options.developerExtras = DevMode();
+  std::shared_ptr<Browser> browser = Browser::Create(options, client);
+  if (!browser) return false;
+  gtk_container_add(GTK_CONTAINER(window), browser->widget());
+  gtk_widget_show(browser->widget());
+  AppBrowserSlot() = browser;
+
+  AddBrowserEntry(browser->id(), kBrowserTypeApp, RunningAppInfo().name, "");
+  // The record replaces whatever an earlier run of the application left in the store.
+  OpenSharedState(browser->id());
+  RegistryPut(kObjectKindApp, MakeAppRecord(browser->id()));
+  // The web process learns who this browser is from the record before the page loads.
+  RecordBrowserIdentity(
+      BrowserIdentity{browser->id(), kBrowserTypeApp, RunningAppInfo().name, ""});
+  browser->LoadUrl(RunningAppInfo().url);
+  return true;
+}
+
+std::shared_ptr<Browser> AppBrowser() {
+  std::shared_ptr<Browser> browser = AppBrowserSlot().lock();
+  return browser && !browser->closed() ? browser : nullptr;
+}
+
+void SetMainWindowCopyDataHandler(MainWindowCopyDataHandler handler) {
+  CopyDataHandlerSlot() = std::move(handler);
+}
+
+void DestroyMainWindow() {
+  ReceiverSlot().reset();
+  if (MainWindowHandle() != nullptr) {
+    gtk_widget_destroy(MainWindowHandle());
+    MainWindowHandle() = nullptr;
+  }
+}
+
+}  // namespace duvo3

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Runs the host on the sample application, plain (developer mode) or encrypted (an installed
+# package with a white list), and reads what its page reports about itself; then checks that
+# the process ended by closing its application browser and left no web process behind.
+# Usage: engine_test.sh DRIVER ENCRYPT_TOOL APP_SOURCE plain|encrypted
+set -uo pipefail
+driver="$1"
+encrypt="$2"
+source_app="$3"
+mode="$4"
+
+if [ -z "${DISPLAY:-}" ]; then
+  echo "no X display: skipped"
+  exit 77
+fi
+
+tmp="$(mktemp -d)"
+host_pid=""
+trap '[ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+. "$(dirname "$0")/host_run.sh"
+
+app_id="duvo3-e2e-engine-$mode-$$"
+app="$tmp/work/app"
+mkdir -p "$tmp/work"
+cp -r "$source_app" "$app"
+sed -i "s/@APP_ID@/$app_id/" "$app/manifest.json"
+printf 'TOP SECRET\n' > "$tmp/work/secret.txt"
+ln -s ../secret.txt "$app/link.txt"
+whitelist="$app/dvowhitelist.txt"
+
+export DUVO3_CIPHER_KEY="e2e-cipher-key-$$"
+if [ "$mode" = encrypted ]; then
+  head -c 16777216 /dev/zero > "$app/big.bin"
+  # Everything but the white-listed images and one plain file is stored encrypted.
+  while IFS= read -r -d '' file; do
+    case "$file" in
+      "$app/images/"*|"$app/plain.txt"|"$whitelist") continue ;;
+    esac
+    "$encrypt" "$file" "$file.enc" && mv "$file.enc" "$file" || { echo "encrypt failed: $file"; exit 1; }
+  done < <(find "$app" -type f -print0)
+  "$encrypt" "$whitelist" "$app/dvowhitelist" || exit 1
+  if grep -q manifest_version "$app/manifest.json"; then echo "manifest not encrypted"; exit 1; fi
+fi
+rm -f "$whitelist"
+
+export DUVO3_E2E_REPORT="$tmp/report.txt"
+: > "$DUVO3_E2E_REPORT"
+start_host "$driver" "--app=$app"
+first_pid=$host_pid
+
+second_start=""
+if [ "$mode" = plain ]; then
+  # A second start of the same application hands its command line to the hidden main window
+  # of the first and ends.
+  for _ in $(seq 300); do
+    grep -qx 'host: load end' "$DUVO3_E2E_REPORT" && break
+    kill -0 "$first_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  timeout 20 "$driver" "--app=$app" --second-start > /dev/null 2>&1
+  second_start=$?
+  host_pid=$first_pid
+fi
+
+await_host 60
+failures=0
+cat "$DUVO3_E2E_REPORT"
+[ "$host_rc" -eq 0 ] || { echo "FAIL: exit code $host_rc"; failures=$((failures + 1)); }
+grep -q '^FAIL' "$DUVO3_E2E_REPORT" && failures=$((failures + 1))
+grep -qx 'DONE ok' "$DUVO3_E2E_REPORT" || { echo "FAIL: the page did not finish its checks"; failures=$((failures + 1)); }
+[ "$(grep -cx 'host: load end' "$DUVO3_E2E_REPORT")" -eq 1 ] || { echo "FAIL: not exactly one load end"; failures=$((failures + 1)); }
+grep -qx 'host: exit 0' "$DUVO3_E2E_REPORT" || { echo "FAIL: the engine did not return"; failures=$((failures + 1)); }
+if [ "$mode" = plain ]; then
+  [ "$second_start" = 0 ] || { echo "FAIL: second start ended with $second_start"; failures=$((failures + 1)); }
+  grep -q '^copydata: 1 \[.*--second-start' "$DUVO3_E2E_REPORT" || { echo "FAIL: the second start's command line did not arrive"; failures=$((failures + 1)); }
+fi
+[ -n "$host_children" ] || { echo "FAIL: no engine process was seen"; failures=$((failures + 1)); }
+left="$(children_left)"
+[ -z "$left" ] || { echo "FAIL: left behind: $left"; failures=$((failures + 1)); }
+if [ "$failures" -ne 0 ]; then
+  echo "--- stderr"; tail -30 "$tmp/err.txt"
+  exit 1
+fi
+echo "all checks passed"

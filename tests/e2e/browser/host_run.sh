@@ -1,0 +1,61 @@
+# Helpers for the engine's end-to-end scripts (sourced).
+#
+# start_host ARGS...: starts the host in the background, output in $tmp/out.txt and err.txt.
+# await_host SECONDS: waits for it to end, noting its child processes (the engine's web and
+#   network processes) meanwhile; sets host_rc (124 when it did not end in time).
+#   host_extension_seen is 1 once a child had the host's web extension library loaded.
+# children_left: prints the noted children that still run after a short grace.
+
+start_host() {
+  "$@" > "$tmp/out.txt" 2> "$tmp/err.txt" &
+  host_pid=$!
+  host_children=""
+  host_extension_seen=0
+}
+
+note_children() {
+  local child
+  for child in $(pgrep -P "$host_pid" 2>/dev/null); do
+    case " $host_children " in *" $child "*) ;; *) host_children="$host_children $child" ;; esac
+    if [ "$host_extension_seen" = 0 ] && grep -q 'libduvo3-webext\.so' "/proc/$child/maps" 2>/dev/null; then
+      host_extension_seen=1
+    fi
+  done
+}
+
+await_host() {
+  local ticks=$(( $1 * 10 ))
+  for _ in $(seq "$ticks"); do
+    note_children
+    kill -0 "$host_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$host_pid" 2>/dev/null; then
+    kill "$host_pid" 2>/dev/null
+    wait "$host_pid" 2>/dev/null
+    host_rc=124
+  else
+    wait "$host_pid"
+    host_rc=$?
+  fi
+  host_pid=""
+}
+
+# A process that has ended but is not yet reaped by its new parent counts as gone.
+process_alive() {
+  local state
+  state="$(ps -o stat= -p "$1" 2>/dev/null)"
+  [ -n "$state" ] && [ "${state#Z}" = "$state" ]
+}
+
+children_left() {
+  local child
+  for child in $host_children; do
+    # A web process ends as soon as it sees its host gone; give it a moment, no more.
+    for _ in $(seq 20); do process_alive "$child" || break; sleep 0.1; done
+    if process_alive "$child"; then
+      echo "$child $(ps -o args= -p "$child")"
+      kill "$child" 2>/dev/null
+    fi
+  done
+}
