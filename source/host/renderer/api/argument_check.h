@@ -1,0 +1,45 @@
+// The argument rules of script methods: how many arguments a method takes and of which types.
+#pragma once
+
+#include <jsc/jsc.h>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace duvo3 {
+
+// What one argument must be. kInt is a 32-bit integer (the engine has no such type of its own);
+// kObject accepts arrays and functions too, as every script object is one.
+enum class ArgType { kString, kBool, kInt, kFunction, kObject, kAny };
+
+// A count rule and the types of the leading arguments. A count that fails the rule gives the
+// count text; a count that passes with an argument of another type gives "The parameters is
+// invalid.". kUnchecked methods see every call.
+struct ArgCheck {
+  enum class Op { kUnchecked, kExactly, kAtMost, kAtLeast };
+  Op op = Op::kUnchecked;
+  int count = 0;
+  std::vector<ArgType> types;
+
+  static ArgCheck None() { return {}; }
+  // E(n, "="): exactly the listed arguments.
+  static ArgCheck Exactly(std::vector<ArgType> types) {
+    const int n = static_cast<int>(types.size());
+    return {Op::kExactly, n, std::move(types)};
+  }
+  static ArgCheck AtMost(int n, std::vector<ArgType> types = {}) {
+    return {Op::kAtMost, n, std::move(types)};
+  }
+  static ArgCheck AtLeast(int n, std::vector<ArgType> types = {}) {
+    return {Op::kAtLeast, n, std::move(types)};
+  }
+};
+
+bool ArgumentHasType(JSCValue* value, ArgType type);
+
+// The failure text for these arguments, or nothing when they pass.
+std::optional<std::string> CheckArguments(const ArgCheck& check, std::span<JSCValue* const> arguments);
+
+}  // namespace duvo3

@@ -1,0 +1,35 @@
+#include "host/renderer/api/script_contexts.h"
+
+#include <map>
+#include <stdexcept>
+
+namespace duvo3 {
+
+namespace {
+
+std::map<JSCContext*, ScriptContextInfo>& Contexts() {
+  static std::map<JSCContext*, ScriptContextInfo> contexts;
+  return contexts;
+}
+
+}  // namespace
+
+void RegisterScriptContext(JSCContext* context, const ScriptContextInfo& info) {
+  Contexts().insert_or_assign(context, info);
+}
+
+void UnregisterScriptContext(JSCContext* context) { Contexts().erase(context); }
+
+std::optional<ScriptContextInfo> FindScriptContext(JSCContext* context) {
+  auto it = Contexts().find(context);
+  if (it == Contexts().end()) return std::nullopt;
+  return it->second;
+}
+
+int ContextBrowserId(JSCContext* context) {
+  std::optional<ScriptContextInfo> info = FindScriptContext(context);
+  if (!info) throw std::logic_error("script context without a browser");
+  return info->browserId;
+}
+
+}  // namespace duvo3

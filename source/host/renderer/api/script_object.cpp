@@ -1,0 +1,79 @@
+#include "host/renderer/api/script_object.h"
+
+#include "lib/script/script_value.h"
+
+namespace duvo3 {
+
+ScriptCallResult RunGuarded(const std::function<ScriptCallResult()>& work, const std::string& otherText) {
+  try {
+    return work();
+  } catch (const char* text) {
+    return ScriptCallResult::Throw(text ? text : "");
+  } catch (const std::string& text) {
+    return ScriptCallResult::Throw(text);
+  } catch (...) {
+    return ScriptCallResult::Throw(otherText.empty() ? std::string(kFunctionCallError) : otherText);
+  }
+}
+
+namespace script_object_detail {
+
+namespace {
+
+// Accessor callbacks of a plain (class-less) object get only their user data.
+JSCValue* GetProperty(gpointer data) {
+  JSCContext* context = jsc_context_get_current();
+  try {
+    const auto* property = static_cast<const ErasedProperty*>(data);
+    ScriptCallResult result = property->get(context);
+    if (result.exception) {
+      jsc_context_throw(context, result.exception->c_str());
+    } else if (result.value) {
+      return result.value.release();
+    }
+  } catch (...) {
+    jsc_context_throw(context, kFunctionCallError);
+  }
+  return jsc_value_new_undefined(context);
+}
+
+void SetProperty(JSCValue* value, gpointer data) {
+  JSCContext* context = jsc_context_get_current();
+  try {
+    const auto* property = static_cast<const ErasedProperty*>(data);
+    // A read-only property ignores the write rather than throw, so strict-mode scripts that
+    // assign to it keep running, as they would with the host's other engines.
+    if (!property->set) return;
+    if (auto failure = property->set(context, value)) jsc_context_throw(context, failure->c_str());
+  } catch (...) {
+    jsc_context_throw(context, kFunctionCallError);
+  }
+}
+
+void FreeProperty(gpointer data) { delete static_cast<ErasedProperty*>(data); }
+
+constexpr JSCValuePropertyFlags kAccessorFlags =
+    static_cast<JSCValuePropertyFlags>(JSC_VALUE_PROPERTY_CONFIGURABLE | JSC_VALUE_PROPERTY_ENUMERABLE);
+
+}  // namespace
+
+GRef<JSCValue> Build(JSCContext* context, std::vector<ErasedProperty> properties,
+                     const std::vector<std::string>& methodNames,
+                     const std::shared_ptr<ScriptFunctionHandler>& handler) {
+  GRef<JSCValue> object(jsc_value_new_object(context, nullptr, nullptr));
+  for (ErasedProperty& property : properties) {
+    auto* data = new ErasedProperty(std::move(property));
+    jsc_value_object_define_property_accessor(object.get(), data->name.c_str(), kAccessorFlags,
+                                              JSC_TYPE_VALUE, G_CALLBACK(GetProperty),
+                                              G_CALLBACK(SetProperty), data, FreeProperty);
+  }
+  for (const std::string& name : methodNames) {
+    GRef<JSCValue> function = NewScriptFunction(context, name, handler);
+    DefineScriptProperty(object.get(), name, function.get(), kPlainProperty);
+  }
+  return object;
+}
+
+}  // namespace script_object_detail
+
+}  // namespace duvo3

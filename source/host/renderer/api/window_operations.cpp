@@ -1,0 +1,60 @@
+// The window operations of AppObject in their render-process form: the native window is made
+// by the browser process when the "CreateWin" message reaches it.
+#include "host/common/app_registry.h"
+#include "host/common/shared_state.h"
+#include "host/renderer/api/app_object.h"
+#include "host/renderer/api/script_contexts.h"
+#include "lib/base/app_values.h"
+#include "lib/base/text.h"
+
+namespace duvo3 {
+
+namespace {
+
+// The window's option record. Whatever the script passed, the record is an object, so the
+// registry always gets a window record it can name.
+Json::Value OptionsRecord(const Json::Value& parsed) {
+  return parsed.isObject() ? parsed : Json::Value(Json::objectValue);
+}
+
+}  // namespace
+
+bool AppObject::CreateWinObject(JSCContext* context, const std::string& name,
+                                const std::string& optionsText) {
+  if (name.empty() || optionsText.empty()) return false;
+  Json::Value options = OptionsRecord(ParseJsonText(optionsText));
+  const int browserId = ContextBrowserId(context);
+  winObjects_.Insert(name, std::make_shared<WinHost>(options, name, browserId));
+  options["name"] = name;
+  options["browserId"] = browserId;
+  RegistryPut(kRegistryKindWin, options);
+  return true;
+}
+
+GRef<JSCValue> AppObject::LookupWinObject(JSCContext* context, const std::string& name) {
+  const Json::Value record = RegistryGet(kRegistryKindWin, name);
+  if (record.isNull()) return GRef<JSCValue>(jsc_value_new_null(context));
+  std::shared_ptr<WinHost> win = FindWin(name);
+  if (!win) {
+    win = std::make_shared<WinHost>(OptionsRecord(record), name, ContextBrowserId(context));
+    winObjects_.Insert(name, win);
+  }
+  return win->MakeWinV8Object(context);
+}
+
+std::string AppObject::GetAllWinNames() const {
+  const Json::Value document = RegistryGet(kRegistryKindApp, AppName());
+  Json::Value names(Json::arrayValue);
+  if (document.isObject() && document["winMap"].isObject()) {
+    for (const std::string& name : document["winMap"].getMemberNames()) names.append(name);
+  }
+  return JsonToText(names);
+}
+
+bool AppObject::RemoveWinObject(const std::string& name) {
+  if (name.empty()) return false;
+  if (winObjects_.Erase(name)) ScriptObjectCache().Erase(kKindWin, name);
+  return true;
+}
+
+}  // namespace duvo3

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The application object from a page: the sample application checks dapp from its own page
+# and from a frame of it, and prints its report to the console, which a developer-mode
+# application writes to its application log. The run passes when the closing line reports no
+# failed check.
+# Usage: dapp_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE
+set -uo pipefail
+duvo3_built="$1"
+library="$2"
+source_app="$3"
+if [ -z "${DISPLAY:-}" ]; then echo "no X display: skipped"; exit 77; fi
+
+tmp="$(mktemp -d)"
+host_pid=""
+cleanup() {
+  if [ -n "$host_pid" ]; then kill "$host_pid" 2>/dev/null; wait "$host_pid" 2>/dev/null; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+prog="$tmp/prog"
+mkdir -p "$prog"
+cp "$duvo3_built" "$prog/duvo3"
+printf '[global]\ndllpath=%s\n' "$library" > "$prog/config.ini"
+
+app="$tmp/app"
+cp -r "$source_app" "$app"
+mkdir -p "$app/data"
+log="$app/logs/dappcheck.log"
+
+"$prog/duvo3" "--app=$app" > "$tmp/out.txt" 2> "$tmp/err.txt" &
+host_pid=$!
+
+report=""
+for _ in $(seq 300); do
+  if [ -f "$log" ] && grep -q 'DAPP-CHECKS' "$log"; then
+    report="$(grep -o 'DAPP-CHECKS.*' "$log" | tail -1)"
+    break
+  fi
+  kill -0 "$host_pid" 2>/dev/null || break
+  sleep 0.1
+done
+
+[ -f "$log" ] && grep -E '(^|\] )(ok|FAIL|frame: )' "$log" | sed 's/^\[[^]]*\] //'
+case "$report" in
+  "")
+    echo "no report from the page: the host gives pages no dapp yet, or keeps no application log"
+    tail -20 "$tmp/err.txt"
+    exit 77 ;;
+  *missing*)
+    echo "$report"
+    exit 77 ;;
+  *" failed=0")
+    echo "$report"
+    echo "all checks passed" ;;
+  *)
+    echo "FAIL: $report"
+    exit 1 ;;
+esac

@@ -1,0 +1,149 @@
+// Script contexts for the host objects' tests: standalone JavaScriptCore contexts (no WebKit,
+// no display) announced as contexts of made-up browsers, an application id of each test's own
+// so tests never share a store, and a transport that records what the calls send.
+#pragma once
+
+#include <jsc/jsc.h>
+#include <json/json.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/common/app_registry.h"
+#include "host/common/local_transports.h"
+#include "host/common/peer_messaging.h"
+#include "host/common/shared_state.h"
+#include "host/common/shared_state_fixture.h"
+#include "host/renderer/api/app_object.h"
+#include "host/renderer/api/listener_map.h"
+#include "host/renderer/api/script_contexts.h"
+#include "host/renderer/api/v8_object_cache.h"
+#include "lib/base/app_values.h"
+#include "lib/script/gobject_ref.h"
+
+namespace duvo3::testing {
+
+inline constexpr int kAppBrowser = 7;
+inline constexpr int kOtherBrowser = 8;
+
+// One context as a page of a browser sees it.
+class TestPage {
+ public:
+  explicit TestPage(int browserId) : context_(jsc_context_new()) {
+    RegisterScriptContext(context_.get(), ScriptContextInfo{browserId, 0, true});
+  }
+  ~TestPage() {
+    ScriptObjectCache().EraseContext(context_.get());
+    ScriptListeners().EraseContext(context_.get());
+    UnregisterScriptContext(context_.get());
+  }
+
+  JSCContext* context() const { return context_.get(); }
+
+  // Evaluates `source`; a script exception fails the test.
+  GRef<JSCValue> Eval(const std::string& source) {
+    GRef<JSCValue> value(jsc_context_evaluate(context(), source.c_str(), static_cast<gssize>(source.size())));
+    if (JSCException* exception = jsc_context_get_exception(context())) {
+      ADD_FAILURE() << "script failed: " << jsc_exception_get_message(exception) << "\n" << source;
+      jsc_context_clear_exception(context());
+    }
+    return value;
+  }
+
+  // The value of `source` as a string (String(...)).
+  std::string Text(const std::string& source) {
+    GRef<JSCValue> value = Eval("String(" + source + ")");
+    g_autofree char* text = jsc_value_to_string(value.get());
+    return text ? text : "";
+  }
+
+  // The message of the exception that `source` throws; "" when it throws none.
+  std::string Thrown(const std::string& source) {
+    GRef<JSCValue> value(jsc_context_evaluate(context(), source.c_str(), static_cast<gssize>(source.size())));
+    JSCException* exception = jsc_context_get_exception(context());
+    if (!exception) return {};
+    std::string message = jsc_exception_get_message(exception);
+    jsc_context_clear_exception(context());
+    return message;
+  }
+
+ private:
+  GRef<JSCContext> context_;
+};
+
+// The application as the host's start-up records it.
+inline Json::Value SampleAppRecord() {
+  Json::Value record(Json::objectValue);
+  record["name"] = "sample";
+  record["type"] = 0;
+  record["version"] = "1.2.3";
+  record["description"] = "A sample";
+  record["manifest_version"] = 2;
+  record["path"] = "/apps/sample/";
+  record["id"] = "sample-id";
+  record["url"] = "index.html";
+  record["isDevMode"] = true;
+  record["isDetectIeFileDownload"] = false;
+  record["proxy_server"] = "";
+  record["cache_path"] = "/tmp/cache";
+  record["defaultDownloadPath"] = "/tmp/downloads";
+  record["showDownloadDlg"] = false;
+  record["silentDownload"] = true;
+  record["browserId"] = kAppBrowser;
+  return record;
+}
+
+// A render process of the application with dapp on one page of the application browser.
+class DappTest : public SharedStateTest {
+ protected:
+  void SetUp() override {
+    SharedStateTest::SetUp();
+    AppName() = "sample";
+    SetPeerTransport(std::make_shared<DirectTransport>(
+        [this](const PeerDelivery& delivery) { sent.push_back(delivery); }));
+    app = std::make_shared<AppObject>(kAppBrowser);
+    ReplaceAppObject(app);
+    page = std::make_unique<TestPage>(kAppBrowser);
+  }
+
+  void TearDown() override {
+    other.reset();
+    page.reset();
+    ReplaceAppObject(nullptr);
+    app.reset();
+    ScriptObjectCache().Clear();
+    ScriptListeners().Clear();
+    SetPeerTransport(nullptr);
+    AppName() = kDefaultAppName;
+    SharedStateTest::TearDown();
+  }
+
+  // Puts the application record into the registry and dapp on the page.
+  void StartApp() {
+    ASSERT_TRUE(RegistryPut(kRegistryKindApp, SampleAppRecord()));
+    app->SetThisAppGlobal(page->context());
+  }
+
+  // A second page, of another browser, in the same process.
+  TestPage& OtherPage() {
+    other = std::make_unique<TestPage>(kOtherBrowser);
+    app->SetThisAppGlobal(other->context());
+    return *other;
+  }
+
+  std::vector<std::string> SentNames() const {
+    std::vector<std::string> names;
+    for (const PeerDelivery& delivery : sent) names.push_back(delivery.message.name);
+    return names;
+  }
+
+  std::shared_ptr<AppObject> app;
+  std::unique_ptr<TestPage> page;
+  std::unique_ptr<TestPage> other;
+  std::vector<PeerDelivery> sent;
+};
+
+}  // namespace duvo3::testing
