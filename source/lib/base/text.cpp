@@ -25,14 +25,16 @@ bool IsAsciiUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 
 constexpr char32_t kReplacementChar = 0xFFFD;
 
-// Decodes UTF-8 up to the first NUL, handing each code point to `emit`. Any malformed
-// sequence (bad lead byte, missing continuation, overlong form, surrogate, > U+10FFFF)
-// yields one U+FFFD for the maximal invalid prefix, as the usual decoders do.
+// Decodes UTF-8, handing each code point to `emit`; the code-page conversions stop at the
+// first NUL, the plain codec keeps it. Any malformed sequence (bad lead byte, missing
+// continuation, overlong form, surrogate, > U+10FFFF) yields one U+FFFD for the maximal
+// invalid prefix, as the usual decoders do.
+enum class AtNul { kStop, kKeep };
 template <typename Emit>
-void DecodeUtf8(const char* text, std::size_t size, Emit emit) {
+void DecodeUtf8(const char* text, std::size_t size, Emit emit, AtNul at_nul = AtNul::kStop) {
   const auto* s = reinterpret_cast<const unsigned char*>(text);
   std::size_t i = 0;
-  while (i < size && s[i] != 0) {
+  while (i < size && (s[i] != 0 || at_nul == AtNul::kKeep)) {
     unsigned char c = s[i];
     if (c < 0x80) {
       emit(static_cast<char32_t>(c));
@@ -134,6 +136,32 @@ std::string NormalizeUtf8(const std::string& text) {
 }
 
 }  // namespace
+
+// ---- UTF-8 codec ----
+
+std::u32string Utf8ToCodePoints(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  DecodeUtf8(text.data(), text.size(), [&](char32_t cp) { out.push_back(cp); }, AtNul::kKeep);
+  return out;
+}
+
+std::string CodePointsToUtf8(std::u32string_view points) {
+  std::string out;
+  out.reserve(points.size());
+  for (char32_t cp : points) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacementChar;
+    AppendUtf8(out, cp);
+  }
+  return out;
+}
+
+std::string RepairUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  DecodeUtf8(text.data(), text.size(), [&](char32_t cp) { AppendUtf8(out, cp); }, AtNul::kKeep);
+  return out;
+}
 
 // ---- Time ----
 

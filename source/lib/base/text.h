@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <json/json.h>
@@ -42,6 +43,14 @@ std::vector<std::string> SplitByAnyChar(const std::string& text, const std::stri
 inline std::vector<std::string> SplitByString(const std::string& text, const std::string& separators) {
   return SplitByAnyChar(text, separators);
 }
+
+// ---- UTF-8 codec (NULs are kept; each malformed sequence becomes one U+FFFD) ----
+
+std::u32string Utf8ToCodePoints(std::string_view text);
+// Surrogates and values above U+10FFFF become U+FFFD.
+std::string CodePointsToUtf8(std::u32string_view points);
+// Well-formed text stays byte for byte.
+std::string RepairUtf8(std::string_view text);
 
 // ---- Code pages (a NUL inside the input ends the converted text) ----
 

@@ -2,11 +2,8 @@
 
 #include <array>
 #include <cstdio>
-#include <memory>
 
-#include "lib/base/files.h"
-#include "lib/base/text.h"
-#include "lib/crypto/md5.h"
+#include "lib/crypto/digest_input.h"
 
 namespace duvo3 {
 namespace {
@@ -23,10 +20,6 @@ constexpr std::array<std::uint32_t, 256> MakeTable() {
 
 constexpr std::array<std::uint32_t, 256> kTable = MakeTable();
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 // `crc` is the running register as the caller sees it (the final, inverted form), so updates
@@ -42,21 +35,8 @@ std::uint32_t Crc32(const void* data, std::size_t length) { return Crc32Update(0
 
 std::string Crc32Hex(const std::string& text_or_path, bool is_file) {
   std::uint32_t crc = 0;
-  if (!is_file) {
-    crc = Crc32(text_or_path.data(), text_or_path.size());
-  } else {
-    if (!FileExists(text_or_path))
-      throw std::string(kMissingFilePrefix) + text_or_path + kMissingFileSuffix;
-    // A backslash separates folders like "/", as everywhere in the host's paths.
-    std::string disk_path = text_or_path;
-    ReplaceAll(disk_path, "\\", "/");
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(disk_path.c_str(), "rb"));
-    if (file) {
-      char chunk[4096];
-      std::size_t got;
-      while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) crc = Crc32Update(crc, chunk, got);
-    }
-  }
+  ReadDigestInput(text_or_path, is_file,
+                  [&](const char* data, std::size_t size) { crc = Crc32Update(crc, data, size); });
   char text[9];
   std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(crc));
   return text;

@@ -1,12 +1,9 @@
 #include "lib/crypto/md5.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
-#include "lib/base/files.h"
-#include "lib/base/text.h"
+#include "lib/crypto/digest_input.h"
 
 namespace duvo3 {
 namespace {
@@ -27,12 +24,6 @@ constexpr int kShifts[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12,
                              6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
 
 std::uint32_t RotateLeft(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-constexpr std::size_t kFileChunk = 1024;
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -123,21 +114,8 @@ std::string Md5::HexDigest() {
 
 std::string Md5Hex(const std::string& text_or_path, bool is_file) {
   Md5 md5;
-  if (!is_file) {
-    md5.Update(text_or_path.data(), text_or_path.size());
-  } else {
-    if (!FileExists(text_or_path))
-      throw std::string(kMissingFilePrefix) + text_or_path + kMissingFileSuffix;
-    // A backslash separates folders like "/", as everywhere in the host's paths.
-    std::string disk_path = text_or_path;
-    ReplaceAll(disk_path, "\\", "/");
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(disk_path.c_str(), "rb"));
-    if (file) {
-      char chunk[kFileChunk];
-      std::size_t got;
-      while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) md5.Update(chunk, got);
-    }
-  }
+  ReadDigestInput(text_or_path, is_file,
+                  [&](const char* data, std::size_t size) { md5.Update(data, size); });
   std::string hex = md5.HexDigest();
   for (char& c : hex)
     if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');

@@ -4,70 +4,11 @@
 #include <cstdint>
 #include <limits>
 
+#include "lib/base/text.h"
+
 namespace duvo3 {
 
 namespace {
-
-constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
-
-// Length of the maximal well-formed UTF-8 sequence at `i`, or 0 when the byte there does not
-// start one. `*consumed` receives how many bytes belong to the (possibly broken) sequence.
-std::size_t WellFormedSequenceAt(std::string_view text, std::size_t i, std::size_t* consumed) {
-  auto c = static_cast<unsigned char>(text[i]);
-  if (c < 0x80) {
-    *consumed = 1;
-    return 1;
-  }
-  std::size_t trailing = 0;
-  unsigned char low = 0x80, high = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    trailing = 1;
-  } else if (c == 0xE0) {
-    trailing = 2, low = 0xA0;
-  } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
-    trailing = 2;
-  } else if (c == 0xED) {
-    trailing = 2, high = 0x9F;
-  } else if (c == 0xF0) {
-    trailing = 3, low = 0x90;
-  } else if (c >= 0xF1 && c <= 0xF3) {
-    trailing = 3;
-  } else if (c == 0xF4) {
-    trailing = 3, high = 0x8F;
-  } else {
-    *consumed = 1;
-    return 0;
-  }
-  std::size_t j = i + 1;
-  for (std::size_t k = 0; k < trailing; ++k, ++j) {
-    if (j >= text.size()) break;
-    auto b = static_cast<unsigned char>(text[j]);
-    if (b < low || b > high) break;
-    low = 0x80, high = 0xBF;
-  }
-  *consumed = j - i;
-  return *consumed == trailing + 1 ? *consumed : 0;
-}
-
-bool IsWellFormedUtf8(std::string_view text) {
-  for (std::size_t i = 0, consumed = 0; i < text.size(); i += consumed) {
-    if (WellFormedSequenceAt(text, i, &consumed) == 0) return false;
-  }
-  return true;
-}
-
-std::string ReplaceMalformedUtf8(std::string_view text) {
-  std::string result;
-  result.reserve(text.size() + 8);
-  for (std::size_t i = 0, consumed = 0; i < text.size(); i += consumed) {
-    if (WellFormedSequenceAt(text, i, &consumed) == 0) {
-      result += kReplacementCharacter;
-    } else {
-      result.append(text.substr(i, consumed));
-    }
-  }
-  return result;
-}
 
 // Number of UTF-16 units that well-formed UTF-8 text stands for.
 std::size_t Utf16Length(std::string_view utf8) {
@@ -122,12 +63,8 @@ std::string ScriptStringToUtf8(JSCValue* value) {
 }
 
 GRef<JSCValue> NewScriptString(JSCContext* context, std::string_view utf8) {
-  std::string repaired;
-  if (!IsWellFormedUtf8(utf8)) {
-    repaired = ReplaceMalformedUtf8(utf8);
-    utf8 = repaired;
-  }
-  g_autoptr(GBytes) bytes = g_bytes_new(utf8.data(), utf8.size());
+  std::string repaired = RepairUtf8(utf8);
+  g_autoptr(GBytes) bytes = g_bytes_new(repaired.data(), repaired.size());
   return GRef<JSCValue>(jsc_value_new_string_from_bytes(context, bytes));
 }
 
@@ -149,7 +86,8 @@ std::vector<std::string> ScriptObjectKeys(JSCValue* object) {
 }
 
 GRef<JSCValue> GetScriptProperty(JSCValue* object, std::string_view name) {
-  if (name.find('\0') == std::string_view::npos && IsWellFormedUtf8(name)) {
+  // A C string can carry the name when it holds no NUL and is well-formed UTF-8.
+  if (g_utf8_validate_len(name.data(), name.size(), nullptr)) {
     std::string c_name(name);
     return GRef<JSCValue>(jsc_value_object_get_property(object, c_name.c_str()));
   }
@@ -163,7 +101,8 @@ GRef<JSCValue> GetScriptProperty(JSCValue* object, std::string_view name) {
 
 void DefineScriptProperty(JSCValue* object, std::string_view name, JSCValue* value,
                           JSCValuePropertyFlags flags) {
-  if (name.find('\0') == std::string_view::npos && IsWellFormedUtf8(name)) {
+  // A C string can carry the name when it holds no NUL and is well-formed UTF-8.
+  if (g_utf8_validate_len(name.data(), name.size(), nullptr)) {
     std::string c_name(name);
     jsc_value_object_define_property_data(object, c_name.c_str(), flags, value);
     return;

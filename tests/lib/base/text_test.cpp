@@ -153,6 +153,28 @@ TEST(CodePages, ANulEndsTheConvertedText) {
   EXPECT_EQ(std::u16string(buffer.c_str()), u"\u00E9t\u00E9");
 }
 
+// The plain codec keeps NULs (script strings and archive paths may hold them) and repairs each
+// malformed sequence with one U+FFFD, leaving well-formed text byte for byte.
+TEST(Utf8Codec, KeepsNulsAndRepairsMalformedSequences) {
+  const std::string nul_inside("a\0b", 3);
+  EXPECT_EQ(RepairUtf8(nul_inside), nul_inside);
+  EXPECT_EQ(Utf8ToCodePoints(nul_inside), std::u32string(U"a\0b", 3));
+
+  struct Case { std::string in; std::string repaired; std::u32string points; };
+  const Case cases[] = {
+      {"\xC3\xA9\xF0\x9F\x98\x80", "\xC3\xA9\xF0\x9F\x98\x80", U"\u00E9\U0001F600"},
+      {"x\xFFy", "x\xEF\xBF\xBDy", U"x\uFFFDy"},
+      {"\xE2\x82", "\xEF\xBF\xBD", U"\uFFFD"},               // cut-off sequence: one U+FFFD
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", U"\uFFFD\uFFFD\uFFFD"},  // surrogate
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RepairUtf8(c.in), c.repaired);
+    EXPECT_EQ(Utf8ToCodePoints(c.in), c.points);
+  }
+  EXPECT_EQ(CodePointsToUtf8(std::u32string{U'a', char32_t{0xD800}, char32_t{0x110000}}),
+            "a\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 TEST(ReplaceAll, NeverSearchesInsertedText) {
   struct Case {
     std::string text, needle, replacement, out;

@@ -1,0 +1,39 @@
+#include "lib/crypto/digest_input.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "lib/base/files.h"
+#include "lib/base/text.h"
+#include "lib/crypto/md5.h"
+
+namespace duvo3 {
+namespace {
+
+constexpr std::size_t kFileChunk = 4096;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+void ReadDigestInput(const std::string& text_or_path, bool is_file,
+                     const std::function<void(const char* data, std::size_t size)>& consume) {
+  if (!is_file) {
+    consume(text_or_path.data(), text_or_path.size());
+    return;
+  }
+  if (!FileExists(text_or_path))
+    throw std::string(kMissingFilePrefix) + text_or_path + kMissingFileSuffix;
+  // A backslash separates folders like "/", as everywhere in the host's paths.
+  std::string disk_path = text_or_path;
+  ReplaceAll(disk_path, "\\", "/");
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(disk_path.c_str(), "rb"));
+  if (!file) return;
+  char chunk[kFileChunk];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) consume(chunk, got);
+}
+
+}  // namespace duvo3
