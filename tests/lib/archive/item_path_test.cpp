@@ -74,9 +74,10 @@ TEST(CreateItemFile, ReplacesALinkInsteadOfWritingThroughIt) {
 TEST(LibraryWideText, ConvertsUtf8BothWays) {
   EXPECT_EQ(Utf8ToLibraryWide("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), std::wstring(L"a\u00E9\u20AC\U0001F600"));
   EXPECT_EQ(LibraryWideToUtf8(L"a\u00E9\u20AC\U0001F600"), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
-  // A lone continuation byte, a truncated sequence and an overlong form each become U+FFFD.
+  // A lone continuation byte and a truncated sequence each become one U+FFFD; an overlong form
+  // is refused byte by byte (0xC0 never starts a sequence), as everywhere else in the host.
   EXPECT_EQ(Utf8ToLibraryWide("x\x80y\xE2\x82"), std::wstring(L"x\uFFFDy\uFFFD"));
-  EXPECT_EQ(Utf8ToLibraryWide("\xC0\xAF"), std::wstring(L"\uFFFD"));
+  EXPECT_EQ(Utf8ToLibraryWide("\xC0\xAF"), std::wstring(L"\uFFFD\uFFFD"));
 }
 
 }  // namespace
