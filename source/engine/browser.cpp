@@ -1,8 +1,10 @@
 #include "engine/browser.h"
 
+#include <cmath>
 #include <exception>
 #include <map>
 
+#include "engine/console_message.h"
 #include "engine/message_codec.h"
 #include "engine/web_context.h"
 #include "lib/base/logs.h"
@@ -49,12 +51,358 @@ std::shared_ptr<Browser> SharedFrom(gpointer self) {
   return static_cast<Browser*>(self)->shared_from_this();
 }
 
+inline constexpr double kZoomStep = 1.2;
+
+std::string Text(const char* text) { return text != nullptr ? text : ""; }
+
+std::string PathFromUri(const char* uri) {
+  if (uri == nullptr) return {};
+  gchar* path = g_filename_from_uri(uri, nullptr, nullptr);
+  std::string result = path != nullptr ? path : "";
+  g_free(path);
+  return result;
+}
+
+// A relative path is taken from the current folder (the application folder).
+std::string FileUriFromPath(const std::string& path) {
+  gchar* absolute = g_canonicalize_filename(path.c_str(), nullptr);
+  gchar* uri = g_filename_to_uri(absolute, nullptr, nullptr);
+  g_free(absolute);
+  std::string result = uri != nullptr ? uri : "";
+  g_free(uri);
+  return result;
+}
+
+std::string HeaderValue(SoupMessageHeaders* headers, const char* name) {
+  return headers != nullptr ? Text(soup_message_headers_get_one(headers, name)) : std::string();
+}
+
+// ---- Downloads ----
+
+// One download of one of the host's views, from the moment the engine starts it until it
+// ends. The engine keeps the download object; this record keeps what the host decided.
+class EngineDownload : public DownloadControl,
+                       public std::enable_shared_from_this<EngineDownload> {
+ public:
+  EngineDownload(WebKitDownload* download, std::weak_ptr<Browser> browser, std::uint32_t id)
+      : download_(GRef<WebKitDownload>::Retain(download)), browser_(std::move(browser)), id_(id) {}
+
+  void Continue(const std::string& path, bool showDialog) override {
+    if (decided_ || ended_) return;
+    decided_ = true;
+    if (showDialog) {
+      AskForTarget(path);
+      return;
+    }
+    SetDestination(path);
+  }
+
+  void Cancel() override {
+    decided_ = true;
+    if (canceled_ || ended_) return;
+    canceled_ = true;
+    webkit_download_cancel(download_.get());
+  }
+
+  DownloadItemInfo Info() const {
+    DownloadItemInfo info;
+    info.id = id_;
+    info.isValid = true;
+    info.canceled = canceled_;
+    info.complete = finished_ && !failed_ && !canceled_;
+    info.inProgress = !ended_ && !canceled_;
+    WebKitDownload* download = download_.get();
+    info.fullPath = PathFromUri(webkit_download_get_destination(download));
+    if (info.fullPath.empty()) info.fullPath = destination_;
+    if (WebKitURIRequest* request = webkit_download_get_request(download)) {
+      info.originalUrl = Text(webkit_uri_request_get_uri(request));
+    }
+    info.receivedBytes = static_cast<std::int64_t>(webkit_download_get_received_data_length(download));
+    if (WebKitURIResponse* response = webkit_download_get_response(download)) {
+      info.url = Text(webkit_uri_response_get_uri(response));
+      info.mimeType = Text(webkit_uri_response_get_mime_type(response));
+      const guint64 length = webkit_uri_response_get_content_length(response);
+      if (length > 0) info.totalBytes = static_cast<std::int64_t>(length);
+      info.contentDisposition =
+          HeaderValue(webkit_uri_response_get_http_headers(response), "Content-Disposition");
+    }
+    if (info.url.empty()) info.url = info.originalUrl;
+    if (info.totalBytes > 0) {
+      info.percentComplete = static_cast<int>(info.receivedBytes * 100 / info.totalBytes);
+    } else if (info.complete) {
+      info.percentComplete = 100;
+    }
+    const double elapsed = webkit_download_get_elapsed_time(download);
+    if (elapsed > 0) info.currentSpeed = static_cast<std::int64_t>(info.receivedBytes / elapsed);
+    info.suggestedFileName = suggestedName_;
+    return info;
+  }
+
+  void Start() {
+    WebKitDownload* download = download_.get();
+    g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestination), this);
+    g_signal_connect(download, "received-data", G_CALLBACK(OnReceivedData), this);
+    g_signal_connect(download, "failed", G_CALLBACK(OnFailed), this);
+    g_signal_connect(download, "finished", G_CALLBACK(OnFinished), this);
+  }
+
+  static std::map<WebKitDownload*, std::shared_ptr<EngineDownload>>& Live() {
+    static std::map<WebKitDownload*, std::shared_ptr<EngineDownload>> downloads;
+    return downloads;
+  }
+
+ private:
+  void SetDestination(const std::string& path) {
+    destination_ = path;
+    const std::string uri = FileUriFromPath(path);
+    if (uri.empty()) {
+      Cancel();
+      return;
+    }
+    webkit_download_set_destination(download_.get(), uri.c_str());
+  }
+
+  // The engine waits for the destination (the download was taken over in decide-destination)
+  // while the dialog is open.
+  void AskForTarget(const std::string& proposal) {
+    std::shared_ptr<Browser> browser = browser_.lock();
+    GtkWidget* top = browser ? gtk_widget_get_toplevel(browser->widget()) : nullptr;
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        nullptr, GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, GTK_FILE_CHOOSER_ACTION_SAVE,
+        nullptr, nullptr);
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+    const std::string name = proposal.empty() ? suggestedName_ : proposal;
+    gchar* base = g_path_get_basename(name.c_str());
+    gchar* folder = g_path_get_dirname(name.c_str());
+    if (g_path_is_absolute(name.c_str())) {
+      gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder);
+    }
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), base);
+    g_free(base);
+    g_free(folder);
+    auto* self = new std::shared_ptr<EngineDownload>(shared_from_this());
+    g_signal_connect_data(
+        dialog, "response",
+        G_CALLBACK(+[](GtkNativeDialog* native, gint response, gpointer data) {
+          auto* held = static_cast<std::shared_ptr<EngineDownload>*>(data);
+          Guarded("OnBeforeDownload", [&] {
+            gchar* file = response == GTK_RESPONSE_ACCEPT
+                              ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(native))
+                              : nullptr;
+            // Dismissing the dialog cancels the download.
+            if (file != nullptr) {
+              (*held)->SetDestination(file);
+            } else {
+              (*held)->Cancel();
+            }
+            g_free(file);
+          });
+          g_object_unref(native);
+        }),
+        self, [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<EngineDownload>*>(data); },
+        G_CONNECT_DEFAULT);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  }
+
+  void Update() {
+    std::shared_ptr<Browser> browser = browser_.lock();
+    if (!browser || !browser->handler()) return;
+    std::shared_ptr<EngineDownload> self = shared_from_this();
+    browser->handler()->OnDownloadUpdated(browser, Info(), self);
+  }
+
+  static gboolean OnDecideDestination(WebKitDownload*, gchar* suggested, gpointer data) {
+    auto* self = static_cast<EngineDownload*>(data);
+    bool handled = false;
+    Guarded("OnBeforeDownload", [&] {
+      std::shared_ptr<EngineDownload> keep = self->shared_from_this();
+      self->suggestedName_ = Text(suggested);
+      std::shared_ptr<Browser> browser = self->browser_.lock();
+      if (!browser || !browser->handler()) return;
+      handled = browser->handler()->OnBeforeDownload(browser, self->Info(), self->suggestedName_,
+                                                     keep);
+      if (!handled || self->decided_) return;
+      // Taken over but left undecided: its first update decides, and nothing else would.
+      self->Update();
+      if (!self->decided_) self->Cancel();
+    });
+    return handled ? TRUE : FALSE;
+  }
+
+  static void OnReceivedData(WebKitDownload*, guint64, gpointer data) {
+    auto* self = static_cast<EngineDownload*>(data);
+    Guarded("OnDownloadUpdated", [&] {
+      if (!self->canceled_) self->Update();
+    });
+  }
+
+  static void OnFailed(WebKitDownload*, GError* error, gpointer data) {
+    auto* self = static_cast<EngineDownload*>(data);
+    Guarded("OnDownloadUpdated", [&] {
+      self->failed_ = true;
+      if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
+        self->canceled_ = true;
+      }
+    });
+  }
+
+  static void OnFinished(WebKitDownload* download, gpointer data) {
+    auto* self = static_cast<EngineDownload*>(data);
+    Guarded("OnDownloadUpdated", [&] {
+      std::shared_ptr<EngineDownload> keep = self->shared_from_this();
+      self->finished_ = true;
+      self->ended_ = true;
+      self->Update();
+      g_signal_handlers_disconnect_by_data(download, self);
+      Live().erase(download);
+    });
+  }
+
+  GRef<WebKitDownload> download_;
+  std::weak_ptr<Browser> browser_;
+  std::uint32_t id_;
+  std::string suggestedName_;
+  std::string destination_;
+  bool decided_ = false;
+  bool canceled_ = false;
+  bool failed_ = false;
+  bool finished_ = false;
+  bool ended_ = false;
+};
+
+void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  Guarded("OnBeforeDownload", [&] {
+    static std::uint32_t lastId = 0;
+    std::shared_ptr<Browser> browser = Browser::FromView(webkit_download_get_web_view(download));
+    // Downloads of views that are not the host's (none today) keep the engine's handling.
+    if (!browser) return;
+    auto tracked = std::make_shared<EngineDownload>(download, browser, ++lastId);
+    EngineDownload::Live()[download] = tracked;
+    tracked->Start();
+  });
+}
+
+// The engine looks a page's icon up in its favicon database, which is off until it has a
+// folder; it must have one before anything loads in the context.
+void EnableFavicons(WebKitWebContext* context) {
+  if (webkit_web_context_get_favicon_database_directory(context) != nullptr) return;
+  WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(context);
+  const char* base = manager != nullptr ? webkit_website_data_manager_get_base_data_directory(manager)
+                                        : nullptr;
+  if (base == nullptr) return;
+  gchar* folder = g_build_filename(base, "icondatabase", nullptr);
+  webkit_web_context_set_favicon_database_directory(context, folder);
+  g_free(folder);
+}
+
+void WatchDownloads(WebKitWebContext* context) {
+  static WebKitWebContext* watched = nullptr;
+  if (watched == context) return;
+  watched = context;
+  g_signal_connect(context, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
+}
+
+// ---- Authentication ----
+
+std::string AuthSchemeName(WebKitAuthenticationScheme scheme) {
+  switch (scheme) {
+    case WEBKIT_AUTHENTICATION_SCHEME_HTTP_BASIC: return "basic";
+    case WEBKIT_AUTHENTICATION_SCHEME_HTTP_DIGEST: return "digest";
+    case WEBKIT_AUTHENTICATION_SCHEME_HTML_FORM: return "form";
+    case WEBKIT_AUTHENTICATION_SCHEME_NTLM: return "ntlm";
+    case WEBKIT_AUTHENTICATION_SCHEME_NEGOTIATE: return "negotiate";
+    case WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED: return "client-certificate";
+    case WEBKIT_AUTHENTICATION_SCHEME_SERVER_TRUST_EVALUATION_REQUESTED: return "server-trust";
+    case WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_PIN_REQUESTED: return "client-certificate-pin";
+    default: return "";
+  }
+}
+
+class EngineAuthCallback : public AuthCallback {
+ public:
+  explicit EngineAuthCallback(WebKitAuthenticationRequest* request)
+      : request_(GRef<WebKitAuthenticationRequest>::Retain(request)) {}
+  ~EngineAuthCallback() override {
+    // A challenge nobody answered gets no credentials.
+    if (!answered_) webkit_authentication_request_cancel(request_.get());
+  }
+  void Continue(const std::string& user, const std::string& password) override {
+    if (answered_) return;
+    answered_ = true;
+    WebKitCredential* credential = webkit_credential_new(user.c_str(), password.c_str(),
+                                                         WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+    webkit_authentication_request_authenticate(request_.get(), credential);
+    webkit_credential_free(credential);
+  }
+  void Cancel() override {
+    if (answered_) return;
+    answered_ = true;
+    webkit_authentication_request_cancel(request_.get());
+  }
+
+ private:
+  GRef<WebKitAuthenticationRequest> request_;
+  bool answered_ = false;
+};
+
+struct LoadErrorRow {
+  GQuark (*domain)();
+  int engineCode;
+  int code;
+  const char* text;
+};
+
+GQuark IoErrorDomain() { return G_IO_ERROR; }
+GQuark ResolverErrorDomain() { return G_RESOLVER_ERROR; }
+GQuark TlsErrorDomain() { return G_TLS_ERROR; }
+GQuark NetworkErrorDomain() { return WEBKIT_NETWORK_ERROR; }
+GQuark PolicyErrorDomain() { return WEBKIT_POLICY_ERROR; }
+
+inline constexpr int kAnyCode = -1;
+inline constexpr int kErrFailed = -2;
+inline constexpr const char* kErrFailedText = "ERR_FAILED";
+
+// The engine's errors in the network error codes and names that the host reports.
+const LoadErrorRow kLoadErrors[] = {
+    {NetworkErrorDomain, WEBKIT_NETWORK_ERROR_CANCELLED, -3, "ERR_ABORTED"},
+    {NetworkErrorDomain, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST, -6, "ERR_FILE_NOT_FOUND"},
+    {NetworkErrorDomain, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL, -302, "ERR_UNKNOWN_URL_SCHEME"},
+    {NetworkErrorDomain, WEBKIT_NETWORK_ERROR_TRANSPORT, kErrFailed, kErrFailedText},
+    {PolicyErrorDomain, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, -3, "ERR_ABORTED"},
+    {PolicyErrorDomain, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, -312, "ERR_UNSAFE_PORT"},
+    {PolicyErrorDomain, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI, -301, "ERR_DISALLOWED_URL_SCHEME"},
+    {PolicyErrorDomain, WEBKIT_POLICY_ERROR_CANNOT_SHOW_MIME_TYPE, -3, "ERR_ABORTED"},
+    {IoErrorDomain, G_IO_ERROR_CONNECTION_REFUSED, -102, "ERR_CONNECTION_REFUSED"},
+    {IoErrorDomain, G_IO_ERROR_TIMED_OUT, -118, "ERR_CONNECTION_TIMED_OUT"},
+    {IoErrorDomain, G_IO_ERROR_HOST_UNREACHABLE, -109, "ERR_ADDRESS_UNREACHABLE"},
+    {IoErrorDomain, G_IO_ERROR_NETWORK_UNREACHABLE, -106, "ERR_INTERNET_DISCONNECTED"},
+    {IoErrorDomain, G_IO_ERROR_CONNECTION_CLOSED, -100, "ERR_CONNECTION_CLOSED"},
+    {IoErrorDomain, G_IO_ERROR_BROKEN_PIPE, -101, "ERR_CONNECTION_RESET"},
+    {IoErrorDomain, G_IO_ERROR_CANCELLED, -3, "ERR_ABORTED"},
+    {IoErrorDomain, G_IO_ERROR_NOT_FOUND, -6, "ERR_FILE_NOT_FOUND"},
+    {IoErrorDomain, G_IO_ERROR_PERMISSION_DENIED, -10, "ERR_ACCESS_DENIED"},
+    {ResolverErrorDomain, kAnyCode, -105, "ERR_NAME_NOT_RESOLVED"},
+    {TlsErrorDomain, kAnyCode, -107, "ERR_SSL_PROTOCOL_ERROR"},
+};
+
 }  // namespace
+
+LoadError MapLoadError(const GError* error) {
+  if (error != nullptr) {
+    for (const LoadErrorRow& row : kLoadErrors) {
+      if (error->domain == row.domain() && (row.engineCode == kAnyCode || error->code == row.engineCode)) {
+        return LoadError{row.code, row.text};
+      }
+    }
+  }
+  return LoadError{kErrFailed, kErrFailedText};
+}
 
 std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,
                                          std::shared_ptr<BrowserHandler> handler) {
   WebKitWebContext* context = WebContext::Get();
   if (context == nullptr) return nullptr;
+  EnableFavicons(context);
   GRef<WebKitSettings> settings(webkit_settings_new());
   webkit_settings_set_enable_javascript(settings.get(), options.javascript);
   webkit_settings_set_javascript_can_access_clipboard(settings.get(),
@@ -74,6 +422,13 @@ std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,
   g_signal_connect(raw->view(), "user-message-received", G_CALLBACK(OnUserMessage), raw);
   g_signal_connect(raw->view(), "load-changed", G_CALLBACK(OnLoadChanged), raw);
   g_signal_connect(raw->view(), "load-failed", G_CALLBACK(OnLoadFailed), raw);
+  g_signal_connect(raw->view(), "notify::title", G_CALLBACK(OnTitleNotify), raw);
+  g_signal_connect(raw->view(), "notify::uri", G_CALLBACK(OnUriNotify), raw);
+  g_signal_connect(raw->view(), "notify::favicon", G_CALLBACK(OnFaviconNotify), raw);
+  g_signal_connect(raw->view(), "mouse-target-changed", G_CALLBACK(OnMouseTarget), raw);
+  g_signal_connect(raw->view(), "decide-policy", G_CALLBACK(OnDecidePolicy), raw);
+  g_signal_connect(raw->view(), "authenticate", G_CALLBACK(OnAuthenticate), raw);
+  WatchDownloads(context);
   LiveBrowsers()[browser->id_] = browser;
 
   // As with a browser made synchronously, its first callback runs once the caller is back
@@ -99,6 +454,14 @@ std::shared_ptr<Browser> Browser::FromId(int id) {
   return found == LiveBrowsers().end() ? nullptr : found->second;
 }
 
+std::shared_ptr<Browser> Browser::FromView(WebKitWebView* view) {
+  if (view == nullptr) return nullptr;
+  for (const auto& [id, browser] : LiveBrowsers()) {
+    if (browser->view() == view) return browser;
+  }
+  return nullptr;
+}
+
 Browser::~Browser() {
   if (view_) g_signal_handlers_disconnect_by_data(view_.get(), this);
 }
@@ -121,6 +484,20 @@ bool Browser::SendProcessMessage(const ObjectMessage& message) {
       webkit_user_message_new(message.name.c_str(), ObjectMessageParameters(message));
   webkit_web_view_send_message_to_page(view(), userMessage, nullptr, nullptr, nullptr);
   return true;
+}
+
+std::string Browser::Url() const {
+  return closed_ ? std::string() : Text(webkit_web_view_get_uri(view()));
+}
+
+double Browser::ZoomLevel() const {
+  if (closed_) return 0;
+  const double factor = webkit_web_view_get_zoom_level(view());
+  return factor > 0 ? std::log(factor) / std::log(kZoomStep) : 0;
+}
+
+void Browser::SetZoomLevel(double level) {
+  if (!closed_) webkit_web_view_set_zoom_level(view(), std::pow(kZoomStep, level));
 }
 
 void Browser::OnCloseSignal(WebKitWebView*, gpointer self) {
@@ -148,6 +525,12 @@ void Browser::OnDestroySignal(GtkWidget*, gpointer self) {
 }
 
 gboolean Browser::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
+  if (g_strcmp0(webkit_user_message_get_name(message), kConsoleMessageName) == 0) {
+    Guarded("OnConsoleMessage", [&] {
+      SharedFrom(self)->HandleConsoleMessage(webkit_user_message_get_parameters(message));
+    });
+    return TRUE;
+  }
   Guarded("ProcessMessageReceived", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
     std::optional<ObjectMessage> decoded = ObjectMessageFromParameters(
@@ -161,18 +544,173 @@ gboolean Browser::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpoi
   return TRUE;
 }
 
-void Browser::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+void Browser::HandleConsoleMessage(GVariant* parameters) {
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kConsoleMessageParameterType))) {
+    return;
+  }
+  gint32 level = 0;
+  const gchar* text = nullptr;
+  const gchar* source = nullptr;
+  guint32 line = 0;
+  g_variant_get(parameters, "(i&s&su)", &level, &text, &source, &line);
+  if (handler_) {
+    handler_->OnConsoleMessage(shared_from_this(), static_cast<int>(level),
+                               Text(text), Text(source), static_cast<int>(line));
+  }
+}
+
+void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   Guarded("OnLoadEnd", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
-    if (event == WEBKIT_LOAD_STARTED) browser->loadFailed_ = false;
+    if (event == WEBKIT_LOAD_STARTED) {
+      // The engine's own error page for a failed load is no load of the page's: it ends as
+      // the failure it shows.
+      browser->loadFailed_ = browser->errorPagePending_;
+      browser->errorPagePending_ = false;
+    }
+    // The page's URL is known once the load is committed (redirects are behind it).
+    if (event == WEBKIT_LOAD_COMMITTED && browser->handler_) {
+      browser->handler_->OnLoadStart(browser, Text(webkit_web_view_get_uri(view)));
+    }
     if (event != WEBKIT_LOAD_FINISHED) return;
-    if (browser->handler_) browser->handler_->OnLoadEnd(browser, browser->loadFailed_);
+    if (!browser->handler_) return;
+    if (!browser->loadFailed_) {
+      int status = 0;
+      if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view)) {
+        if (WebKitURIResponse* response = webkit_web_resource_get_response(resource)) {
+          status = static_cast<int>(webkit_uri_response_get_status_code(response));
+        }
+      }
+      browser->handler_->OnLoadComplete(browser, Text(webkit_web_view_get_uri(view)), status);
+    }
+    browser->handler_->OnLoadEnd(browser, browser->loadFailed_);
   });
 }
 
-gboolean Browser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) {
-  Guarded("OnLoadError", [&] { SharedFrom(self)->loadFailed_ = true; });
+gboolean Browser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
+                               gpointer self) {
+  Guarded("OnLoadError", [&] {
+    std::shared_ptr<Browser> browser = SharedFrom(self);
+    browser->loadFailed_ = true;
+    // A load that failed before it was committed is followed by the engine's error page,
+    // except when it was cancelled or turned into a download.
+    const bool quiet =
+        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    browser->errorPagePending_ = event == WEBKIT_LOAD_STARTED && !quiet;
+    if (browser->handler_) browser->handler_->OnLoadError(browser, MapLoadError(error), Text(uri));
+  });
   return FALSE;
+}
+
+void Browser::OnTitleNotify(GObject* view, GParamSpec*, gpointer self) {
+  Guarded("OnTitleChange", [&] {
+    std::shared_ptr<Browser> browser = SharedFrom(self);
+    if (browser->handler_) {
+      browser->handler_->OnTitleChange(browser,
+                                       Text(webkit_web_view_get_title(WEBKIT_WEB_VIEW(view))));
+    }
+  });
+}
+
+void Browser::OnUriNotify(GObject* view, GParamSpec*, gpointer self) {
+  Guarded("OnAddressChange", [&] {
+    std::shared_ptr<Browser> browser = SharedFrom(self);
+    if (browser->handler_) {
+      browser->handler_->OnAddressChange(browser,
+                                         Text(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view))));
+    }
+  });
+}
+
+void Browser::OnFaviconNotify(GObject* view, GParamSpec*, gpointer self) {
+  Guarded("OnFaviconURLChange", [&] {
+    std::shared_ptr<Browser> browser = SharedFrom(self);
+    if (!browser->handler_) return;
+    WebKitWebView* webView = WEBKIT_WEB_VIEW(view);
+    std::vector<std::string> urls;
+    WebKitFaviconDatabase* database =
+        webkit_web_context_get_favicon_database(webkit_web_view_get_context(webView));
+    const char* page = webkit_web_view_get_uri(webView);
+    if (database != nullptr && page != nullptr &&
+        webkit_web_view_get_favicon(webView) != nullptr) {
+      gchar* icon = webkit_favicon_database_get_favicon_uri(database, page);
+      if (icon != nullptr) urls.emplace_back(icon);
+      g_free(icon);
+    }
+    browser->handler_->OnFaviconURLChange(browser, urls);
+  });
+}
+
+void Browser::OnMouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self) {
+  Guarded("OnStatusMessage", [&] {
+    std::shared_ptr<Browser> browser = SharedFrom(self);
+    std::string text = webkit_hit_test_result_context_is_link(hit)
+                           ? Text(webkit_hit_test_result_get_link_uri(hit))
+                           : std::string();
+    // The pointer moving over the same link (or over no link) is no new status.
+    if (text == browser->statusText_) return;
+    browser->statusText_ = text;
+    if (browser->handler_) browser->handler_->OnStatusMessage(browser, text);
+  });
+}
+
+gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  bool cancel = false;
+  Guarded("OnBeforeBrowse", [&] {
+    std::shared_ptr<Browser> browser = SharedFrom(self);
+    if (!browser->handler_) return;
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    NavigationRequest navigation;
+    navigation.url = Text(webkit_uri_request_get_uri(request));
+    navigation.method = Text(webkit_uri_request_get_http_method(request));
+    if (navigation.method.empty()) navigation.method = "GET";
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
+      SoupMessageHeadersIter iter;
+      soup_message_headers_iter_init(&iter, headers);
+      const char* name = nullptr;
+      const char* value = nullptr;
+      while (soup_message_headers_iter_next(&iter, &name, &value)) {
+        navigation.headers.emplace(Text(name), Text(value));
+      }
+    }
+    navigation.userGesture = webkit_navigation_action_is_user_gesture(action);
+    navigation.redirect = webkit_navigation_action_is_redirect(action);
+    cancel = browser->handler_->OnBeforeBrowse(browser, navigation);
+  });
+  if (!cancel) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+gboolean Browser::OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
+                                 gpointer self) {
+  auto callback = std::make_shared<EngineAuthCallback>(request);
+  Guarded("GetAuthCredentials", [&] {
+    std::shared_ptr<Browser> browser = SharedFrom(self);
+    AuthChallenge challenge;
+    challenge.isProxy = webkit_authentication_request_is_for_proxy(request);
+    challenge.host = Text(webkit_authentication_request_get_host(request));
+    challenge.port = static_cast<int>(webkit_authentication_request_get_port(request));
+    challenge.realm = Text(webkit_authentication_request_get_realm(request));
+    challenge.scheme = AuthSchemeName(webkit_authentication_request_get_scheme(request));
+    if (WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request)) {
+      gchar* text = webkit_security_origin_to_string(origin);
+      challenge.originUrl = Text(text);
+      g_free(text);
+      webkit_security_origin_unref(origin);
+    }
+    if (!browser->handler_ || !browser->handler_->GetAuthCredentials(browser, challenge, callback)) {
+      callback->Cancel();
+    }
+  });
+  // Never the engine's own credentials dialog: an unanswered challenge is refused.
+  return TRUE;
 }
 
 }  // namespace duvo3

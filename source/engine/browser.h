@@ -4,8 +4,12 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/common/object_message.h"
 #include "lib/script/gobject_ref.h"
@@ -13,6 +17,73 @@
 namespace duvo3 {
 
 class Browser;
+
+// A navigation that the browser is about to make (the engine's request as it stands).
+struct NavigationRequest {
+  std::string url;
+  std::string method;
+  std::multimap<std::string, std::string> headers;
+  // The request body; the engine gives none for navigations, so this is set only where a
+  // later engine exposes it.
+  std::optional<std::string> postData;
+  bool userGesture = false;
+  bool redirect = false;
+};
+
+// A failed load in the host's error vocabulary: a negative network error code and its name.
+struct LoadError {
+  int code = 0;
+  std::string text;
+};
+// Maps the engine's error (its domain and code) to the host's code and text; an error the
+// table does not know is the generic failure.
+LoadError MapLoadError(const GError* error);
+
+// The state of a download at one moment.
+struct DownloadItemInfo {
+  std::uint32_t id = 0;
+  bool isValid = true;
+  bool inProgress = false;
+  bool complete = false;
+  bool canceled = false;
+  std::string fullPath;
+  std::string url;
+  std::string originalUrl;
+  std::int64_t receivedBytes = 0;
+  std::int64_t totalBytes = -1;  // -1 while the size is not known
+  int percentComplete = -1;      // -1 while the size is not known
+  std::int64_t currentSpeed = 0;
+  std::string suggestedFileName;
+  std::string mimeType;
+  std::string contentDisposition;
+};
+
+// What the host decides about a download.
+class DownloadControl {
+ public:
+  virtual ~DownloadControl() = default;
+  // Saves into `path`; with `showDialog` the user picks the target first, `path` being the
+  // proposal (an empty path proposes the suggested name).
+  virtual void Continue(const std::string& path, bool showDialog) = 0;
+  virtual void Cancel() = 0;
+};
+
+// A server or proxy asking for credentials.
+struct AuthChallenge {
+  std::string originUrl;
+  bool isProxy = false;
+  std::string host;
+  int port = 0;
+  std::string realm;
+  std::string scheme;  // "basic", "digest", "ntlm", "negotiate", ... lower case
+};
+
+class AuthCallback {
+ public:
+  virtual ~AuthCallback() = default;
+  virtual void Continue(const std::string& user, const std::string& password) = 0;
+  virtual void Cancel() = 0;
+};
 
 // What the host does at the steps of a browser's life. Called on the main thread.
 class BrowserHandler {
@@ -30,6 +101,47 @@ class BrowserHandler {
                                         const ObjectMessage& message, bool fromRenderer) = 0;
   // The main frame finished loading (`failed` after an error page).
   virtual void OnLoadEnd(const std::shared_ptr<Browser>& browser, bool failed) {}
+
+  // Engine events. The host sees only main frames, so every frame argument is the main one.
+  virtual void OnLoadStart(const std::shared_ptr<Browser>& browser, const std::string& url) {}
+  // A load that succeeded, with the HTTP status of the main resource (0 when it had none).
+  virtual void OnLoadComplete(const std::shared_ptr<Browser>& browser, const std::string& url,
+                              int httpStatusCode) {}
+  virtual void OnLoadError(const std::shared_ptr<Browser>& browser, const LoadError& error,
+                           const std::string& failedUrl) {}
+  virtual void OnTitleChange(const std::shared_ptr<Browser>& browser, const std::string& title) {}
+  virtual void OnAddressChange(const std::shared_ptr<Browser>& browser, const std::string& url) {}
+  // The link under the pointer, or the empty text when it left the link.
+  virtual void OnStatusMessage(const std::shared_ptr<Browser>& browser, const std::string& text) {}
+  virtual void OnFaviconURLChange(const std::shared_ptr<Browser>& browser,
+                                  const std::vector<std::string>& urls) {}
+  // True cancels the navigation.
+  virtual bool OnBeforeBrowse(const std::shared_ptr<Browser>& browser,
+                              const NavigationRequest& request) {
+    return false;
+  }
+  // True: the host handles the download through `control` (a download left undecided after
+  // its first update is cancelled); false: the engine saves it its own way.
+  virtual bool OnBeforeDownload(const std::shared_ptr<Browser>& browser,
+                                const DownloadItemInfo& item, const std::string& suggestedName,
+                                const std::shared_ptr<DownloadControl>& control) {
+    return false;
+  }
+  virtual void OnDownloadUpdated(const std::shared_ptr<Browser>& browser,
+                                 const DownloadItemInfo& item,
+                                 const std::shared_ptr<DownloadControl>& control) {}
+  // True when the host answers through `callback`; false refuses the challenge.
+  virtual bool GetAuthCredentials(const std::shared_ptr<Browser>& browser,
+                                  const AuthChallenge& challenge,
+                                  const std::shared_ptr<AuthCallback>& callback) {
+    return false;
+  }
+  // A console message of one of the browser's pages, as its web process reported it.
+  virtual bool OnConsoleMessage(const std::shared_ptr<Browser>& browser, int level,
+                                const std::string& message, const std::string& source,
+                                int line) {
+    return false;
+  }
 };
 
 struct BrowserOptions {
@@ -48,6 +160,9 @@ class Browser : public std::enable_shared_from_this<Browser> {
                                          std::shared_ptr<BrowserHandler> handler);
   // The live browser with this id, or null.
   static std::shared_ptr<Browser> FromId(int id);
+  // The live browser showing this view, or null.
+  static std::shared_ptr<Browser> FromView(WebKitWebView* view);
+  const std::shared_ptr<BrowserHandler>& handler() const { return handler_; }
 
   ~Browser();
   Browser(const Browser&) = delete;
@@ -65,6 +180,11 @@ class Browser : public std::enable_shared_from_this<Browser> {
   void Destroy();
   // Sends a process message to the page's web process; false when the view is gone.
   bool SendProcessMessage(const ObjectMessage& message);
+  // The page's URL as the view has it now.
+  std::string Url() const;
+  // Zoom level n stands for the zoom factor 1.2^n.
+  double ZoomLevel() const;
+  void SetZoomLevel(double level);
 
  private:
   Browser() = default;
@@ -74,10 +194,22 @@ class Browser : public std::enable_shared_from_this<Browser> {
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
                                GError* error, gpointer self);
+  static void OnTitleNotify(GObject* view, GParamSpec*, gpointer self);
+  static void OnUriNotify(GObject* view, GParamSpec*, gpointer self);
+  static void OnFaviconNotify(GObject* view, GParamSpec*, gpointer self);
+  static void OnMouseTarget(WebKitWebView* view, WebKitHitTestResult* hit, guint modifiers,
+                            gpointer self);
+  static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self);
+  static gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
+                                 gpointer self);
+  void HandleConsoleMessage(GVariant* parameters);
 
   int id_ = -1;
   bool closed_ = false;
   bool loadFailed_ = false;
+  bool errorPagePending_ = false;
+  std::string statusText_;
   GRef<WebKitWebView> view_;
   std::shared_ptr<BrowserHandler> handler_;
 };

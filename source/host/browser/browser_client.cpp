@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <exception>
 
+#include "host/browser/app_events.h"
 #include "host/browser/browser_identity.h"
+#include "host/browser/event_routing.h"
+#include "host/browser/navigation_records.h"
 #include "host/common/call_semaphore.h"
 #include "host/common/shared_state.h"
 #include "lib/base/app_values.h"
@@ -20,6 +23,8 @@ void QuitMainLoop() {
 }
 
 bool ReleasedByTarget(const std::string& kind, const std::string& name) {
+  // The cookie manager answers later; its callback files the cookies, then releases (cookies.h).
+  if (kind == kObjectKindApp && name == "GetCookie") return true;
   return (kind == kObjectKindWin || kind == kObjectKindPage) &&
          (name == kSourceMessage || name == kTextMessage);
 }
@@ -117,8 +122,10 @@ bool BrowserClient::DoClose(const std::shared_ptr<Browser>& browser) {
   BrowserEntry entry = FindBrowserEntry(browser->id());
   if (entry.browserId == -1) return false;
   auto handler = CloseHandlers().find(entry.type);
-  if (handler == CloseHandlers().end() || !handler->second) return false;
-  return handler->second(entry, browser);
+  if (handler != CloseHandlers().end() && handler->second) return handler->second(entry, browser);
+  // A close request of the application browser is the application's "OnWindowClosing".
+  if (entry.type == kBrowserTypeApp) return AppEvents().OnWindowClosing(browser);
+  return false;
 }
 
 void BrowserClient::OnBeforeClose(const std::shared_ptr<Browser>& browser) {
@@ -134,9 +141,13 @@ void BrowserClient::BrowserClosing(int browserId, const std::shared_ptr<Browser>
     if (entry.browserId == -1) return;
     RemoveBrowserEntry(browserId);
     ForgetBrowserIdentity(browserId);
+    LastNavigations().Forget(browserId);
     // Closing the application browser ends the application even while other windows are
     // open: their browsers are let go here and close with the process.
-    if (entry.type == kBrowserTypeApp) open.clear();
+    if (entry.type == kBrowserTypeApp) {
+      open.clear();
+      AppEvents().OnBeforeClose(browser);
+    }
     auto handler = BeforeCloseHandlers().find(entry.type);
     if (handler != BeforeCloseHandlers().end() && handler->second) handler->second(entry, browser);
     if (open.empty()) {
@@ -151,6 +162,73 @@ void BrowserClient::BrowserClosing(int browserId, const std::shared_ptr<Browser>
 
 void BrowserClient::OnLoadEnd(const std::shared_ptr<Browser>& browser, bool failed) {
   if (LoadEndObserver()) LoadEndObserver()(browser, failed);
+}
+
+}  // namespace duvo3
+
+namespace duvo3 {
+
+void BrowserClient::OnLoadStart(const std::shared_ptr<Browser>& browser, const std::string& url) {
+  HandleLoadStart(browser->id(), browser, url);
+}
+
+void BrowserClient::OnLoadComplete(const std::shared_ptr<Browser>& browser, const std::string& url,
+                                   int httpStatusCode) {
+  RouteLoadEnd(browser->id(), browser, url, httpStatusCode);
+}
+
+void BrowserClient::OnLoadError(const std::shared_ptr<Browser>& browser, const LoadError& error,
+                                const std::string& failedUrl) {
+  RouteLoadError(browser->id(), browser, error, failedUrl, browser->Url());
+}
+
+void BrowserClient::OnTitleChange(const std::shared_ptr<Browser>& browser,
+                                  const std::string& title) {
+  RouteTitleChange(browser->id(), browser, title);
+}
+
+void BrowserClient::OnAddressChange(const std::shared_ptr<Browser>& browser,
+                                    const std::string& url) {
+  RouteAddressChange(browser->id(), browser, url);
+}
+
+void BrowserClient::OnStatusMessage(const std::shared_ptr<Browser>& browser,
+                                    const std::string& text) {
+  RouteStatusMessage(browser->id(), browser, text);
+}
+
+void BrowserClient::OnFaviconURLChange(const std::shared_ptr<Browser>& browser,
+                                       const std::vector<std::string>& urls) {
+  RouteFaviconUrlChange(browser->id(), browser, urls);
+}
+
+bool BrowserClient::OnBeforeBrowse(const std::shared_ptr<Browser>& browser,
+                                   const NavigationRequest& request) {
+  return HandleBeforeBrowse(browser->id(), browser, request);
+}
+
+bool BrowserClient::OnBeforeDownload(const std::shared_ptr<Browser>& browser,
+                                     const DownloadItemInfo& item, const std::string& suggestedName,
+                                     const std::shared_ptr<DownloadControl>& control) {
+  return RouteBeforeDownload(browser->id(), browser, item, suggestedName, control);
+}
+
+void BrowserClient::OnDownloadUpdated(const std::shared_ptr<Browser>& browser,
+                                      const DownloadItemInfo& item,
+                                      const std::shared_ptr<DownloadControl>& control) {
+  RouteDownloadUpdated(browser->id(), browser, item, control);
+}
+
+bool BrowserClient::GetAuthCredentials(const std::shared_ptr<Browser>&,
+                                       const AuthChallenge& challenge,
+                                       const std::shared_ptr<AuthCallback>& callback) {
+  return HandleAuthCredentials(challenge, callback);
+}
+
+bool BrowserClient::OnConsoleMessage(const std::shared_ptr<Browser>& browser, int level,
+                                     const std::string& message, const std::string& source,
+                                     int line) {
+  return HandleConsoleMessage(browser->id(), level, message, source, line);
 }
 
 }  // namespace duvo3

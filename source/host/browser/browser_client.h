@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/browser.h"
 #include "host/common/object_message.h"
@@ -62,6 +63,29 @@ class BrowserClient : public BrowserHandler {
   void OnProcessMessageReceived(const std::shared_ptr<Browser>& browser,
                                 const ObjectMessage& message, bool fromRenderer) override;
   void OnLoadEnd(const std::shared_ptr<Browser>& browser, bool failed) override;
+
+  // Engine events, handed to the owner of the browser (event_routing.h).
+  void OnLoadStart(const std::shared_ptr<Browser>& browser, const std::string& url) override;
+  void OnLoadComplete(const std::shared_ptr<Browser>& browser, const std::string& url,
+                      int httpStatusCode) override;
+  void OnLoadError(const std::shared_ptr<Browser>& browser, const LoadError& error,
+                   const std::string& failedUrl) override;
+  void OnTitleChange(const std::shared_ptr<Browser>& browser, const std::string& title) override;
+  void OnAddressChange(const std::shared_ptr<Browser>& browser, const std::string& url) override;
+  void OnStatusMessage(const std::shared_ptr<Browser>& browser, const std::string& text) override;
+  void OnFaviconURLChange(const std::shared_ptr<Browser>& browser,
+                          const std::vector<std::string>& urls) override;
+  bool OnBeforeBrowse(const std::shared_ptr<Browser>& browser,
+                      const NavigationRequest& request) override;
+  bool OnBeforeDownload(const std::shared_ptr<Browser>& browser, const DownloadItemInfo& item,
+                        const std::string& suggestedName,
+                        const std::shared_ptr<DownloadControl>& control) override;
+  void OnDownloadUpdated(const std::shared_ptr<Browser>& browser, const DownloadItemInfo& item,
+                         const std::shared_ptr<DownloadControl>& control) override;
+  bool GetAuthCredentials(const std::shared_ptr<Browser>& browser, const AuthChallenge& challenge,
+                          const std::shared_ptr<AuthCallback>& callback) override;
+  bool OnConsoleMessage(const std::shared_ptr<Browser>& browser, int level,
+                        const std::string& message, const std::string& source, int line) override;
 
   // The steps of OnAfterCreated and OnBeforeClose by browser id, for browsers with or
   // without a view.

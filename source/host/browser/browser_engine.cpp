@@ -7,9 +7,12 @@
 #include "engine/view_transport.h"
 #include "engine/web_context.h"
 #include "host/browser/app_scheme.h"
+#include "host/browser/cookies.h"
 #include "host/browser/main_window.h"
 #include "host/common/peer_messaging.h"
+#include "host/renderer/extension_data.h"
 #include "host/startup/app_info.h"
+#include "host/startup/manifest.h"
 #include "lib/base/app_values.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"
@@ -37,13 +40,21 @@ int RunBrowserEngine() {
   options.dataFolder = CachePath();
   options.extensionsFolder = DllFolder() + kExtensionsSubfolder;
   // What every web process needs to know about the application before its first page.
-  options.extensionData = JsonToText(MakeAppInfoList());
+  Json::Value extensionData(Json::objectValue);
+  extensionData[kExtensionDataAppInfo] = MakeAppInfoList();
+  extensionData[kExtensionDataTrustedOrigins] = Json::Value(Json::arrayValue);
+  for (const std::string& origin : TrustedOriginTexts()) {
+    extensionData[kExtensionDataTrustedOrigins].append(origin);
+  }
+  options.extensionData = JsonToText(extensionData);
   options.languages = {kPageLanguage, kPageLanguageFallback};
   if (!WebContext::Initialize(options)) {
     WriteHostLog(kNoContextRecord);
     return kEngineStartFailed;
   }
   SetPeerTransport(std::make_shared<ViewMessageTransport>());
+  // Cookies outlive the run, in the cache folder; set before the first page can store one.
+  EnablePersistentCookies(CachePath());
 
   auto factory = std::make_shared<AppSchemeHandlerFactory>();
   AppSchemeFactoryInstance() = factory;

@@ -1,4 +1,8 @@
+#include "host/browser/app_executor.h"
 #include "host/browser/browser_engine.h"
 #include "host/startup/startup.h"
 
-int main(int argc, char** argv) { return duvo3::RunHostProcess(argc, argv, duvo3::RunBrowserEngine); }
+int main(int argc, char** argv) {
+  duvo3::InstallAppMessageExecutor();
+  return duvo3::RunHostProcess(argc, argv, duvo3::RunBrowserEngine);
+}

@@ -1,13 +1,19 @@
 #include "host/renderer/web_extension.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/message_codec.h"
 #include "host/common/call_semaphore.h"
 #include "host/common/peer_messaging.h"
 #include "host/common/shared_state.h"
+#include "host/renderer/frame_contexts.h"
 #include "host/renderer/page_transport.h"
+#include "host/renderer/process_app.h"
+#include "host/renderer/renderer_router.h"
 #include "host/startup/app_info.h"
 #include "lib/base/app_values.h"
 #include "lib/base/logs.h"
@@ -20,11 +26,6 @@ namespace {
 WebKitWebExtension*& ExtensionSlot() {
   static WebKitWebExtension* extension = nullptr;
   return extension;
-}
-
-std::map<std::string, RendererDispatcher>& Dispatchers() {
-  static std::map<std::string, RendererDispatcher> dispatchers;
-  return dispatchers;
 }
 
 // Who each page of this process is, as read when the page was made.
@@ -48,14 +49,73 @@ gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
   return TRUE;
 }
 
+void ReleaseContext(const FrameContext& entry) {
+  CurrentProcessApp().OnContextReleased(entry.context.get(), entry.browserId, entry.mainFrame,
+                                         entry.trusted);
+}
+
+// The engine drops its frame object when the frame goes; so does its context.
+void OnFrameGone(gpointer data, GObject*) {
+  try {
+    const auto frameId = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(data));
+    if (std::optional<FrameContext> old = ProcessFrameContexts().RemoveFrame(frameId)) {
+      ReleaseContext(*old);
+    }
+  } catch (...) {
+  }
+}
+
+void OnPageGone(gpointer data, GObject*) {
+  try {
+    const int id = GPOINTER_TO_INT(data);
+    for (const FrameContext& old : ProcessFrameContexts().RemoveBrowser(id)) ReleaseContext(old);
+    Identities().erase(id);
+  } catch (...) {
+  }
+}
+
+void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                           gpointer) {
+  try {
+    const int browserId = static_cast<int>(webkit_web_page_get_id(page));
+    const std::uint64_t frameId = webkit_frame_get_id(frame);
+    GRef<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
+    if (!context) return;
+
+    FrameContext entry;
+    entry.context = context;
+    entry.browserId = browserId;
+    entry.frameId = frameId;
+    entry.mainFrame = webkit_frame_is_main_frame(frame);
+    const bool known = ProcessFrameContexts().Find(frameId).has_value();
+    // The old document's context goes before the new one gets its objects.
+    std::optional<FrameContext> old = ProcessFrameContexts().Replace(entry);
+    if (old) ReleaseContext(*old);
+    if (!known) {
+      // Frame ids fit a pointer on the 64-bit systems the engine runs on.
+      static_assert(sizeof(std::uintptr_t) >= sizeof(std::uint64_t));
+      g_object_weak_ref(G_OBJECT(frame), OnFrameGone,
+                        reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(frameId)));
+    }
+
+    const char* uri = webkit_frame_get_uri(frame);
+    entry.trusted = CurrentProcessApp().OnContextCreated(uri != nullptr ? uri : "", page, frame,
+                                                          context.get(), browserId, frameId,
+                                                          entry.mainFrame);
+    ProcessFrameContexts().MarkTrusted(frameId, entry.trusted);
+  } catch (...) {
+  }
+}
+
 void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   try {
     const int id = static_cast<int>(webkit_web_page_get_id(page));
     OpenSharedState(id);
-    if (std::optional<BrowserIdentity> identity = ReadBrowserIdentity(id)) {
-      Identities()[id] = *identity;
-    }
+    std::optional<BrowserIdentity> identity = ReadBrowserIdentity(id);
+    if (identity) Identities()[id] = *identity;
+    CurrentProcessApp().OnBrowserCreated(identity);
     g_signal_connect(page, "user-message-received", G_CALLBACK(OnPageMessage), nullptr);
+    g_object_weak_ref(G_OBJECT(page), OnPageGone, GINT_TO_POINTER(id));
   } catch (...) {
   }
 }
@@ -84,19 +144,33 @@ void ApplyAppInfoList(const Json::Value& list) {
                       : 1.0;
 }
 
+void ApplyExtensionData(const Json::Value& data) {
+  // The application values alone (a list), or with the origins the application trusts.
+  const Json::Value& list = data.isObject() ? data[kExtensionDataAppInfo] : data;
+  ApplyAppInfoList(list);
+  std::vector<std::string> listed;
+  if (data.isObject() && data[kExtensionDataTrustedOrigins].isArray()) {
+    for (const Json::Value& origin : data[kExtensionDataTrustedOrigins]) {
+      if (origin.isString()) listed.push_back(origin.asString());
+    }
+  }
+  CurrentProcessApp().SetTrustedOrigins(TrustedOrigins(AppId(), listed));
+}
+
 void StartWebExtension(WebKitWebExtension* extension, GVariant* userData) {
   ExtensionSlot() = extension;
+  InRendererProcess() = true;
   if (userData != nullptr && g_variant_is_of_type(userData, G_VARIANT_TYPE_STRING)) {
     try {
-      ApplyAppInfoList(ParseJsonText(g_variant_get_string(userData, nullptr)));
+      ApplyExtensionData(ParseJsonText(g_variant_get_string(userData, nullptr)));
     } catch (...) {
-      InRendererProcess() = true;
     }
-  } else {
-    InRendererProcess() = true;
   }
   SetPeerTransport(std::make_shared<PageMessageTransport>());
+  InstallDefaultContextInstallers();
   g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(OnWindowObjectCleared), nullptr);
 }
 
 WebKitWebExtension* CurrentWebExtension() { return ExtensionSlot(); }
@@ -105,33 +179,6 @@ std::optional<BrowserIdentity> PageIdentity(int pageId) {
   auto found = Identities().find(pageId);
   if (found != Identities().end()) return found->second;
   return std::nullopt;
-}
-
-void SetRendererDispatcher(const std::string& kind, RendererDispatcher dispatcher) {
-  Dispatchers()[kind] = std::move(dispatcher);
-}
-
-void RouteRendererMessage(int browserId, WebKitWebPage* page, const ObjectMessage& message) {
-  try {
-    const std::string kind = message.Kind();
-    auto dispatcher = Dispatchers().find(kind);
-    if (dispatcher != Dispatchers().end() && dispatcher->second) {
-      dispatcher->second(page, message);
-    }
-    if (!message.Waits()) return;
-    // A window's or page's text is asked for by another browser, whose id the message
-    // carries; that browser is the one waiting.
-    const bool relayed = (kind == kObjectKindWin || kind == kObjectKindPage) &&
-                         (message.name == "Source" || message.name == "Text");
-    int waiting = browserId;
-    if (relayed) {
-      const Json::Value& id = message.arguments[kind == kObjectKindWin ? 3u : 4u];
-      if (!id.isInt()) return;
-      waiting = id.asInt();
-    }
-    ReleaseCallSemaphore(waiting, message.sequence);
-  } catch (...) {
-  }
 }
 
 }  // namespace duvo3

@@ -5,7 +5,6 @@
 
 #include <webkit2/webkit-web-extension.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,6 +12,7 @@
 
 #include "host/browser/browser_identity.h"
 #include "host/common/object_message.h"
+#include "host/renderer/extension_data.h"
 
 namespace duvo3 {
 
@@ -22,17 +22,11 @@ WebKitWebExtension* CurrentWebExtension();
 
 // Sets the process-wide application values from the host's list of nine values.
 void ApplyAppInfoList(const Json::Value& list);
+// Takes the initialisation data: {"appinfo": the nine values, "trustedOrigins": origin texts}
+// (a bare list of the nine values is taken too, with no listed origins).
+void ApplyExtensionData(const Json::Value& data);
 
 // Who the page with this id is; null for a page the host did not record.
 std::optional<BrowserIdentity> PageIdentity(int pageId);
-
-// Carries a message from the host to the objects of one kind ("app", "win", "page",
-// "iepage", "tray") in this process.
-using RendererDispatcher = std::function<void(WebKitWebPage*, const ObjectMessage&)>;
-void SetRendererDispatcher(const std::string& kind, RendererDispatcher dispatcher);
-
-// Routes one message from the host: the dispatcher of its kind, then, for a waiting call, the
-// release of the waiting caller. Never throws.
-void RouteRendererMessage(int browserId, WebKitWebPage* page, const ObjectMessage& message);
 
 }  // namespace duvo3

@@ -62,7 +62,17 @@ ManifestSettings ReadManifestSettings(const Json::Value& manifest,
   info.showDownloadDlg = BoolOr(manifest, kManifestShowDownloadDlg, true);
   info.silentDownload = BoolOr(manifest, kManifestSilentDownload, false);
   out.cachePath = TextOr(manifest, kManifestCachePath, defaults.cachePath);
+  if (manifest.isObject() && manifest[kManifestTrustedOrigins].isArray()) {
+    for (const Json::Value& origin : manifest[kManifestTrustedOrigins]) {
+      if (origin.isString()) out.trustedOrigins.push_back(origin.asString());
+    }
+  }
   return out;
+}
+
+std::vector<std::string>& TrustedOriginTexts() {
+  static std::vector<std::string> texts;
+  return texts;
 }
 
 }  // namespace duvo3

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <json/json.h>
 
@@ -28,6 +29,8 @@ inline constexpr const char* kManifestDefaultDownloadPath = "defaultDownloadPath
 inline constexpr const char* kManifestShowDownloadDlg = "showDownloadDlg";
 inline constexpr const char* kManifestSilentDownload = "silentDownload";
 inline constexpr const char* kManifestCachePath = "cache_path";
+// Origins besides the application's own whose pages get the host's script objects.
+inline constexpr const char* kManifestTrustedOrigins = "trustedOrigins";
 
 inline constexpr const char* kDefaultLogDir = "logs";
 inline constexpr std::int64_t kDefaultLogSizeLimit = 1048576;
@@ -56,7 +59,13 @@ struct ManifestDefaults {
 struct ManifestSettings {
   AppInfo info;  // every manifest field of the record; path and isDevMode are the caller's
   std::string cachePath;
+  // The texts of "trustedOrigins"; a value that is not a list, and items that are not texts,
+  // trust nothing.
+  std::vector<std::string> trustedOrigins;
 };
+
+// The trusted origins of the running application, as its manifest lists them.
+std::vector<std::string>& TrustedOriginTexts();
 
 // The keys in their documented order, each converted by the JSON library to its type; a key
 // that is absent or null takes its default. Throws Json::Exception when a value cannot be

@@ -137,6 +137,7 @@ bool ApplyManifest(const CommandOptions& options) {
   RunningAppInfo().isDevMode = DevMode();
   CachePath() = IsAbsolutePath(settings.cachePath) ? settings.cachePath
                                                    : AppFolder() + settings.cachePath;
+  TrustedOriginTexts() = settings.trustedOrigins;
   return true;
 }
 

@@ -45,7 +45,8 @@ Json::Value AppRecord(const std::string& folder, const Json::Value& manifest) {
   record["manifest_version"] = manifest["manifest_version"].asInt();
   record["path"] = folder + "/";
   record["id"] = manifest["id"].asString();
-  record["url"] = manifest["index"].asString();
+  // The real host records the start page normalised to the app scheme.
+  record["url"] = "duvo-app://" + manifest["id"].asString() + "/" + manifest["index"].asString();
   record["isDevMode"] = true;
   record["isDetectIeFileDownload"] = false;
   record["proxy_server"] = "";

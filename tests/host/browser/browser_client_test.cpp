@@ -83,8 +83,10 @@ TEST_F(BrowserClientTest, RoutesByKindAndReleasesWaitingSenders) {
     bool released;
   };
   Case cases[] = {
-      {"app ignores item 2", ObjectMessage::ForApp("GetCookie", true).Add("first argument"),
+      {"app ignores item 2", ObjectMessage::ForApp("GetIECookie", true).Add("first argument"),
        "app:/", true},
+      {"app GetCookie is released by the cookie reader", ObjectMessage::ForApp("GetCookie", true),
+       "app:/", false},
       {"app without waiting", ObjectMessage::ForApp("Hide", false), "app:/", false},
       {"window", ObjectMessage::ForWin("Show", true, "main"), "win:main/", true},
       {"page names page and window", ObjectMessage::ForPage("Reload", true, "p1", "main"),

@@ -1,28 +1,302 @@
 // The branches of dapp's methods for listeners, browser services and local actions.
 //
-// Their argument rules are already in the method table, so a wrong call gets its text; a
-// right call does nothing yet and the script gets undefined. Each branch is completed with the
-// browser process's side of its message.
+// Most of them only put their arguments into a message for the browser process, which does
+// the work (AppMessageExecutor there); the mouse, memory, manifest and, in the application
+// browser itself, script execution are done here.
+#include <malloc.h>
+
+#include <optional>
+#include <string>
+
+#include "host/browser/browser_helpers.h"
+#include "host/common/object_message.h"
+#include "host/common/peer_messaging.h"
+#include "host/common/shared_state.h"
+#include "host/renderer/api/app_messages.h"
 #include "host/renderer/api/app_methods.h"
+#include "host/renderer/api/app_object.h"
+#include "host/renderer/api/app_texts.h"
+#include "host/renderer/api/listener_map.h"
+#include "host/renderer/api/script_contexts.h"
+#include "host/renderer/api/synthetic_mouse.h"
+#include "lib/base/app_values.h"
+#include "lib/base/files.h"
+#include "lib/base/text.h"
+#include "lib/crypto/cipher_key_setting.h"
+#include "lib/crypto/ciphers.h"
+#include "lib/script/script_json.h"
+#include "lib/script/script_value.h"
 
-namespace duvo3::app_branch {
+namespace duvo3 {
 
-void AddListener(AppCallFrame&) {}
-void RemoveListener(AppCallFrame&) {}
-void PlainRequest(AppCallFrame&) {}
-void CrossOriginWhitelist(AppCallFrame&) {}
-void SendKeyEvent(AppCallFrame&) {}
-void CredentialRequest(AppCallFrame&) {}
-void ReleaseMemory(AppCallFrame&) {}
-void GetCookie(AppCallFrame&) {}
-void IeCookie(AppCallFrame&) {}
-void SetDetectIeFileDownload(AppCallFrame&) {}
-void SendAppMessage(AppCallFrame&) {}
-void MouseMove(AppCallFrame&) {}
-void MouseEvent(AppCallFrame&) {}
-void ReloadManifest(AppCallFrame&) {}
-void ExecuteJavaScript(AppCallFrame&) {}
-void SetHeaderMap(AppCallFrame&) {}
-void ClearHeaderMap(AppCallFrame&) {}
+namespace {
 
-}  // namespace duvo3::app_branch
+inline constexpr const char* kManifestFile = "manifest.json";
+inline constexpr const char* kManifestOption = "--manifest=";
+inline constexpr const char* kPlainManifestMark = "manifest_version";
+inline constexpr int kMaxKeyItems = 3;
+inline constexpr int kMaxScriptArguments = 3;
+
+// The integer an argument stands for; anything else counts as 0.
+int IntegerOf(JSCValue* value) { return IsScriptInt32(value) ? jsc_value_to_int32(value) : 0; }
+
+// The manifest the browser process was started with: "--manifest=" of its command line (the
+// last one wins, as at start-up), else the application folder's manifest.
+std::string ManifestPath() {
+  std::string path;
+  const Json::Value pieces = ParseJsonText(LaunchParams());
+  if (pieces.isArray()) {
+    for (const Json::Value& piece : pieces) {
+      if (!piece.isString()) continue;
+      const std::string text = piece.asString();
+      if (text.rfind(kManifestOption, 0) == 0) path = text.substr(std::string(kManifestOption).size());
+    }
+  }
+  if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
+  if (path.empty()) return AppFolder() + kManifestFile;
+  // A relative path was read from the application folder, the start-up's working folder.
+  if (path.front() != '/' && path.front() != '\\') return AppFolder() + path;
+  return path;
+}
+
+std::string MemberText(const Json::Value& manifest, const char* key) {
+  if (!manifest.isObject() || !manifest.isMember(key) || manifest[key].isNull()) return {};
+  return manifest[key].asString();
+}
+
+int MemberInt(const Json::Value& manifest, const char* key) {
+  if (!manifest.isObject() || !manifest.isMember(key) || manifest[key].isNull()) return 0;
+  return manifest[key].asInt();
+}
+
+void EvaluateIn(JSCContext* context, const std::string& script) {
+  if (context == nullptr || script.empty()) return;
+  GRef<JSCValue> ignored(jsc_context_evaluate_with_source_uri(
+      context, script.c_str(), static_cast<gssize>(script.size()), "", 0));
+  // A failing script is the page's own business, not a failure of the call that ran it.
+  jsc_context_clear_exception(context);
+}
+
+JSCContext* MainFrameContext(int browserId) {
+  for (const auto& [context, info] : ScriptContextsOfBrowser(browserId)) {
+    if (info.mainFrame) return context;
+  }
+  return nullptr;
+}
+
+JSCContext* FrameContextById(int browserId, const std::string& identifier) {
+  for (const auto& [context, info] : ScriptContextsOfBrowser(browserId)) {
+    if (std::to_string(info.frameId) == identifier) return context;
+  }
+  return nullptr;
+}
+
+void RunInThisBrowser(int browserId, const ScriptFrameChoice& choice, const std::string& script) {
+  if (choice.kind == ScriptFrameChoice::Kind::kIdentified) {
+    EvaluateIn(FrameContextById(browserId, choice.identifier), script);
+  } else {
+    EvaluateIn(MainFrameContext(browserId), FrameScript(choice, script));
+  }
+}
+
+}  // namespace
+
+namespace app_branch {
+
+// ---- Listeners ----
+
+void AddListener(AppCallFrame& frame) {
+  const std::string event = frame.StringArgument(0);
+  if (event.empty()) {
+    frame.ReturnBool(false);
+    return;
+  }
+  ScriptListeners().Set({AppName(), event}, GRef<JSCValue>::Retain(frame.Argument(1)));
+  const std::optional<ScriptContextInfo> context = FindScriptContext(frame.context);
+  frame.Add(event);
+  frame.Add(Json::Value(static_cast<Json::UInt64>(context ? context->frameId : 0)));
+  frame.send = true;
+  frame.ReturnBool(true);
+}
+
+void RemoveListener(AppCallFrame& frame) {
+  const std::string event = frame.StringArgument(0);
+  if (event.empty()) {
+    frame.ReturnBool(false);
+    return;
+  }
+  ScriptListeners().Erase({AppName(), event});
+  frame.Add(event);
+  frame.send = true;
+  frame.ReturnBool(true);
+}
+
+// ---- Requests for the browser process ----
+
+void PlainRequest(AppCallFrame& frame) {
+  frame.send = true;
+  frame.ReturnBool(true);
+}
+
+void CrossOriginWhitelist(AppCallFrame& frame) {
+  for (std::size_t i = 0; i < 3; ++i) frame.Add(frame.StringArgument(i));
+  frame.Add(static_cast<bool>(jsc_value_to_boolean(frame.Argument(3))));
+  frame.send = true;
+  frame.ReturnBool(true);
+}
+
+void SendKeyEvent(AppCallFrame& frame) {
+  if (frame.Count() == 0) throw kParamsInvalid;
+  // Four or more codes are no key stroke the browser process knows: it gets none of them.
+  if (frame.Count() <= kMaxKeyItems) {
+    for (std::size_t i = 0; i < frame.Count(); ++i) frame.Add(IntegerOf(frame.Argument(i)));
+  }
+  frame.send = true;
+  frame.ReturnBool(true);
+}
+
+void CredentialRequest(AppCallFrame& frame) {
+  frame.Add(frame.StringArgument(0));
+  frame.Add(frame.StringArgument(1));
+  frame.send = true;
+  frame.ReturnBool(true);
+}
+
+void SetDetectIeFileDownload(AppCallFrame& frame) {
+  frame.Add(static_cast<bool>(jsc_value_to_boolean(frame.Argument(0))));
+  frame.send = true;
+}
+
+void SendAppMessage(AppCallFrame& frame) {
+  for (std::size_t i = 0; i < 3; ++i) frame.Add(frame.StringArgument(i));
+  frame.send = true;
+  frame.ReturnBool(true);
+}
+
+void SetHeaderMap(AppCallFrame& frame) {
+  frame.Add(JsonToText(V8ValueToJson(frame.Argument(0))));
+  frame.send = true;
+  frame.ReturnBool(true);
+}
+
+void ClearHeaderMap(AppCallFrame& frame) { PlainRequest(frame); }
+
+// ---- Calls that wait for the browser process's answer ----
+
+void GetCookie(AppCallFrame& frame) {
+  ObjectMessage message = ObjectMessage::ForApp(frame.messageName, true);
+  message.Add(frame.StringArgument(0));
+  // The browser process releases this call only once the cookies are filed under the call's
+  // own key, so what is there after the wait is the whole answer.
+  if (!SendToPeerProcess(PeerProcess::kBrowser, true, frame.browserId, message, kCallTimeout)) {
+    throw AppSendFailedText(frame.call.name);
+  }
+  const Json::Value answer = TakeCallReply(AppName() + frame.messageName, frame.browserId, message);
+  frame.ReturnString(answer.isString() ? answer.asString() : std::string());
+}
+
+void IeCookie(AppCallFrame& frame) {
+  frame.Add(Utf8ToAnsi(frame.StringArgument(0)));
+  frame.Add(Utf8ToAnsi(frame.StringArgument(1)));
+  frame.send = true;
+  frame.wait = true;
+  frame.read = true;
+}
+
+// ---- Local actions ----
+
+void ReleaseMemory(AppCallFrame& frame) {
+  // Only this process can be trimmed: Linux has no way to make another process give its
+  // free heap back.
+  malloc_trim(0);
+  frame.ReturnBool(true);
+}
+
+void MouseMove(AppCallFrame& frame) {
+  const ScreenSize screen = PrimaryScreenSize();
+  const int x = ClampToScreen(jsc_value_to_int32(frame.Argument(0)), screen.width);
+  const int y = ClampToScreen(jsc_value_to_int32(frame.Argument(1)), screen.height);
+  RunMouseSteps({{MouseStep::Kind::kMoveTo, x, y, 0}});
+  frame.ReturnBool(true);
+}
+
+void MouseEvent(AppCallFrame& frame) {
+  const ScreenSize screen = PrimaryScreenSize();
+  const auto flags = static_cast<std::uint32_t>(jsc_value_to_int32(frame.Argument(0)));
+  const NormalisedPoint point = NormalisedMousePoint(jsc_value_to_int32(frame.Argument(1)),
+                                                     jsc_value_to_int32(frame.Argument(2)), screen);
+  RunMouseSteps(MouseStepsFor(flags, point.dx, point.dy, screen));
+  frame.ReturnBool(true);
+}
+
+void ReloadManifest(AppCallFrame& frame) {
+  const std::string path = ManifestPath();
+  if (!FileExists(path)) {
+    frame.ReturnBool(false);
+    return;
+  }
+  std::string text = ReadFileText(path);
+  if (text.find(kPlainManifestMark) == std::string::npos) {
+    text = BlowfishDecryptFileToString(LoadCipherKeySetting(ExeFolder()), path, false);
+  }
+  const Json::Value manifest = ParseJsonText(Utf8ToAnsi(text));
+  if (!manifest.isObject() && !manifest.isNull()) {
+    frame.ReturnBool(false);
+    return;
+  }
+  Json::Value record = RegistryGet(kObjectKindApp, AppName());
+  // The application's record is the whole registry document: putting back what a failed read
+  // gave would replace every window, tray and shared value with these four members.
+  if (!record.isObject()) {
+    frame.ReturnBool(true);
+    return;
+  }
+  record["version"] = MemberText(manifest, "version");
+  record["url"] = MemberText(manifest, "index");
+  record["description"] = AnsiToUtf8(MemberText(manifest, "description"));
+  record["manifest_version"] = MemberInt(manifest, "manifest_version");
+  RegistryPut(kObjectKindApp, record);
+  frame.ReturnBool(true);
+}
+
+void ExecuteJavaScript(AppCallFrame& frame) {
+  const std::size_t count = frame.Count();
+  if (count == 0) throw kParamsInvalid;
+  if (!jsc_value_is_string(frame.Argument(0)) || (count >= 2 && !jsc_value_is_boolean(frame.Argument(1)))) {
+    throw ParamCountError(static_cast<int>(count), kMaxScriptArguments, ">");
+  }
+  const std::string script = frame.StringArgument(0);
+  const bool main = count == 1 || jsc_value_to_boolean(frame.Argument(1));
+  const std::string name =
+      count >= 3 && jsc_value_is_string(frame.Argument(2)) ? frame.StringArgument(2) : std::string();
+  const std::string id =
+      count >= 4 && jsc_value_is_string(frame.Argument(3)) ? frame.StringArgument(3) : std::string();
+
+  const Json::Value record = RegistryGet(kObjectKindApp, AppName());
+  if (record.isNull()) throw kAppGone;
+
+  if (record["browserId"].isInt() && record["browserId"].asInt() == frame.browserId) {
+    ScriptFrameChoice choice;
+    if (main) {
+      choice.kind = ScriptFrameChoice::Kind::kMain;
+    } else if (name.empty() && id.empty()) {
+      choice.kind = ScriptFrameChoice::Kind::kFocused;
+    } else if (!name.empty()) {
+      choice = {ScriptFrameChoice::Kind::kNamed, name, {}};
+    } else {
+      choice = {ScriptFrameChoice::Kind::kIdentified, {}, id};
+    }
+    RunInThisBrowser(frame.browserId, choice, script);
+  } else {
+    frame.Add(script);
+    frame.Add(main);
+    frame.Add(name);
+    frame.Add(id);
+    frame.send = true;
+  }
+  frame.ReturnBool(true);
+}
+
+}  // namespace app_branch
+
+}  // namespace duvo3

@@ -26,6 +26,14 @@ std::optional<ScriptContextInfo> FindScriptContext(JSCContext* context) {
   return it->second;
 }
 
+std::vector<std::pair<JSCContext*, ScriptContextInfo>> ScriptContextsOfBrowser(int browserId) {
+  std::vector<std::pair<JSCContext*, ScriptContextInfo>> found;
+  for (const auto& [context, info] : Contexts()) {
+    if (info.browserId == browserId) found.emplace_back(context, info);
+  }
+  return found;
+}
+
 int ContextBrowserId(JSCContext* context) {
   std::optional<ScriptContextInfo> info = FindScriptContext(context);
   if (!info) throw std::logic_error("script context without a browser");

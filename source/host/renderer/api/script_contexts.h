@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace duvo3 {
 
@@ -24,6 +26,8 @@ struct ScriptContextInfo {
 void RegisterScriptContext(JSCContext* context, const ScriptContextInfo& info);
 void UnregisterScriptContext(JSCContext* context);
 std::optional<ScriptContextInfo> FindScriptContext(JSCContext* context);
+// The live contexts of one browser, in no particular order.
+std::vector<std::pair<JSCContext*, ScriptContextInfo>> ScriptContextsOfBrowser(int browserId);
 
 // The browser of the context. Throws std::logic_error for a context nobody announced, so a
 // script method fails (as an unexpected failure) rather than act for a browser it made up.

@@ -1,0 +1,194 @@
+#include "host/browser/app_events.h"
+
+#include "host/common/peer_messaging.h"
+#include "host/startup/app_info.h"
+#include "lib/base/app_values.h"
+#include "lib/base/text.h"
+
+namespace duvo3 {
+
+namespace {
+
+Json::Value Items(std::initializer_list<Json::Value> values) {
+  Json::Value items(Json::arrayValue);
+  for (const Json::Value& value : values) items.append(value);
+  return items;
+}
+
+// Sizes travel as signed 32-bit ints: larger ones keep their low 32 bits.
+Json::Int CutToInt32(std::int64_t value) {
+  return static_cast<Json::Int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
+
+// The body as text stops at its first NUL, as a C string would.
+std::string BodyText(const std::string& body) { return body.substr(0, body.find('\0')); }
+
+}  // namespace
+
+std::string NavigationHeaderText(const std::multimap<std::string, std::string>& headers) {
+  std::string text;
+  for (const auto& [name, value] : headers) {
+    text += name;
+    text += ": ";
+    text += value;
+    text += "\r\n";
+  }
+  if (!text.empty()) text.pop_back();
+  return text;
+}
+
+std::optional<std::string> SafeDownloadFileName(const std::string& suggested) {
+  const std::size_t separator = suggested.find_last_of("/\\");
+  std::string name = separator == std::string::npos ? suggested : suggested.substr(separator + 1);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  return name;
+}
+
+Json::Value DownloadItemRecord(const DownloadItemInfo& item) {
+  Json::Value record(Json::objectValue);
+  record["id"] = Json::UInt(item.id);
+  record["isValid"] = item.isValid;
+  record["state"] = item.inProgress ? 1 : item.complete ? 2 : item.canceled ? 3 : 0;
+  record["fullPath"] = item.fullPath;
+  record["url"] = item.url;
+  record["originalUrl"] = item.originalUrl;
+  record["receivedBytes"] = Json::Int64(item.receivedBytes);
+  record["totalBytes"] = Json::Int64(item.totalBytes);
+  record["percentComplete"] = item.percentComplete;
+  record["currentSpeed"] = Json::Int64(item.currentSpeed);
+  record["suggestedFileName"] = item.suggestedFileName;
+  record["mimeType"] = item.mimeType;
+  record["contentDisposition"] = item.contentDisposition;
+  return record;
+}
+
+ObjectMessage AppEventMessage(const std::string& eventName, const Json::Value& items) {
+  ObjectMessage message = ObjectMessage::ForApp(CallbackMessageName(eventName), false);
+  for (const Json::Value& item : items) message.Add(item);
+  return message;
+}
+
+bool AppEventSender::Send(const std::string& eventName, const Json::Value& items) {
+  const AppListener listener = listeners_.FindListener(eventName);
+  if (!listener.exists()) return false;
+  // A listener whose page has gone is not noticed: the post just fails.
+  PostToPeerProcess(PeerProcess::kRenderer, listener.browserId, listener.frameId,
+                    AppEventMessage(eventName, items));
+  return true;
+}
+
+void AppEventSender::OnProcessMessage(const std::shared_ptr<Browser>&, const std::string& text) {
+  Send(kEventProcessMessage, Items({text}));
+}
+
+bool AppEventSender::OnWindowClosing(const std::shared_ptr<Browser>& browser) {
+  if (!Send(kEventWindowClosing, Json::Value(Json::arrayValue)) && shutdown_) shutdown_(browser);
+  return true;
+}
+
+void AppEventSender::OnBeforeClose(const std::shared_ptr<Browser>&) {
+  Send(kEventBeforeClose, Json::Value(Json::arrayValue));
+  Send(kEventClose, Json::Value(Json::arrayValue));
+}
+
+void AppEventSender::OnFaviconUrlChange(const std::shared_ptr<Browser>&,
+                                        const std::string& urlsText) {
+  Send(kEventFaviconUrlChange, Items({urlsText}));
+}
+
+void AppEventSender::OnLoadEnd(const std::shared_ptr<Browser>&, bool mainFrame,
+                               const std::string& frameUrl, int httpStatusCode) {
+  Send(kEventLoadEnd, Items({mainFrame, frameUrl, httpStatusCode}));
+}
+
+void AppEventSender::OnLoadError(const std::shared_ptr<Browser>&, bool mainFrame, int errorCode,
+                                 const std::string&, const std::string&,
+                                 const std::string& frameUrl) {
+  Send(kEventLoadError, Items({mainFrame, errorCode, frameUrl}));
+}
+
+void AppEventSender::OnAddressChange(const std::shared_ptr<Browser>&, bool mainFrame,
+                                     const std::string& url) {
+  if (mainFrame) Send(kEventAddressChange, Items({url}));
+}
+
+void AppEventSender::OnTitleChange(const std::shared_ptr<Browser>&, const std::string& title) {
+  Send(kEventTitleChange, Items({title}));
+}
+
+void AppEventSender::OnStatusMessage(const std::shared_ptr<Browser>&, const std::string& text) {
+  Send(kEventStatusMessage, Items({text}));
+}
+
+bool AppEventSender::OnGetDownload(int browserId, const std::shared_ptr<Browser>&,
+                                   const DownloadItemInfo& item, const std::string& suggestedName,
+                                   const std::shared_ptr<DownloadControl>& control) {
+  if (!listeners_.FindListener(kEventGetDownload).exists()) {
+    return SaveByManifest(item, suggestedName, control);
+  }
+  const NavigationRecord navigation = navigations_.Find(browserId);
+  Json::Value items = Items({item.url, suggestedName, item.mimeType, CutToInt32(item.totalBytes),
+                             navigation.method, NavigationHeaderText(navigation.headers),
+                             std::string()});
+  if (navigation.postData && !navigation.postData->empty()) {
+    items.append(BodyText(*navigation.postData));
+  }
+  // The listener fetches the file by its own means; the engine's download is never
+  // continued, and its first update cancels it.
+  Send(kEventGetDownload, items);
+  return true;
+}
+
+bool AppEventSender::SaveByManifest(const DownloadItemInfo& item, const std::string& suggestedName,
+                                    const std::shared_ptr<DownloadControl>& control) {
+  const AppInfo& info = RunningAppInfo();
+  if (!info.silentDownload) return false;
+  if (!control) return true;
+  if (info.showDownloadDlg) {
+    control->Continue(item.fullPath, true);
+    return true;
+  }
+  std::optional<std::string> name = SafeDownloadFileName(suggestedName);
+  if (!name) {
+    // A name that would save outside the folder, or under no name at all.
+    control->Cancel();
+    return true;
+  }
+  const std::string& folder =
+      info.defaultDownloadPath.empty() ? info.path : info.defaultDownloadPath;
+  control->Continue(Utf8ToAnsi(folder + *name), false);
+  return true;
+}
+
+void AppEventSender::OnDownloadUpdated(const std::shared_ptr<Browser>&, const DownloadItemInfo& item,
+                                       const std::shared_ptr<DownloadControl>& control) {
+  if (listeners_.FindListener(kEventGetDownload).exists()) {
+    if (control) control->Cancel();
+    return;
+  }
+  if (!listeners_.FindListener(kEventDownloadUpdated).exists()) return;
+  Send(kEventDownloadUpdated, Items({JsonToText(DownloadItemRecord(item))}));
+}
+
+bool AppEventSender::OnGetIEDownload(const std::string& pageName, const std::string& windowName,
+                                     const std::string& url, const std::string& fileName,
+                                     const std::string& method, const std::string& headers,
+                                     const std::string& cookie, const std::string& postData) {
+  return Send(kEventGetIEDownload,
+              Items({pageName, windowName, url, fileName, method, headers, cookie, postData}));
+}
+
+AppEventSender& AppEvents() {
+  static AppEventSender* sender = [] {
+    auto* made = new AppEventSender(AppListeners(), LastNavigations());
+    // Until the application's own shutdown is bound, ending it means letting the application
+    // browser go, which ends the message loop.
+    made->SetShutdown([](const std::shared_ptr<Browser>& browser) {
+      if (browser) browser->Destroy();
+    });
+    return made;
+  }();
+  return *sender;
+}
+
+}  // namespace duvo3

@@ -1,0 +1,105 @@
+// The application's event senders: each takes one occurrence in the host (an engine callback
+// of the application browser, a text sent to a host window, a download found by an IE page),
+// and either posts "Callback_" + event to the frame whose script listens for it, or does the
+// default of that event when nobody listens.
+//
+// Used on the main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <json/json.h>
+
+#include "engine/browser.h"
+#include "host/browser/app_listeners.h"
+#include "host/browser/navigation_records.h"
+
+namespace duvo3 {
+
+// Event names as scripts subscribe to them.
+inline constexpr const char* kEventProcessMessage = "OnProcessMessage";
+inline constexpr const char* kEventWindowClosing = "OnWindowClosing";
+inline constexpr const char* kEventBeforeClose = "OnBeforeClose";
+inline constexpr const char* kEventClose = "OnClose";
+inline constexpr const char* kEventFaviconUrlChange = "OnFaviconUrlChange";
+inline constexpr const char* kEventLoadEnd = "OnLoadEnd";
+inline constexpr const char* kEventLoadError = "OnLoadError";
+inline constexpr const char* kEventAddressChange = "OnAddressChange";
+inline constexpr const char* kEventTitleChange = "OnTitleChange";
+inline constexpr const char* kEventStatusMessage = "OnStatusMessage";
+inline constexpr const char* kEventGetDownload = "OnGetDownload";
+inline constexpr const char* kEventDownloadUpdated = "OnDownloadUpdated";
+inline constexpr const char* kEventGetIEDownload = "OnGetIEDownload";
+
+// "Name: value" lines joined by CR LF, the last line ending in CR alone (the final character
+// of the joined text is dropped); empty for no headers.
+std::string NavigationHeaderText(const std::multimap<std::string, std::string>& headers);
+
+// The last path component of a name the server suggested (either separator counts); nullopt
+// for a name that leaves nothing to save under ("", "." and "..").
+std::optional<std::string> SafeDownloadFileName(const std::string& suggested);
+
+// The download's record as the "OnDownloadUpdated" listener gets it.
+Json::Value DownloadItemRecord(const DownloadItemInfo& item);
+
+// The same for every sender: "Callback_" + event, [0] "app", [1] false, then `items`.
+ObjectMessage AppEventMessage(const std::string& eventName, const Json::Value& items);
+
+class AppEventSender {
+ public:
+  // Ends the whole application; it is given by the code that owns shutdown.
+  using Shutdown = std::function<void(const std::shared_ptr<Browser>& browser)>;
+
+  explicit AppEventSender(AppListenerTable& listeners, NavigationRecords& navigations)
+      : listeners_(listeners), navigations_(navigations) {}
+
+  void SetShutdown(Shutdown shutdown) { shutdown_ = std::move(shutdown); }
+
+  void OnProcessMessage(const std::shared_ptr<Browser>& browser, const std::string& text);
+  // Always true: with a listener the script decides, without one the application ends.
+  bool OnWindowClosing(const std::shared_ptr<Browser>& browser);
+  void OnBeforeClose(const std::shared_ptr<Browser>& browser);
+  void OnFaviconUrlChange(const std::shared_ptr<Browser>& browser, const std::string& urlsText);
+  void OnLoadEnd(const std::shared_ptr<Browser>& browser, bool mainFrame, const std::string& frameUrl,
+                 int httpStatusCode);
+  // The event carries the frame's URL (not the failed one) and no error text.
+  void OnLoadError(const std::shared_ptr<Browser>& browser, bool mainFrame, int errorCode,
+                   const std::string& errorText, const std::string& failedUrl,
+                   const std::string& frameUrl);
+  void OnAddressChange(const std::shared_ptr<Browser>& browser, bool mainFrame, const std::string& url);
+  void OnTitleChange(const std::shared_ptr<Browser>& browser, const std::string& title);
+  void OnStatusMessage(const std::shared_ptr<Browser>& browser, const std::string& text);
+  // True when the download is handled here (sent to the listener, or continued or cancelled
+  // by the manifest's settings); false leaves it to the engine. `browserId` names the browser
+  // whose last navigation the event reports.
+  bool OnGetDownload(int browserId, const std::shared_ptr<Browser>& browser,
+                     const DownloadItemInfo& item, const std::string& suggestedName,
+                     const std::shared_ptr<DownloadControl>& control);
+  void OnDownloadUpdated(const std::shared_ptr<Browser>& browser, const DownloadItemInfo& item,
+                         const std::shared_ptr<DownloadControl>& control);
+  // The IE page's name, its window's name, URL, file name, method, request headers, cookie and
+  // POST body. True when a listener took the event.
+  bool OnGetIEDownload(const std::string& pageName, const std::string& windowName,
+                       const std::string& url, const std::string& fileName,
+                       const std::string& method, const std::string& headers,
+                       const std::string& cookie, const std::string& postData);
+
+ private:
+  // Posts the event to its listener; false when nobody listens.
+  bool Send(const std::string& eventName, const Json::Value& items);
+  bool SaveByManifest(const DownloadItemInfo& item, const std::string& suggestedName,
+                      const std::shared_ptr<DownloadControl>& control);
+
+  AppListenerTable& listeners_;
+  NavigationRecords& navigations_;
+  Shutdown shutdown_;
+};
+
+// The senders of this process, on AppListeners() and LastNavigations().
+AppEventSender& AppEvents();
+
+}  // namespace duvo3

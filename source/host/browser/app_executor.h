@@ -1,0 +1,82 @@
+// The browser process's side of the application's messages: every ObjectMessage of kind
+// "app" that a page's dapp sends is carried out here.
+//
+// The executor decides; what it does to the engine and the desktop goes through AppEffects,
+// so the decisions can be tested without either. Windows, trays, IE cookies and custom
+// functions belong to their own subsystems, which hand their operations in through
+// AppExecutorHooks; until they do, those messages do nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <json/json.h>
+
+#include "host/browser/browser_app_object.h"
+#include "host/browser/browser_helpers.h"
+#include "host/browser/browser_client.h"
+#include "host/common/object_message.h"
+
+namespace duvo3 {
+
+inline constexpr const char* kAppSourceOriginPrefix = "duvo-app://";
+inline constexpr const char* kDefaultTargetProtocol = "http";
+inline constexpr const char* kDetectIeFileDownloadMember = "isDetectIeFileDownload";
+
+class AppEffects {
+ public:
+  virtual ~AppEffects() = default;
+  virtual void ShowDevTools() = 0;
+  virtual void CloseDevTools() = 0;
+  virtual void Shutdown() = 0;
+  virtual void ApplyCrossOriginWhitelist(const std::vector<CrossOriginEntry>& entries) = 0;
+  // Every key down in order, then every key up in order.
+  virtual void SendKeys(const std::vector<std::uint32_t>& virtualKeys) = 0;
+  virtual void CollectCookies(const std::string& url, int browserId, std::uint64_t sequence) = 0;
+  virtual void DeleteCookies(const std::string& url, const std::string& name) = 0;
+  virtual void SendCopyData(const std::string& className, const std::string& title,
+                            const std::string& text) = 0;
+  virtual void RunScriptInAppBrowser(const ScriptFrameChoice& frame, const std::string& script) = 0;
+  // The application browser's requests carry these headers from now on (null: none).
+  virtual void PublishExtraHeaders(const Json::Value& headers) = 0;
+};
+
+// The operations of other subsystems that some messages end in.
+struct AppExecutorHooks {
+  std::function<void(const std::string& name, const std::string& optionsText)> createWin;
+  std::function<void(const std::string& url)> createChromeWin;
+  std::function<void(const MessageSource& source, const std::string& name, const std::string& newName)>
+      cloneWinForTab;
+  std::function<void(const std::string& name)> removeWin;
+  std::function<void(const std::string& name)> createTray;
+  std::function<void(const std::string& name)> removeTray;
+  std::function<std::string(const std::string& url, const std::string& name)> getIeCookie;
+  std::function<bool(const std::string& url, const std::string& data)> setIeCookie;
+  // Sends the unchanged message to the render process of the custom object's owner.
+  std::function<void(const ObjectMessage& message)> forwardCustomFunc;
+};
+
+AppExecutorHooks& AppMessageHooks();
+
+// Carries out one "app" message from the browser `source`; names are compared exactly and a
+// name it does not know does nothing. Answers are filed under the call's reply key before it
+// returns ("GetCookie" files its own, later). Throws what the operations throw: the router
+// logs it.
+void AppMessageExecutor(AppEffects& effects, BrowserAppState& app, const MessageSource& source,
+                        const ObjectMessage& message);
+
+// The white-list entry of an "AddCrossOriginWhitelist" or "RemoveCrossOriginWhitelist"
+// message, with its defaults filled in.
+CrossOriginEntry CrossOriginEntryOf(const ObjectMessage& message);
+// The engine's allow-list patterns of the entries, e.g. "https://*.example.com/*".
+std::vector<std::string> CrossOriginPatterns(const std::vector<CrossOriginEntry>& entries);
+
+// Registers the executor, with its effects on the engine and the desktop, for the "app"
+// messages of the browser client, and makes the application's shutdown the default of an
+// unheard "OnWindowClosing". The program calls it before it starts; test programs that bind
+// their own "app" executor leave it out.
+void InstallAppMessageExecutor();
+
+}  // namespace duvo3

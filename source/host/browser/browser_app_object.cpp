@@ -1,0 +1,10 @@
+#include "host/browser/browser_app_object.h"
+
+namespace duvo3 {
+
+BrowserAppState& BrowserAppObject() {
+  static BrowserAppState state;
+  return state;
+}
+
+}  // namespace duvo3

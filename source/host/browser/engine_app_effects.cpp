@@ -1,0 +1,115 @@
+#include "host/browser/engine_app_effects.h"
+
+#include "engine/browser.h"
+#include "engine/web_context.h"
+#include "host/browser/app_events.h"
+#include "host/browser/cookies.h"
+#include "host/browser/main_window.h"
+#include "host/browser/shutdown.h"
+#include "host/browser/synthetic_keys.h"
+#include "host/common/peer_messaging.h"
+#include "host/startup/key_chord.h"
+#include "lib/base/app_values.h"
+#include "lib/base/text.h"
+#include "platform/copydata/copy_data_sender.h"
+
+namespace duvo3 {
+
+namespace {
+
+inline constexpr const char* kSetHeaderMapMessage = "SetHeaderMap";
+
+std::vector<std::string>& CurrentPatterns() {
+  static std::vector<std::string> patterns;
+  return patterns;
+}
+
+void SetAllowlist(WebKitWebView* view, const std::vector<std::string>& patterns) {
+  if (view == nullptr) return;
+  std::vector<const gchar*> list;
+  for (const std::string& pattern : patterns) list.push_back(pattern.c_str());
+  list.push_back(nullptr);
+  webkit_web_view_set_cors_allowlist(view, patterns.empty() ? nullptr : list.data());
+}
+
+}  // namespace
+
+void ApplyCrossOriginWhitelistTo(WebKitWebView* view) {
+  if (!CurrentPatterns().empty()) SetAllowlist(view, CurrentPatterns());
+}
+
+void EngineAppEffects::ShowDevTools() {
+  if (std::shared_ptr<Browser> browser = AppBrowser()) {
+    webkit_web_inspector_show(webkit_web_view_get_inspector(browser->view()));
+  }
+}
+
+void EngineAppEffects::CloseDevTools() {
+  if (std::shared_ptr<Browser> browser = AppBrowser()) {
+    webkit_web_inspector_close(webkit_web_view_get_inspector(browser->view()));
+  }
+}
+
+void EngineAppEffects::Shutdown() { ShutdownApplication(); }
+
+void EngineAppEffects::ApplyCrossOriginWhitelist(const std::vector<CrossOriginEntry>& entries) {
+  // The engine keeps one list per view and applies it to whatever the view shows, so every
+  // view gets the whole list.
+  CurrentPatterns() = CrossOriginPatterns(entries);
+  for (const std::shared_ptr<Browser>& browser : OpenBrowsers()) {
+    if (browser && !browser->closed()) SetAllowlist(browser->view(), CurrentPatterns());
+  }
+  if (std::shared_ptr<Browser> app = AppBrowser()) SetAllowlist(app->view(), CurrentPatterns());
+}
+
+void EngineAppEffects::SendKeys(const std::vector<std::uint32_t>& virtualKeys) {
+  if (virtualKeys.size() == 2) {
+    SendKeyChord(virtualKeys[0], virtualKeys[1]);
+  } else {
+    SendKeyStrokes(virtualKeys);
+  }
+}
+
+void EngineAppEffects::CollectCookies(const std::string& url, int browserId, std::uint64_t sequence) {
+  CollectUrlCookies(url, browserId, sequence);
+}
+
+void EngineAppEffects::DeleteCookies(const std::string& url, const std::string& name) {
+  DeleteUrlCookies(url, name);
+}
+
+void EngineAppEffects::SendCopyData(const std::string& className, const std::string& title,
+                                    const std::string& text) {
+  SendCopyDataToWindow(className, title, text);
+}
+
+void EngineAppEffects::RunScriptInAppBrowser(const ScriptFrameChoice& frame,
+                                             const std::string& script) {
+  std::shared_ptr<Browser> browser = AppBrowser();
+  const std::string text = FrameScript(frame, script);
+  if (!browser || text.empty()) return;
+  webkit_web_view_evaluate_javascript(browser->view(), text.c_str(),
+                                      static_cast<gssize>(text.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+void EngineAppEffects::PublishExtraHeaders(const Json::Value& headers) {
+  // The requests are made in the application browser's web process, whose request hook adds
+  // the headers: it learns them from this message.
+  std::shared_ptr<Browser> browser = AppBrowser();
+  if (!browser) return;
+  ObjectMessage message = ObjectMessage::ForApp(kSetHeaderMapMessage, false);
+  message.Add(headers.isNull() ? std::string() : JsonToText(headers));
+  SendToPeerProcess(PeerProcess::kRenderer, false, browser->id(), message, kCallTimeout);
+}
+
+void InstallAppMessageExecutor() {
+  static EngineAppEffects effects;
+  BrowserClient::SetExecutor(kObjectKindApp,
+                             [](const MessageSource& source, const ObjectMessage& message) {
+                               AppMessageExecutor(effects, BrowserAppObject(), source, message);
+                             });
+  AppEvents().SetShutdown([](const std::shared_ptr<Browser>&) { ShutdownApplication(); });
+}
+
+}  // namespace duvo3

@@ -1,0 +1,152 @@
+#include "host/browser/shutdown.h"
+
+#include <dirent.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "host/common/shared_state.h"
+#include "lib/base/app_values.h"
+
+namespace duvo3 {
+
+namespace {
+
+inline constexpr const char* kEngineHelperPrefix = "WebKit";
+inline constexpr auto kChildExitGrace = std::chrono::milliseconds(2000);
+inline constexpr auto kChildExitPoll = std::chrono::milliseconds(10);
+
+ShutdownObjectRelease& ObjectRelease() {
+  static ShutdownObjectRelease release;
+  return release;
+}
+
+// The parent id from /proc/<pid>/stat; the command name in parentheses may hold blanks and
+// parentheses itself, so the fields are read after the last ')'.
+pid_t ParentOf(const std::string& statPath) {
+  std::ifstream file(statPath);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 1));
+  std::string state;
+  long parent = -1;
+  fields >> state >> parent;
+  return fields ? static_cast<pid_t>(parent) : -1;
+}
+
+std::string ExecutableName(const std::string& exePath) {
+  char target[4096];
+  const ssize_t length = readlink(exePath.c_str(), target, sizeof target - 1);
+  if (length <= 0) return {};
+  std::string path(target, static_cast<std::size_t>(length));
+  // A replaced executable reads "/path (deleted)".
+  const std::string deleted = " (deleted)";
+  if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0) {
+    path.resize(path.size() - deleted.size());
+  }
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsNumber(const char* text) {
+  if (*text == '\0') return false;
+  for (; *text != '\0'; ++text) {
+    if (*text < '0' || *text > '9') return false;
+  }
+  return true;
+}
+
+void EndChildren(const std::vector<pid_t>& children) {
+  for (pid_t child : children) {
+    if (child > 0) kill(child, SIGKILL);
+  }
+  // The children are ours to reap; the engine's own child watch may get there first.
+  const auto deadline = std::chrono::steady_clock::now() + kChildExitGrace;
+  for (pid_t child : children) {
+    while (child > 0 && std::chrono::steady_clock::now() < deadline) {
+      const pid_t reaped = waitpid(child, nullptr, WNOHANG);
+      if (reaped == child || (reaped < 0 && kill(child, 0) != 0)) break;
+      if (reaped < 0) {
+        // Reaped by someone else but not yet gone from the table.
+        std::this_thread::sleep_for(kChildExitPoll);
+        continue;
+      }
+      std::this_thread::sleep_for(kChildExitPoll);
+    }
+  }
+}
+
+void HideAndDestroyWindows() {
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item != nullptr; item = item->next) {
+    auto* window = GTK_WIDGET(item->data);
+    if (window != MainWindowHandle()) gtk_widget_hide(window);
+  }
+  // The list holds no references: take them before anything is destroyed.
+  g_list_foreach(toplevels, reinterpret_cast<GFunc>(g_object_ref), nullptr);
+  for (GList* item = toplevels; item != nullptr; item = item->next) {
+    auto* window = GTK_WIDGET(item->data);
+    if (window != MainWindowHandle() && gtk_widget_get_parent(window) == nullptr) {
+      gtk_widget_destroy(window);
+    }
+  }
+  g_list_free_full(toplevels, g_object_unref);
+}
+
+}  // namespace
+
+void SetShutdownObjectRelease(ShutdownObjectRelease release) { ObjectRelease() = std::move(release); }
+
+std::vector<pid_t> EngineChildProcesses(const std::string& procRoot, pid_t parent,
+                                        const std::string& programName) {
+  std::vector<pid_t> children;
+  DIR* folder = opendir(procRoot.c_str());
+  if (folder == nullptr) return children;
+  while (dirent* entry = readdir(folder)) {
+    if (!IsNumber(entry->d_name)) continue;
+    const std::string base = procRoot + "/" + entry->d_name;
+    if (ParentOf(base + "/stat") != parent) continue;
+    const std::string name = ExecutableName(base + "/exe");
+    if (name.empty()) continue;
+    if ((!programName.empty() && name == programName) || name.rfind(kEngineHelperPrefix, 0) == 0) {
+      const long pid = std::strtol(entry->d_name, nullptr, 10);
+      if (pid > 0 && pid != parent) children.push_back(static_cast<pid_t>(pid));
+    }
+  }
+  closedir(folder);
+  return children;
+}
+
+bool ShutdownApplication() {
+  static bool underWay = false;
+  // Destroying a window may report its closing, whose default is this very shutdown.
+  if (underWay) return true;
+  underWay = true;
+  try {
+    if (gtk_main_level() > 0 || gdk_display_get_default() != nullptr) HideAndDestroyWindows();
+    if (ObjectRelease()) ObjectRelease()();
+  } catch (...) {
+    // The process ends all the same.
+  }
+  EndChildren(EngineChildProcesses("/proc", getpid(), ProgramFileName()));
+  std::fflush(nullptr);
+  // Leaving the shared state last: with the engine's processes gone this process may be the
+  // application's last, and then the objects in /dev/shm are unlinked.
+  try {
+    CloseAppRegistry();
+    CloseReplyStore();
+  } catch (...) {
+  }
+  // Straight out: the engine's own teardown would wait for processes that no longer exist.
+  _exit(0);
+}
+
+}  // namespace duvo3

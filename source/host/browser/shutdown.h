@@ -1,0 +1,31 @@
+// The end of the whole application at once, for the application's close and for a window
+// closing without a listener: every window goes, the engine's processes that this process
+// started are ended, and the process ends without running the engine's teardown.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace duvo3 {
+
+// Releases the window and tray objects of the application (their native windows and icons).
+// Set by the owners of windows and trays; empty until then.
+using ShutdownObjectRelease = std::function<void()>;
+void SetShutdownObjectRelease(ShutdownObjectRelease release);
+
+// The children of `parent` under `procRoot` (normally "/proc") whose executable is this
+// program (`programName`) or one of the engine's helper programs ("WebKit..."). Other
+// programs that this process started, and other instances of this program, are not listed.
+std::vector<pid_t> EngineChildProcesses(const std::string& procRoot, pid_t parent,
+                                        const std::string& programName);
+
+// Hides and destroys every window, releases the window and tray objects, ends the engine's
+// processes, flushes the logs, leaves the shared state (the last process of the application
+// unlinks its objects) and ends this process with exit code 0. Returns only when called
+// again while a shutdown is under way (true).
+bool ShutdownApplication();
+
+}  // namespace duvo3

@@ -1,0 +1,81 @@
+#include "host/renderer/context_hosts.h"
+
+#include "host/common/shared_state.h"
+#include "host/renderer/api/app_object.h"
+#include "host/renderer/api/page_host.h"
+#include "host/renderer/api/win_host.h"
+
+namespace duvo3 {
+
+namespace {
+
+inline constexpr const char* kWinKind = "win";
+inline constexpr const char* kPageKind = "page";
+
+// A missing record gives the options' defaults: an empty object here, whose reader supplies
+// them.
+Json::Value RecordOrEmpty(Json::Value record) {
+  return record.isObject() ? record : Json::Value(Json::objectValue);
+}
+
+std::string TextMember(const Json::Value& record, const char* key, const std::string& fallback) {
+  const Json::Value& value = record[key];
+  return value.isString() ? value.asString() : fallback;
+}
+
+int IntMember(const Json::Value& record, const char* key, int fallback) {
+  const Json::Value& value = record[key];
+  return value.isInt() ? value.asInt() : fallback;
+}
+
+}  // namespace
+
+std::string TabWindowKey(const std::string& winName, int browserId) {
+  return winName + "_" + std::to_string(browserId);
+}
+
+std::shared_ptr<WinHost> WindowForWinBrowser(AppObject& app, const std::string& name, int browserId,
+                                             const std::function<void(const ObjectMessage&)>& post) {
+  const std::string key = TabWindowKey(name, browserId);
+  if (std::shared_ptr<WinHost> win = app.FindWin(name)) return win;
+  if (std::shared_ptr<WinHost> win = app.FindWin(key)) return win;
+
+  Json::Value record = RecordOrEmpty(RegistryGet(kWinKind, name));
+  Json::Value options = record;
+  if (IntMember(options, kWinRecordBrowserId, browserId) != browserId &&
+      IntMember(options, kWinRecordRuntimeStyle, 0) == kChromeRuntimeStyle) {
+    options[kWinRecordBrowserId] = browserId;
+    options[kWinRecordName] = key;
+    if (RegistryGet(kWinKind, key).isNull()) {
+      record[kWinRecordBrowserId] = browserId;
+      record[kWinRecordName] = key;
+      RegistryPut(kWinKind, record);
+      ObjectMessage message = ObjectMessage::ForApp(kCopyDWinFromChrome, false);
+      message.Add(key).Add(name);
+      if (post) post(message);
+    }
+  }
+  const std::string winName = TextMember(options, kWinRecordName, name);
+  auto win = std::make_shared<WinHost>(options, winName, browserId);
+  app.winObjects().Insert(winName, win);
+  return app.FindWin(winName);
+}
+
+std::shared_ptr<WinHost> WindowForPageBrowser(AppObject& app, const std::string& pname,
+                                              int browserId) {
+  if (std::shared_ptr<WinHost> win = app.FindWin(pname)) return win;
+  auto win = std::make_shared<WinHost>(RecordOrEmpty(RegistryGet(kWinKind, pname)), pname, browserId);
+  app.winObjects().Insert(pname, win);
+  return app.FindWin(pname);
+}
+
+std::shared_ptr<PageHost> PageForPageBrowser(WinHost& win, const std::string& name,
+                                             const std::string& pname, int browserId) {
+  if (std::shared_ptr<PageHost> page = win.pages().Find(name)) return page;
+  auto page = std::make_shared<PageHost>(RecordOrEmpty(RegistryGet(kPageKind, name, pname)), pname,
+                                         name, browserId);
+  win.pages().Insert(name, page);
+  return win.pages().Find(name);
+}
+
+}  // namespace duvo3

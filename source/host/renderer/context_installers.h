@@ -1,0 +1,61 @@
+// What is put on a new script context of a trusted frame, and what is dropped when it goes.
+//
+// The host's objects are installed in a fixed order: the system object "duvo", the
+// application object "dapp", then, in a window's own browser or a page's browser, "dwin" and,
+// in a page's browser, "dpage". Each has a slot; the code that owns an object fills its slot,
+// at start-up of the extension or from a library of its own with a file-scope
+// ContextInstallerRegistration (such a library calls duvo3_renderer_part, see
+// renderer_router.h). An empty slot puts nothing.
+#pragma once
+
+#include <jsc/jsc.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace duvo3 {
+
+class WinHost;
+class PageHost;
+
+enum class ContextSlot { kSystemObject = 0, kAppObject, kWinObject, kPageObject };
+inline constexpr int kContextSlotCount = 4;
+
+// A new script context and what the render process knows of it.
+struct ContextSetup {
+  JSCContext* context = nullptr;
+  WebKitWebPage* page = nullptr;
+  WebKitFrame* frame = nullptr;
+  int browserId = 0;
+  std::uint64_t frameId = 0;
+  bool mainFrame = true;
+  // The browser announced last in this process: "app", "win", "page" or empty.
+  std::string type;
+  std::string name;
+  std::string pname;
+  // The window of a window's or page's browser, and the page of a page's browser; null for
+  // the other slots' contexts.
+  std::shared_ptr<WinHost> win;
+  std::shared_ptr<PageHost> pageHost;
+};
+
+struct ContextInstaller {
+  // Puts the object on the context's global object.
+  std::function<void(const ContextSetup&)> install;
+  // Drops what the object kept for the context (listeners, caches); may be empty.
+  std::function<void(JSCContext* context)> release;
+};
+
+void SetContextInstaller(ContextSlot slot, ContextInstaller installer);
+const ContextInstaller& ContextInstallerAt(ContextSlot slot);
+
+struct ContextInstallerRegistration {
+  ContextInstallerRegistration(ContextSlot slot, ContextInstaller installer) {
+    SetContextInstaller(slot, std::move(installer));
+  }
+};
+
+}  // namespace duvo3

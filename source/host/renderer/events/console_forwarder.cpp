@@ -1,0 +1,62 @@
+#include "host/renderer/events/console_forwarder.h"
+
+#include "engine/console_message.h"
+#include "host/renderer/events/request_headers.h"
+#include "lib/base/app_values.h"
+
+namespace duvo3 {
+
+namespace {
+
+void OnConsoleMessage(WebKitWebPage* page, WebKitConsoleMessage* message, gpointer) {
+  // Outside developer mode nobody logs them; they need not cross at all.
+  if (!DevMode() || message == nullptr) return;
+  const char* text = webkit_console_message_get_text(message);
+  const char* source = webkit_console_message_get_source_id(message);
+  GVariant* parameters = g_variant_new(
+      kConsoleMessageParameterType,
+      static_cast<gint32>(ConsoleLevelForHost(webkit_console_message_get_level(message))),
+      text != nullptr ? text : "", source != nullptr ? source : "",
+      static_cast<guint32>(webkit_console_message_get_line(message)));
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(kConsoleMessageName, parameters),
+                                       nullptr, nullptr, nullptr);
+}
+
+gboolean OnPageCreatedHook(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+  if (count >= 2 && G_VALUE_HOLDS(&values[1], WEBKIT_TYPE_WEB_PAGE)) {
+    WebKitWebPage* page = WEBKIT_WEB_PAGE(g_value_get_object(&values[1]));
+    ForwardConsoleMessages(page);
+    AddExtraHeadersToRequests(page);
+  }
+  return TRUE;  // stay for the next page
+}
+
+}  // namespace
+
+int ConsoleLevelForHost(WebKitConsoleMessageLevel level) {
+  switch (level) {
+    case WEBKIT_CONSOLE_MESSAGE_LEVEL_DEBUG: return kConsoleLevelDebug;
+    case WEBKIT_CONSOLE_MESSAGE_LEVEL_WARNING: return kConsoleLevelWarning;
+    case WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR: return kConsoleLevelError;
+    default: return kConsoleLevelInfo;
+  }
+}
+
+void ForwardConsoleMessages(WebKitWebPage* page) {
+  if (page == nullptr) return;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  g_signal_connect(page, "console-message-sent", G_CALLBACK(OnConsoleMessage), nullptr);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+void WatchNewPages() {
+  static bool hooked = false;
+  if (hooked) return;
+  hooked = true;
+  // The extension's own page-created handler belongs to the process's start-up; a hook on the
+  // signal sees every page without touching it.
+  const guint signal = g_signal_lookup("page-created", WEBKIT_TYPE_WEB_EXTENSION);
+  if (signal != 0) g_signal_add_emission_hook(signal, 0, OnPageCreatedHook, nullptr, nullptr);
+}
+
+}  // namespace duvo3

@@ -1,0 +1,34 @@
+// Linked whole into the web extension: the dispatcher of messages of kind "app" (the
+// application's events and its extra request headers), and the console forwarding and request
+// headers of every page of the process.
+#include "host/renderer/api/app_header_map.h"
+#include "host/renderer/api/app_object.h"
+#include "host/renderer/events/app_event_dispatcher.h"
+#include "host/renderer/events/console_forwarder.h"
+#include "host/renderer/renderer_router.h"
+
+namespace duvo3 {
+
+namespace {
+
+// The application's extra request headers, handed on by the host to its application browser.
+inline constexpr const char* kSetHeaderMapMessage = "SetHeaderMap";
+
+void DispatchAppMessage(int browserId, WebKitWebPage*, const ObjectMessage& message) {
+  if (message.name == kSetHeaderMapMessage) {
+    if (AppObject* app = AppObjectInstance()) ApplyHeaderMapMessage(*app, message);
+    return;
+  }
+  DispatchAppCallback(browserId, message, ProcessAppEventEnvironment());
+}
+
+const RendererDispatcherRegistration kAppEvents(kObjectKindApp, &DispatchAppMessage);
+
+struct PageWatch {
+  PageWatch() { WatchNewPages(); }
+};
+const PageWatch kPageWatch;
+
+}  // namespace
+
+}  // namespace duvo3

@@ -1,0 +1,55 @@
+#include "host/renderer/events/request_headers.h"
+
+#include <cstring>
+#include <exception>
+
+#include "host/browser/header_map_soup.h"
+#include "host/renderer/api/app_object.h"
+#include "host/renderer/web_extension.h"
+#include "host/startup/browser_list.h"
+
+namespace duvo3 {
+
+namespace {
+
+Json::Value ApplicationHeaders(int pageId) {
+  std::optional<BrowserIdentity> identity = PageIdentity(pageId);
+  AppObject* app = AppObjectInstance();
+  if (!identity || identity->type != kBrowserTypeApp || app == nullptr) return Json::Value();
+  return app->extraHeaders();
+}
+
+ExtraHeaderSource& Source() {
+  static ExtraHeaderSource source = ApplicationHeaders;
+  return source;
+}
+
+gboolean OnSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*,
+                       gpointer) {
+  try {
+    if (!CarriesExtraHeaders(webkit_uri_request_get_uri(request)) || !Source()) return FALSE;
+    const Json::Value headers = Source()(static_cast<int>(webkit_web_page_get_id(page)));
+    SoupMessageHeaders* target = webkit_uri_request_get_http_headers(request);
+    if (headers.isObject() && !headers.empty() && target != nullptr) {
+      ApplyExtraHeaders(headers, target);
+    }
+  } catch (...) {
+    // A request goes on without the headers rather than not at all.
+  }
+  return FALSE;  // never stops the request
+}
+
+}  // namespace
+
+bool CarriesExtraHeaders(const char* uri) {
+  return uri != nullptr &&
+         (g_ascii_strncasecmp(uri, "http://", 7) == 0 || g_ascii_strncasecmp(uri, "https://", 8) == 0);
+}
+
+void AddExtraHeadersToRequests(WebKitWebPage* page) {
+  if (page != nullptr) g_signal_connect(page, "send-request", G_CALLBACK(OnSendRequest), nullptr);
+}
+
+void SetExtraHeaderSource(ExtraHeaderSource source) { Source() = std::move(source); }
+
+}  // namespace duvo3

@@ -1,0 +1,26 @@
+// The extra request headers of a browser's owner, added to every http and https request that
+// the browser's pages make (the page itself and its sub-resources).
+#pragma once
+
+#include <webkit2/webkit-web-extension.h>
+
+#include <json/json.h>
+
+#include <functional>
+
+namespace duvo3 {
+
+// The headers for a request of the page with this id: a JSON object, or null for none.
+using ExtraHeaderSource = std::function<Json::Value(int pageId)>;
+
+// True for the schemes whose requests carry the extra headers.
+bool CarriesExtraHeaders(const char* uri);
+
+// Adds the source's headers to each request of the page.
+void AddExtraHeadersToRequests(WebKitWebPage* page);
+
+// The source the pages use; by default the application's headers for the application
+// browser's pages and none for other browsers (windows and pages bring theirs).
+void SetExtraHeaderSource(ExtraHeaderSource source);
+
+}  // namespace duvo3

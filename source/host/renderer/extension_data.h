@@ -1,0 +1,11 @@
+// The initialisation data the host gives every web process of the application: a JSON object
+// text {"appinfo": the nine application values, "trustedOrigins": origin texts}. Both sides
+// include this; it pulls in no engine header, so the host can include it.
+#pragma once
+
+namespace duvo3 {
+
+inline constexpr const char* kExtensionDataAppInfo = "appinfo";
+inline constexpr const char* kExtensionDataTrustedOrigins = "trustedOrigins";
+
+}  // namespace duvo3

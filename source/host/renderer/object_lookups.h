@@ -1,0 +1,19 @@
+// The look-ups of windows, pages and trays by name in this process's application object.
+// Each gives null while the process has no application object.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace duvo3 {
+
+class WinHost;
+class PageHost;
+class TrayObject;
+
+std::shared_ptr<WinHost> FindWin(const std::string& winName);
+// Null without looking at pages when the window is missing.
+std::shared_ptr<PageHost> FindPage(const std::string& pageName, const std::string& winName);
+std::shared_ptr<TrayObject> FindTray(const std::string& trayName);
+
+}  // namespace duvo3

@@ -1,0 +1,62 @@
+// The render side of the application: who the browsers of this web process are, what each new
+// script context gets, and what goes when a context goes.
+//
+// The engine's signals map onto it in web_extension.cpp: a page made ("page-created") is a
+// browser created; "window-object-cleared" of the default script world is a new context of a
+// frame; a second one for the same frame, or the frame's or page's end, releases the old one.
+#pragma once
+
+#include <jsc/jsc.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "host/browser/browser_identity.h"
+#include "host/common/object_message.h"
+#include "host/renderer/trusted_origins.h"
+
+namespace duvo3 {
+
+class ProcessApp {
+ public:
+  // What the host recorded for the browser; without a record the fields become empty.
+  void OnBrowserCreated(const std::optional<BrowserIdentity>& identity);
+
+  // A new context of a frame whose document has `url`. Puts the host's objects on it only when
+  // the origin is trusted; false when it put nothing.
+  bool OnContextCreated(const std::string& url, WebKitWebPage* page, WebKitFrame* frame,
+                        JSCContext* context, int browserId, std::uint64_t frameId, bool mainFrame);
+
+  // A context that goes. `trusted` says whether OnContextCreated put objects on it.
+  void OnContextReleased(JSCContext* context, int browserId, bool mainFrame, bool trusted);
+
+  const std::string& type() const { return type_; }
+  const std::string& name() const { return name_; }
+  const std::string& pname() const { return pname_; }
+
+  void SetTrustedOrigins(TrustedOrigins origins) { trusted_ = std::move(origins); }
+  const TrustedOrigins& trustedOrigins() const { return trusted_; }
+
+  // How a message to the host leaves through a frame; the default posts through the engine.
+  using FramePoster = std::function<void(int browserId, std::uint64_t frameId, const ObjectMessage&)>;
+  void SetFramePoster(FramePoster poster) { poster_ = std::move(poster); }
+
+ private:
+  // Per process, not per browser: a process hosting several browsers keeps the last one's.
+  std::string type_;
+  std::string name_;
+  std::string pname_;
+  TrustedOrigins trusted_;
+  FramePoster poster_;
+};
+
+// The process's ProcessAppInstance, made on first use.
+ProcessApp& CurrentProcessApp();
+
+// Fills the application object's slot with "dapp" unless something else filled it.
+void InstallDefaultContextInstallers();
+
+}  // namespace duvo3

@@ -1,0 +1,46 @@
+// Which documents may reach the host's objects: those of the application's own origin
+// ("duvo-app://" + application id) and those of origins the application lists as trusted.
+//
+// Every other document (a web site shown in a window, a third-party iframe, an about:blank,
+// data: or blob: document) gets none of the objects, because with them a script could reach
+// files, processes and the registry of the user.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace duvo3 {
+
+// A whole origin: scheme and host lower-cased, the port with the scheme's default port dropped
+// (-1 when none).
+struct UrlOrigin {
+  std::string scheme;
+  std::string host;
+  int port = -1;
+
+  bool operator==(const UrlOrigin&) const = default;
+};
+
+// The origin of a URL with a scheme and a host; null for anything else (about:, data:, an
+// unparsable text).
+std::optional<UrlOrigin> OriginOfUrl(const std::string& url);
+
+// An origin text as the manifest lists it: scheme, host and optional port, optionally followed
+// by "/"; null when it carries a path, query, fragment or user information.
+std::optional<UrlOrigin> ParseOriginText(const std::string& text);
+
+class TrustedOrigins {
+ public:
+  TrustedOrigins() = default;
+  // Origin texts that cannot be parsed are left out.
+  TrustedOrigins(const std::string& appId, const std::vector<std::string>& listed);
+
+  bool Trusts(const std::string& url) const;
+  const std::vector<UrlOrigin>& origins() const { return origins_; }
+
+ private:
+  std::vector<UrlOrigin> origins_;
+};
+
+}  // namespace duvo3

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# A page saved as PDF: the file at the chosen path is a PDF that pdfinfo reads, and a
+# cancelled save writes nothing.
+# Usage: pdf_test.sh PDF_DRIVER
+set -uo pipefail
+driver="$1"
+if [ -z "${DISPLAY:-}" ]; then echo "no X display: skipped"; exit 77; fi
+command -v pdfinfo >/dev/null || { echo "pdfinfo missing: skipped"; exit 77; }
+tmp="$(mktemp -d)"
+# No settings service on the test display: the toolkit keeps its settings in memory.
+export GSETTINGS_BACKEND=memory
+trap 'rm -rf "$tmp"' EXIT
+
+timeout 60 "$driver" "$tmp"
+rc=$?
+[ "$rc" = 77 ] && exit 77
+[ "$rc" = 0 ] || { echo "FAIL: no PDF was written (driver exit $rc)"; exit 1; }
+info="$(pdfinfo "$tmp/page.pdf" 2>&1)" || { echo "FAIL: pdfinfo cannot read it: $info"; exit 1; }
+echo "$info" | grep -E '^(Pages|Page size):'
+echo "$info" | grep -qE '^Pages: +[1-9]' || { echo "FAIL: the PDF has no page"; exit 1; }
+# Only the chosen file: nothing appeared for the cancelled save.
+others="$(find "$tmp" -maxdepth 1 -name '*.pdf' ! -name page.pdf)"
+[ -z "$others" ] || { echo "FAIL: unexpected files: $others"; exit 1; }
+echo "PDF written and readable"
+
+# Through the save dialog: a path typed into it gets the PDF; a cancelled dialog writes none.
+command -v xdotool >/dev/null || { echo "xdotool missing: dialog not tried"; exit 0; }
+# The save dialog: the driver's shown window with the empty title that is more than a pixel.
+dialog_window() {
+  local window
+  for _ in $(seq 200); do
+    for window in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+      [ -z "$(xdotool getwindowname "$window" 2>/dev/null)" ] || continue
+      xdotool getwindowgeometry "$window" 2>/dev/null | grep -q 'Geometry: 1x1' && continue
+      echo "$window"
+      return
+    done
+    sleep 0.05
+  done
+}
+mkdir -p "$tmp/dialog" && cd "$tmp/dialog" || exit 1
+"$driver" "$tmp/dialog" dialog "$tmp/dialog/chosen.pdf" > /dev/null &
+driver_pid=$!
+window="$(dialog_window "$driver_pid")"
+[ -n "$window" ] || { kill "$driver_pid"; echo "FAIL: no save dialog"; exit 1; }
+xdotool windowfocus --sync "$window" 2>/dev/null
+sleep 0.3
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 5 "$tmp/dialog/chosen.pdf"
+xdotool key Return
+wait "$driver_pid" || { echo "FAIL: the dialog's path got no PDF"; exit 1; }
+pdfinfo "$tmp/dialog/chosen.pdf" > /dev/null 2>&1 || { echo "FAIL: the dialog's PDF is unreadable"; exit 1; }
+echo "PDF written at the path chosen in the dialog"
+
+rm -f "$tmp/dialog/chosen.pdf"
+"$driver" "$tmp/dialog" dialog "$tmp/dialog/never.pdf" > /dev/null &
+driver_pid=$!
+window="$(dialog_window "$driver_pid")"
+[ -n "$window" ] || { kill "$driver_pid"; echo "FAIL: no save dialog"; exit 1; }
+xdotool windowfocus --sync "$window" 2>/dev/null
+sleep 0.3
+xdotool key Escape
+sleep 2
+kill "$driver_pid" 2>/dev/null
+wait "$driver_pid" 2>/dev/null
+written="$(find "$tmp/dialog" -name '*.pdf')"
+[ -z "$written" ] || { echo "FAIL: a cancelled dialog wrote $written"; exit 1; }
+echo "a cancelled dialog wrote nothing"

@@ -1,0 +1,41 @@
+#!/usr/bin/env python3
+"""Serves a folder on two ports of 127.0.0.1 and appends the text of every /report?TEXT
+request to a file. Writes "PORT_A PORT_B" to the ports file once both listen.
+Usage: report_server.py FOLDER REPORT_FILE PORTS_FILE"""
+import functools
+import http.server
+import sys
+import threading
+import urllib.parse
+
+folder, report_file, ports_file = sys.argv[1:4]
+lock = threading.Lock()
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def do_GET(self):
+        parsed = urllib.parse.urlsplit(self.path)
+        if parsed.path == "/report":
+            with lock, open(report_file, "a") as out:
+                out.write(urllib.parse.unquote(parsed.query) + "\n")
+            self.send_response(204)
+            self.send_header("Access-Control-Allow-Origin", "*")
+            self.end_headers()
+            return
+        super().do_GET()
+
+    def log_message(self, *args):
+        pass
+
+
+servers = []
+for _ in range(2):
+    server = http.server.ThreadingHTTPServer(
+        ("127.0.0.1", 0), functools.partial(Handler, directory=folder))
+    servers.append(server)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+with open(ports_file + ".tmp", "w") as out:
+    out.write(" ".join(str(s.server_address[1]) for s in servers) + "\n")
+import os
+os.replace(ports_file + ".tmp", ports_file)
+threading.Event().wait()

@@ -1,0 +1,277 @@
+// The browser process's side of dapp's messages: what each message changes and what it asks
+// of the engine, through a recording stand-in for the engine.
+#include "host/browser/app_executor.h"
+
+#include <gtest/gtest.h>
+
+#include "host/browser/app_listeners.h"
+#include "host/browser/browser_client.h"
+#include "host/common/call_semaphore.h"
+#include "host/common/reply_store.h"
+#include "host/common/shared_state.h"
+#include "host/common/shared_state_fixture.h"
+#include "host/startup/app_info.h"
+#include "host/startup/browser_list.h"
+#include "lib/base/app_values.h"
+#include "lib/base/text.h"
+
+namespace duvo3 {
+namespace {
+
+constexpr int kSender = 21;
+
+class RecordingEffects : public AppEffects {
+ public:
+  void ShowDevTools() override { calls.push_back("ShowDevTools"); }
+  void CloseDevTools() override { calls.push_back("CloseDevTools"); }
+  void Shutdown() override { calls.push_back("Shutdown"); }
+  void ApplyCrossOriginWhitelist(const std::vector<CrossOriginEntry>& entries) override {
+    whitelist = entries;
+    calls.push_back("Whitelist");
+  }
+  void SendKeys(const std::vector<std::uint32_t>& virtualKeys) override {
+    keys.push_back(virtualKeys);
+  }
+  void CollectCookies(const std::string& url, int browserId, std::uint64_t sequence) override {
+    calls.push_back("Cookies " + url + " " + std::to_string(browserId) + " " + std::to_string(sequence));
+  }
+  void DeleteCookies(const std::string& url, const std::string& name) override {
+    calls.push_back("Delete " + url + " " + name);
+  }
+  void SendCopyData(const std::string& className, const std::string& title,
+                    const std::string& text) override {
+    calls.push_back("CopyData " + className + "|" + title + "|" + text);
+  }
+  void RunScriptInAppBrowser(const ScriptFrameChoice& frame, const std::string& script) override {
+    frames.push_back(frame);
+    calls.push_back("Script " + script);
+  }
+  void PublishExtraHeaders(const Json::Value& headers) override { published.push_back(headers); }
+
+  std::vector<std::string> calls;
+  std::vector<std::vector<std::uint32_t>> keys;
+  std::vector<CrossOriginEntry> whitelist;
+  std::vector<ScriptFrameChoice> frames;
+  std::vector<Json::Value> published;
+};
+
+class AppExecutorTest : public SharedStateTest {
+ protected:
+  void SetUp() override {
+    SharedStateTest::SetUp();
+    AppName() = "exec-app";
+    RunningAppInfo().id = "exec-id";
+    OpenerWinName().clear();
+    DevMode() = false;
+    AppListeners().Clear();
+    BrowserList().clear();
+    AppMessageHooks() = {};
+    app_ = BrowserAppState();
+    OpenSharedState(kSender);
+  }
+  void TearDown() override {
+    AppMessageHooks() = {};
+    AppListeners().Clear();
+    BrowserList().clear();
+    AppName() = kDefaultAppName;
+    SharedStateTest::TearDown();
+  }
+
+  void Run(const std::string& name, std::vector<Json::Value> items, int browserId = kSender,
+           bool wait = false) {
+    ObjectMessage message = ObjectMessage::ForApp(name, wait);
+    for (const Json::Value& item : items) message.Add(item);
+    last_ = message;
+    AppMessageExecutor(effects_, app_, MessageSource{browserId, nullptr}, message);
+  }
+
+  RecordingEffects effects_;
+  BrowserAppState app_;
+  ObjectMessage last_;
+};
+
+TEST_F(AppExecutorTest, NamesAreComparedExactly) {
+  for (const char* name : {"createWin", "close", "getCookie", "CLOSE", "Close ", "Nothing", ""}) {
+    Run(name, {"x", "y"});
+  }
+  EXPECT_TRUE(effects_.calls.empty());
+  EXPECT_TRUE(effects_.keys.empty());
+  Run("Close", {});
+  EXPECT_EQ(effects_.calls, std::vector<std::string>{"Shutdown"});
+}
+
+TEST_F(AppExecutorTest, KeyStrokesFollowTheNumberOfItems) {
+  Run("SendKeyEvent", {13});
+  Run("SendKeyEvent", {17, 67});
+  Run("SendKeyEvent", {16, 17, 65});
+  Run("SendKeyEvent", {});            // no key: nothing
+  Run("SendKeyEvent", {1, 2, 3, 4});  // more than the three the message can carry: nothing
+  Run("SendKeyEvent", {"x"});         // not an integer: key 0
+  EXPECT_EQ(effects_.keys, (std::vector<std::vector<std::uint32_t>>{{13}, {17, 67}, {16, 17, 65}, {0}}));
+}
+
+TEST_F(AppExecutorTest, CrossOriginWhitelistFillsInDefaultsAndKeepsEntriesOnce) {
+  Run("AddCrossOriginWhitelist", {"", "", "", false});
+  ASSERT_EQ(effects_.whitelist.size(), 1u);
+  EXPECT_EQ(effects_.whitelist[0], (CrossOriginEntry{"duvo-app://exec-id", "http", "", false}));
+  EXPECT_EQ(CrossOriginPatterns(effects_.whitelist), std::vector<std::string>{"http://*/*"});
+
+  Run("AddCrossOriginWhitelist", {"https://a.test", "https", "example.com", true});
+  Run("AddCrossOriginWhitelist", {"https://a.test", "https", "example.com", true});
+  EXPECT_EQ(effects_.whitelist.size(), 2u);
+  EXPECT_EQ(CrossOriginPatterns(effects_.whitelist),
+            (std::vector<std::string>{"http://*/*", "https://*.example.com/*", "https://example.com/*"}));
+
+  Run("RemoveCrossOriginWhitelist", {"", "", "", false});
+  EXPECT_EQ(effects_.whitelist,
+            (std::vector<CrossOriginEntry>{{"https://a.test", "https", "example.com", true}}));
+  Run("ClearCrossOriginWhitelist", {});
+  EXPECT_TRUE(effects_.whitelist.empty());
+}
+
+TEST_F(AppExecutorTest, HeaderMapTakesObjectsAndEmptiesForAnythingElse) {
+  struct Case {
+    const char* text;
+    const char* headers;  // JSON of what is kept; "null" for emptied
+  } cases[] = {
+      {R"({"X-App":"1","Accept":2})", R"({"Accept":2,"X-App":"1"})"},
+      {"[1,2]", "null"},
+      {"{}", "{}"},
+      {"plain text", "null"},
+      {"null", "null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    app_.extraHeaders() = Json::Value("something before");
+    Run("SetHeaderMap", {c.text});
+    EXPECT_EQ(JsonToText(app_.extraHeaders()), std::string(c.headers) == "null" ? "" : c.headers);
+    EXPECT_EQ(app_.extraHeaders().isNull(), std::string(c.headers) == "null");
+    ASSERT_FALSE(effects_.published.empty());
+    EXPECT_EQ(effects_.published.back(), app_.extraHeaders());
+  }
+  Run("SetHeaderMap", {R"({"A":"1"})"});
+  Run("ClearHeaderMap", {});
+  EXPECT_TRUE(app_.extraHeaders().isNull());
+  EXPECT_TRUE(effects_.published.back().isNull());
+}
+
+TEST_F(AppExecutorTest, ListenersRecordTheSendingBrowserAndFrameAndTheLastOneWins) {
+  Run("AddListener", {"OnTitleChange", Json::UInt64(0)}, 31);
+  Run("AddListener", {"OnTitleChange", Json::UInt64(77)}, 32);
+  AppListener listener = AppListeners().FindListener("OnTitleChange");
+  EXPECT_EQ(listener.browserId, 32);
+  EXPECT_EQ(listener.frameId, 77u);
+  EXPECT_EQ(listener.flag, 0);
+  // The event name is taken as given.
+  EXPECT_FALSE(AppListeners().FindListener("ontitlechange").exists());
+
+  Run("RemoveListener", {"OnNeverAdded"});
+  EXPECT_TRUE(AppListeners().FindListener("OnTitleChange").exists());
+  Run("RemoveListener", {"OnTitleChange"});
+  EXPECT_FALSE(AppListeners().FindListener("OnTitleChange").exists());
+}
+
+TEST_F(AppExecutorTest, CreateWinNamesTheOpenerWindowOfAWindowOrPageSender) {
+  std::vector<std::string> created;
+  AppMessageHooks().createWin = [&](const std::string& name, const std::string& options) {
+    created.push_back(name + " " + options);
+  };
+  AddBrowserEntry(40, kBrowserTypeApp, "exec-app", "");
+  AddBrowserEntry(41, kBrowserTypeWin, "main", "");
+  AddBrowserEntry(42, kBrowserTypePage, "side", "other");
+
+  OpenerWinName() = "before";
+  Run("CreateWin", {"a", "{}"}, 40);
+  EXPECT_EQ(OpenerWinName(), "before");
+  Run("CreateWin", {"b", "{}"}, 41);
+  EXPECT_EQ(OpenerWinName(), "main");
+  Run("CreateWin", {"c", "{}"}, 42);
+  EXPECT_EQ(OpenerWinName(), "other");
+  Run("CreateWin", {"d", "{}"}, 99);  // a browser the list does not know
+  EXPECT_EQ(OpenerWinName(), "other");
+  EXPECT_EQ(created, (std::vector<std::string>{"a {}", "b {}", "c {}", "d {}"}));
+}
+
+TEST_F(AppExecutorTest, DeveloperToolsOpenOnlyInDeveloperMode) {
+  Run("ShowDevTools", {});
+  EXPECT_TRUE(effects_.calls.empty());
+  DevMode() = true;
+  Run("ShowDevTools", {});
+  Run("CloseDevTools", {});
+  EXPECT_EQ(effects_.calls, (std::vector<std::string>{"ShowDevTools", "CloseDevTools"}));
+}
+
+TEST_F(AppExecutorTest, IeCookieAnswersAreFiledUnderTheCallsKeyEvenWhenEmpty) {
+  Run("GetIECookie", {"http://a/", "n"}, kSender, true);  // no IE pages yet: nothing filed
+  EXPECT_TRUE(ReplyStoreTake(ReplyKey("exec-appGetIECookie", kSender, last_.sequence)).isNull());
+
+  AppMessageHooks().getIeCookie = [](const std::string&, const std::string&) { return std::string(); };
+  AppMessageHooks().setIeCookie = [](const std::string& url, const std::string& data) {
+    return url == "http://a/" && data == "k=v";
+  };
+  Run("GetIECookie", {"http://a/", "missing"}, kSender, true);
+  EXPECT_EQ(ReplyStoreTake(ReplyKey("exec-appGetIECookie", kSender, last_.sequence)), Json::Value(""));
+  Run("SetIECookie", {"http://a/", "k=v"}, kSender, true);
+  EXPECT_EQ(ReplyStoreTake(ReplyKey("exec-appSetIECookie", kSender, last_.sequence)), Json::Value(true));
+}
+
+TEST_F(AppExecutorTest, GetCookieHandsTheCallToTheCookieReader) {
+  Run("GetCookie", {"http://127.0.0.1/"}, kSender, true);
+  EXPECT_EQ(effects_.calls.back(),
+            "Cookies http://127.0.0.1/ " + std::to_string(kSender) + " " + std::to_string(last_.sequence));
+  Run("RemoveCookie", {"http://127.0.0.1/", "a"});
+  EXPECT_EQ(effects_.calls.back(), "Delete http://127.0.0.1/ a");
+}
+
+TEST_F(AppExecutorTest, ScriptRunsInTheChosenFrameOfTheApplicationBrowser) {
+  using K = ScriptFrameChoice::Kind;
+  struct Case {
+    std::vector<Json::Value> items;
+    ScriptFrameChoice frame;
+  } cases[] = {
+      {{"s", true, "named", "9"}, {K::kMain, {}, {}}},
+      {{"s", false, "named", "9"}, {K::kNamed, "named", {}}},
+      {{"s", false, "", "9"}, {K::kIdentified, {}, "9"}},
+      {{"s", false, "", ""}, {K::kFocused, {}, {}}},
+  };
+  for (const Case& c : cases) Run("ExecuteJavaScript", c.items);
+  ASSERT_EQ(effects_.frames.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(effects_.frames[i], cases[i].frame) << i;
+}
+
+TEST_F(AppExecutorTest, SimpleSettingsAndRequests) {
+  Run("SetProxy", {"user", "secret"});
+  EXPECT_EQ(ProxyUserName(), "user");
+  EXPECT_EQ(ProxyPassword(), "secret");
+
+  Run("SendAppMessage", {"Cls", "Title", "text é"});
+  EXPECT_EQ(effects_.calls.back(), "CopyData Cls|Title|text é");
+
+  Json::Value record(Json::objectValue);
+  record["name"] = "exec-app";
+  record["isDetectIeFileDownload"] = false;
+  ASSERT_TRUE(RegistryPut(kObjectKindApp, record));
+  Run("SetDetectIeFileDownload", {true});
+  EXPECT_TRUE(RegistryGet(kObjectKindApp, "exec-app")["isDetectIeFileDownload"].asBool());
+  EXPECT_EQ(RegistryGet(kObjectKindApp, "exec-app")["name"].asString(), "exec-app");
+}
+
+// The router: a waiting "GetCookie" is released by the cookie reader, not after the executor.
+TEST_F(AppExecutorTest, RouterLeavesTheCookieCallToTheCookieReader) {
+  auto client = BrowserClient::Create();
+  BrowserClient::SetExecutor(kObjectKindApp, [](const MessageSource&, const ObjectMessage&) {});
+  CreateCallSemaphore(kSender);
+  DrainCallSemaphore(kSender);
+
+  ObjectMessage cookie = ObjectMessage::ForApp("GetCookie", true);
+  client->RouteBrowserMessage(MessageSource{kSender, nullptr}, cookie, true);
+  EXPECT_EQ(DrainCallSemaphore(kSender), 0);
+
+  ObjectMessage other = ObjectMessage::ForApp("GetIECookie", true);
+  client->RouteBrowserMessage(MessageSource{kSender, nullptr}, other, true);
+  EXPECT_EQ(DrainCallSemaphore(kSender), 1);
+  BrowserClient::SetExecutor(kObjectKindApp, nullptr);
+}
+
+}  // namespace
+}  // namespace duvo3

@@ -1,0 +1,256 @@
+#include "host/browser/event_routing.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/browser/app_events.h"
+#include "host/browser/app_listeners.h"
+#include "host/browser/navigation_records.h"
+#include "host/common/local_transports.h"
+#include "host/common/shared_state_fixture.h"
+#include "host/startup/app_info.h"
+#include "host/startup/browser_list.h"
+#include "lib/base/app_values.h"
+
+namespace duvo3 {
+namespace {
+
+constexpr int kAppBrowser = 31;
+constexpr int kWinBrowser = 32;
+constexpr int kUnlisted = 39;
+
+// The senders of a made-up window kind: what reached them.
+class RecordingTarget : public BrowserEventTarget {
+ public:
+  void OnTitleChange(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                     const std::string& title) override {
+    seen.push_back("title " + entry.name + " " + title);
+  }
+  void OnAddressChange(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                       const std::string& url) override {
+    seen.push_back("address " + entry.name + " " + url);
+  }
+  void SetUrlOption(const BrowserEntry& entry, const std::string& url) override {
+    seen.push_back("url option " + url);
+  }
+  bool OnBeforeBrowse(const BrowserEntry&, const std::shared_ptr<Browser>&,
+                      const NavigationRequest& request) override {
+    seen.push_back("browse " + request.url);
+    return cancel;
+  }
+  std::vector<std::string> seen;
+  bool cancel = false;
+};
+
+class RecordingAuth : public AuthCallback {
+ public:
+  void Continue(const std::string& user, const std::string& password) override {
+    answer = user + ":" + password;
+  }
+  void Cancel() override { answer = "cancelled"; }
+  std::string answer;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class EventRoutingTest : public SharedStateTest {
+ protected:
+  void SetUp() override {
+    SharedStateTest::SetUp();
+    AppName() = "routing-app";
+    BrowserList().clear();
+    AddBrowserEntry(kAppBrowser, kBrowserTypeApp, "routing-app", "");
+    AddBrowserEntry(kWinBrowser, kBrowserTypeWin, "main", "");
+    AppListeners().Clear();
+    LastNavigations().Clear();
+    SetPeerTransport(std::make_shared<DirectTransport>(
+        [this](const PeerDelivery& delivery) { posted_.push_back(delivery.message); }));
+    OpenSharedState(kAppBrowser);
+    saved_ = RunningAppInfo();
+    savedDevMode_ = DevMode();
+  }
+  void TearDown() override {
+    SetBrowserEventTarget(kBrowserTypeWin, nullptr);
+    SetPeerTransport(nullptr);
+    AppListeners().Clear();
+    LastNavigations().Clear();
+    BrowserList().clear();
+    RunningAppInfo() = saved_;
+    DevMode() = savedDevMode_;
+    SharedStateTest::TearDown();
+  }
+
+  std::vector<ObjectMessage> posted_;
+  AppInfo saved_;
+  bool savedDevMode_ = false;
+};
+
+TEST_F(EventRoutingTest, EventsOfTheApplicationBrowserReachTheApplicationsListeners) {
+  AppListeners().SetListener(kAppBrowser, 0, "OnTitleChange");
+  AppListeners().SetListener(kAppBrowser, 0, "OnFaviconUrlChange");
+  AppListeners().SetListener(kAppBrowser, 0, "OnLoadEnd");
+  AppListeners().SetListener(kAppBrowser, 0, "OnLoadError");
+  RouteTitleChange(kAppBrowser, nullptr, "Hello");
+  RouteFaviconUrlChange(kAppBrowser, nullptr, {"http://h/a.ico", "http://h/b.png"});
+  RouteLoadEnd(kAppBrowser, nullptr, "http://h/", 200);
+  RouteLoadError(kAppBrowser, nullptr, LoadError{-102, "ERR_CONNECTION_REFUSED"}, "http://h:1/",
+                 "http://h:1/");
+  // Browsers the host did not list, or of a kind without senders, raise nothing.
+  RouteTitleChange(kUnlisted, nullptr, "nobody");
+  RouteTitleChange(kWinBrowser, nullptr, "no window senders yet");
+  ASSERT_EQ(posted_.size(), 4u);
+  EXPECT_EQ(posted_[0].name, "Callback_OnTitleChange");
+  EXPECT_EQ(posted_[0].arguments[2], "Hello");
+  EXPECT_EQ(posted_[1].arguments[2], "[\"http://h/a.ico\",\"http://h/b.png\"]");
+  EXPECT_EQ(posted_[2].arguments[2], true);
+  EXPECT_EQ(posted_[2].arguments[4], 200);
+  EXPECT_EQ(posted_[3].arguments[3], -102);
+}
+
+TEST_F(EventRoutingTest, AnAddressChangeIsRecordedInTheRegistryAndTheOwnersOptions) {
+  Json::Value record(Json::objectValue);
+  record["name"] = "routing-app";
+  record["version"] = "1.0";
+  ASSERT_TRUE(RegistryPut(kObjectKindApp, record));
+  AppListeners().SetListener(kAppBrowser, 0, "OnAddressChange");
+
+  RouteAddressChange(kAppBrowser, nullptr, "http://127.0.0.1:9/next.html");
+  Json::Value stored = RegistryGet(kObjectKindApp, "");
+  // "url" lands at the root of the document; the rest stays.
+  EXPECT_EQ(stored["url"], "http://127.0.0.1:9/next.html");
+  EXPECT_EQ(stored["version"], "1.0");
+  EXPECT_EQ(RunningAppInfo().url, "http://127.0.0.1:9/next.html");
+  ASSERT_EQ(posted_.size(), 1u);
+  EXPECT_EQ(posted_[0].arguments[2], "http://127.0.0.1:9/next.html");
+
+  // A window's browser goes to the window kind's senders, its option first.
+  auto target = std::make_shared<RecordingTarget>();
+  SetBrowserEventTarget(kBrowserTypeWin, target);
+  RouteAddressChange(kWinBrowser, nullptr, "http://h/w");
+  RouteTitleChange(kWinBrowser, nullptr, "W");
+  EXPECT_EQ(target->seen, (std::vector<std::string>{"url option http://h/w", "address main http://h/w",
+                                                    "title main W"}));
+  // An unlisted browser changes nothing.
+  RouteAddressChange(kUnlisted, nullptr, "http://h/elsewhere");
+  EXPECT_EQ(RegistryGet(kObjectKindApp, "")["url"], "http://127.0.0.1:9/next.html");
+  EXPECT_EQ(posted_.size(), 1u);
+}
+
+TEST_F(EventRoutingTest, ACopiedTextIsTheApplicationsProcessMessageUpToItsFirstNul) {
+  RouteCopyData(std::string("[\"--x\"]\0junk", 12));
+  EXPECT_TRUE(posted_.empty());
+  AppListeners().SetListener(kAppBrowser, 0, "OnProcessMessage");
+  RouteCopyData(std::string("[\"--x\"]\0junk", 12));
+  ASSERT_EQ(posted_.size(), 1u);
+  EXPECT_EQ(posted_[0].name, "Callback_OnProcessMessage");
+  EXPECT_EQ(posted_[0].arguments[2], "[\"--x\"]");
+}
+
+TEST_F(EventRoutingTest, OnlyPagesFromOutsideTheApplicationTakeTheOwnersZoom) {
+  EXPECT_FALSE(TakesOwnerZoom("duvo-app://demo/index.html"));
+  EXPECT_FALSE(TakesOwnerZoom("http://h/?back=duvo-app://demo/"));
+  EXPECT_TRUE(TakesOwnerZoom("http://127.0.0.1:8000/"));
+  EXPECT_TRUE(TakesOwnerZoom("duvo-app:/demo"));
+}
+
+TEST_F(EventRoutingTest, NavigationsAreRecordedPerBrowserAndTheDevToolsPageIsRefused) {
+  auto target = std::make_shared<RecordingTarget>();
+  target->cancel = true;
+  SetBrowserEventTarget(kBrowserTypeWin, target);
+
+  NavigationRequest post;
+  post.url = "http://h/form";
+  post.method = "POST";
+  post.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+  post.postData = "a=1";
+  // The application browser never cancels; a window's senders decide for it.
+  EXPECT_FALSE(HandleBeforeBrowse(kAppBrowser, nullptr, post));
+  EXPECT_TRUE(HandleBeforeBrowse(kWinBrowser, nullptr, post));
+  EXPECT_EQ(target->seen, std::vector<std::string>{"browse http://h/form"});
+
+  NavigationRequest get;
+  get.url = "http://h/next";
+  get.method = "GET";
+  EXPECT_FALSE(HandleBeforeBrowse(kAppBrowser, nullptr, get));
+  NavigationRecord app = LastNavigations().Find(kAppBrowser);
+  EXPECT_EQ(app.method, "GET");
+  EXPECT_TRUE(app.headers.empty());
+  ASSERT_TRUE(app.postData);
+  EXPECT_EQ(*app.postData, "a=1");
+  EXPECT_EQ(LastNavigations().Find(kWinBrowser).method, "POST");
+  // Unlisted browsers are recorded too.
+  EXPECT_FALSE(HandleBeforeBrowse(kUnlisted, nullptr, get));
+  EXPECT_EQ(LastNavigations().Find(kUnlisted).method, "GET");
+
+  NavigationRequest tools;
+  tools.url = kDevToolsFrontEndUrl;
+  tools.method = "GET";
+  DevMode() = false;
+  EXPECT_FALSE(HandleBeforeBrowse(kWinBrowser, nullptr, tools));
+  EXPECT_EQ(target->seen.size(), 1u);
+  EXPECT_EQ(LastNavigations().Find(kWinBrowser).method, "POST");
+  DevMode() = true;
+  HandleBeforeBrowse(kWinBrowser, nullptr, tools);
+  EXPECT_EQ(target->seen.size(), 2u);
+}
+
+TEST_F(EventRoutingTest, OnlyProxyChallengesGetTheConfiguredCredentials) {
+  const std::string savedUser = ProxyUserName();
+  const std::string savedPassword = ProxyPassword();
+  struct Case {
+    const char* user;
+    bool isProxy;
+    const char* scheme;
+    bool answered;
+  };
+  for (const Case& c : {Case{"alice", true, "basic", true}, Case{"alice", false, "basic", false},
+                        Case{"", true, "basic", false}, Case{"alice", true, "duvo-app", false}}) {
+    SCOPED_TRACE(std::string(c.user) + " " + c.scheme + (c.isProxy ? " proxy" : " server"));
+    ProxyUserName() = c.user;
+    ProxyPassword() = "s3cret";
+    AuthChallenge challenge;
+    challenge.isProxy = c.isProxy;
+    challenge.scheme = c.scheme;
+    auto callback = std::make_shared<RecordingAuth>();
+    EXPECT_EQ(HandleAuthCredentials(challenge, callback), c.answered);
+    EXPECT_EQ(callback->answer, c.answered ? "alice:s3cret" : "");
+  }
+  ProxyUserName() = savedUser;
+  ProxyPassword() = savedPassword;
+}
+
+TEST_F(EventRoutingTest, ConsoleMessagesReachTheApplicationLogOnlyInDeveloperMode) {
+  const std::string savedLog = AppLogPath();
+  AppLogPath() = "/tmp/duvo3-routing-test-" + std::to_string(getpid()) + ".log";
+  std::remove(AppLogPath().c_str());
+
+  DevMode() = false;
+  EXPECT_FALSE(HandleConsoleMessage(kAppBrowser, 2, "hidden", "duvo-app://x/a.js", 3));
+  EXPECT_EQ(ReadFile(AppLogPath()), "");
+
+  DevMode() = true;
+  EXPECT_FALSE(HandleConsoleMessage(kAppBrowser, 4, "shown", "duvo-app://x/a.js", 7));
+  EXPECT_FALSE(HandleConsoleMessage(kUnlisted, 2, "stranger", "http://h/b.js", 1));
+  const std::string log = ReadFile(AppLogPath());
+  EXPECT_EQ(log.find("hidden"), std::string::npos);
+  EXPECT_NE(log.find("Obj:\"app-routing-app\",Level:4"), std::string::npos) << log;
+  EXPECT_NE(log.find("shown"), std::string::npos);
+  EXPECT_NE(log.find("Obj:\"-\",Level:2"), std::string::npos) << log;
+  std::remove(AppLogPath().c_str());
+  AppLogPath() = savedLog;
+}
+
+}  // namespace
+}  // namespace duvo3

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "host/renderer/process_app.h"
+#include "host/renderer/web_extension.h"
+#include "lib/base/app_values.h"
+#include "lib/base/text.h"
+
+namespace duvo3 {
+namespace {
+
+constexpr const char* kValues =
+    R"(["app name","/apps/a/","/opt/duvo3/","app-id","--x",true,"duvo3","/opt/duvo3/lib/",1.0])";
+
+class ExtensionDataTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    AppName() = kDefaultAppName;
+    AppId().clear();
+    CurrentProcessApp().SetTrustedOrigins(TrustedOrigins());
+  }
+};
+
+TEST_F(ExtensionDataTest, TakesTheValuesAndTheListedOrigins) {
+  ApplyExtensionData(ParseJsonText(std::string(R"({"appinfo":)") + kValues +
+                                   R"(,"trustedOrigins":["http://127.0.0.1:8123",7,null]})"));
+  EXPECT_EQ(AppName(), "app name");
+  EXPECT_EQ(AppId(), "app-id");
+  EXPECT_TRUE(InRendererProcess());
+  const TrustedOrigins& trust = CurrentProcessApp().trustedOrigins();
+  EXPECT_EQ(trust.origins().size(), 2u);
+  EXPECT_TRUE(trust.Trusts("duvo-app://app-id/index.html"));
+  EXPECT_TRUE(trust.Trusts("http://127.0.0.1:8123/x"));
+}
+
+TEST_F(ExtensionDataTest, ABareListOfValuesTrustsOnlyTheApplication) {
+  CurrentProcessApp().SetTrustedOrigins(TrustedOrigins("old", {"http://old.test"}));
+  ApplyExtensionData(ParseJsonText(kValues));
+  EXPECT_EQ(AppId(), "app-id");
+  const TrustedOrigins& trust = CurrentProcessApp().trustedOrigins();
+  EXPECT_TRUE(trust.Trusts("duvo-app://app-id/"));
+  EXPECT_FALSE(trust.Trusts("http://old.test/"));
+  EXPECT_FALSE(trust.Trusts("duvo-app://old/"));
+}
+
+}  // namespace
+}  // namespace duvo3

@@ -1,0 +1,67 @@
+#include "host/renderer/trusted_origins.h"
+
+#include <gtest/gtest.h>
+
+namespace duvo3 {
+namespace {
+
+struct TrustCase {
+  const char* url;
+  bool trusted;
+};
+
+TEST(TrustedOriginsTest, TrustsOnlyWholeMatchingOrigins) {
+  const TrustedOrigins trust("My-App", {"http://127.0.0.1:8123", "https://example.com/"});
+  const TrustCase cases[] = {
+      // The application's own pages, whatever the path or case of scheme and host.
+      {"duvo-app://my-app/index.html", true},
+      {"DUVO-APP://My-App/sub/page.html?x=1#y", true},
+      {"duvo-app://my-app", true},
+      // Another application, or a host that merely starts with the id.
+      {"duvo-app://other-app/index.html", false},
+      {"duvo-app://my-app.evil.com/index.html", false},
+      {"duvo-app://my-appx/index.html", false},
+      // Listed origins: scheme, host and port must all match; default ports are the same.
+      {"http://127.0.0.1:8123/page.html", true},
+      {"http://127.0.0.1:8124/page.html", false},
+      {"http://127.0.0.1/page.html", false},
+      {"https://127.0.0.1:8123/page.html", false},
+      {"https://example.com:443/a", true},
+      {"https://example.com/", true},
+      {"http://example.com/", false},
+      {"https://sub.example.com/", false},
+      {"https://example.com.evil.net/", false},
+      // User information does not make another host trusted.
+      {"http://127.0.0.1:8123@evil.com/", false},
+      // Documents without a host of their own.
+      {"about:blank", false},
+      {"data:text/html,<p>x</p>", false},
+      {"blob:duvo-app://my-app/0b3f", false},
+      {"", false},
+      {"not a url", false},
+  };
+  for (const TrustCase& c : cases) {
+    EXPECT_EQ(trust.Trusts(c.url), c.trusted) << c.url;
+  }
+}
+
+TEST(TrustedOriginsTest, ListedTextsThatAreNoOriginAreLeftOut) {
+  const TrustedOrigins trust("app", {"http://ok.test:81", "http://path.test/sub", "bare.test",
+                                     "", "http://query.test/?a", "http://user@cred.test",
+                                     "http://frag.test/#x"});
+  ASSERT_EQ(trust.origins().size(), 2u);  // the application's own and ok.test
+  EXPECT_TRUE(trust.Trusts("http://ok.test:81/x"));
+  EXPECT_FALSE(trust.Trusts("http://path.test/sub/x"));
+  EXPECT_FALSE(trust.Trusts("http://query.test/"));
+  EXPECT_FALSE(trust.Trusts("http://cred.test/"));
+}
+
+TEST(TrustedOriginsTest, NoApplicationIdTrustsNothingOfTheScheme) {
+  const TrustedOrigins trust("", {});
+  EXPECT_FALSE(trust.Trusts("duvo-app:///index.html"));
+  EXPECT_FALSE(trust.Trusts("duvo-app://x/index.html"));
+  EXPECT_FALSE(TrustedOrigins().Trusts("duvo-app://x/index.html"));
+}
+
+}  // namespace
+}  // namespace duvo3
