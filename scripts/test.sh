@@ -7,7 +7,7 @@ build="${DUVO3_BUILD_DIR:-$root/build}"
 bash "$root/scripts/build.sh"
 jobs="$(nproc)"
 status=0
-xvfb-run -a -s "-screen 0 1920x1080x24" \
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
   ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 || status=1
 for step in "$root"/scripts/test.d/*.sh; do
   [ -e "$step" ] || continue

@@ -695,6 +695,7 @@ gboolean Browser::OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* re
     std::shared_ptr<Browser> browser = SharedFrom(self);
     AuthChallenge challenge;
     challenge.isProxy = webkit_authentication_request_is_for_proxy(request);
+    challenge.isRetry = webkit_authentication_request_is_retry(request);
     challenge.host = Text(webkit_authentication_request_get_host(request));
     challenge.port = static_cast<int>(webkit_authentication_request_get_port(request));
     challenge.realm = Text(webkit_authentication_request_get_realm(request));

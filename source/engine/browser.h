@@ -72,6 +72,8 @@ class DownloadControl {
 struct AuthChallenge {
   std::string originUrl;
   bool isProxy = false;
+  // The engine asks again because the credentials it was given were refused.
+  bool isRetry = false;
   std::string host;
   int port = 0;
   std::string realm;

@@ -1,13 +1,83 @@
 #include "engine/web_context.h"
 
 #include <exception>
+#include <iterator>
 #include <memory>
 
 #include "lib/base/logs.h"
+#include "lib/base/text.h"
 
 namespace duvo3 {
 
 namespace {
+
+// The engine's own names of the switches that the context can honour.
+inline constexpr const char* kSwitchProxyServer = "proxy-server";
+inline constexpr const char* kSwitchProxyPacUrl = "proxy-pac-url";
+inline constexpr const char* kSwitchNoProxyServer = "no-proxy-server";
+inline constexpr const char* kSwitchProxyBypassList = "proxy-bypass-list";
+inline constexpr const char* kSwitchIgnoreCertificateErrors = "ignore-certificate-errors";
+inline constexpr const char* kSwitchIgnoreSslErrors = "ignore-ssl-errors";
+// A proxy without a scheme is an HTTP proxy.
+inline constexpr const char* kDefaultProxyScheme = "http://";
+// Loopback is always reached directly unless the bypass list takes that back.
+inline constexpr const char* kBypassNoLoopback = "<-loopback>";
+// Hosts without a dot; the context's resolver has no pattern for them.
+inline constexpr const char* kBypassLocalNames = "<local>";
+inline constexpr const char* kLoopbackHosts[] = {"localhost", "127.0.0.0/8", "::1"};
+
+bool Has(const std::map<std::string, std::string>& switches, const char* name) {
+  return switches.find(name) != switches.end();
+}
+
+std::string Value(const std::map<std::string, std::string>& switches, const char* name) {
+  auto found = switches.find(name);
+  if (found == switches.end()) return std::string();
+  std::string value = found->second;
+  return Trim(value);
+}
+
+std::vector<std::string> ProxyBypass(const std::string& list) {
+  std::vector<std::string> entries;
+  bool loopbackDirect = true;
+  for (std::string entry : SplitByAnyChar(list, ";,")) {
+    Trim(entry);
+    if (entry == kBypassNoLoopback) {
+      loopbackDirect = false;
+    } else if (!entry.empty() && entry != kBypassLocalNames) {
+      entries.push_back(entry);
+    }
+  }
+  if (loopbackDirect) {
+    entries.insert(entries.begin(), std::begin(kLoopbackHosts), std::end(kLoopbackHosts));
+  }
+  return entries;
+}
+
+void ApplyNetworkOptions(WebKitWebsiteDataManager* manager, const NetworkOptions& options) {
+  webkit_website_data_manager_set_tls_errors_policy(
+      manager, options.ignoreCertificateErrors ? WEBKIT_TLS_ERRORS_POLICY_IGNORE
+                                               : WEBKIT_TLS_ERRORS_POLICY_FAIL);
+  switch (options.proxyMode) {
+    case NetworkOptions::ProxyMode::kSystem:
+      break;
+    case NetworkOptions::ProxyMode::kNone:
+      webkit_website_data_manager_set_network_proxy_settings(
+          manager, WEBKIT_NETWORK_PROXY_MODE_NO_PROXY, nullptr);
+      break;
+    case NetworkOptions::ProxyMode::kCustom: {
+      std::vector<const char*> bypass;
+      for (const std::string& entry : options.proxyBypass) bypass.push_back(entry.c_str());
+      bypass.push_back(nullptr);
+      WebKitNetworkProxySettings* settings =
+          webkit_network_proxy_settings_new(options.proxyUri.c_str(), bypass.data());
+      webkit_website_data_manager_set_network_proxy_settings(
+          manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+      webkit_network_proxy_settings_free(settings);
+      break;
+    }
+  }
+}
 
 GRef<WebKitWebContext>& ContextSlot() {
   static GRef<WebKitWebContext> context;
@@ -33,6 +103,26 @@ void ServeSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
+NetworkOptions NetworkOptionsFromSwitches(const std::map<std::string, std::string>& switches) {
+  NetworkOptions options;
+  options.ignoreCertificateErrors =
+      Has(switches, kSwitchIgnoreCertificateErrors) || Has(switches, kSwitchIgnoreSslErrors);
+  std::string server = Value(switches, kSwitchProxyServer);
+  if (Has(switches, kSwitchNoProxyServer)) {
+    // Direct connections, whatever else names a proxy.
+    options.proxyMode = NetworkOptions::ProxyMode::kNone;
+  } else if (!server.empty()) {
+    options.proxyMode = NetworkOptions::ProxyMode::kCustom;
+    options.proxyUri =
+        server.find("://") == std::string::npos ? kDefaultProxyScheme + server : server;
+    options.proxyBypass = ProxyBypass(Value(switches, kSwitchProxyBypassList));
+  } else if (!Value(switches, kSwitchProxyPacUrl).empty()) {
+    // The context's custom proxy takes fixed proxies only; a script is left to nobody.
+    options.proxyAutoConfigUnused = true;
+  }
+  return options;
+}
+
 bool WebContext::Initialize(const WebContextOptions& options) {
   if (ContextSlot()) return true;
   // Website data (cookies, storage, the disk cache) persists between runs under the
@@ -40,6 +130,8 @@ bool WebContext::Initialize(const WebContextOptions& options) {
   GRef<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
       WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", options.dataFolder.c_str(),
       "base-cache-directory", (options.dataFolder + "/cache").c_str(), nullptr)));
+  // Before the first view: the network process starts with the proxy and the certificate rule.
+  ApplyNetworkOptions(manager.get(), options.network);
   // Process swap would move a view into a new web process on a cross-site navigation and so
   // change its page id under the shared state that is keyed by it.
   GRef<WebKitWebContext> context(WEBKIT_WEB_CONTEXT(g_object_new(

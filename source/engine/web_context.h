@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,27 @@
 
 namespace duvo3 {
 
+// How the context reaches the network.
+struct NetworkOptions {
+  enum class ProxyMode { kSystem, kNone, kCustom };
+  ProxyMode proxyMode = ProxyMode::kSystem;  // kSystem: the desktop's proxy settings
+  std::string proxyUri;                      // kCustom: scheme://host:port
+  std::vector<std::string> proxyBypass;      // kCustom: hosts, addresses, ranges reached directly
+  bool proxyAutoConfigUnused = false;        // an auto-configuration script was asked for
+  bool ignoreCertificateErrors = false;      // by default a certificate error fails the load
+};
+
+// Reads the browser switches (names without dashes -> values) that have a counterpart here:
+// "proxy-server", "no-proxy-server", "proxy-bypass-list", "ignore-certificate-errors" and
+// "ignore-ssl-errors". Every other switch has none and is left alone.
+NetworkOptions NetworkOptionsFromSwitches(const std::map<std::string, std::string>& switches);
+
 struct WebContextOptions {
   std::string dataFolder;          // persistent website data and cache live below it
   std::string extensionsFolder;    // where the engine loads the web extension from
   std::string extensionData;       // text handed to the web extension when it starts
   std::vector<std::string> languages;  // the pages' preferred languages, first first
+  NetworkOptions network;
 };
 
 class WebContext {

@@ -8,32 +8,25 @@ duvo3_built="$1"
 stand_in="$2"
 example="$3"
 web_extension="$4"
+. "$(dirname "$0")/support/e2e_common.sh"
+e2e_require_display
 
-if [ -z "${DISPLAY:-}" ]; then
-  echo "no X display: skipped"
-  exit 77
-fi
-
-tmp="$(mktemp -d)"
 stand_in_pid=""
-cleanup() {
+e2e_cleanup_more() {
   if [ -n "$stand_in_pid" ]; then kill "$stand_in_pid" 2>/dev/null; wait "$stand_in_pid" 2>/dev/null; fi
-  rm -rf "$tmp"
 }
-trap cleanup EXIT
+e2e_make_scratch
 
 failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
 # A program folder of its own: config.ini names a library folder that holds the engine side of
 # the host, and the program folder itself has no "bin" (so only an accepted dllpath lets the
 # start-up through).
 prog="$tmp/prog"
-mkdir -p "$prog" "$tmp/lib/bin"
-cp "$duvo3_built" "$prog/duvo3"
+mkdir -p "$tmp/lib/bin"
+e2e_make_program "$prog" "$duvo3_built" "$tmp/lib/"
 cp "$web_extension" "$tmp/lib/bin/libduvo3-webext.so"
-printf '[global]\ndllpath=%s/lib/\n' "$tmp" > "$prog/config.ini"
 duvo3="$prog/duvo3"
 
 app="$tmp/apps/hello world"
@@ -169,9 +162,7 @@ fi
 
 # 7. No library folder anywhere: the host log says so and nothing else happens.
 prog2="$tmp/prog2"
-mkdir -p "$prog2"
-cp "$duvo3_built" "$prog2/duvo3"
-printf '[global]\ndllpath=%s/\n' "$tmp/empty" > "$prog2/config.ini"
+e2e_make_program "$prog2" "$duvo3_built" "$tmp/empty/"
 rm -rf "$app/logs"
 run_duvo3 "$prog2/duvo3" "--app=$app"
 if [ "$rc" -eq 0 ] && grep -q 'DLL路径设置有误！' "$prog2/duvo3.log" && [ ! -e "$app/logs" ]; then

@@ -56,8 +56,8 @@ void FillBuiltInContentTypes(std::map<std::string, std::string>& contentTypes) {
   };
 }
 
-std::string ContentTypeForPath(const std::string& path,
-                               const std::map<std::string, std::string>& contentTypes) {
+std::string MimeTypeForExtension(const std::string& path,
+                                 const std::map<std::string, std::string>& contentTypes) {
   const std::size_t dot = path.rfind('.');
   if (dot == std::string::npos) return kDefaultContentType;
   auto found = contentTypes.find(path.substr(dot));
@@ -113,7 +113,7 @@ std::optional<AppResource> AppSchemeHandlerFactory::Load(const std::string& urlP
   std::optional<AppFilePath> path = ResolveAppFilePath(settings_.appFolder, urlPath);
   if (!path) return std::nullopt;
   AppResource resource;
-  resource.contentType = ContentTypeForPath(path->relative, settings_.contentTypes);
+  resource.contentType = MimeTypeForExtension(path->relative, settings_.contentTypes);
   if (settings_.devMode) {
     std::optional<std::string> body = ReadWholeFile(path->full);
     if (!body) return std::nullopt;

@@ -24,8 +24,8 @@ void FillBuiltInContentTypes(std::map<std::string, std::string>& contentTypes);
 
 // The content type of a file path from the text after its last "." ("text/html" without any
 // "."; empty when the map does not know the extension).
-std::string ContentTypeForPath(const std::string& path,
-                               const std::map<std::string, std::string>& contentTypes);
+std::string MimeTypeForExtension(const std::string& path,
+                                 const std::map<std::string, std::string>& contentTypes);
 
 // The file a URL path (as the URL carries it, percent escapes included) names inside
 // `appFolder`, decoded once; null when the path is empty or "/", holds a NUL, a ".." part or

@@ -28,6 +28,8 @@ inline constexpr const char* kPageLanguage = "zh-CN";
 inline constexpr const char* kPageLanguageFallback = "zh";
 inline constexpr const char* kNoDisplayRecord = "[Engine Error]:no display";
 inline constexpr const char* kNoContextRecord = "[Engine Error]:no context";
+inline constexpr const char* kPacNotAppliedRecord =
+    "[Engine Error]:proxy-pac-url not applied, connections use the system proxy settings";
 
 }  // namespace
 
@@ -48,6 +50,10 @@ int RunBrowserEngine() {
   }
   options.extensionData = JsonToText(extensionData);
   options.languages = {kPageLanguage, kPageLanguageFallback};
+  // The proxy and the certificate rule of "config.ini", as the start-up left them in the
+  // switches (the proxy credentials answer proxy challenges in the event routing).
+  options.network = NetworkOptionsFromSwitches(SwitchMap());
+  if (options.network.proxyAutoConfigUnused) WriteHostLog(kPacNotAppliedRecord);
   if (!WebContext::Initialize(options)) {
     WriteHostLog(kNoContextRecord);
     return kEngineStartFailed;

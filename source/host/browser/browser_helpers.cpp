@@ -38,7 +38,7 @@ constexpr const char* kFocusedFrameRunner =
 
 }  // namespace
 
-std::string FormatEngineTime(const EngineTime& time) {
+std::string FormatCefTime(const EngineTime& time) {
   std::tm fields{};
   fields.tm_year = time.year - 1900;
   fields.tm_mon = time.month - 1;
@@ -74,7 +74,7 @@ std::string BaseTimeToText(std::int64_t microsecondsSince1601) {
   time.hour = fields.tm_hour;
   time.minute = fields.tm_min;
   time.second = fields.tm_sec;
-  return FormatEngineTime(time);
+  return FormatCefTime(time);
 }
 
 std::string BinaryValueToText(const std::optional<std::vector<std::uint8_t>>& bytes) {

@@ -35,10 +35,10 @@ struct EngineTime {
 
 // "March 5, 2024 07:08:09"; "Unspecified" when the time is the calendar count 0; a month out
 // of range reads "Invalid" in its place.
-std::string FormatEngineTime(const EngineTime& time);
+std::string FormatCefTime(const EngineTime& time);
 
 // The engine's base time: microseconds since 1601-01-01 00:00:00 UTC. "Invalid" when it has
-// no calendar form, otherwise FormatEngineTime of it.
+// no calendar form, otherwise FormatCefTime of it.
 std::string BaseTimeToText(std::int64_t microsecondsSince1601);
 
 // Base64 of every byte; "&nbsp;" for no value.

@@ -229,7 +229,10 @@ bool HandleBeforeBrowse(int browserId, const std::shared_ptr<Browser>& browser,
 
 bool HandleAuthCredentials(const AuthChallenge& challenge,
                            const std::shared_ptr<AuthCallback>& callback) {
-  if (!challenge.isProxy || ProxyUserName().empty() || challenge.scheme == kAppSchemeName) {
+  // A retry means the proxy refused the configured pair; sending it again would only repeat
+  // the refusal (and could lock the account on a proxy that counts failures).
+  if (!challenge.isProxy || challenge.isRetry || ProxyUserName().empty() ||
+      challenge.scheme == kAppSchemeName) {
     return false;
   }
   if (callback) callback->Continue(ProxyUserName(), ProxyPassword());

@@ -99,7 +99,8 @@ bool HandleConsoleMessage(int browserId, int level, const std::string& message,
 // browser; every other navigation is routed and then recorded as the browser's last one.
 bool HandleBeforeBrowse(int browserId, const std::shared_ptr<Browser>& browser,
                         const NavigationRequest& request);
-// Proxy challenges get the configured proxy credentials; everything else gets none.
+// Proxy challenges get the configured proxy credentials once; a retry and everything else
+// get none.
 bool HandleAuthCredentials(const AuthChallenge& challenge, const std::shared_ptr<AuthCallback>& callback);
 
 }  // namespace duvo3

@@ -80,7 +80,7 @@ sz::HResult ArchiveUpdateCallback::GetProperty(std::uint32_t index, sz::PropId p
   const ArchiveDirItem& item = items_[index];
   switch (prop) {
     case sz::kpidPath:
-      value->bstrVal = library_.AllocString(item.name);
+      value->bstrVal = library_.AllocString(item.Name);
       if (!value->bstrVal) return sz::kOutOfMemory;
       value->vt = sz::kVtBstr;
       break;
@@ -122,16 +122,16 @@ sz::HResult ArchiveUpdateCallback::GetStream(std::uint32_t index, sz::ISequentia
     const ArchiveDirItem& item = items_[index];
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      current_name_ = LibraryWideToUtf8(item.name);
+      current_name_ = LibraryWideToUtf8(item.Name);
     }
     if (item.attributes & kAttributeDirectory) return sz::kOk;
 
     sz::ComPtr<sz::InFileStream> file(new sz::InFileStream());
-    if (!file->Open(item.full_path)) {
+    if (!file->Open(item.FullPath)) {
       int error = errno;
       std::lock_guard<std::mutex> lock(mutex_);
       failed_codes_.push_back(error);
-      failed_files_.push_back(item.full_path);
+      failed_files_.push_back(item.FullPath);
       return sz::kFalse;  // the library leaves the file out and goes on
     }
     *stream = file.get();

@@ -18,8 +18,8 @@ struct ArchiveDirItem {
   sz::FileTime creation_time{};
   sz::FileTime access_time{};
   sz::FileTime write_time{};
-  std::wstring name;       // path inside the archive, parts separated by "/"
-  std::string full_path;   // path on disk
+  std::wstring Name;       // path inside the archive, parts separated by "/"
+  std::string FullPath;    // path on disk
   std::uint32_t attributes = 0;
 };
 

@@ -28,8 +28,8 @@ ArchiveDirItem MakeDirItem(const std::string& name, const std::string& full_path
   struct stat info;
   if (stat(full_path.c_str(), &info) != 0) Fail(kArchiveCannotFindFile);
   ArchiveDirItem item;
-  item.name = Utf8ToLibraryWide(name);
-  item.full_path = full_path;
+  item.Name = Utf8ToLibraryWide(name);
+  item.FullPath = full_path;
   item.attributes = AttributesFromStat(info);
   item.size = S_ISDIR(info.st_mode) ? 0 : static_cast<std::uint64_t>(info.st_size);
   // Linux keeps no creation time; the status change time is the nearest it has.

@@ -14,23 +14,13 @@ struct FunctionBinding {
 
 JSCValue* CallBinding(GPtrArray* arguments, gpointer user_data) {
   JSCContext* context = jsc_context_get_current();
-  try {
+  return AnswerScriptCall(context, [&]() -> ScriptCallResult {
     const auto* binding = static_cast<const FunctionBinding*>(user_data);
-    if (binding->handler) {
-      auto* first = reinterpret_cast<JSCValue* const*>(arguments ? arguments->pdata : nullptr);
-      std::span<JSCValue* const> values(first, arguments ? arguments->len : 0);
-      ScriptCallResult result = binding->handler->Execute(ScriptCall{context, binding->name, values});
-      if (result.exception) {
-        jsc_context_throw(context, result.exception->c_str());
-      } else if (result.value) {
-        return result.value.release();
-      }
-    }
-  } catch (...) {
-    // A C++ exception must not unwind through the engine's C frames.
-    jsc_context_throw(context, kFunctionCallError);
-  }
-  return jsc_value_new_undefined(context);
+    if (!binding->handler) return {};
+    auto* first = reinterpret_cast<JSCValue* const*>(arguments ? arguments->pdata : nullptr);
+    std::span<JSCValue* const> values(first, arguments ? arguments->len : 0);
+    return binding->handler->Execute(ScriptCall{context, binding->name, values});
+  });
 }
 
 void FreeBinding(gpointer user_data) { delete static_cast<FunctionBinding*>(user_data); }

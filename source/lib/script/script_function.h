@@ -42,6 +42,25 @@ class ScriptFunctionHandler {
   virtual ScriptCallResult Execute(const ScriptCall& call) = 0;
 };
 
+// Answers one of the engine's callbacks with what `produce` gives: its exception is thrown to
+// the script, its value handed back as a new reference (undefined when empty). A C++
+// exception must not unwind through the engine's C frames: one that escapes `produce` reaches
+// the script as kFunctionCallError.
+template <typename Produce>
+JSCValue* AnswerScriptCall(JSCContext* context, Produce&& produce) {
+  try {
+    ScriptCallResult result = produce();
+    if (result.exception) {
+      jsc_context_throw(context, result.exception->c_str());
+    } else if (result.value) {
+      return result.value.release();
+    }
+  } catch (...) {
+    jsc_context_throw(context, kFunctionCallError);
+  }
+  return jsc_value_new_undefined(context);
+}
+
 // A new script function named `name` whose calls go to `handler`. The function keeps the
 // handler alive for as long as the engine keeps the function. A C++ exception that escapes
 // Execute is stopped at the function's edge and thrown to the script as kFunctionCallError.

@@ -2,13 +2,13 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <glib.h>
 
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/copydata/copy_data_protocol.h"
+#include "platform/names/names_equal.h"
 
 namespace duvo3 {
 namespace {
@@ -18,26 +18,6 @@ struct XFreeDeleter {
     if (p != nullptr) XFree(p);
   }
 };
-
-struct GFreeDeleter {
-  void operator()(void* p) const { g_free(p); }
-};
-
-// Window names compare like Windows class names and titles: without regard to case.
-bool NamesEqual(const std::string& a, const std::string& b) {
-  std::unique_ptr<gchar, GFreeDeleter> left(g_utf8_make_valid(a.data(), a.size()));
-  std::unique_ptr<gchar, GFreeDeleter> right(g_utf8_make_valid(b.data(), b.size()));
-  const char* p = left.get();
-  const char* q = right.get();
-  while (*p != '\0' && *q != '\0') {
-    if (g_unichar_tolower(g_utf8_get_char(p)) != g_unichar_tolower(g_utf8_get_char(q))) {
-      return false;
-    }
-    p = g_utf8_next_char(p);
-    q = g_utf8_next_char(q);
-  }
-  return *p == '\0' && *q == '\0';
-}
 
 bool HasProperty(Display* display, Window window, Atom property) {
   Atom type = None;
@@ -85,7 +65,7 @@ bool ClassMatches(Display* display, Window window, const std::string& className)
   if (XGetClassHint(display, window, &hint) == 0) return false;
   std::unique_ptr<char, XFreeDeleter> name(hint.res_name);
   std::unique_ptr<char, XFreeDeleter> cls(hint.res_class);
-  return (name && NamesEqual(name.get(), className)) || (cls && NamesEqual(cls.get(), className));
+  return (name && NamesEqualIgnoringCase(name.get(), className)) || (cls && NamesEqualIgnoringCase(cls.get(), className));
 }
 
 std::optional<std::string> Utf8Property(Display* display, Window window, Atom property) {
@@ -133,7 +113,7 @@ Window FindTopLevelWindow(Display* display, const std::string& className,
     bool matches = true;
     if (!className.empty()) matches = ClassMatches(display, client, className);
     if (matches && (!title.empty() || className.empty())) {
-      matches = NamesEqual(WindowTitle(display, client), title);
+      matches = NamesEqualIgnoringCase(WindowTitle(display, client), title);
     }
     if (!matches) continue;
     if (HasProperty(display, client, receiverMark)) return client;

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "platform/names/names_equal.h"
+
 namespace duvo3 {
 namespace {
 
@@ -99,30 +101,13 @@ std::optional<std::string> IniDocument::Find(const std::string& section,
   std::string wantedSection = StripBlanks(section);
   std::string wantedKey = StripBlanks(key);
   for (const Section& s : sections_) {
-    if (!NamesEqual(s.name, wantedSection)) continue;
+    if (!NamesEqualIgnoringCase(s.name, wantedSection)) continue;
     for (const Entry& e : s.entries) {
-      if (NamesEqual(e.key, wantedKey)) return e.value;
+      if (NamesEqualIgnoringCase(e.key, wantedKey)) return e.value;
     }
     return std::nullopt;
   }
   return std::nullopt;
-}
-
-bool IniDocument::NamesEqual(const std::string& a, const std::string& b) {
-  // Names come from the file (already valid UTF-8) or from callers; make both valid so the
-  // walk below never runs past a broken sequence.
-  std::string left = ValidUtf8(a.data(), static_cast<gssize>(a.size()));
-  std::string right = ValidUtf8(b.data(), static_cast<gssize>(b.size()));
-  const char* p = left.c_str();
-  const char* q = right.c_str();
-  while (*p != '\0' && *q != '\0') {
-    if (g_unichar_tolower(g_utf8_get_char(p)) != g_unichar_tolower(g_utf8_get_char(q))) {
-      return false;
-    }
-    p = g_utf8_next_char(p);
-    q = g_utf8_next_char(q);
-  }
-  return *p == '\0' && *q == '\0';
 }
 
 }  // namespace duvo3

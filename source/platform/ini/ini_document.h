@@ -20,9 +20,6 @@ class IniDocument {
   // key that has no value: nothing is found for it.
   std::optional<std::string> Find(const std::string& section, const std::string& key) const;
 
-  // Case-insensitive comparison of section and key names (Unicode simple lower-casing).
-  static bool NamesEqual(const std::string& a, const std::string& b);
-
  private:
   struct Entry {
     std::string key;

@@ -4,12 +4,12 @@
 # Usage: pdf_test.sh PDF_DRIVER
 set -uo pipefail
 driver="$1"
-if [ -z "${DISPLAY:-}" ]; then echo "no X display: skipped"; exit 77; fi
+. "$(dirname "$0")/../support/e2e_common.sh"
+e2e_require_display
 command -v pdfinfo >/dev/null || { echo "pdfinfo missing: skipped"; exit 77; }
-tmp="$(mktemp -d)"
+e2e_make_scratch
 # No settings service on the test display: the toolkit keeps its settings in memory.
 export GSETTINGS_BACKEND=memory
-trap 'rm -rf "$tmp"' EXIT
 
 timeout 60 "$driver" "$tmp"
 rc=$?

@@ -9,29 +9,19 @@ duvo3_built="$1"
 library="$2"
 source_app="$3"
 here="$4"
-if [ -z "${DISPLAY:-}" ]; then echo "no X display: skipped"; exit 77; fi
+. "$here/../support/e2e_common.sh"
+. "$here/../support/host_run.sh"
+e2e_require_display
 for tool in python3 xev xdotool; do
   command -v "$tool" >/dev/null || { echo "$tool missing: skipped"; exit 77; }
 done
 
-tmp="$(mktemp -d)"
-host_pid=""
-server_pid=""
 xev_pid=""
-cleanup() {
-  if [ -n "$host_pid" ]; then kill "$host_pid" 2>/dev/null; wait "$host_pid" 2>/dev/null; fi
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
-  [ -n "$xev_pid" ] && kill "$xev_pid" 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-# shellcheck source=../browser/host_run.sh
-source "$here/../browser/host_run.sh"
+e2e_cleanup_more() { [ -n "$xev_pid" ] && kill "$xev_pid" 2>/dev/null; }
+e2e_make_scratch
 
-python3 "$here/server.py" "$tmp" &
-server_pid=$!
-for _ in $(seq 100); do [ -f "$tmp/port" ] && break; sleep 0.05; done
-[ -f "$tmp/port" ] || { echo "FAIL: the web server did not start"; exit 1; }
+e2e_start_server "$tmp/port" python3 "$here/server.py" "$tmp" ||
+  { echo "FAIL: the web server did not start"; exit 1; }
 port="$(cat "$tmp/port")"
 
 # The window that the keys and the mouse must reach, focused.
@@ -47,9 +37,7 @@ done
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 
 prog="$tmp/prog"
-mkdir -p "$prog"
-cp "$duvo3_built" "$prog/duvo3"
-printf '[global]\ndllpath=%s\n' "$library" > "$prog/config.ini"
+e2e_make_program "$prog" "$duvo3_built" "$library"
 app="$tmp/app"
 mkdir -p "$app"
 cp "$source_app/index.html" "$app/"

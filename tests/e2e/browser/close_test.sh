@@ -6,12 +6,10 @@
 set -uo pipefail
 driver="$1"
 source_app="$2"
-if [ -z "${DISPLAY:-}" ]; then echo "no X display: skipped"; exit 77; fi
-
-tmp="$(mktemp -d)"
-host_pid=""
-trap '[ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
-. "$(dirname "$0")/host_run.sh"
+. "$(dirname "$0")/../support/e2e_common.sh"
+. "$(dirname "$0")/../support/host_run.sh"
+e2e_require_display
+e2e_make_scratch
 
 app="$tmp/app"
 cp -r "$source_app" "$app"
@@ -23,12 +21,12 @@ start_host "$driver" "--app=$app"
 await_host 30
 cat "$DUVO3_E2E_REPORT"
 failures=0
-[ "$host_rc" -eq 0 ] || { echo "FAIL: exit code $host_rc"; failures=$((failures + 1)); }
-grep -qx 'host: load end' "$DUVO3_E2E_REPORT" || { echo "FAIL: the page did not load"; failures=$((failures + 1)); }
-grep -qx 'host: exit 0' "$DUVO3_E2E_REPORT" || { echo "FAIL: the engine did not return"; failures=$((failures + 1)); }
-[ -n "$host_children" ] || { echo "FAIL: no engine process was seen"; failures=$((failures + 1)); }
-[ "$host_extension_seen" = 1 ] || { echo "FAIL: no web process loaded the web extension"; failures=$((failures + 1)); }
+[ "$host_rc" -eq 0 ] || fail "exit code $host_rc"
+grep -qx 'host: load end' "$DUVO3_E2E_REPORT" || fail "the page did not load"
+grep -qx 'host: exit 0' "$DUVO3_E2E_REPORT" || fail "the engine did not return"
+[ -n "$host_children" ] || fail "no engine process was seen"
+[ "$host_extension_seen" = 1 ] || fail "no web process loaded the web extension"
 left="$(children_left)"
-[ -z "$left" ] || { echo "FAIL: left behind: $left"; failures=$((failures + 1)); }
+[ -z "$left" ] || fail "left behind: $left"
 if [ "$failures" -ne 0 ]; then echo "--- stderr"; tail -30 "$tmp/err.txt"; exit 1; fi
 echo "all checks passed"

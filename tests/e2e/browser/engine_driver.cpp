@@ -1,14 +1,10 @@
 // The host process as the program will run it (start-up, then the engine), with executors
 // for the probe messages that the test pages send: a report line, an echo answered as a
 // waiting call, and a request to close the application browser.
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
-#include <glib.h>
-
+#include "e2e/support/driver_report.h"
 #include "engine/browser.h"
 #include "host/browser/browser_client.h"
 #include "host/browser/browser_engine.h"
@@ -21,21 +17,13 @@
 
 namespace {
 
-void Report(const std::string& line) {
-  const char* path = std::getenv("DUVO3_E2E_REPORT");
-  if (path == nullptr) return;
-  std::ofstream out(path, std::ios::app);
-  out << line << "\n";
-}
+using duvo3::e2e::Report;
 
 void ExecuteProbe(const duvo3::MessageSource& source, const duvo3::ObjectMessage& message) {
-  const Json::Value& argument = message.Argument(0);
-  const std::string text = argument.isString() ? argument.asString() : std::string();
-  if (message.name == "ProbeReport") {
-    Report(text);
-  } else if (message.name == "ProbeEcho") {
+  if (duvo3::e2e::ExecuteCommonProbe(message)) return;
+  if (message.name == "ProbeEcho") {
     Json::Value answer(Json::objectValue);
-    answer["data"] = text + " back";
+    answer["data"] = duvo3::e2e::ProbeText(message) + " back";
     duvo3::ReplyStorePut(
         duvo3::ReplyKey(duvo3::AppName() + message.name, source.browserId, message.sequence),
         answer);
@@ -43,24 +31,11 @@ void ExecuteProbe(const duvo3::MessageSource& source, const duvo3::ObjectMessage
     // An executor that fails: the router logs it and does not release the waiting caller,
     // which comes back after its time-out, empty-handed.
     throw std::runtime_error("probe failure");
-  } else if (message.name == "ProbeClose") {
-    g_idle_add(
-        [](gpointer) -> gboolean {
-          if (auto browser = duvo3::AppBrowser()) browser->RequestClose();
-          return G_SOURCE_REMOVE;
-        },
-        nullptr);
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  setenv("GDK_BACKEND", "x11", 1);
-  duvo3::StartupInput input;
-  input.modulePath = duvo3::ModulePath();
-  for (int i = 1; i < argc; ++i) input.arguments.emplace_back(argv[i]);
-  if (!duvo3::RunStartup(input)) return 0;
+// The engine with the probe's executor and observers in place.
+int RunProbedEngine() {
   duvo3::BrowserClient::SetExecutor("app", ExecuteProbe);
   duvo3::BrowserClient::SetLoadEndObserver(
       [](const std::shared_ptr<duvo3::Browser>&, bool failed) {
@@ -73,3 +48,7 @@ int main(int argc, char** argv) {
   Report("host: exit " + std::to_string(code));
   return code;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return duvo3::RunHostProcess(argc, argv, RunProbedEngine); }

@@ -8,16 +8,10 @@ driver="$1"
 encrypt="$2"
 source_app="$3"
 mode="$4"
-
-if [ -z "${DISPLAY:-}" ]; then
-  echo "no X display: skipped"
-  exit 77
-fi
-
-tmp="$(mktemp -d)"
-host_pid=""
-trap '[ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
-. "$(dirname "$0")/host_run.sh"
+. "$(dirname "$0")/../support/e2e_common.sh"
+. "$(dirname "$0")/../support/host_run.sh"
+e2e_require_display
+e2e_make_scratch
 
 app_id="duvo3-e2e-engine-$mode-$$"
 app="$tmp/work/app"
@@ -65,18 +59,18 @@ fi
 await_host 60
 failures=0
 cat "$DUVO3_E2E_REPORT"
-[ "$host_rc" -eq 0 ] || { echo "FAIL: exit code $host_rc"; failures=$((failures + 1)); }
+[ "$host_rc" -eq 0 ] || fail "exit code $host_rc"
 grep -q '^FAIL' "$DUVO3_E2E_REPORT" && failures=$((failures + 1))
-grep -qx 'DONE ok' "$DUVO3_E2E_REPORT" || { echo "FAIL: the page did not finish its checks"; failures=$((failures + 1)); }
-[ "$(grep -cx 'host: load end' "$DUVO3_E2E_REPORT")" -eq 1 ] || { echo "FAIL: not exactly one load end"; failures=$((failures + 1)); }
-grep -qx 'host: exit 0' "$DUVO3_E2E_REPORT" || { echo "FAIL: the engine did not return"; failures=$((failures + 1)); }
+grep -qx 'DONE ok' "$DUVO3_E2E_REPORT" || fail "the page did not finish its checks"
+[ "$(grep -cx 'host: load end' "$DUVO3_E2E_REPORT")" -eq 1 ] || fail "not exactly one load end"
+grep -qx 'host: exit 0' "$DUVO3_E2E_REPORT" || fail "the engine did not return"
 if [ "$mode" = plain ]; then
-  [ "$second_start" = 0 ] || { echo "FAIL: second start ended with $second_start"; failures=$((failures + 1)); }
-  grep -q '^copydata: 1 \[.*--second-start' "$DUVO3_E2E_REPORT" || { echo "FAIL: the second start's command line did not arrive"; failures=$((failures + 1)); }
+  [ "$second_start" = 0 ] || fail "second start ended with $second_start"
+  grep -q '^copydata: 1 \[.*--second-start' "$DUVO3_E2E_REPORT" || fail "the second start's command line did not arrive"
 fi
-[ -n "$host_children" ] || { echo "FAIL: no engine process was seen"; failures=$((failures + 1)); }
+[ -n "$host_children" ] || fail "no engine process was seen"
 left="$(children_left)"
-[ -z "$left" ] || { echo "FAIL: left behind: $left"; failures=$((failures + 1)); }
+[ -z "$left" ] || fail "left behind: $left"
 if [ "$failures" -ne 0 ]; then
   echo "--- stderr"; tail -30 "$tmp/err.txt"
   exit 1

@@ -8,20 +8,12 @@ set -uo pipefail
 duvo3_built="$1"
 library="$2"
 source_app="$3"
-if [ -z "${DISPLAY:-}" ]; then echo "no X display: skipped"; exit 77; fi
-
-tmp="$(mktemp -d)"
-host_pid=""
-cleanup() {
-  if [ -n "$host_pid" ]; then kill "$host_pid" 2>/dev/null; wait "$host_pid" 2>/dev/null; fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../support/e2e_common.sh"
+e2e_require_display
+e2e_make_scratch
 
 prog="$tmp/prog"
-mkdir -p "$prog"
-cp "$duvo3_built" "$prog/duvo3"
-printf '[global]\ndllpath=%s\n' "$library" > "$prog/config.ini"
+e2e_make_program "$prog" "$duvo3_built" "$library"
 
 app="$tmp/app"
 cp -r "$source_app" "$app"

@@ -7,10 +7,9 @@ set -uo pipefail
 host="$1"
 extensions="$2"
 source_app="$3"
-if [ -z "${DISPLAY:-}" ]; then echo "no X display: skipped"; exit 77; fi
-
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "$0")/../support/e2e_common.sh"
+e2e_require_display
+e2e_make_scratch
 export XDG_RUNTIME_DIR="$tmp/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 app="$tmp/app"
@@ -23,7 +22,6 @@ timeout 60 "$host" "$extensions" "$app" "$report" 2> "$tmp/err.txt"
 rc=$?
 
 failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 grep -v '^console: ok \|^console: frame: ok ' "$report"
 [ "$rc" -eq 0 ] || fail "the probe host ended with $rc"
 grep -q '^context: main frame$' "$report" || fail "the page got no context"

@@ -9,23 +9,14 @@ set -uo pipefail
 duvo3_built="$1"
 library="$2"
 source_app="$3"
-if [ -z "${DISPLAY:-}" ]; then echo "no X display: skipped"; exit 77; fi
-
-tmp="$(mktemp -d)"
-host_pid=""
-server_pid=""
-cleanup() {
-  [ -n "$host_pid" ] && { kill "$host_pid" 2>/dev/null; wait "$host_pid" 2>/dev/null; }
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../support/e2e_common.sh"
+e2e_require_display
+e2e_make_scratch
 
 prog="$tmp/prog"
 downloads="$tmp/downloads"
-mkdir -p "$prog" "$downloads" "$tmp/home" "$tmp/state"
-cp "$duvo3_built" "$prog/duvo3"
-printf '[global]\ndllpath=%s\n' "$library" > "$prog/config.ini"
+mkdir -p "$downloads" "$tmp/home" "$tmp/state"
+e2e_make_program "$prog" "$duvo3_built" "$library"
 export HOME="$tmp/home" XDG_STATE_HOME="$tmp/state"
 
 app="$tmp/app"
@@ -34,10 +25,8 @@ cp -r "$source_app" "$app"
 sed -i "s/@APP_ID@/$app_id/; s#@DOWNLOADS@#$downloads#" "$app/manifest.json"
 log="$app/logs/dappevents.log"
 
-python3 "$(dirname "$0")/serve.py" "$tmp/port" &
-server_pid=$!
-for _ in $(seq 100); do [ -f "$tmp/port" ] && break; sleep 0.05; done
-[ -f "$tmp/port" ] || { echo "FAIL: the web server did not start"; exit 1; }
+e2e_start_server "$tmp/port" python3 "$(dirname "$0")/serve.py" "$tmp/port" ||
+  { echo "FAIL: the web server did not start"; exit 1; }
 cp "$tmp/port" "$app/port.txt"
 
 "$prog/duvo3" "--app=$app" > "$tmp/out.txt" 2> "$tmp/err.txt" &
@@ -67,7 +56,6 @@ case "$report" in
     exit 77 ;;
 esac
 failures=0
-fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
 [ "$report" = "EVENTS-RESULT failed=0" ] || fail "$report"
 [ "$rc" -eq 0 ] || fail "exit code $rc"
 [ "$second_started" = 0 ] || fail "the second start ended with '$second_started'"

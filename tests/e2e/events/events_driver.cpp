@@ -2,14 +2,12 @@
 // whose page listens to the application browser's events, as a window of the application
 // would. Probe messages of the test pages stand in for the listener registration of the
 // application's message executor: they write the same listener table.
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
-#include <glib.h>
 #include <gtk/gtk.h>
 
+#include "e2e/support/driver_report.h"
 #include "engine/browser.h"
 #include "host/browser/app_listeners.h"
 #include "host/browser/browser_client.h"
@@ -22,12 +20,7 @@
 
 namespace {
 
-void Report(const std::string& line) {
-  const char* path = std::getenv("DUVO3_E2E_REPORT");
-  if (path == nullptr) return;
-  std::ofstream out(path, std::ios::app);
-  out << line << "\n";
-}
+using duvo3::e2e::Report;
 
 std::shared_ptr<duvo3::Browser>& ListenerBrowser() {
   static std::shared_ptr<duvo3::Browser> browser;
@@ -51,34 +44,19 @@ void OpenListenerBrowser() {
 }
 
 void ExecuteProbe(const duvo3::MessageSource& source, const duvo3::ObjectMessage& message) {
-  const Json::Value& argument = message.Argument(0);
-  const std::string text = argument.isString() ? argument.asString() : std::string();
-  if (message.name == "ProbeReport") {
-    Report(text);
-  } else if (message.name == "ProbeListen") {
+  if (duvo3::e2e::ExecuteCommonProbe(message)) return;
+  const std::string text = duvo3::e2e::ProbeText(message);
+  if (message.name == "ProbeListen") {
     duvo3::AppListeners().SetListener(source.browserId, 0, text);
   } else if (message.name == "ProbeUnlisten") {
     duvo3::AppListeners().RemoveListener(text);
   } else if (message.name == "ProbeNavigate") {
     if (auto browser = duvo3::AppBrowser()) browser->LoadUrl(text);
-  } else if (message.name == "ProbeClose") {
-    g_idle_add(
-        [](gpointer) -> gboolean {
-          if (auto browser = duvo3::AppBrowser()) browser->RequestClose();
-          return G_SOURCE_REMOVE;
-        },
-        nullptr);
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  setenv("GDK_BACKEND", "x11", 1);
-  duvo3::StartupInput input;
-  input.modulePath = duvo3::ModulePath();
-  for (int i = 1; i < argc; ++i) input.arguments.emplace_back(argv[i]);
-  if (!duvo3::RunStartup(input)) return 0;
+// The engine with the probe's observers in place.
+int RunProbedEngine() {
   duvo3::BrowserClient::SetLoadEndObserver([](const std::shared_ptr<duvo3::Browser>& browser,
                                                bool failed) {
     const bool app = browser == duvo3::AppBrowser();
@@ -98,3 +76,7 @@ int main(int argc, char** argv) {
   Report("host: exit " + std::to_string(code));
   return code;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return duvo3::RunHostProcess(argc, argv, RunProbedEngine); }

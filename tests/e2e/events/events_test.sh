@@ -9,17 +9,10 @@ driver="$1"
 encrypt="$2"
 source_app="$3"
 mode="$4"
-
-if [ -z "${DISPLAY:-}" ]; then
-  echo "no X display: skipped"
-  exit 77
-fi
-
-tmp="$(mktemp -d)"
-host_pid=""
-server_pid=""
-trap '[ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null; [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
-. "$(dirname "$0")/../browser/host_run.sh"
+. "$(dirname "$0")/../support/e2e_common.sh"
+. "$(dirname "$0")/../support/host_run.sh"
+e2e_require_display
+e2e_make_scratch
 
 app_id="duvo3-e2e-events-$mode-$$"
 app="$tmp/work/app"
@@ -35,9 +28,7 @@ if [ "$mode" = encrypted ]; then
   done
 fi
 
-python3 "$(dirname "$0")/serve.py" "$tmp/port" &
-server_pid=$!
-for _ in $(seq 100); do [ -f "$tmp/port" ] && break; sleep 0.05; done
+e2e_start_server "$tmp/port" python3 "$(dirname "$0")/serve.py" "$tmp/port"
 port="$(cat "$tmp/port" 2>/dev/null)"
 [ -n "$port" ] || { echo "FAIL: the web server did not start"; exit 1; }
 refused="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')"
@@ -61,7 +52,6 @@ host_pid=$first_pid
 await_host 60
 
 failures=0
-fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
 expect_line() { grep -qxF -- "$1" "$DUVO3_E2E_REPORT" || fail "no line: $1"; }
 
 cat "$DUVO3_E2E_REPORT"

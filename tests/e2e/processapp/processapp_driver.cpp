@@ -2,10 +2,9 @@
 // messages from the host to a web process: once the application browser has loaded, it sends
 // such messages to the page and notes whether the web process released the waiting side.
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "e2e/support/driver_report.h"
 #include "engine/browser.h"
 #include "host/browser/browser_client.h"
 #include "host/browser/browser_engine.h"
@@ -22,12 +21,7 @@ using namespace std::chrono_literals;
 // A browser id that no browser has: a relayed answer names the browser that asked.
 constexpr int kAskingBrowser = 424242;
 
-void Report(const std::string& line) {
-  const char* path = std::getenv("DUVO3_E2E_REPORT");
-  if (path == nullptr) return;
-  std::ofstream out(path, std::ios::app);
-  out << line << "\n";
-}
+using duvo3::e2e::Report;
 
 bool Released(int browserId, std::chrono::milliseconds timeout) {
   return duvo3::WaitCallSemaphore(browserId, timeout) ==
@@ -55,14 +49,8 @@ void CheckWaitingMessages(duvo3::Browser& browser) {
   duvo3::CloseCallSemaphore(kAskingBrowser);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  setenv("GDK_BACKEND", "x11", 1);
-  duvo3::StartupInput input;
-  input.modulePath = duvo3::ModulePath();
-  for (int i = 1; i < argc; ++i) input.arguments.emplace_back(argv[i]);
-  if (!duvo3::RunStartup(input)) return 0;
+// The engine with the check waiting for the application browser's first load.
+int RunCheckingEngine() {
   duvo3::BrowserClient::SetLoadEndObserver(
       [](const std::shared_ptr<duvo3::Browser>& browser, bool failed) {
         static bool checked = false;
@@ -74,3 +62,7 @@ int main(int argc, char** argv) {
   Report("host: exit " + std::to_string(code));
   return code;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return duvo3::RunHostProcess(argc, argv, RunCheckingEngine); }

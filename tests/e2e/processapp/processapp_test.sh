@@ -10,14 +10,11 @@ driver="$1"
 source_app="$2"
 remote="$3"
 server_script="$4"
-if [ -z "${DISPLAY:-}" ]; then echo "no X display: skipped"; exit 77; fi
+. "$(dirname "$0")/../support/e2e_common.sh"
+. "$(dirname "$0")/../support/host_run.sh"
+e2e_require_display
 command -v python3 > /dev/null || { echo "no python3: skipped"; exit 77; }
-
-tmp="$(mktemp -d)"
-host_pid=""
-server_pid=""
-trap '[ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null; [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
-. "$(dirname "$0")/../browser/host_run.sh"
+e2e_make_scratch
 
 pages="$tmp/pages.txt"
 : > "$pages"

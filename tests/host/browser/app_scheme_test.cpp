@@ -118,13 +118,13 @@ TEST_F(AppSchemeTest, ContentTypeComesFromTheLastDot) {
       {"PAGE.HTML", ""},                  {"images/dot.png", "image/png"},
       {"x.ico", "image/ico"},             {"font.woff", "application/x-font-woff"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ContentTypeForPath(c.path, types), c.type) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(MimeTypeForExtension(c.path, types), c.type) << c.path;
 
   // A table read from "contentType.properties" is used as it is.
   std::map<std::string, std::string> loaded{{".css", "text/x-css"}};
   FillBuiltInContentTypes(loaded);
-  EXPECT_EQ(ContentTypeForPath("a.css", loaded), "text/x-css");
-  EXPECT_EQ(ContentTypeForPath("a.js", loaded), "");
+  EXPECT_EQ(MimeTypeForExtension("a.css", loaded), "text/x-css");
+  EXPECT_EQ(MimeTypeForExtension("a.js", loaded), "");
 }
 
 TEST_F(AppSchemeTest, DeveloperModeServesFilesUnchanged) {

@@ -25,11 +25,11 @@ TEST(EngineTimeTextTest, FormatsDatesAndTellsUnspecifiedAndInvalidMonths) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(FormatEngineTime(c.time), c.text);
+    EXPECT_EQ(FormatCefTime(c.time), c.text);
   }
-  const std::string thirteenth = FormatEngineTime({2024, 13, 0, 5, 1, 2, 3, 0});
+  const std::string thirteenth = FormatCefTime({2024, 13, 0, 5, 1, 2, 3, 0});
   EXPECT_EQ(thirteenth, "Invalid 5, 2024 01:02:03");
-  EXPECT_EQ(FormatEngineTime({2024, 0, 0, 5, 1, 2, 3, 0}).rfind("Invalid ", 0), 0u);
+  EXPECT_EQ(FormatCefTime({2024, 0, 0, 5, 1, 2, 3, 0}).rfind("Invalid ", 0), 0u);
 }
 
 TEST(EngineTimeTextTest, BaseTimeCountsMicrosecondsFrom1601) {

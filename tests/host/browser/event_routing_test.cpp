@@ -214,14 +214,17 @@ TEST_F(EventRoutingTest, OnlyProxyChallengesGetTheConfiguredCredentials) {
     bool isProxy;
     const char* scheme;
     bool answered;
+    bool isRetry = false;
   };
   for (const Case& c : {Case{"alice", true, "basic", true}, Case{"alice", false, "basic", false},
-                        Case{"", true, "basic", false}, Case{"alice", true, "duvo-app", false}}) {
+                        Case{"", true, "basic", false}, Case{"alice", true, "duvo-app", false},
+                        Case{"alice", true, "basic", false, true}}) {
     SCOPED_TRACE(std::string(c.user) + " " + c.scheme + (c.isProxy ? " proxy" : " server"));
     ProxyUserName() = c.user;
     ProxyPassword() = "s3cret";
     AuthChallenge challenge;
     challenge.isProxy = c.isProxy;
+    challenge.isRetry = c.isRetry;
     challenge.scheme = c.scheme;
     auto callback = std::make_shared<RecordingAuth>();
     EXPECT_EQ(HandleAuthCredentials(challenge, callback), c.answered);

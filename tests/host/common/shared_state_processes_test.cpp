@@ -12,6 +12,7 @@
 #include "host/common/shared_state.h"
 #include "host/common/shared_state_objects.h"
 #include "lib/base/text.h"
+#include "platform/shm/holding_child.h"
 #include "platform/shm/shared_segment.h"
 #include "shared_state_fixture.h"
 
@@ -38,25 +39,17 @@ int InChild(Body body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A child that takes the registry's lock and reports; it then waits to be stopped or killed.
+// A child that takes the registry's lock; it then waits to be stopped or killed.
 pid_t StartRegistryLockHolder() {
-  int ready[2];
-  if (pipe(ready) != 0) return -1;
   const std::string name = AppRegistryPosixName(AppId());
-  const pid_t child = fork();
-  if (child == 0) {
+  return StartHoldingChild([&name] {
     auto segment = SharedSegment::Open(name, kSharedDocumentBytes,
                                        SharedSegment::OpenMode::kOpenExisting);
-    char byte = segment && segment->Lock(milliseconds(1000)) == SharedSegment::LockResult::kLocked;
-    if (write(ready[1], &byte, 1) != 1) _exit(1);
-    pause();
-    _exit(0);
-  }
-  char byte = 0;
-  const bool ok = read(ready[0], &byte, 1) == 1 && byte == 1;
-  close(ready[0]);
-  close(ready[1]);
-  return ok ? child : -1;
+    if (segment && segment->Lock(milliseconds(1000)) != SharedSegment::LockResult::kLocked) {
+      segment.reset();
+    }
+    return segment;
+  });
 }
 
 TEST_F(SharedStateTest, ChangesOfAnotherProcessAreSeenDespiteTheKeptCopy) {
@@ -78,20 +71,8 @@ TEST_F(SharedStateTest, ChangesOfAnotherProcessAreSeenDespiteTheKeptCopy) {
 
 TEST_F(SharedStateTest, FirstProcessOfARunDoesNotSeeWhatADeadRunLeft) {
   // This process has not touched the application yet; a child plays a run that crashes.
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t crashed = fork();
-  if (crashed == 0) {
-    char byte = RegistryPut("win", Record("stale", 1)) ? 1 : 0;
-    if (write(ready[1], &byte, 1) != 1) _exit(1);
-    pause();
-    _exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 1);
-  close(ready[0]);
-  close(ready[1]);
+  const pid_t crashed = StartHoldingChild([] { return RegistryPut("win", Record("stale", 1)); });
+  ASSERT_GT(crashed, 0);
   kill(crashed, SIGKILL);
   waitpid(crashed, nullptr, 0);
   EXPECT_TRUE(AnyObjectLeft(AppId()));

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/shm/holding_child.h"
 #include "platform/shm/object_names.h"
 #include "platform/shm/shared_segment.h"
 #include "platform/shm/private_lock_folder.h"
@@ -88,22 +89,12 @@ TEST(InstanceLeaseTest, OnlyTheLastInstanceUnlinks) {
 
 TEST(InstanceLeaseTest, KilledInstanceDoesNotCountAsLive) {
   const std::string appId = UniqueAppId();
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  if (child == 0) {
+  const pid_t child = StartHoldingChild([&appId] {
     auto lease = InstanceLease::Acquire(appId);
     SharedSegment::Open(AppObjectName(appId, "reg"), 16, SharedSegment::OpenMode::kOpenOrCreate);
-    char byte = lease ? 1 : 0;
-    if (write(ready[1], &byte, 1) != 1) _exit(1);
-    pause();
-    _exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 1);
-  close(ready[0]);
-  close(ready[1]);
+    return lease;
+  });
+  ASSERT_GT(child, 0);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
 

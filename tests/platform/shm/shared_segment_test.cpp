@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/shm/holding_child.h"
+
 namespace duvo3 {
 namespace {
 
@@ -71,26 +73,17 @@ TEST_F(SegmentTest, RefusesMissingForeignAndMismatchedSegments) {
   SharedSegment::Unlink(open);
 }
 
-// A child that maps the segment, takes its lock, writes `text`, reports and then waits.
+// A child that maps the segment, takes its lock, writes `text` and then waits.
 pid_t StartLockHolder(const std::string& name, const std::string& text) {
-  int ready[2];
-  if (pipe(ready) != 0) return -1;
-  const pid_t child = fork();
-  if (child == 0) {
-    close(ready[0]);
+  return StartHoldingChild([&] {
     auto segment = SharedSegment::Open(name, 64, SharedSegment::OpenMode::kOpenExisting);
-    if (!segment || segment->Lock(milliseconds(1000)) != SharedSegment::LockResult::kLocked) _exit(1);
-    segment->WriteText(text);
-    char byte = 1;
-    if (write(ready[1], &byte, 1) != 1) _exit(1);
-    pause();
-    _exit(0);
-  }
-  close(ready[1]);
-  char byte = 0;
-  const bool ok = read(ready[0], &byte, 1) == 1;
-  close(ready[0]);
-  return ok ? child : -1;
+    if (!segment || segment->Lock(milliseconds(1000)) != SharedSegment::LockResult::kLocked) {
+      segment.reset();
+    } else {
+      segment->WriteText(text);
+    }
+    return segment;
+  });
 }
 
 TEST_F(SegmentTest, StoppedHolderTimesOutAndKilledHolderIsRecovered) {

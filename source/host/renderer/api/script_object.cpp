@@ -23,18 +23,7 @@ namespace {
 // Accessor callbacks of a plain (class-less) object get only their user data.
 JSCValue* GetProperty(gpointer data) {
   JSCContext* context = jsc_context_get_current();
-  try {
-    const auto* property = static_cast<const ErasedProperty*>(data);
-    ScriptCallResult result = property->get(context);
-    if (result.exception) {
-      jsc_context_throw(context, result.exception->c_str());
-    } else if (result.value) {
-      return result.value.release();
-    }
-  } catch (...) {
-    jsc_context_throw(context, kFunctionCallError);
-  }
-  return jsc_value_new_undefined(context);
+  return AnswerScriptCall(context, [&] { return static_cast<const ErasedProperty*>(data)->get(context); });
 }
 
 void SetProperty(JSCValue* value, gpointer data) {

@@ -14,7 +14,7 @@ namespace {
 // The application's extra request headers, handed on by the host to its application browser.
 inline constexpr const char* kSetHeaderMapMessage = "SetHeaderMap";
 
-void DispatchAppMessage(int browserId, WebKitWebPage*, const ObjectMessage& message) {
+void AppEventDispatcher(int browserId, WebKitWebPage*, const ObjectMessage& message) {
   if (message.name == kSetHeaderMapMessage) {
     if (AppObject* app = AppObjectInstance()) ApplyHeaderMapMessage(*app, message);
     return;
@@ -22,7 +22,7 @@ void DispatchAppMessage(int browserId, WebKitWebPage*, const ObjectMessage& mess
   DispatchAppCallback(browserId, message, ProcessAppEventEnvironment());
 }
 
-const RendererDispatcherRegistration kAppEvents(kObjectKindApp, &DispatchAppMessage);
+const RendererDispatcherRegistration kAppEvents(kObjectKindApp, &AppEventDispatcher);
 
 struct PageWatch {
   PageWatch() { WatchNewPages(); }

@@ -23,6 +23,7 @@
 #include "host/renderer/api/v8_object_cache.h"
 #include "lib/base/app_values.h"
 #include "lib/script/gobject_ref.h"
+#include "lib/script/script_test_context.h"
 
 namespace duvo3::testing {
 
@@ -44,21 +45,10 @@ class TestPage {
   JSCContext* context() const { return context_.get(); }
 
   // Evaluates `source`; a script exception fails the test.
-  GRef<JSCValue> Eval(const std::string& source) {
-    GRef<JSCValue> value(jsc_context_evaluate(context(), source.c_str(), static_cast<gssize>(source.size())));
-    if (JSCException* exception = jsc_context_get_exception(context())) {
-      ADD_FAILURE() << "script failed: " << jsc_exception_get_message(exception) << "\n" << source;
-      jsc_context_clear_exception(context());
-    }
-    return value;
-  }
+  GRef<JSCValue> Eval(const std::string& source) { return EvalInContext(context(), source); }
 
   // The value of `source` as a string (String(...)).
-  std::string Text(const std::string& source) {
-    GRef<JSCValue> value = Eval("String(" + source + ")");
-    g_autofree char* text = jsc_value_to_string(value.get());
-    return text ? text : "";
-  }
+  std::string Text(const std::string& source) { return TextInContext(context(), source); }
 
   // The message of the exception that `source` throws; "" when it throws none.
   std::string Thrown(const std::string& source) {

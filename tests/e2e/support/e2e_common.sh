@@ -1,0 +1,50 @@
+# The start that the end-to-end scripts share (sourced).
+#
+# e2e_require_display: ends the script as skipped (exit 77) when there is no X display.
+# e2e_make_scratch: makes the scratch folder $tmp and arranges that, when the script ends, the
+#   host and the web server it started ($host_pid, $server_pid; set them back to empty once
+#   they are reaped) are stopped and the folder removed. A script with other processes of its
+#   own defines e2e_cleanup_more, which runs first.
+# e2e_start_server PORT_FILE COMMAND...: starts a web server in the background ($server_pid)
+#   and waits up to five seconds for it to write PORT_FILE; false when it did not.
+# e2e_make_program FOLDER BUILT LIBRARY: a program folder holding a copy of the host BUILT as
+#   "duvo3" and a "config.ini" that names LIBRARY as its library folder.
+# fail TEXT: reports a failed check and counts it in $failures.
+
+e2e_require_display() {
+  if [ -z "${DISPLAY:-}" ]; then
+    echo "no X display: skipped"
+    exit 77
+  fi
+}
+
+e2e_cleanup() {
+  if declare -F e2e_cleanup_more > /dev/null; then e2e_cleanup_more; fi
+  if [ -n "${host_pid:-}" ]; then kill "$host_pid" 2>/dev/null; wait "$host_pid" 2>/dev/null; fi
+  [ -n "${server_pid:-}" ] && kill "$server_pid" 2>/dev/null
+  rm -rf "$tmp"
+}
+
+e2e_make_scratch() {
+  tmp="$(mktemp -d)"
+  host_pid=""
+  server_pid=""
+  trap e2e_cleanup EXIT
+}
+
+e2e_start_server() {
+  local port_file="$1"
+  shift
+  "$@" &
+  server_pid=$!
+  for _ in $(seq 100); do [ -f "$port_file" ] && break; sleep 0.05; done
+  [ -f "$port_file" ]
+}
+
+e2e_make_program() {
+  mkdir -p "$1"
+  cp "$2" "$1/duvo3"
+  printf '[global]\ndllpath=%s\n' "$3" > "$1/config.ini"
+}
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

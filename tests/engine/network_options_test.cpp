@@ -1,0 +1,113 @@
+// From "config.ini" through the start-up's switches to what the engine's context is given.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "engine/web_context.h"
+#include "host/startup/config_file.h"
+#include "host/startup/temp_folder.h"
+#include "lib/crypto/ciphers.h"
+
+namespace duvo3 {
+
+std::ostream& operator<<(std::ostream& out, NetworkOptions::ProxyMode mode) {
+  switch (mode) {
+    case NetworkOptions::ProxyMode::kSystem: return out << "system";
+    case NetworkOptions::ProxyMode::kNone: return out << "none";
+    case NetworkOptions::ProxyMode::kCustom: return out << "custom";
+  }
+  return out << "?";
+}
+
+namespace {
+
+using Mode = NetworkOptions::ProxyMode;
+using Hosts = std::vector<std::string>;
+
+constexpr const char* kKey = "test-proxy!";
+constexpr const char* kToday = "20260615";
+const Hosts kLoopback = {"localhost", "127.0.0.0/8", "::1"};
+
+Hosts WithLoopback(const Hosts& more) {
+  Hosts hosts = kLoopback;
+  hosts.insert(hosts.end(), more.begin(), more.end());
+  return hosts;
+}
+
+std::string Proxy(const std::string& type, const std::string& protocol, const std::string& end) {
+  return "[proxy]\nproxy_enable=1\nproxy_type=" + type + "\nproxy_protocol=" + protocol +
+         "\nproxy_host=10.1.2.3\nproxy_port=3128\nproxy_pac_url=http://10.1.2.3/p.pac\n"
+         "proxy_end=" + BlowfishEncryptString(end, kKey, true) + "\n";
+}
+
+TEST(NetworkOptions, FromConfigFile) {
+  const std::string http = Proxy("global", "http", "20261231");
+  struct Case {
+    const char* what;
+    std::string ini;
+    bool skipProxy;
+    Mode mode;
+    std::string uri;
+    Hosts bypass;
+    bool pacUnused;
+    bool ignoreCertificates;
+  } cases[] = {
+      {"nothing configured", "", false, Mode::kSystem, "", {}, false, false},
+      {"global proxy", http, false, Mode::kCustom, "http://10.1.2.3:3128", kLoopback, false,
+       false},
+      {"socks proxy", Proxy("global", "socks5", "20261231"), false, Mode::kCustom,
+       "socks5://10.1.2.3:3128", kLoopback, false, false},
+      {"skipped by --proxy=1", http, true, Mode::kSystem, "", {}, false, false},
+      {"past its last day", Proxy("global", "http", "20260614"), false, Mode::kSystem, "", {},
+       false, false},
+      {"auto-configuration script", Proxy("pac", "http", "20261231"), false, Mode::kSystem, "",
+       {}, true, false},
+      {"proxy switch removed", http + "[keys]\ncmdkeys_disabled=proxy-server\n", false,
+       Mode::kSystem, "", {}, false, false},
+      {"proxy switch replaced, no scheme means http",
+       "[keys]\ncmdkeys=proxy-server\n[cmdlines]\nproxy-server= 127.0.0.1:8080 \n", false,
+       Mode::kCustom, "http://127.0.0.1:8080", kLoopback, false, false},
+      {"a fixed proxy wins over a script",
+       Proxy("pac", "http", "20261231") +
+           "[keys]\ncmdkeys=proxy-server\n[cmdlines]\nproxy-server=http://h:1\n",
+       false, Mode::kCustom, "http://h:1", kLoopback, false, false},
+      {"no proxy at all wins over a proxy", http + "[keys]\ncmdkeys=no-proxy-server\n", false,
+       Mode::kNone, "", {}, false, false},
+      {"bypass list", http + "[keys]\ncmdkeys=proxy-bypass-list\n[cmdlines]\n"
+                             "proxy-bypass-list=*.corp.test; 10.0.0.0/8,,<local>\n",
+       false, Mode::kCustom, "http://10.1.2.3:3128", WithLoopback({"*.corp.test", "10.0.0.0/8"}),
+       false, false},
+      {"bypass list taking loopback back",
+       http + "[keys]\ncmdkeys=proxy-bypass-list\n"
+              "[cmdlines]\nproxy-bypass-list=<-loopback>;intra.test\n",
+       false, Mode::kCustom, "http://10.1.2.3:3128", {"intra.test"}, false, false},
+      {"bypass list without a proxy", "[keys]\ncmdkeys=proxy-bypass-list\n[cmdlines]\n"
+                                      "proxy-bypass-list=a.test\n",
+       false, Mode::kSystem, "", {}, false, false},
+      {"certificate errors ignored on request", "[keys]\ncmdkeys=ignore-certificate-errors\n",
+       false, Mode::kSystem, "", {}, false, true},
+      {"either certificate switch asks for it", "[keys]\ncmdkeys=ignore-ssl-errors\n", false,
+       Mode::kSystem, "", {}, false, true},
+      {"both certificate switches removed again",
+       "[keys]\ncmdkeys=ignore-certificate-errors|ignore-ssl-errors\n"
+       "cmdkeys_disabled=ignore-ssl-errors|ignore-certificate-errors\n",
+       false, Mode::kSystem, "", {}, false, false},
+      {"switches without a counterpart change nothing",
+       "[keys]\ncmdkeys=disable-gpu|user-agent\n[cmdlines]\nuser-agent=x\n", false,
+       Mode::kSystem, "", {}, false, false},
+  };
+  for (const auto& c : cases) {
+    testing::TempFolder folder;
+    std::string path = folder.Write(kConfigFileName, c.ini);
+    NetworkOptions options = NetworkOptionsFromSwitches(
+        BuildBrowserSwitches(path, c.skipProxy, kToday, kKey).switches);
+    EXPECT_EQ(options.proxyMode, c.mode) << c.what;
+    EXPECT_EQ(options.proxyUri, c.uri) << c.what;
+    EXPECT_EQ(options.proxyBypass, c.bypass) << c.what;
+    EXPECT_EQ(options.proxyAutoConfigUnused, c.pacUnused) << c.what;
+    EXPECT_EQ(options.ignoreCertificateErrors, c.ignoreCertificates) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace duvo3
