@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "engine/browser.h"
+#include "host/browser/app_events.h"
 #include "host/browser/browser_client.h"
 #include "host/browser/browser_identity.h"
 #include "host/common/shared_state.h"
@@ -35,6 +36,18 @@ std::unique_ptr<CopyDataReceiver>& ReceiverSlot() {
   return receiver;
 }
 
+// A close request for the hidden main window (a window manager's or another program's) is the
+// application's "OnWindowClosing": with a listener the script decides, without one the
+// application ends. The window itself is never destroyed here.
+gboolean OnMainWindowDeleteEvent(GtkWidget*, GdkEvent*, gpointer) {
+  try {
+    if (std::shared_ptr<Browser> browser = AppBrowser()) AppEvents().OnWindowClosing(browser);
+  } catch (...) {
+    // Nothing may cross back into GTK; the request is simply not carried out.
+  }
+  return TRUE;
+}
+
 GtkWidget* MakeHiddenMainWindow() {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   // A second start finds the running instance by this class and the application id.
@@ -45,6 +58,7 @@ GtkWidget* MakeHiddenMainWindow() {
   if (!RunningAppInfo().icon.empty()) {
     gtk_window_set_icon_from_file(GTK_WINDOW(window), RunningAppInfo().icon.c_str(), nullptr);
   }
+  g_signal_connect(window, "delete-event", G_CALLBACK(OnMainWindowDeleteEvent), nullptr);
   // The window is realized (it exists for other programs) but never mapped.
   ReceiverSlot() = std::make_unique<CopyDataReceiver>(
       window, [](std::uint32_t dwData, const std::string& data) {
