@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/browser.h"
 #include "host/browser/app_listeners.h"
+#include "host/common/app_registry.h"
+#include "host/common/peer_messaging.h"
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
 #include "host/startup/app_info.h"
@@ -41,6 +44,9 @@ inline constexpr const char* kSendAppMessage = "SendAppMessage";
 inline constexpr const char* kExecuteJavaScript = "ExecuteJavaScript";
 inline constexpr const char* kSetHeaderMap = "SetHeaderMap";
 inline constexpr const char* kClearHeaderMap = "ClearHeaderMap";
+
+// The member of a shared object's record that names the browser owning it.
+inline constexpr const char* kCustomObjectOwnerMember = "browserId";
 
 std::string Text(const ObjectMessage& message, Json::ArrayIndex n) {
   const Json::Value& item = message.Argument(n);
@@ -112,7 +118,37 @@ void SetHeaderMap(AppEffects& effects, BrowserAppState& app, const ObjectMessage
   effects.PublishExtraHeaders(app.extraHeaders());
 }
 
+std::vector<int> OpenBrowserIds() {
+  std::vector<int> ids;
+  for (const std::shared_ptr<Browser>& browser : OpenBrowsers()) {
+    if (browser) ids.push_back(browser->id());
+  }
+  return ids;
+}
+
 }  // namespace
+
+std::optional<int> FindCustomObjectOwner(const std::string& name,
+                                         const std::vector<int>& openBrowserIds) {
+  std::string key = name;
+  const Json::Value record = RegistryGet(kRegistryKindCustomObj, ToUpper(key));
+  if (record.isNull()) return std::nullopt;
+  const Json::Value& owner =
+      record.isObject() ? record[kCustomObjectOwnerMember] : Json::Value::nullSingleton();
+  const int ownerId = owner.isInt() ? owner.asInt() : 0;
+  auto found = std::find(openBrowserIds.begin(), openBrowserIds.end(), ownerId);
+  if (found == openBrowserIds.end()) return std::nullopt;
+  return *found;
+}
+
+std::optional<int> ForwardCustomFunc(const ObjectMessage& message,
+                                     const std::vector<int>& openBrowserIds) {
+  const std::optional<int> owner = FindCustomObjectOwner(Text(message, 0), openBrowserIds);
+  // Nobody waits on the semaphore: the caller polls for a getter's result, which the owner
+  // files itself.
+  if (owner) SendToPeerProcess(PeerProcess::kRenderer, false, *owner, message, kCallTimeout);
+  return owner;
+}
 
 AppExecutorHooks& AppMessageHooks() {
   static AppExecutorHooks hooks;
@@ -197,7 +233,7 @@ void AppMessageExecutor(AppEffects& effects, BrowserAppState& app, const Message
   } else if (name == kRemoveListener) {
     AppListeners().RemoveListener(Text(message, 0));
   } else if (name == kCallCustomFunc) {
-    if (hooks.forwardCustomFunc) hooks.forwardCustomFunc(message);
+    ForwardCustomFunc(message, OpenBrowserIds());
   } else if (name == kGetCookie) {
     // The cookie manager answers later; its callback files the answer and releases the
     // caller.

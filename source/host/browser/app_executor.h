@@ -2,13 +2,14 @@
 // "app" that a page's dapp sends is carried out here.
 //
 // The executor decides; what it does to the engine and the desktop goes through AppEffects,
-// so the decisions can be tested without either. Windows, trays, IE cookies and custom
-// functions belong to their own subsystems, which hand their operations in through
-// AppExecutorHooks; until they do, those messages do nothing.
+// so the decisions can be tested without either. Windows, trays and IE cookies belong to their
+// own subsystems, which hand their operations in through AppExecutorHooks; until they do,
+// those messages do nothing.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,6 @@ struct AppExecutorHooks {
   std::function<void(const std::string& name)> removeTray;
   std::function<std::string(const std::string& url, const std::string& name)> getIeCookie;
   std::function<bool(const std::string& url, const std::string& data)> setIeCookie;
-  // Sends the unchanged message to the render process of the custom object's owner.
-  std::function<void(const ObjectMessage& message)> forwardCustomFunc;
 };
 
 AppExecutorHooks& AppMessageHooks();
@@ -66,6 +65,16 @@ AppExecutorHooks& AppMessageHooks();
 // logs it.
 void AppMessageExecutor(AppEffects& effects, BrowserAppState& app, const MessageSource& source,
                         const ObjectMessage& message);
+
+// The browser, among the open ones (ids in creation order), that owns the shared object
+// `name` (compared upper-cased): the first whose id is the "browserId" of the object's record
+// (0 for a record without one). Nothing when the name is not stored or its owner has closed.
+std::optional<int> FindCustomObjectOwner(const std::string& name,
+                                         const std::vector<int>& openBrowserIds);
+// Sends a "CallCustomFunc" message, unchanged, to the web process of the owner of the object
+// its item [2] names; gives the owner's id, or nothing when there is no owner to send to.
+std::optional<int> ForwardCustomFunc(const ObjectMessage& message,
+                                     const std::vector<int>& openBrowserIds);
 
 // The white-list entry of an "AddCrossOriginWhitelist" or "RemoveCrossOriginWhitelist"
 // message, with its defaults filled in.

@@ -6,7 +6,10 @@
 
 #include "host/browser/app_listeners.h"
 #include "host/browser/browser_client.h"
+#include "host/common/app_registry.h"
 #include "host/common/call_semaphore.h"
+#include "host/common/local_transports.h"
+#include "host/common/peer_messaging.h"
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
 #include "host/common/shared_state_fixture.h"
@@ -254,6 +257,53 @@ TEST_F(AppExecutorTest, SimpleSettingsAndRequests) {
   Run("SetDetectIeFileDownload", {true});
   EXPECT_TRUE(RegistryGet(kObjectKindApp, "exec-app")["isDetectIeFileDownload"].asBool());
   EXPECT_EQ(RegistryGet(kObjectKindApp, "exec-app")["name"].asString(), "exec-app");
+}
+
+TEST_F(AppExecutorTest, CustomFunctionCallsGoToTheOpenOwnerOfTheObject) {
+  auto share = [](const std::string& name, const Json::Value& data) {
+    Json::Value record(Json::objectValue);
+    record["name"] = name;
+    record["data"] = data;
+    ASSERT_TRUE(RegistryPut(kRegistryKindCustomObj, record));
+  };
+  Json::Value cart(Json::objectValue);
+  cart["browserId"] = 5;
+  cart["AppCustomObjName"] = "CART";
+  share("CART", cart);
+  share("NUM", 5);  // a number is no owner's id
+  struct Case {
+    const char* name;
+    std::vector<int> open;
+    std::optional<int> owner;
+  } cases[] = {
+      {"CART", {4, 5, 6}, 5},
+      {"cart", {5}, 5},
+      {"CART", {4, 6}, std::nullopt},  // the owner's page has closed
+      {"MISSING", {5}, std::nullopt},
+      {"NUM", {5}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindCustomObjectOwner(c.name, c.open), c.owner) << c.name;
+  }
+
+  std::vector<PeerDelivery> sent;
+  SetPeerTransport(std::make_shared<DirectTransport>(
+      [&sent](const PeerDelivery& delivery) { sent.push_back(delivery); }));
+  ObjectMessage call = ObjectMessage::ForApp("CallCustomFunc", false);
+  call.sequence = 77;
+  call.Add("cart").Add("cart.getTotal").Add(kSender).Add("3");
+  EXPECT_EQ(ForwardCustomFunc(call, {4, 5}), 5);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].target, PeerProcess::kRenderer);
+  EXPECT_EQ(sent[0].browserId, 5);
+  EXPECT_EQ(sent[0].message.name, call.name);
+  EXPECT_EQ(sent[0].message.arguments, call.arguments);
+  EXPECT_EQ(sent[0].message.sequence, 77u);
+  // Without an open owner the call is dropped.
+  EXPECT_EQ(ForwardCustomFunc(call, {4}), std::nullopt);
+  Run("CallCustomFunc", {"CART", "CART.getTotal", kSender});
+  EXPECT_EQ(sent.size(), 1u);
+  SetPeerTransport(nullptr);
 }
 
 // The router: a waiting "GetCookie" is released by the cookie reader, not after the executor.

@@ -30,10 +30,12 @@ namespace duvo3::testing {
 inline constexpr int kAppBrowser = 7;
 inline constexpr int kOtherBrowser = 8;
 
-// One context as a page of a browser sees it.
+// One context as a page of a browser sees it. Pages of one web process share its virtual
+// machine: pass the machine of a page made before to put a page in the same process.
 class TestPage {
  public:
-  explicit TestPage(int browserId) : context_(jsc_context_new()) {
+  explicit TestPage(int browserId, JSCVirtualMachine* machine = nullptr)
+      : context_(machine ? jsc_context_new_with_virtual_machine(machine) : jsc_context_new()) {
     RegisterScriptContext(context_.get(), ScriptContextInfo{browserId, 0, true});
   }
   ~TestPage() {
@@ -43,6 +45,7 @@ class TestPage {
   }
 
   JSCContext* context() const { return context_.get(); }
+  JSCVirtualMachine* machine() const { return jsc_context_get_virtual_machine(context_.get()); }
 
   // Evaluates `source`; a script exception fails the test.
   GRef<JSCValue> Eval(const std::string& source) { return EvalInContext(context(), source); }

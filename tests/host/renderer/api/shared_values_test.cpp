@@ -81,7 +81,7 @@ TEST_F(SharedValuesTest, OwnerGetsItsLiveObjectAndOthersACopyWithStubs) {
   EXPECT_EQ(second.Text("copy.browserId"), std::to_string(kAppBrowser));
   EXPECT_EQ(second.Text("typeof copy.add"), "function");
   EXPECT_EQ(second.Text("'AppCustomObjName' in copy"), "false");
-  // Until calls travel to the owner, a stub answers null.
+  // A function that is no getter answers null.
   EXPECT_EQ(second.Text("copy.add(1) === null"), "true");
 }
 
