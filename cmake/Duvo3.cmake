@@ -22,15 +22,21 @@ function(duvo3_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# A GoogleTest program whose cases are registered with CTest one by one.
+# A GoogleTest program whose cases are registered with CTest one by one; ENVIRONMENT adds
+# NAME=VALUE settings to every case.
 function(duvo3_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/source ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     DUVO3_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     DUVO3_BUILD_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "DUVO3_TESTING=1")
+  set(properties "")
+  if(ARG_ENVIRONMENT)
+    # The discovery script takes the list apart at its separators unless they are escaped.
+    string(REPLACE ";" "\\;" environment "${ARG_ENVIRONMENT}")
+    set(properties PROPERTIES ENVIRONMENT "${environment}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${properties})
 endfunction()
