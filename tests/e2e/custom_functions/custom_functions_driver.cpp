@@ -28,17 +28,7 @@ std::shared_ptr<duvo3::Browser>& CallerBrowser() {
 void OpenCallerBrowser() {
   const char* page = std::getenv("DUVO3_E2E_CALLER_PAGE");
   if (page == nullptr || CallerBrowser()) return;
-  duvo3::BrowserOptions options;
-  options.runHidden = true;
-  auto browser = duvo3::Browser::Create(options, duvo3::BrowserClientInstance());
-  if (!browser) return;
-  // Realized, never shown, like the hidden main window.
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_container_add(GTK_CONTAINER(window), browser->widget());
-  gtk_widget_show(browser->widget());
-  gtk_widget_realize(window);
-  CallerBrowser() = browser;
-  browser->LoadUrl(std::string(duvo3::kAppSchemePrefix) + duvo3::AppId() + "/" + page);
+  CallerBrowser() = duvo3::e2e::OpenHiddenAppBrowser(page);
 }
 
 // A bare view of the engine: the host does not know it, so its page reports through the

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <gtk/gtk.h>
 
 #include "e2e/support/driver_report.h"
 #include "engine/browser.h"
@@ -16,7 +15,6 @@
 #include "host/browser/main_window.h"
 #include "host/startup/startup.h"
 #include "lib/base/app_values.h"
-#include "lib/base/content_types.h"
 
 namespace {
 
@@ -28,19 +26,9 @@ std::shared_ptr<duvo3::Browser>& ListenerBrowser() {
 }
 
 void OpenListenerBrowser() {
-  const char* url = std::getenv("DUVO3_E2E_LISTENER_PAGE");
-  if (url == nullptr || ListenerBrowser()) return;
-  duvo3::BrowserOptions options;
-  options.runHidden = true;
-  auto browser = duvo3::Browser::Create(options, duvo3::BrowserClientInstance());
-  if (!browser) return;
-  // Realized, never shown, like the hidden main window.
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_container_add(GTK_CONTAINER(window), browser->widget());
-  gtk_widget_show(browser->widget());
-  gtk_widget_realize(window);
-  ListenerBrowser() = browser;
-  browser->LoadUrl(std::string(duvo3::kAppSchemePrefix) + duvo3::AppId() + "/" + url);
+  const char* page = std::getenv("DUVO3_E2E_LISTENER_PAGE");
+  if (page == nullptr || ListenerBrowser()) return;
+  ListenerBrowser() = duvo3::e2e::OpenHiddenAppBrowser(page);
 }
 
 void ExecuteProbe(const duvo3::MessageSource& source, const duvo3::ObjectMessage& message) {

@@ -1,12 +1,16 @@
 #include "e2e/support/driver_report.h"
 
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <fstream>
 
 #include "engine/browser.h"
+#include "host/browser/browser_client.h"
 #include "host/browser/main_window.h"
+#include "lib/base/app_values.h"
+#include "lib/base/content_types.h"
 
 namespace duvo3::e2e {
 
@@ -38,6 +42,19 @@ bool ExecuteCommonProbe(const ObjectMessage& message) {
     return true;
   }
   return false;
+}
+
+std::shared_ptr<Browser> OpenHiddenAppBrowser(const std::string& page) {
+  BrowserOptions options;
+  options.runHidden = true;
+  auto browser = Browser::Create(options, BrowserClientInstance());
+  if (!browser) return nullptr;
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_container_add(GTK_CONTAINER(window), browser->widget());
+  gtk_widget_show(browser->widget());
+  gtk_widget_realize(window);
+  browser->LoadUrl(std::string(kAppSchemePrefix) + AppId() + "/" + page);
+  return browser;
 }
 
 }  // namespace duvo3::e2e
