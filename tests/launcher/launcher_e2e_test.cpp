@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/support/x11_close_request.h"
 #include "launcher/launcher_texts.h"
 #include "launcher_run.h"
 #include "platform/copydata/copy_data_sender.h"
@@ -125,17 +126,7 @@ class TestDisplay {
   }
 
   // What the close button of a window manager would send.
-  void AskToClose(Window window) const {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, window, False, NoEventMask, &event);
-    XSync(display_, False);
-  }
+  void AskToClose(Window window) const { duvo3::e2e::SendCloseRequest(display_, window); }
 
  private:
   Display* display_;

@@ -1,12 +1,12 @@
 // Asks a top-level window, found by WM_CLASS and title, to close the way a window manager
 // does: a WM_DELETE_WINDOW client message. Exit code 0 when the request was sent, 1 when no
 // such window was found, 2 without a display.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <cstdio>
 #include <string>
 
+#include "e2e/support/x11_close_request.h"
 #include "platform/copydata/x11_window_finder.h"
 
 int main(int argc, char** argv) {
@@ -21,15 +21,7 @@ int main(int argc, char** argv) {
     XCloseDisplay(display);
     return 1;
   }
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
+  duvo3::e2e::SendCloseRequest(display, window);
   XCloseDisplay(display);
   return 0;
 }
