@@ -4,8 +4,8 @@
 #include <exception>
 #include <map>
 
-#include "engine/console_message.h"
-#include "engine/message_codec.h"
+#include "lib/messaging/console_message.h"
+#include "lib/messaging/message_codec.h"
 #include "engine/web_context.h"
 #include "lib/base/logs.h"
 

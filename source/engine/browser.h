@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/common/object_message.h"
+#include "lib/messaging/object_message.h"
 #include "lib/script/gobject_ref.h"
 
 namespace duvo3 {

@@ -1,7 +1,7 @@
 // The host's side of the process messages: to a browser's web process through its view.
 #pragma once
 
-#include "host/common/peer_messaging.h"
+#include "lib/messaging/peer_transport.h"
 
 namespace duvo3 {
 

@@ -17,23 +17,9 @@
 #include "engine/browser.h"
 #include "host/browser/app_listeners.h"
 #include "host/browser/navigation_records.h"
+#include "host/common/protocol/app_protocol.h"
 
 namespace duvo3 {
-
-// Event names as scripts subscribe to them.
-inline constexpr const char* kEventProcessMessage = "OnProcessMessage";
-inline constexpr const char* kEventWindowClosing = "OnWindowClosing";
-inline constexpr const char* kEventBeforeClose = "OnBeforeClose";
-inline constexpr const char* kEventClose = "OnClose";
-inline constexpr const char* kEventFaviconUrlChange = "OnFaviconUrlChange";
-inline constexpr const char* kEventLoadEnd = "OnLoadEnd";
-inline constexpr const char* kEventLoadError = "OnLoadError";
-inline constexpr const char* kEventAddressChange = "OnAddressChange";
-inline constexpr const char* kEventTitleChange = "OnTitleChange";
-inline constexpr const char* kEventStatusMessage = "OnStatusMessage";
-inline constexpr const char* kEventGetDownload = "OnGetDownload";
-inline constexpr const char* kEventDownloadUpdated = "OnDownloadUpdated";
-inline constexpr const char* kEventGetIEDownload = "OnGetIEDownload";
 
 // "Name: value" lines joined by CR LF, the last line ending in CR alone (the final character
 // of the joined text is dropped); empty for no headers.

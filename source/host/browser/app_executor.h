@@ -16,9 +16,9 @@
 #include <json/json.h>
 
 #include "host/browser/browser_app_object.h"
-#include "host/browser/browser_helpers.h"
+#include "host/common/browser_helpers.h"
 #include "host/browser/browser_client.h"
-#include "host/common/object_message.h"
+#include "lib/messaging/object_message.h"
 
 namespace duvo3 {
 

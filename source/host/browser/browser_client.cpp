@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "host/browser/app_events.h"
-#include "host/browser/browser_identity.h"
+#include "host/common/browser_identity.h"
 #include "host/browser/event_routing.h"
 #include "host/browser/navigation_records.h"
 #include "host/common/call_semaphore.h"

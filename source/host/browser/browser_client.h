@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/browser.h"
-#include "host/common/object_message.h"
+#include "lib/messaging/object_message.h"
 #include "host/startup/browser_list.h"
 
 namespace duvo3 {

@@ -10,7 +10,7 @@
 #include "host/browser/cookies.h"
 #include "host/browser/main_window.h"
 #include "host/common/peer_messaging.h"
-#include "host/renderer/extension_data.h"
+#include "host/common/extension_data.h"
 #include "host/startup/app_info.h"
 #include "host/startup/manifest.h"
 #include "lib/base/app_values.h"

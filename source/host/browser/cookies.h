@@ -12,9 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "host/common/protocol/app_protocol.h"
+
 namespace duvo3 {
 
-inline constexpr const char* kGetCookieMessage = "GetCookie";
 inline constexpr const char* kCookieDatabaseFileName = "cookies.sqlite";
 
 // "a=1;b=2": the pairs in the order given, joined without blanks.

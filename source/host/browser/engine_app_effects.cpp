@@ -3,6 +3,7 @@
 #include "engine/browser.h"
 #include "engine/web_context.h"
 #include "host/browser/app_events.h"
+#include "host/common/protocol/app_protocol.h"
 #include "host/browser/cookies.h"
 #include "host/browser/main_window.h"
 #include "host/browser/shutdown.h"
@@ -17,7 +18,6 @@ namespace duvo3 {
 
 namespace {
 
-inline constexpr const char* kSetHeaderMapMessage = "SetHeaderMap";
 
 std::vector<std::string>& CurrentPatterns() {
   static std::vector<std::string> patterns;

@@ -5,7 +5,7 @@
 #include "engine/browser.h"
 #include "host/browser/app_events.h"
 #include "host/browser/browser_client.h"
-#include "host/browser/browser_identity.h"
+#include "host/common/browser_identity.h"
 #include "host/common/shared_state.h"
 #include "host/startup/app_info.h"
 #include "host/startup/browser_list.h"

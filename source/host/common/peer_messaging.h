@@ -20,21 +20,10 @@
 
 #include <json/json.h>
 
-#include "host/common/object_message.h"
+#include "lib/messaging/object_message.h"
+#include "lib/messaging/peer_transport.h"
 
 namespace duvo3 {
-
-enum class PeerProcess { kBrowser, kRenderer };
-
-class PeerTransport {
- public:
-  virtual ~PeerTransport() = default;
-  // Delivers through the main frame of the browser. Throws when it cannot.
-  virtual void SendToPeer(PeerProcess target, int browserId, const ObjectMessage& message) = 0;
-  // Delivers through one frame of the browser. Throws when it cannot.
-  virtual void PostToPeer(PeerProcess target, int browserId, std::uint64_t frameId,
-                          const ObjectMessage& message) = 0;
-};
 
 // The transport every send of this process uses (null: sends fail).
 void SetPeerTransport(std::shared_ptr<PeerTransport> transport);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "host/common/object_message.h"
+#include "lib/messaging/object_message.h"
 
 namespace duvo3 {
 

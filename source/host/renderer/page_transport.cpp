@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/message_codec.h"
+#include "lib/messaging/message_codec.h"
 #include "host/renderer/web_extension.h"
 
 namespace duvo3 {

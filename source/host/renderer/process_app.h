@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "host/browser/browser_identity.h"
-#include "host/common/object_message.h"
+#include "host/common/browser_identity.h"
+#include "lib/messaging/object_message.h"
 #include "host/renderer/trusted_origins.h"
 
 namespace duvo3 {

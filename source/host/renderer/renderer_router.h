@@ -28,7 +28,7 @@
 #include <functional>
 #include <string>
 
-#include "host/common/object_message.h"
+#include "lib/messaging/object_message.h"
 
 namespace duvo3 {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/message_codec.h"
+#include "lib/messaging/message_codec.h"
 #include "host/common/call_semaphore.h"
 #include "host/common/peer_messaging.h"
 #include "host/common/shared_state.h"
@@ -14,7 +14,7 @@
 #include "host/renderer/page_transport.h"
 #include "host/renderer/process_app.h"
 #include "host/renderer/renderer_router.h"
-#include "host/startup/app_info.h"
+#include "host/common/app_info_list.h"
 #include "lib/base/app_values.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"

@@ -10,9 +10,9 @@
 
 #include <json/json.h>
 
-#include "host/browser/browser_identity.h"
-#include "host/common/object_message.h"
-#include "host/renderer/extension_data.h"
+#include "host/common/browser_identity.h"
+#include "lib/messaging/object_message.h"
+#include "host/common/extension_data.h"
 
 namespace duvo3 {
 

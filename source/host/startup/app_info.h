@@ -7,6 +7,8 @@
 
 #include <json/json.h>
 
+#include "host/common/app_info_list.h"
+
 namespace duvo3 {
 
 class AppInfo {
@@ -33,20 +35,6 @@ inline constexpr const char* kExtraInfoType = "type";
 inline constexpr const char* kExtraInfoName = "name";
 inline constexpr const char* kExtraInfoParentName = "pname";
 inline constexpr const char* kExtraInfoAppInfo = "appinfo";
-
-// Positions in the application values list.
-enum AppInfoListIndex {
-  kAppInfoListAppName = 0,
-  kAppInfoListAppFolder = 1,
-  kAppInfoListExeFolder = 2,
-  kAppInfoListAppId = 3,
-  kAppInfoListLaunchParams = 4,
-  kAppInfoListDevMode = 5,
-  kAppInfoListProgramFileName = 6,
-  kAppInfoListDllFolder = 7,
-  kAppInfoListScaleFactor = 8,
-  kAppInfoListSize = 9,
-};
 
 // The nine values, read from the process-wide values at the moment of the call. Narrow text
 // is UTF-8 already, so the texts pass unchanged.

@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace duvo3 {
+#include "host/common/browser_types.h"
 
-inline constexpr const char* kBrowserTypeApp = "app";
-inline constexpr const char* kBrowserTypeWin = "win";
-inline constexpr const char* kBrowserTypePage = "page";
+namespace duvo3 {
 
 struct BrowserEntry {
   int browserId = -1;

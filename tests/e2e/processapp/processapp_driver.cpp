@@ -10,7 +10,7 @@
 #include "host/browser/browser_engine.h"
 #include "host/browser/main_window.h"
 #include "host/common/call_semaphore.h"
-#include "host/common/object_message.h"
+#include "lib/messaging/object_message.h"
 #include "host/startup/startup.h"
 #include "lib/base/app_values.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/browser.h"
-#include "host/common/object_message.h"
+#include "lib/messaging/object_message.h"
 
 namespace duvo3::e2e {
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/browser/browser_identity.h"
+#include "host/common/browser_identity.h"
 #include "host/browser/main_window.h"
 #include "host/common/call_semaphore.h"
 #include "host/common/shared_state_fixture.h"

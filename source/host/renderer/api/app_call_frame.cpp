@@ -1,6 +1,6 @@
 #include "host/renderer/api/app_call_frame.h"
 
-#include "host/common/object_message.h"
+#include "lib/messaging/object_message.h"
 #include "host/common/peer_messaging.h"
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/app_texts.h"

@@ -2,7 +2,7 @@
 // the request hook adds them to every request of that browser.
 #pragma once
 
-#include "host/common/object_message.h"
+#include "lib/messaging/object_message.h"
 
 namespace duvo3 {
 

@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "host/browser/browser_helpers.h"
-#include "host/common/object_message.h"
+#include "host/common/browser_helpers.h"
+#include "lib/messaging/object_message.h"
 #include "host/common/peer_messaging.h"
 #include "host/common/shared_state.h"
-#include "host/renderer/api/app_messages.h"
+#include "host/common/protocol/app_protocol.h"
 #include "host/renderer/api/app_methods.h"
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/app_texts.h"

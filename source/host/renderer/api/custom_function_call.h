@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "host/common/object_message.h"
+#include "lib/messaging/object_message.h"
 #include "host/renderer/api/custom_object_store.h"
 #include "lib/script/script_function.h"
 

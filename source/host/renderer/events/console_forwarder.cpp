@@ -1,6 +1,6 @@
 #include "host/renderer/events/console_forwarder.h"
 
-#include "engine/console_message.h"
+#include "lib/messaging/console_message.h"
 #include "host/renderer/events/request_headers.h"
 #include "lib/base/app_values.h"
 

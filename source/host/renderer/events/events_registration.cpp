@@ -2,6 +2,7 @@
 // application's events, calls of the functions of objects this process shares, and its extra
 // request headers), and the console forwarding and request
 // headers of every page of the process.
+#include "host/common/protocol/app_protocol.h"
 #include "host/renderer/api/app_header_map.h"
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/custom_function_call.h"
@@ -13,8 +14,6 @@ namespace duvo3 {
 
 namespace {
 
-// The application's extra request headers, handed on by the host to its application browser.
-inline constexpr const char* kSetHeaderMapMessage = "SetHeaderMap";
 
 void AppEventDispatcher(int browserId, WebKitWebPage*, const ObjectMessage& message) {
   if (message.name == kSetHeaderMapMessage) {

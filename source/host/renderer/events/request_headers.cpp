@@ -3,10 +3,10 @@
 #include <cstring>
 #include <exception>
 
-#include "host/browser/header_map_soup.h"
+#include "host/common/header_map_soup.h"
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/web_extension.h"
-#include "host/startup/browser_list.h"
+#include "host/common/browser_types.h"
 
 namespace duvo3 {
 

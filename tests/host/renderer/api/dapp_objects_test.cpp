@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "api_test_fixture.h"
-#include "host/renderer/api/app_messages.h"
+#include "host/common/protocol/app_protocol.h"
 #include "host/renderer/api/app_texts.h"
 #include "lib/base/files.h"
 

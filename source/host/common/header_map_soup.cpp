@@ -1,6 +1,6 @@
-#include "host/browser/header_map_soup.h"
+#include "host/common/header_map_soup.h"
 
-#include "host/browser/browser_helpers.h"
+#include "host/common/browser_helpers.h"
 
 namespace duvo3 {
 

@@ -1,6 +1,6 @@
 // Certificate field texts, the merge of extra request headers and the scripts that reach a
 // frame of a page.
-#include "host/browser/browser_helpers.h"
+#include "host/common/browser_helpers.h"
 
 #include <jsc/jsc.h>
 

@@ -1,4 +1,4 @@
-#include "host/browser/browser_identity.h"
+#include "host/common/browser_identity.h"
 
 #include <json/json.h>
 

@@ -1,4 +1,4 @@
-#include "host/common/object_message.h"
+#include "lib/messaging/object_message.h"
 
 #include <gtest/gtest.h>
 

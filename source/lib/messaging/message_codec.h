@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "host/common/object_message.h"
+#include "lib/messaging/object_message.h"
 
 namespace duvo3 {
 

@@ -1,4 +1,4 @@
-#include "host/browser/browser_helpers.h"
+#include "host/common/browser_helpers.h"
 
 #include <glib.h>
 

@@ -1,4 +1,4 @@
-#include "engine/message_codec.h"
+#include "lib/messaging/message_codec.h"
 
 namespace duvo3 {
 

@@ -1,9 +1,9 @@
 // The extra headers merged into a request of the engine's network library.
-#include "host/browser/header_map_soup.h"
+#include "host/common/header_map_soup.h"
 
 #include <gtest/gtest.h>
 
-#include "host/browser/browser_helpers.h"
+#include "host/common/browser_helpers.h"
 
 namespace duvo3 {
 namespace {

@@ -23,13 +23,9 @@
 
 #include <json/json.h>
 
-namespace duvo3 {
+#include "lib/messaging/object_kind.h"
 
-inline constexpr const char* kObjectKindApp = "app";
-inline constexpr const char* kObjectKindWin = "win";
-inline constexpr const char* kObjectKindPage = "page";
-inline constexpr const char* kObjectKindIePage = "iepage";
-inline constexpr const char* kObjectKindTray = "tray";
+namespace duvo3 {
 
 inline constexpr const char* kCallbackPrefix = "Callback_";
 inline constexpr const char* kContinuePrefix = "Continue_";
@@ -43,7 +39,10 @@ struct ObjectMessage {
   // Non-zero for a waiting call: tells its answer from the answers to other calls.
   std::uint64_t sequence = 0;
 
-  // Builders for each kind; a waiting message gets a new sequence number.
+  // The message `name` to the object at `address`: [0] kind, [1] waits, then the address
+  // ([2] name, and [3] window for pages); a waiting message gets a new sequence number.
+  static ObjectMessage To(const ObjectAddress& address, std::string name, bool wait);
+  // Builders for each kind, the same as To.
   static ObjectMessage ForApp(std::string name, bool wait);
   static ObjectMessage ForWin(std::string name, bool wait, const std::string& winName);
   static ObjectMessage ForPage(std::string name, bool wait, const std::string& pageName,
@@ -51,6 +50,9 @@ struct ObjectMessage {
   static ObjectMessage ForIePage(std::string name, bool wait, const std::string& iePageName,
                                 const std::string& winName);
   static ObjectMessage ForTray(std::string name, bool wait, const std::string& trayName);
+
+  // The object the message addresses; nothing when [0] is no kind word.
+  std::optional<ObjectAddress> Address() const;
 
   // Appends the next of the operation's own arguments.
   ObjectMessage& Add(const Json::Value& argument);
@@ -73,6 +75,10 @@ struct ObjectMessage {
   static std::optional<ObjectMessage> FromWire(std::string name, const std::string& argumentsText,
                                                std::uint64_t sequence);
 };
+
+// The key an answer to a waiting call is filed under, before its call's sequence number: the
+// addressed object's name (AppName for the application) followed by the message name.
+std::string ReplyBaseKey(const ObjectAddress& address, const std::string& messageName);
 
 // "getCookie" -> "GetCookie".
 std::string MethodMessageName(const std::string& methodName);

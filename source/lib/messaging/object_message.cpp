@@ -1,8 +1,9 @@
-#include "host/common/object_message.h"
+#include "lib/messaging/object_message.h"
 
 #include <atomic>
 #include <chrono>
 
+#include "lib/base/app_values.h"
 #include "lib/base/text.h"
 
 namespace duvo3 {
@@ -37,6 +38,28 @@ std::uint64_t NextCallSequence() {
           std::chrono::system_clock::now().time_since_epoch())
           .count()) | 1u};
   return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+ObjectMessage ObjectMessage::To(const ObjectAddress& address, std::string name, bool wait) {
+  ObjectMessage message = Make(std::move(name), KindWord(address.kind), wait);
+  if (address.kind == ObjectKind::kApp) return message;
+  message.arguments.append(address.name);
+  if (AddressedWithWindow(address.kind)) message.arguments.append(address.winName);
+  return message;
+}
+
+std::optional<ObjectAddress> ObjectMessage::Address() const {
+  const std::optional<ObjectKind> kind = KindFromWord(Kind());
+  if (!kind) return std::nullopt;
+  ObjectAddress address;
+  address.kind = *kind;
+  address.name = ObjectName();
+  address.winName = WindowName();
+  return address;
+}
+
+std::string ReplyBaseKey(const ObjectAddress& address, const std::string& messageName) {
+  return (address.kind == ObjectKind::kApp ? AppName() : address.name) + messageName;
 }
 
 ObjectMessage ObjectMessage::ForApp(std::string name, bool wait) {

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a header of a layer or process side it must not know.
+#
+# The tree says which process a file runs in: a "renderer" folder is WebKit's web process (our
+# extension), a "browser" folder, host/startup, host/main and engine are the duvo3 process,
+# and a "common" folder is used by both. Lower layers know nothing of the ones above them.
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root/source" || exit 1
+
+browser_side='(^|/)browser/|^host/startup/|^host/main/|^engine/'
+renderer_side='(^|/)renderer/'
+upper_layers='^(host|windows|services|system|iepage)/'
+
+status=0
+while IFS= read -r file; do
+  while IFS= read -r header; do
+    broken=""
+    if [[ $file =~ $renderer_side ]] && [[ $header =~ $browser_side ]]; then
+      broken="render-process code includes a browser-process header"
+    elif [[ $file =~ (^|/)browser/|^host/startup/|^host/main/ ]] && [[ $header =~ $renderer_side ]]; then
+      broken="browser-process code includes a render-process header"
+    elif [[ $file =~ (^|/)common/ ]] && [[ $header =~ $browser_side|$renderer_side ]]; then
+      broken="code of both processes includes one side's header"
+    elif [[ $file =~ ^engine/ ]] && [[ $header =~ $upper_layers ]]; then
+      broken="the engine layer includes a header of the host"
+    elif [[ $file =~ ^(lib|platform)/ ]] && [[ $header =~ $upper_layers|^engine/ ]]; then
+      broken="a lower layer includes a header of the host or the engine"
+    elif [[ $file =~ ^lib/ ]] && [[ $header =~ ^platform/ ]]; then
+      broken="the foundation includes a platform stand-in"
+    fi
+    if [[ -n $broken ]]; then
+      echo "source/$file includes \"$header\": $broken"
+      status=1
+    fi
+  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+done < <(find . -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) | sed 's#^\./##' | sort)
+
+if [[ $status -eq 0 ]]; then echo "layers: every include keeps to its layer and process side"; fi
+exit $status

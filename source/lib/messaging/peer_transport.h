@@ -1,0 +1,23 @@
+// How a process message leaves this process: the engine layer of each side installs a
+// transport; the host decides what is sent and how a waiting call waits.
+#pragma once
+
+#include <cstdint>
+
+#include "lib/messaging/object_message.h"
+
+namespace duvo3 {
+
+enum class PeerProcess { kBrowser, kRenderer };
+
+class PeerTransport {
+ public:
+  virtual ~PeerTransport() = default;
+  // Delivers through the main frame of the browser. Throws when it cannot.
+  virtual void SendToPeer(PeerProcess target, int browserId, const ObjectMessage& message) = 0;
+  // Delivers through one frame of the browser. Throws when it cannot.
+  virtual void PostToPeer(PeerProcess target, int browserId, std::uint64_t frameId,
+                          const ObjectMessage& message) = 0;
+};
+
+}  // namespace duvo3
