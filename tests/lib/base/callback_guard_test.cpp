@@ -1,0 +1,38 @@
+#include "lib/base/callback_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "lib/base/app_values.h"
+#include "lib/base/temp_folder.h"
+
+namespace duvo3 {
+namespace {
+
+using testing::Slurp;
+using testing::TempFolder;
+using testing::ValueGuard;
+
+TEST(CallbackGuard, WhatABodyThrowsIsLoggedAndTheFallbackReturned) {
+  TempFolder dir;
+  ValueGuard<std::string> log(HostLogPath());
+  HostLogPath() = dir / "duvo3.log";
+
+  EXPECT_EQ(GuardCallback("ok", [] { return 7; }, -1), 7);
+  EXPECT_EQ(GuardCallback("std", []() -> int { throw std::runtime_error("broken pipe"); }, -1), -1);
+  EXPECT_FALSE(GuardCallback("text", []() -> bool { throw "plain text"; }, false));
+  GuardCallback("string", [] { throw std::string("a string"); });
+  GuardCallback("other", [] { throw 42; });
+
+  const std::string content = Slurp(dir / "duvo3.log");
+  for (const char* line : {"[Callback Error]:std: broken pipe", "[Callback Error]:text: plain text",
+                           "[Callback Error]:string: a string",
+                           "[Callback Error]:other: unknown exception"}) {
+    EXPECT_NE(content.find(line), std::string::npos) << line << " missing in\n" << content;
+  }
+  EXPECT_EQ(content.find("]:ok:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace duvo3
