@@ -135,7 +135,7 @@ class TestDisplay {
 class LauncherE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (display_.get() == nullptr) GTEST_SKIP() << "no X display";
+    ASSERT_NE(display_.get(), nullptr) << "no X display";
   }
   Window WaitForSplash(std::chrono::milliseconds limit = kPrompt) const {
     return display_.WaitForWindow(kLoadingWindowName, kLoadingWindowName, limit);

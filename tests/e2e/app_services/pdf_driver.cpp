@@ -51,7 +51,7 @@ bool Exists(const std::string& path) {
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   setenv("GDK_BACKEND", "x11", 1);
-  if (!gtk_init_check(nullptr, nullptr)) return 77;
+  if (!gtk_init_check(nullptr, nullptr)) return 1;
   const std::string folder = argv[1];
   duvo3::WebContextOptions options;
   options.dataFolder = folder + "/data";

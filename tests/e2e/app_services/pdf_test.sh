@@ -6,14 +6,13 @@ set -uo pipefail
 driver="$1"
 . "$(dirname "$0")/../support/e2e_common.sh"
 e2e_require_display
-command -v pdfinfo >/dev/null || { echo "pdfinfo missing: skipped"; exit 77; }
+command -v pdfinfo >/dev/null || { echo "FAIL: pdfinfo missing"; exit 1; }
 e2e_make_scratch
 # No settings service on the test display: the toolkit keeps its settings in memory.
 export GSETTINGS_BACKEND=memory
 
 timeout 60 "$driver" "$tmp"
 rc=$?
-[ "$rc" = 77 ] && exit 77
 [ "$rc" = 0 ] || { echo "FAIL: no PDF was written (driver exit $rc)"; exit 1; }
 info="$(pdfinfo "$tmp/page.pdf" 2>&1)" || { echo "FAIL: pdfinfo cannot read it: $info"; exit 1; }
 echo "$info" | grep -E '^(Pages|Page size):'

@@ -13,7 +13,7 @@ here="$4"
 . "$here/../support/host_run.sh"
 e2e_require_display
 for tool in python3 xev xdotool; do
-  command -v "$tool" >/dev/null || { echo "$tool missing: skipped"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool missing"; exit 1; }
 done
 
 xev_pid=""
@@ -56,8 +56,8 @@ if [ ! -f "$tmp/report.json" ]; then
   exit 1
 fi
 if grep -q '"noDapp": *true' "$tmp/report.json"; then
-  echo "the host gives trusted pages no dapp yet: skipped"
-  exit 77
+  echo "FAIL: the page got no dapp"
+  exit 1
 fi
 
 python3 - "$tmp/report.json" <<'PY' || status=1

@@ -36,12 +36,13 @@ done
 [ -f "$log" ] && grep -E '(^|\] )(ok|FAIL|frame: )' "$log" | sed 's/^\[[^]]*\] //'
 case "$report" in
   "")
-    echo "no report from the page: the host gives pages no dapp yet, or keeps no application log"
+    # A crashed host, a lost dapp or a missing application log all end here.
+    echo "FAIL: no report from the page"
     tail -20 "$tmp/err.txt"
-    exit 77 ;;
+    exit 1 ;;
   *missing*)
-    echo "$report"
-    exit 77 ;;
+    echo "FAIL: $report"
+    exit 1 ;;
   *" failed=0")
     echo "$report"
     echo "all checks passed" ;;

@@ -51,9 +51,9 @@ host_pid=""
 report="$( [ -f "$log" ] && grep -o 'EVENTS-RESULT.*' "$log" | tail -1)"
 case "$report" in
   ""|*missing*)
-    echo "no report from the page: the host gives its pages no dapp yet (${report:-no log})"
+    echo "FAIL: no report from the page, or it had no dapp (${report:-no log})"
     tail -20 "$tmp/err.txt"
-    exit 77 ;;
+    exit 1 ;;
 esac
 failures=0
 [ "$report" = "EVENTS-RESULT failed=0" ] || fail "$report"

@@ -13,7 +13,7 @@ server_script="$4"
 . "$(dirname "$0")/../support/e2e_common.sh"
 . "$(dirname "$0")/../support/host_run.sh"
 e2e_require_display
-command -v python3 > /dev/null || { echo "no python3: skipped"; exit 77; }
+command -v python3 > /dev/null || { echo "FAIL: no python3"; exit 1; }
 e2e_make_scratch
 
 pages="$tmp/pages.txt"

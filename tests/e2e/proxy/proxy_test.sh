@@ -16,7 +16,7 @@ source "$here/../support/e2e_common.sh"
 source "$here/../support/host_run.sh"
 e2e_require_display
 for tool in python3 openssl; do
-  command -v "$tool" >/dev/null || { echo "$tool missing: skipped"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool missing"; exit 1; }
 done
 
 e2e_make_scratch

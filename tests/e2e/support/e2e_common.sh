@@ -1,6 +1,7 @@
 # The start that the end-to-end scripts share (sourced).
 #
-# e2e_require_display: ends the script as skipped (exit 77) when there is no X display.
+# e2e_require_display: fails the script when there is no X display (the test command always
+#   provides one, so a missing display is a broken run, never a reason to pass).
 # e2e_make_scratch: makes the scratch folder $tmp and arranges that, when the script ends, the
 #   host and the web server it started ($host_pid, $server_pid; set them back to empty once
 #   they are reaped) are stopped and the folder removed. A script with other processes of its
@@ -13,8 +14,8 @@
 
 e2e_require_display() {
   if [ -z "${DISPLAY:-}" ]; then
-    echo "no X display: skipped"
-    exit 77
+    echo "FAIL: no X display"
+    exit 1
   fi
 }
 

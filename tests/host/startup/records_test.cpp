@@ -119,7 +119,7 @@ TEST(KeyChord, VirtualKeysToKeysyms) {
 // The chord reaches the X server in its order: A down, B down, A up, B up.
 TEST(KeyChord, ArrivesInOrderOnTheDisplay) {
   Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) GTEST_SKIP() << "no X display";
+  ASSERT_NE(display, nullptr) << "no X display";
   Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 40, 40, 0, 0, 0);
   XSelectInput(display, window, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
   XMapRaised(display, window);

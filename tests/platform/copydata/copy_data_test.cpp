@@ -84,7 +84,7 @@ class CopyDataX11Test : public ::testing::Test {
  protected:
   void SetUp() override {
     gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display";
     // Tests of other programs share the display; names of our own keep them apart.
     prefix_ = "Duvo3CopyDataTest" + std::to_string(getpid());
   }
