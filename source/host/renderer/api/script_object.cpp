@@ -7,10 +7,8 @@ namespace duvo3 {
 ScriptCallResult RunGuarded(const std::function<ScriptCallResult()>& work, const std::string& otherText) {
   try {
     return work();
-  } catch (const char* text) {
-    return ScriptCallResult::Throw(text ? text : "");
-  } catch (const std::string& text) {
-    return ScriptCallResult::Throw(text);
+  } catch (const ScriptError& error) {
+    return ScriptCallResult::Throw(error.text());
   } catch (...) {
     return ScriptCallResult::Throw(otherText.empty() ? std::string(kFunctionCallError) : otherText);
   }

@@ -24,7 +24,7 @@ class DispatcherTest : public ::testing::Test {
     Eval("var calls = [];");
     environment_.listeners = &listeners_;
     environment_.appName = kApp;
-    environment_.makeAppObject = [this](JSCContext* context) {
+    environment_.makeObject = [this](JSCContext* context, const ObjectAddress&) {
       appContexts_.push_back(context);
       return Eval("({isApp: true})", context);
     };
@@ -55,7 +55,7 @@ class DispatcherTest : public ::testing::Test {
   // Registers a listener that records what it got (the application marker in its place).
   void Listen(const std::string& event, const std::string& objectName = kApp,
               const std::string& body = "") {
-    listeners_.Set({objectName, event},
+    listeners_.Set({ObjectKind::kApp, objectName, event},
                    Eval("(function() { var a = Array.prototype.slice.call(arguments);"
                         " a[0] = a[0] && a[0].isApp ? 'dapp' : a[0]; calls.push(a); " +
                         body + " })"));
@@ -185,7 +185,7 @@ TEST_F(DispatcherTest, AThrowingListenerIsLoggedAndAffectsOnlyItsOwnCall) {
 }
 
 TEST_F(DispatcherTest, AFailingApplicationObjectIsLoggedNotThrown) {
-  environment_.makeAppObject = [](JSCContext*) -> GRef<JSCValue> {
+  environment_.makeObject = [](JSCContext*, const ObjectAddress&) -> GRef<JSCValue> {
     throw std::runtime_error("no app");
   };
   Listen("OnTitleChange");
@@ -198,7 +198,7 @@ TEST_F(DispatcherTest, TheListenerRunsInTheContextThatRegisteredIt) {
   GRef<JSCContext> other(jsc_context_new());
   GRef<JSCValue> foreign(jsc_context_evaluate(
       other.get(), "var got = null; (function(app, title) { got = title; })", -1));
-  listeners_.Set({kApp, "OnTitleChange"}, foreign);
+  listeners_.Set({ObjectKind::kApp, kApp, "OnTitleChange"}, foreign);
   EXPECT_TRUE(Dispatch(Event("OnTitleChange", {"there"})));
   ASSERT_EQ(appContexts_.size(), 1u);
   EXPECT_EQ(appContexts_[0], other.get());
