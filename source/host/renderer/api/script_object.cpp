@@ -1,5 +1,6 @@
 #include "host/renderer/api/script_object.h"
 
+#include "lib/base/callback_guard.h"
 #include "lib/script/script_value.h"
 
 namespace duvo3 {
@@ -26,15 +27,15 @@ JSCValue* GetProperty(gpointer data) {
 
 void SetProperty(JSCValue* value, gpointer data) {
   JSCContext* context = jsc_context_get_current();
-  try {
+  const bool answered = GuardCallback("script property setter", [&] {
     const auto* property = static_cast<const ErasedProperty*>(data);
     // A read-only property ignores the write rather than throw, so strict-mode scripts that
     // assign to it keep running, as they would with the host's other engines.
-    if (!property->set) return;
+    if (!property->set) return true;
     if (auto failure = property->set(context, value)) jsc_context_throw(context, failure->c_str());
-  } catch (...) {
-    jsc_context_throw(context, kFunctionCallError);
-  }
+    return true;
+  }, false);
+  if (!answered) jsc_context_throw(context, kFunctionCallError);
 }
 
 void FreeProperty(gpointer data) { delete static_cast<ErasedProperty*>(data); }

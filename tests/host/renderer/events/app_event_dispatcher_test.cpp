@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/common/protocol/app_protocol.h"
 #include "lib/script/gobject_ref.h"
 
 namespace duvo3 {
@@ -206,6 +207,40 @@ TEST_F(DispatcherTest, TheListenerRunsInTheContextThatRegisteredIt) {
   char* text = jsc_value_to_string(got.get());
   EXPECT_STREQ(text, "there");
   g_free(text);
+}
+
+// The decoder reads every application event by its schema alone: each item of the right type
+// arrives as the listener's argument of that type, in the schema's order.
+TEST_F(DispatcherTest, EverySchemaIsDecodedIntoItsListenersArgumentTypes) {
+  for (const EventSchema& schema : AppEventSchemas()) {
+    SCOPED_TRACE(schema.event);
+    ObjectMessage message = ObjectMessage::ForApp(CallbackMessageName(schema.event), false);
+    for (EventItem item : schema.items) {
+      switch (item) {
+        case EventItem::kText: message.Add("t"); break;
+        case EventItem::kInt: message.Add(5); break;
+        case EventItem::kBool: message.Add(true); break;
+        case EventItem::kJsonText: message.Add(R"({"j":1})"); break;
+      }
+    }
+    std::vector<GRef<JSCValue>> arguments =
+        EventListenerArguments(context_.get(), schema, message, kBrowserId);
+    ASSERT_EQ(arguments.size(), schema.listenerArguments.size());
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      JSCValue* value = arguments[i].get();
+      const int index = schema.listenerArguments[i];
+      if (index == kEventBrowserIdArgument) {
+        EXPECT_EQ(jsc_value_to_int32(value), kBrowserId);
+        continue;
+      }
+      switch (schema.items[static_cast<std::size_t>(index)]) {
+        case EventItem::kText: EXPECT_TRUE(jsc_value_is_string(value)); break;
+        case EventItem::kInt: EXPECT_EQ(jsc_value_to_int32(value), 5); break;
+        case EventItem::kBool: EXPECT_TRUE(jsc_value_is_boolean(value)); break;
+        case EventItem::kJsonText: EXPECT_TRUE(jsc_value_is_object(value)); break;
+      }
+    }
+  }
 }
 
 }  // namespace
