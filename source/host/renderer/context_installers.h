@@ -2,10 +2,9 @@
 //
 // The host's objects are installed in a fixed order: the system object "duvo", the
 // application object "dapp", then, in a window's own browser or a page's browser, "dwin" and,
-// in a page's browser, "dpage". Each has a slot; the code that owns an object fills its slot,
-// at start-up of the extension or from a library of its own with a file-scope
-// ContextInstallerRegistration (such a library calls duvo3_renderer_part, see
-// renderer_router.h). An empty slot puts nothing.
+// in a page's browser, "dpage". Each has a slot; the code that owns an object fills its slot
+// from the extension's registration list (RegisterRendererParts, renderer_parts.h). An empty
+// slot puts nothing.
 #pragma once
 
 #include <jsc/jsc.h>
@@ -32,7 +31,7 @@ struct ContextSetup {
   int browserId = 0;
   std::uint64_t frameId = 0;
   bool mainFrame = true;
-  // The browser announced last in this process: "app", "win", "page" or empty.
+  // Who the context's browser is: "app", "win", "page" or empty.
   std::string type;
   std::string name;
   std::string pname;
@@ -51,11 +50,5 @@ struct ContextInstaller {
 
 void SetContextInstaller(ContextSlot slot, ContextInstaller installer);
 const ContextInstaller& ContextInstallerAt(ContextSlot slot);
-
-struct ContextInstallerRegistration {
-  ContextInstallerRegistration(ContextSlot slot, ContextInstaller installer) {
-    SetContextInstaller(slot, std::move(installer));
-  }
-};
 
 }  // namespace duvo3

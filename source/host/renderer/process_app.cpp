@@ -6,6 +6,7 @@
 #include "host/common/peer_messaging.h"
 #include "host/common/shared_state.h"
 #include "host/renderer/api/app_object.h"
+#include "host/renderer/api/app_texts.h"
 #include "host/renderer/api/listener_map.h"
 #include "host/renderer/api/script_contexts.h"
 #include "host/renderer/api/v8_object_cache.h"
@@ -27,10 +28,15 @@ void RunInstaller(ContextSlot slot, const ContextSetup& setup) {
 
 }  // namespace
 
-void ProcessApp::OnBrowserCreated(const std::optional<BrowserIdentity>& identity) {
-  type_ = identity ? identity->type : std::string();
-  name_ = identity ? identity->name : std::string();
-  pname_ = identity ? identity->pname : std::string();
+void ProcessApp::OnBrowserCreated(int browserId, const std::optional<BrowserIdentity>& identity) {
+  identities_[browserId] = identity;
+}
+
+void ProcessApp::OnBrowserGone(int browserId) { identities_.erase(browserId); }
+
+std::optional<BrowserIdentity> ProcessApp::Identity(int browserId) const {
+  auto found = identities_.find(browserId);
+  return found != identities_.end() ? found->second : std::nullopt;
 }
 
 bool ProcessApp::OnContextCreated(const std::string& url, WebKitWebPage* page, WebKitFrame* frame,
@@ -52,14 +58,17 @@ bool ProcessApp::OnContextCreated(const std::string& url, WebKitWebPage* page, W
   setup.browserId = browserId;
   setup.frameId = frameId;
   setup.mainFrame = mainFrame;
-  setup.type = type_;
-  setup.name = name_;
-  setup.pname = pname_;
+  // The identity of the context's own browser: the process may hold several.
+  if (std::optional<BrowserIdentity> identity = Identity(browserId)) {
+    setup.type = identity->type;
+    setup.name = identity->name;
+    setup.pname = identity->pname;
+  }
 
   RunInstaller(ContextSlot::kSystemObject, setup);
   RunInstaller(ContextSlot::kAppObject, setup);
 
-  if (type_ == kTypeWin) {
+  if (setup.type == kTypeWin) {
     auto post = [this, browserId, frameId](const ObjectMessage& message) {
       if (poster_) {
         poster_(browserId, frameId, message);
@@ -67,12 +76,12 @@ bool ProcessApp::OnContextCreated(const std::string& url, WebKitWebPage* page, W
         PostToPeerProcess(PeerProcess::kBrowser, browserId, frameId, message);
       }
     };
-    setup.win = WindowForWinBrowser(app, name_, browserId, post);
+    setup.win = WindowForWinBrowser(app, setup.name, browserId, post);
     RunInstaller(ContextSlot::kWinObject, setup);
-  } else if (type_ == kTypePage) {
-    setup.win = WindowForPageBrowser(app, pname_, browserId);
+  } else if (setup.type == kTypePage) {
+    setup.win = WindowForPageBrowser(app, setup.pname, browserId);
     RunInstaller(ContextSlot::kWinObject, setup);
-    setup.pageHost = PageForPageBrowser(*setup.win, name_, pname_, browserId);
+    setup.pageHost = PageForPageBrowser(*setup.win, setup.name, setup.pname, browserId);
     RunInstaller(ContextSlot::kPageObject, setup);
   }
   return true;
@@ -100,14 +109,12 @@ ProcessApp& CurrentProcessApp() {
   return *instance;
 }
 
-void InstallDefaultContextInstallers() {
-  if (!ContextInstallerAt(ContextSlot::kAppObject).install) {
-    SetContextInstaller(ContextSlot::kAppObject, ContextInstaller{
-        [](const ContextSetup& setup) {
-          if (AppObject* app = AppObjectInstance()) app->SetThisAppGlobal(setup.context);
-        },
-        nullptr});
-  }
+void RegisterAppObjectInstaller() {
+  SetContextInstaller(ContextSlot::kAppObject, ContextInstaller{
+      [](const ContextSetup& setup) {
+        if (AppObject* app = AppObjectInstance()) SetScriptGlobal(setup.context, kAppGlobalName, *app);
+      },
+      nullptr});
 }
 
 }  // namespace duvo3

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -22,8 +23,13 @@ namespace duvo3 {
 
 class ProcessApp {
  public:
-  // What the host recorded for the browser; without a record the fields become empty.
-  void OnBrowserCreated(const std::optional<BrowserIdentity>& identity);
+  // What the host recorded for the browser with this id (the page's id); a browser without a
+  // record has an empty identity. Related views (a window's popups and pages) share one web
+  // process, so each browser keeps its own.
+  void OnBrowserCreated(int browserId, const std::optional<BrowserIdentity>& identity);
+  void OnBrowserGone(int browserId);
+  // Who the browser is; null for a browser this process was not told of or has no record.
+  std::optional<BrowserIdentity> Identity(int browserId) const;
 
   // A new context of a frame whose document has `url`. Puts the host's objects on it only when
   // the origin is trusted; false when it put nothing.
@@ -33,10 +39,6 @@ class ProcessApp {
   // A context that goes. `trusted` says whether OnContextCreated put objects on it.
   void OnContextReleased(JSCContext* context, int browserId, bool mainFrame, bool trusted);
 
-  const std::string& type() const { return type_; }
-  const std::string& name() const { return name_; }
-  const std::string& pname() const { return pname_; }
-
   void SetTrustedOrigins(TrustedOrigins origins) { trusted_ = std::move(origins); }
   const TrustedOrigins& trustedOrigins() const { return trusted_; }
 
@@ -45,10 +47,7 @@ class ProcessApp {
   void SetFramePoster(FramePoster poster) { poster_ = std::move(poster); }
 
  private:
-  // Per process, not per browser: a process hosting several browsers keeps the last one's.
-  std::string type_;
-  std::string name_;
-  std::string pname_;
+  std::map<int, std::optional<BrowserIdentity>> identities_;
   TrustedOrigins trusted_;
   FramePoster poster_;
 };
@@ -56,7 +55,7 @@ class ProcessApp {
 // The process's ProcessAppInstance, made on first use.
 ProcessApp& CurrentProcessApp();
 
-// Fills the application object's slot with "dapp" unless something else filled it.
-void InstallDefaultContextInstallers();
+// Fills the application object's slot with "dapp".
+void RegisterAppObjectInstaller();
 
 }  // namespace duvo3

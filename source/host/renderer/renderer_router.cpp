@@ -4,56 +4,76 @@
 #include <optional>
 
 #include "host/common/call_semaphore.h"
+#include "lib/base/callback_guard.h"
 
 namespace duvo3 {
 
 namespace {
 
-std::map<std::string, RendererDispatcher>& Dispatchers() {
-  static std::map<std::string, RendererDispatcher> dispatchers;
-  return dispatchers;
+std::map<ObjectKind, RendererMessageTable>& Tables() {
+  static std::map<ObjectKind, RendererMessageTable> tables;
+  return tables;
 }
 
-// The browser whose caller waits for this message. A window's or page's text is asked for by
-// another browser, whose id the message carries after the operation's own arguments; for
-// everything else it is the browser the message came through. Null when a relayed message
-// names no browser.
-std::optional<int> WaitingBrowser(int browserId, const ObjectMessage& message) {
-  const std::string kind = message.Kind();
-  const bool relayed = (kind == kObjectKindWin || kind == kObjectKindPage) &&
-                       (message.name == "Source" || message.name == "Text");
-  if (!relayed) return browserId;
-  const Json::Value& id = message.arguments[kind == kObjectKindWin ? 3u : 4u];
-  if (!id.isInt()) return std::nullopt;
-  return id.asInt();
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
+}
+
+// The browser whose caller waits for this message, by the row's rule; null for nobody.
+std::optional<int> WaitingBrowser(int browserId, const RendererMessageRow* row,
+                                  const ObjectMessage& message) {
+  if (row == nullptr) return browserId;
+  switch (row->reply) {
+    case ReplyRule::kAnsweredLater:
+      return std::nullopt;
+    case ReplyRule::kAnsweredElsewhere: {
+      const Json::Value& id = message.Argument(row->waitingBrowserArgument);
+      if (!id.isInt()) return std::nullopt;
+      return id.asInt();
+    }
+    case ReplyRule::kNoReply:
+    case ReplyRule::kAnsweredNow:
+      break;
+  }
+  return browserId;
 }
 
 }  // namespace
 
-void SetRendererDispatcher(const std::string& kind, RendererDispatcher dispatcher) {
-  if (dispatcher) {
-    Dispatchers()[kind] = std::move(dispatcher);
+void SetRendererDispatcher(ObjectKind kind, RendererMessageTable rows) {
+  if (rows.empty()) {
+    Tables().erase(kind);
   } else {
-    Dispatchers().erase(kind);
+    Tables()[kind] = std::move(rows);
   }
 }
 
+const RendererMessageRow* FindRendererRow(const RendererMessageTable& rows, const std::string& name) {
+  for (const RendererMessageRow& row : rows) {
+    if (!row.prefix && row.name == name) return &row;
+  }
+  for (const RendererMessageRow& row : rows) {
+    if (row.prefix && StartsWith(name, row.name)) return &row;
+  }
+  return nullptr;
+}
+
 void RouteRendererMessage(int browserId, WebKitWebPage* page, const ObjectMessage& message) {
-  try {
-    auto dispatcher = Dispatchers().find(message.Kind());
-    if (dispatcher != Dispatchers().end()) {
-      // A failing dispatcher must not leave its caller blocked until the time-out.
-      try {
-        dispatcher->second(browserId, page, message);
-      } catch (...) {
-      }
+  GuardCallback("RouteRendererMessage", [&] {
+    const RendererMessageRow* row = nullptr;
+    if (std::optional<ObjectAddress> address = message.Address()) {
+      auto table = Tables().find(address->kind);
+      if (table != Tables().end()) row = FindRendererRow(table->second, message.name);
+    }
+    if (row != nullptr && row->body) {
+      // A failing body must not leave its caller blocked until the time-out.
+      GuardCallback("RouteRendererMessage body", [&] { row->body(browserId, page, message); });
     }
     if (!message.Waits()) return;
-    if (std::optional<int> waiting = WaitingBrowser(browserId, message)) {
+    if (std::optional<int> waiting = WaitingBrowser(browserId, row, message)) {
       ReleaseCallSemaphore(*waiting, message.sequence);
     }
-  } catch (...) {
-  }
+  });
 }
 
 }  // namespace duvo3

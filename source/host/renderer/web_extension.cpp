@@ -1,7 +1,6 @@
 #include "host/renderer/web_extension.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "host/renderer/renderer_router.h"
 #include "host/common/app_info_list.h"
 #include "lib/base/app_values.h"
+#include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"
 
@@ -28,24 +28,17 @@ WebKitWebExtension*& ExtensionSlot() {
   return extension;
 }
 
-// Who each page of this process is, as read when the page was made.
-std::map<int, BrowserIdentity>& Identities() {
-  static std::map<int, BrowserIdentity> identities;
-  return identities;
-}
-
 std::string TextAt(const Json::Value& list, Json::ArrayIndex index) {
   return list.isArray() && index < list.size() && list[index].isString() ? list[index].asString()
                                                                            : std::string();
 }
 
 gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-  try {
+  GuardCallback("OnPageMessage", [&] {
     std::optional<ObjectMessage> decoded = ObjectMessageFromParameters(
         webkit_user_message_get_name(message), webkit_user_message_get_parameters(message));
     if (decoded) RouteRendererMessage(static_cast<int>(webkit_web_page_get_id(page)), page, *decoded);
-  } catch (...) {
-  }
+  });
   return TRUE;
 }
 
@@ -56,27 +49,25 @@ void ReleaseContext(const FrameContext& entry) {
 
 // The engine drops its frame object when the frame goes; so does its context.
 void OnFrameGone(gpointer data, GObject*) {
-  try {
+  GuardCallback("OnFrameGone", [&] {
     const auto frameId = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(data));
     if (std::optional<FrameContext> old = ProcessFrameContexts().RemoveFrame(frameId)) {
       ReleaseContext(*old);
     }
-  } catch (...) {
-  }
+  });
 }
 
 void OnPageGone(gpointer data, GObject*) {
-  try {
+  GuardCallback("OnPageGone", [&] {
     const int id = GPOINTER_TO_INT(data);
     for (const FrameContext& old : ProcessFrameContexts().RemoveBrowser(id)) ReleaseContext(old);
-    Identities().erase(id);
-  } catch (...) {
-  }
+    CurrentProcessApp().OnBrowserGone(id);
+  });
 }
 
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                            gpointer) {
-  try {
+  GuardCallback("OnWindowObjectCleared", [&] {
     const int browserId = static_cast<int>(webkit_web_page_get_id(page));
     const std::uint64_t frameId = webkit_frame_get_id(frame);
     GRef<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
@@ -103,21 +94,17 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
                                                           context.get(), browserId, frameId,
                                                           entry.mainFrame);
     ProcessFrameContexts().MarkTrusted(frameId, entry.trusted);
-  } catch (...) {
-  }
+  });
 }
 
 void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
-  try {
+  GuardCallback("OnPageCreated", [&] {
     const int id = static_cast<int>(webkit_web_page_get_id(page));
     OpenSharedState(id);
-    std::optional<BrowserIdentity> identity = ReadBrowserIdentity(id);
-    if (identity) Identities()[id] = *identity;
-    CurrentProcessApp().OnBrowserCreated(identity);
+    CurrentProcessApp().OnBrowserCreated(id, ReadBrowserIdentity(id));
     g_signal_connect(page, "user-message-received", G_CALLBACK(OnPageMessage), nullptr);
     g_object_weak_ref(G_OBJECT(page), OnPageGone, GINT_TO_POINTER(id));
-  } catch (...) {
-  }
+  });
 }
 
 }  // namespace
@@ -157,17 +144,17 @@ void ApplyExtensionData(const Json::Value& data) {
   CurrentProcessApp().SetTrustedOrigins(TrustedOrigins(AppId(), listed));
 }
 
-void StartWebExtension(WebKitWebExtension* extension, GVariant* userData) {
+void StartWebExtension(WebKitWebExtension* extension, GVariant* userData,
+                       RendererPartsRegistration registerParts) {
   ExtensionSlot() = extension;
   InRendererProcess() = true;
   if (userData != nullptr && g_variant_is_of_type(userData, G_VARIANT_TYPE_STRING)) {
-    try {
+    GuardCallback("StartWebExtension extension data", [&] {
       ApplyExtensionData(ParseJsonText(g_variant_get_string(userData, nullptr)));
-    } catch (...) {
-    }
+    });
   }
   SetPeerTransport(std::make_shared<PageMessageTransport>());
-  InstallDefaultContextInstallers();
+  if (registerParts != nullptr) registerParts();
   g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(OnWindowObjectCleared), nullptr);
@@ -175,10 +162,6 @@ void StartWebExtension(WebKitWebExtension* extension, GVariant* userData) {
 
 WebKitWebExtension* CurrentWebExtension() { return ExtensionSlot(); }
 
-std::optional<BrowserIdentity> PageIdentity(int pageId) {
-  auto found = Identities().find(pageId);
-  if (found != Identities().end()) return found->second;
-  return std::nullopt;
-}
+std::optional<BrowserIdentity> PageIdentity(int pageId) { return CurrentProcessApp().Identity(pageId); }
 
 }  // namespace duvo3

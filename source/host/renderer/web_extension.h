@@ -16,8 +16,14 @@
 
 namespace duvo3 {
 
-// Called once from the extension's entry point with the context's initialisation data.
-void StartWebExtension(WebKitWebExtension* extension, GVariant* userData);
+// What the extension registers at start: the objects' context installers and message tables
+// (RegisterRendererParts, renderer_parts.h, for the host's own extension).
+using RendererPartsRegistration = void (*)();
+
+// Called once from the extension's entry point with the context's initialisation data; calls
+// `registerParts` (when given) before any page is made.
+void StartWebExtension(WebKitWebExtension* extension, GVariant* userData,
+                       RendererPartsRegistration registerParts = nullptr);
 WebKitWebExtension* CurrentWebExtension();
 
 // Sets the process-wide application values from the host's list of nine values.

@@ -13,6 +13,7 @@
 #include "host/common/local_transports.h"
 #include "host/common/shared_state.h"
 #include "host/renderer/api/app_object.h"
+#include "host/renderer/api/app_texts.h"
 #include "host/renderer/api/script_contexts.h"
 #include "host/renderer/api/v8_object_cache.h"
 #include "lib/base/app_values.h"
@@ -50,7 +51,7 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
       OpenSharedState(browserId);
       ReplaceAppObject(std::make_shared<AppObject>(browserId));
     }
-    AppObjectInstance()->SetThisAppGlobal(context);
+    SetScriptGlobal(context, kAppGlobalName, *AppObjectInstance());
     Report(webkit_frame_is_main_frame(frame) ? "context: main frame" : "context: sub-frame");
     g_object_unref(context);
   } catch (...) {

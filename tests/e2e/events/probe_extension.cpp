@@ -10,7 +10,7 @@
 #include "host/common/peer_messaging.h"
 #include "host/renderer/api/listener_map.h"
 #include "host/renderer/events/app_event_dispatcher.h"
-#include "host/renderer/events/console_forwarder.h"
+#include "host/renderer/renderer_parts.h"
 #include "host/renderer/renderer_router.h"
 #include "host/renderer/web_extension.h"
 #include "lib/base/app_values.h"
@@ -34,14 +34,14 @@ char* ProbeCall(const char* name, gboolean, const char* text, gpointer data) {
 
 void ProbeListen(const char* event, JSCValue* function, gpointer data) {
   if (event == nullptr || function == nullptr) return;
-  duvo3::ScriptListeners().Set({duvo3::AppName(), event},
+  duvo3::ScriptListeners().Set({duvo3::ObjectKind::kApp, duvo3::AppName(), event},
                                duvo3::GRef<JSCValue>::Retain(function));
   Post(PageIdOf(data), "ProbeListen", event);
 }
 
 void ProbeUnlisten(const char* event, gpointer data) {
   if (event == nullptr) return;
-  duvo3::ScriptListeners().Erase({duvo3::AppName(), event});
+  duvo3::ScriptListeners().Erase({duvo3::ObjectKind::kApp, duvo3::AppName(), event});
   Post(PageIdOf(data), "ProbeUnlisten", event);
 }
 
@@ -81,7 +81,7 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
 void DispatchApp(int browserId, WebKitWebPage*, const duvo3::ObjectMessage& message) {
   duvo3::AppEventEnvironment environment = duvo3::ProcessAppEventEnvironment();
   // No application object in this probe: a marker stands in its place.
-  environment.makeAppObject = [](JSCContext* context) {
+  environment.makeObject = [](JSCContext* context, const duvo3::ObjectAddress&) {
     return duvo3::GRef<JSCValue>(jsc_context_evaluate(context, "({probeApp: true})", -1));
   };
   duvo3::DispatchAppCallback(browserId, message, environment);
@@ -91,9 +91,10 @@ void DispatchApp(int browserId, WebKitWebPage*, const duvo3::ObjectMessage& mess
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, const GVariant* userData) {
-  duvo3::StartWebExtension(extension, const_cast<GVariant*>(userData));
-  duvo3::SetRendererDispatcher(duvo3::kObjectKindApp, DispatchApp);
-  duvo3::WatchNewPages();
+  duvo3::StartWebExtension(extension, const_cast<GVariant*>(userData), &duvo3::RegisterRendererParts);
+  // The application's events go to the probe's listeners instead.
+  duvo3::SetRendererDispatcher(duvo3::ObjectKind::kApp,
+                               {{duvo3::kCallbackPrefix, true, duvo3::ReplyRule::kNoReply, 0, DispatchApp}});
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(OnWindowObjectCleared), nullptr);
 }

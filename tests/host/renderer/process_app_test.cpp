@@ -12,6 +12,7 @@
 #include "host/common/shared_state.h"
 #include "host/common/shared_state_fixture.h"
 #include "host/renderer/api/app_object.h"
+#include "host/renderer/api/app_texts.h"
 #include "host/renderer/api/page_host.h"
 #include "host/renderer/api/script_contexts.h"
 #include "host/renderer/api/v8_object_cache.h"
@@ -55,7 +56,7 @@ class ProcessAppTest : public SharedStateTest {
             installs.push_back(setup);
             slots.push_back(slot);
             if (static_cast<ContextSlot>(slot) == ContextSlot::kAppObject) {
-              AppObjectInstance()->SetThisAppGlobal(setup.context);
+              SetScriptGlobal(setup.context, kAppGlobalName, *AppObjectInstance());
             }
           },
           [this, slot](JSCContext*) { releasedSlots.push_back(slot); }});
@@ -111,7 +112,7 @@ TEST_F(ProcessAppTest, UntrustedDocumentsGetNothingAndMakeNothing) {
 }
 
 TEST_F(ProcessAppTest, TheFirstTrustedContextMakesTheApplicationObjectAndLaterOnesShareIt) {
-  app.OnBrowserCreated(Identity("app", "proc"));
+  app.OnBrowserCreated(kBrowser, Identity("app", "proc"));
   GRef<JSCContext> first(jsc_context_new());
   GRef<JSCContext> listed(jsc_context_new());
   ASSERT_TRUE(Create(first.get(), kOwnUrl));
@@ -136,7 +137,7 @@ TEST_F(ProcessAppTest, WindowAndPageBrowsersGetTheirHostsInOrder) {
   win["title"] = "Main";
   ASSERT_TRUE(RegistryPut(kRegistryKindWin, win));
 
-  app.OnBrowserCreated(Identity("win", "main"));
+  app.OnBrowserCreated(kBrowser, Identity("win", "main"));
   GRef<JSCContext> winContext(jsc_context_new());
   ASSERT_TRUE(Create(winContext.get(), kOwnUrl));
   EXPECT_EQ(slots, (std::vector<int>{0, 1, 2}));
@@ -146,7 +147,7 @@ TEST_F(ProcessAppTest, WindowAndPageBrowsersGetTheirHostsInOrder) {
 
   // A page of a window this process does not hold yet: the window is made from its record
   // (here none), then the page.
-  app.OnBrowserCreated(Identity("page", "side", "other"));
+  app.OnBrowserCreated(kBrowser, Identity("page", "side", "other"));
   GRef<JSCContext> pageContext(jsc_context_new());
   ASSERT_TRUE(Create(pageContext.get(), kOwnUrl));
   EXPECT_EQ(slots, (std::vector<int>{0, 1, 2, 3}));
@@ -165,7 +166,7 @@ TEST_F(ProcessAppTest, ATabOfAChromeStyleWindowGetsAWindowOfItsOwnOnce) {
   win["runtimeStyle"] = kChromeRuntimeStyle;
   ASSERT_TRUE(RegistryPut(kRegistryKindWin, win));
 
-  app.OnBrowserCreated(Identity("win", "main"));
+  app.OnBrowserCreated(kBrowser, Identity("win", "main"));
   GRef<JSCContext> first(jsc_context_new());
   ASSERT_TRUE(Create(first.get(), kOwnUrl));
   ASSERT_NE(installs.back().win, nullptr);
@@ -193,7 +194,7 @@ TEST_F(ProcessAppTest, AnOrdinaryWindowOfAnotherBrowserKeepsItsName) {
   win["browserId"] = 3;
   win["runtimeStyle"] = 0;
   ASSERT_TRUE(RegistryPut(kRegistryKindWin, win));
-  app.OnBrowserCreated(Identity("win", "main"));
+  app.OnBrowserCreated(kBrowser, Identity("win", "main"));
   GRef<JSCContext> context(jsc_context_new());
   ASSERT_TRUE(Create(context.get(), kOwnUrl));
   EXPECT_EQ(installs.back().win, FindWin("main"));
@@ -202,7 +203,7 @@ TEST_F(ProcessAppTest, AnOrdinaryWindowOfAnotherBrowserKeepsItsName) {
 }
 
 TEST_F(ProcessAppTest, AReleasedContextLosesItsObjectsAndTheOthersKeepTheirs) {
-  app.OnBrowserCreated(Identity("app", "proc"));
+  app.OnBrowserCreated(kBrowser, Identity("app", "proc"));
   GRef<JSCContext> released(jsc_context_new());
   GRef<JSCContext> kept(jsc_context_new());
   ASSERT_TRUE(Create(released.get(), kOwnUrl));
@@ -224,14 +225,46 @@ TEST_F(ProcessAppTest, AReleasedContextLosesItsObjectsAndTheOthersKeepTheirs) {
   EXPECT_TRUE(releasedSlots.empty());
 }
 
-TEST_F(ProcessAppTest, BrowserFieldsFollowTheBrowserAnnouncedLast) {
-  app.OnBrowserCreated(Identity("page", "p", "w"));
-  EXPECT_EQ(app.type(), "page");
-  EXPECT_EQ(app.pname(), "w");
-  app.OnBrowserCreated(std::nullopt);
-  EXPECT_EQ(app.type(), "");
-  EXPECT_EQ(app.name(), "");
-  EXPECT_EQ(app.pname(), "");
+// Related views (a window's popups and pages) share one web process: each browser's contexts
+// get that browser's identity, whichever browser was announced last.
+TEST_F(ProcessAppTest, EachBrowsersContextsGetTheirOwnBrowsersIdentity) {
+  app.OnBrowserCreated(kBrowser, Identity("win", "main"));
+  app.OnBrowserCreated(kOtherBrowser, BrowserIdentity{kOtherBrowser, "page", "side", "main"});
+  app.OnBrowserCreated(9, std::nullopt);
+
+  GRef<JSCContext> winContext(jsc_context_new());
+  ASSERT_TRUE(Create(winContext.get(), kOwnUrl, kBrowser));
+  const ContextSetup& win = installs.back();
+  EXPECT_EQ(win.type, "win");
+  EXPECT_EQ(win.name, "main");
+  EXPECT_EQ(win.pageHost, nullptr);
+  EXPECT_EQ(slots, (std::vector<int>{0, 1, 2}));
+
+  GRef<JSCContext> pageContext(jsc_context_new());
+  ASSERT_TRUE(Create(pageContext.get(), kOwnUrl, kOtherBrowser));
+  EXPECT_EQ(installs.back().type, "page");
+  EXPECT_EQ(installs.back().name, "side");
+  EXPECT_EQ(installs.back().pname, "main");
+  EXPECT_EQ(installs.back().pageHost, FindPage("side", "main"));
+  EXPECT_EQ(slots, (std::vector<int>{0, 1, 2, 3}));
+
+  // The window's next document is still the window's, though the page came last.
+  GRef<JSCContext> again(jsc_context_new());
+  ASSERT_TRUE(Create(again.get(), kOwnUrl, kBrowser));
+  EXPECT_EQ(installs.back().type, "win");
+  EXPECT_EQ(installs.back().win, FindWin("main"));
+
+  // A browser without a record, and one never announced, get the application's objects only.
+  for (int browserId : {9, 10}) {
+    GRef<JSCContext> plain(jsc_context_new());
+    ASSERT_TRUE(Create(plain.get(), kOwnUrl, browserId));
+    EXPECT_EQ(installs.back().type, "") << browserId;
+    EXPECT_EQ(slots, (std::vector<int>{0, 1})) << browserId;
+  }
+  EXPECT_EQ(app.Identity(kOtherBrowser)->name, "side");
+  app.OnBrowserGone(kOtherBrowser);
+  EXPECT_FALSE(app.Identity(kOtherBrowser).has_value());
+  EXPECT_EQ(app.Identity(kBrowser)->type, "win");
 }
 
 TEST(ObjectLookupsTest, NothingIsFoundWithoutAnApplicationObject) {

@@ -8,6 +8,7 @@
 
 #include "host/common/call_semaphore.h"
 #include "host/common/shared_state_fixture.h"
+#include "host/renderer/relay_rows.h"
 
 namespace duvo3 {
 namespace {
@@ -17,6 +18,11 @@ using namespace std::chrono_literals;
 constexpr int kThisBrowser = 5;
 constexpr int kAskingBrowser = 9;
 
+// A table whose every message goes to one body.
+RendererMessageTable Everything(RendererMessageBody body) {
+  return {{"", true, ReplyRule::kAnsweredNow, 0, std::move(body)}};
+}
+
 class RendererRouterTest : public SharedStateTest {
  protected:
   void SetUp() override {
@@ -25,10 +31,7 @@ class RendererRouterTest : public SharedStateTest {
     CreateCallSemaphore(kAskingBrowser);
   }
   void TearDown() override {
-    for (const char* kind : {kObjectKindApp, kObjectKindWin, kObjectKindPage, kObjectKindIePage,
-                             kObjectKindTray}) {
-      SetRendererDispatcher(kind, nullptr);
-    }
+    for (ObjectKind kind : kAllObjectKinds) SetRendererDispatcher(kind, {});
     CloseCallSemaphore(kThisBrowser);
     CloseCallSemaphore(kAskingBrowser);
     SharedStateTest::TearDown();
@@ -39,15 +42,15 @@ class RendererRouterTest : public SharedStateTest {
   }
 };
 
-TEST_F(RendererRouterTest, HandsEachKindToItsOwnDispatcher) {
+TEST_F(RendererRouterTest, HandsEachKindToItsOwnTable) {
   std::vector<std::string> seen;
-  for (const char* kind : {kObjectKindApp, kObjectKindWin, kObjectKindTray}) {
-    SetRendererDispatcher(kind, [&seen, kind](int browserId, WebKitWebPage* page,
-                                              const ObjectMessage& message) {
+  for (ObjectKind kind : {ObjectKind::kApp, ObjectKind::kWin, ObjectKind::kTray}) {
+    SetRendererDispatcher(kind, Everything([&seen, kind](int browserId, WebKitWebPage* page,
+                                                         const ObjectMessage& message) {
       EXPECT_EQ(browserId, kThisBrowser);
       EXPECT_EQ(page, nullptr);
-      seen.push_back(std::string(kind) + ":" + message.name);
-    });
+      seen.push_back(std::string(KindWord(kind)) + ":" + message.name);
+    }));
   }
   RouteRendererMessage(kThisBrowser, nullptr, ObjectMessage::ForWin("Callback_OnSize", false, "w"));
   RouteRendererMessage(kThisBrowser, nullptr, ObjectMessage::ForApp("Callback_OnQuit", false));
@@ -60,11 +63,38 @@ TEST_F(RendererRouterTest, HandsEachKindToItsOwnDispatcher) {
                                             "tray:Callback_OnDblClick"}));
 }
 
-TEST_F(RendererRouterTest, ReleasesOnlyWaitingCallsAndTheRightBrowser) {
+TEST_F(RendererRouterTest, ARowIsFoundByItsExactNameBeforeAnyPrefix) {
+  std::vector<std::string> seen;
+  auto note = [&seen](const char* what) {
+    return [&seen, what](int, WebKitWebPage*, const ObjectMessage&) { seen.push_back(what); };
+  };
+  SetRendererDispatcher(ObjectKind::kApp, {{"Callback_", true, ReplyRule::kNoReply, 0, note("prefix")},
+                                           {"Callback_OnX", false, ReplyRule::kNoReply, 0, note("exact")},
+                                           {"Set", false, ReplyRule::kAnsweredNow, 0, note("set")}});
+  for (const char* name : {"Callback_OnX", "Callback_OnY", "Set", "SetMore", "Callback"}) {
+    RouteRendererMessage(kThisBrowser, nullptr, ObjectMessage::ForApp(name, false));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"exact", "prefix", "set"}));
+}
+
+TEST_F(RendererRouterTest, AWaitingCallIsReleasedAsItsRowSays) {
+  // A kind's table with one row of each rule; the relayed answer names the waiting browser in
+  // the operation's second argument.
+  SetRendererDispatcher(ObjectKind::kTray, {{"Now", false, ReplyRule::kAnsweredNow, 0, nullptr},
+                                            {"NoReply", false, ReplyRule::kNoReply, 0, nullptr},
+                                            {"Later", false, ReplyRule::kAnsweredLater, 0, nullptr},
+                                            {"Elsewhere", false, ReplyRule::kAnsweredElsewhere, 1, nullptr}});
+  // The window and page kinds' relayed "Source" and "Text".
+  RegisterWinPageMessages();
   struct Case {
     const char* what;
     ObjectMessage message;
     int released;  // -1: nobody
+  };
+  auto tray = [](const char* name, bool wait, std::vector<Json::Value> items) {
+    ObjectMessage message = ObjectMessage::ForTray(name, wait, "t");
+    for (const Json::Value& item : items) message.Add(item);
+    return message;
   };
   ObjectMessage pageSource = ObjectMessage::ForPage("Source", true, "p", "w");
   pageSource.Add(kAskingBrowser);
@@ -72,15 +102,18 @@ TEST_F(RendererRouterTest, ReleasesOnlyWaitingCallsAndTheRightBrowser) {
   winText.Add(kAskingBrowser);
   ObjectMessage pageOther = ObjectMessage::ForPage("GetTitle", true, "p", "w");
   pageOther.Add(kAskingBrowser);
-  ObjectMessage trayText = ObjectMessage::ForTray("Text", true, "t");
-  trayText.Add(kAskingBrowser);
   const Case cases[] = {
-      {"a waiting call", ObjectMessage::ForApp("GetThing", true), kThisBrowser},
-      {"no waiting", ObjectMessage::ForApp("GetThing", false), -1},
+      {"answered now", tray("Now", true, {}), kThisBrowser},
+      {"no reply, yet waited for", tray("NoReply", true, {}), kThisBrowser},
+      {"not waited for", tray("Now", false, {}), -1},
+      {"answered later", tray("Later", true, {}), -1},
+      {"answered elsewhere", tray("Elsewhere", true, {"x", kAskingBrowser}), kAskingBrowser},
+      {"answered elsewhere, naming no browser", tray("Elsewhere", true, {kAskingBrowser}), -1},
+      {"no row of the kind", tray("Unknown", true, {kAskingBrowser}), kThisBrowser},
+      {"a kind without a table", ObjectMessage::ForApp("GetThing", true), kThisBrowser},
       {"a page's source for another browser", pageSource, kAskingBrowser},
       {"a window's text for another browser", winText, kAskingBrowser},
       {"another page operation", pageOther, kThisBrowser},
-      {"a tray's text is not relayed", trayText, kThisBrowser},
       {"a relayed call naming no browser", ObjectMessage::ForWin("Source", true, "w"), -1},
   };
   for (const Case& c : cases) {
@@ -90,10 +123,10 @@ TEST_F(RendererRouterTest, ReleasesOnlyWaitingCallsAndTheRightBrowser) {
   }
 }
 
-TEST_F(RendererRouterTest, AFailingOrMissingDispatcherStillReleasesTheCaller) {
-  SetRendererDispatcher(kObjectKindWin, [](int, WebKitWebPage*, const ObjectMessage&) {
+TEST_F(RendererRouterTest, AFailingOrMissingBodyStillReleasesTheCaller) {
+  SetRendererDispatcher(ObjectKind::kWin, Everything([](int, WebKitWebPage*, const ObjectMessage&) {
     throw std::runtime_error("no such window");
-  });
+  }));
   RouteRendererMessage(kThisBrowser, nullptr, ObjectMessage::ForWin("GetX", true, "w"));
   EXPECT_TRUE(Released(kThisBrowser));
   RouteRendererMessage(kThisBrowser, nullptr, ObjectMessage::ForIePage("GetX", true, "i", "w"));
@@ -102,19 +135,19 @@ TEST_F(RendererRouterTest, AFailingOrMissingDispatcherStillReleasesTheCaller) {
 
 TEST_F(RendererRouterTest, AnAnswerIsFiledBeforeTheCallerIsReleased) {
   bool releasedBeforeAnswer = true;
-  SetRendererDispatcher(kObjectKindApp, [&](int, WebKitWebPage*, const ObjectMessage&) {
+  SetRendererDispatcher(ObjectKind::kApp, Everything([&](int, WebKitWebPage*, const ObjectMessage&) {
     releasedBeforeAnswer = Released(kThisBrowser);
-  });
+  }));
   RouteRendererMessage(kThisBrowser, nullptr, ObjectMessage::ForApp("GetThing", true));
   EXPECT_FALSE(releasedBeforeAnswer);
   EXPECT_TRUE(Released(kThisBrowser));
 }
 
-TEST_F(RendererRouterTest, AnEmptyDispatcherRemovesTheKind) {
+TEST_F(RendererRouterTest, AnEmptyTableRemovesTheKind) {
   int calls = 0;
-  SetRendererDispatcher(kObjectKindApp, [&](int, WebKitWebPage*, const ObjectMessage&) { ++calls; });
+  SetRendererDispatcher(ObjectKind::kApp, Everything([&](int, WebKitWebPage*, const ObjectMessage&) { ++calls; }));
   RouteRendererMessage(kThisBrowser, nullptr, ObjectMessage::ForApp("A", false));
-  SetRendererDispatcher(kObjectKindApp, nullptr);
+  SetRendererDispatcher(ObjectKind::kApp, {});
   RouteRendererMessage(kThisBrowser, nullptr, ObjectMessage::ForApp("B", false));
   EXPECT_EQ(calls, 1);
 }

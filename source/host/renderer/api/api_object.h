@@ -1,12 +1,17 @@
 // The native side of a host object that a script reaches by name: its instance name and the
-// browser it was made for. Each kind's wrapper derives from it and describes its script object
-// as a ScriptObjectKind; the wrapper is kept by name in the AppObject's map of its kind.
+// browser it was made for. Each kind's wrapper derives from ScriptWrapper, which gives it its
+// script object; the wrapper is kept by name in the AppObject's map of its kind.
 #pragma once
 
+#include <jsc/jsc.h>
+
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "host/renderer/api/script_object.h"
+#include "lib/messaging/object_kind.h"
 
 namespace duvo3 {
 
@@ -41,13 +46,42 @@ ScriptObjectKind<Native> NewServiceKind(const std::string& kind) {
   return result;
 }
 
-// The script object of a wrapper in this context, kept in the V8ObjectCache under (kind, name).
-// The script object holds the wrapper weakly: once the map drops it, its methods fail with the
-// kind's "failed to get" text instead of acting on an object the application removed.
-template <typename Wrapper>
-GRef<JSCValue> MakeWrapperV8Object(JSCContext* context, const ScriptObjectKind<Wrapper>& kind,
-                                   const std::shared_ptr<Wrapper>& wrapper) {
-  return MakeScriptObject<Wrapper>(context, kind, wrapper->name(), ResolveWeakly(wrapper));
+// The one wrapper of every kind a script reaches by name. `Derived` is the kind's class; it
+// hides ScriptKind with a table of its own once it has members.
+template <typename Derived, ObjectKind Kind>
+class ScriptWrapper : public ApiObject, public std::enable_shared_from_this<Derived> {
+ public:
+  ScriptWrapper(int browserId, std::string name) : ApiObject(browserId, std::move(name)) {}
+  static constexpr ObjectKind kKind = Kind;
+
+  // The object's script object in this context, kept in the V8ObjectCache under (kind, name).
+  // It holds the wrapper weakly: once the map drops the wrapper, its methods fail with the
+  // kind's "failed to get" text instead of acting on an object the application removed.
+  GRef<JSCValue> MakeV8Object(JSCContext* context) {
+    return MakeScriptObject<Derived>(context, Derived::ScriptKind(), name(),
+                                     ResolveWeakly(this->shared_from_this()));
+  }
+
+  // A kind without members yet: only its failure texts.
+  static const ScriptObjectKind<Derived>& ScriptKind() {
+    static const ScriptObjectKind<Derived> kind = NewServiceKind<Derived>(KindWord(Kind));
+    return kind;
+  }
+
+  ObjectAddress Address() const { return {Kind, name(), {}}; }
+};
+
+// Puts `object` on the context's global object under `globalName`.
+void DefineScriptGlobal(JSCContext* context, const char* globalName, JSCValue* object);
+
+// Puts a new script object of `native` ("dapp", "dwin", "dpage") on the context's global
+// object: the one the context had for the same object is dropped first, so a new document
+// gets a new object.
+template <typename Native>
+void SetScriptGlobal(JSCContext* context, const char* globalName, Native& native) {
+  ScriptObjectCache().Erase(context, Native::ScriptKind().kind, native.name());
+  GRef<JSCValue> object = native.MakeV8Object(context);
+  DefineScriptGlobal(context, globalName, object.get());
 }
 
 }  // namespace duvo3

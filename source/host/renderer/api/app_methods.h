@@ -1,10 +1,12 @@
 // The branches of dapp's methods, one per method (some shared), and the table that lists the
-// 62 methods in their documented order.
+// 62 methods in their documented order. The create/get/getAll/remove families of databases,
+// registry objects, text files, workbooks and transfer tasks have no branches here: their
+// bodies are generated from their rows (app_families.h).
 #pragma once
 
 #include <vector>
 
-#include "host/renderer/api/app_call_frame.h"
+#include "host/renderer/api/call_frame.h"
 #include "host/renderer/api/script_object.h"
 
 namespace duvo3 {
@@ -21,65 +23,43 @@ std::string ValueToStoredText(JSCValue* value);
 namespace app_branch {
 
 // Objects of the application.
-void CreateChromeWin(AppCallFrame& frame);
-void CreateWin(AppCallFrame& frame);
-void GetWin(AppCallFrame& frame);
-void GetAllWin(AppCallFrame& frame);
-void RemoveWin(AppCallFrame& frame);
-void CreateTray(AppCallFrame& frame);
-void GetTray(AppCallFrame& frame);
-void GetAllTray(AppCallFrame& frame);
-void RemoveTray(AppCallFrame& frame);
-void CreateDB(AppCallFrame& frame);
-void GetDB(AppCallFrame& frame);
-void GetAllDB(AppCallFrame& frame);
-void RemoveDB(AppCallFrame& frame);
-void CreateReg(AppCallFrame& frame);
-void GetReg(AppCallFrame& frame);
-void GetAllReg(AppCallFrame& frame);
-void RemoveReg(AppCallFrame& frame);
-void CreateTextFile(AppCallFrame& frame);
-void GetTextFile(AppCallFrame& frame);
-void GetAllTextFile(AppCallFrame& frame);
-void RemoveTextFile(AppCallFrame& frame);
-void CreateXls(AppCallFrame& frame);
-void GetXls(AppCallFrame& frame);
-void GetAllXls(AppCallFrame& frame);
-void RemoveXls(AppCallFrame& frame);
-void CreateTransferTask(AppCallFrame& frame);  // createDownloadTask and createUploadTask
-void GetDownloadTask(AppCallFrame& frame);
-void GetAllDownloadTask(AppCallFrame& frame);
-void RemoveDownloadTask(AppCallFrame& frame);
-void GetUploadTask(AppCallFrame& frame);
-void GetAllUploadTask(AppCallFrame& frame);
-void RemoveUploadTask(AppCallFrame& frame);
+void CreateChromeWin(AppObject& app, CallFrame& frame);
+void CreateWin(AppObject& app, CallFrame& frame);
+void GetWin(AppObject& app, CallFrame& frame);
+void GetAllWin(AppObject& app, CallFrame& frame);
+void RemoveWin(AppObject& app, CallFrame& frame);
+void CreateTray(AppObject& app, CallFrame& frame);
+void GetTray(AppObject& app, CallFrame& frame);
+void GetAllTray(AppObject& app, CallFrame& frame);
+void RemoveTray(AppObject& app, CallFrame& frame);
+void CreateTransferTask(AppObject& app, CallFrame& frame);  // createDownloadTask and createUploadTask
 
 // Shared values.
-void PutObj(AppCallFrame& frame);
-void RemoveObj(AppCallFrame& frame);
-void GetObj(AppCallFrame& frame);
-void PutStr(AppCallFrame& frame);
-void GetStr(AppCallFrame& frame);
-void RemoveStr(AppCallFrame& frame);
+void PutObj(AppObject& app, CallFrame& frame);
+void RemoveObj(AppObject& app, CallFrame& frame);
+void GetObj(AppObject& app, CallFrame& frame);
+void PutStr(AppObject& app, CallFrame& frame);
+void GetStr(AppObject& app, CallFrame& frame);
+void RemoveStr(AppObject& app, CallFrame& frame);
 
 // Listeners, browser services and local actions.
-void AddListener(AppCallFrame& frame);
-void RemoveListener(AppCallFrame& frame);
-void PlainRequest(AppCallFrame& frame);  // showDevTools, closeDevTools, clearCrossOriginWhitelist, close
-void CrossOriginWhitelist(AppCallFrame& frame);  // add and remove
-void SendKeyEvent(AppCallFrame& frame);
-void CredentialRequest(AppCallFrame& frame);  // setProxy and removeCookie
-void ReleaseMemory(AppCallFrame& frame);
-void GetCookie(AppCallFrame& frame);
-void IeCookie(AppCallFrame& frame);  // getIECookie and setIECookie
-void SetDetectIeFileDownload(AppCallFrame& frame);
-void SendAppMessage(AppCallFrame& frame);
-void MouseMove(AppCallFrame& frame);
-void MouseEvent(AppCallFrame& frame);
-void ReloadManifest(AppCallFrame& frame);
-void ExecuteJavaScript(AppCallFrame& frame);
-void SetHeaderMap(AppCallFrame& frame);
-void ClearHeaderMap(AppCallFrame& frame);
+void AddListener(AppObject& app, CallFrame& frame);
+void RemoveListener(AppObject& app, CallFrame& frame);
+void PlainRequest(AppObject& app, CallFrame& frame);  // showDevTools, closeDevTools, clearCrossOriginWhitelist, close
+void CrossOriginWhitelist(AppObject& app, CallFrame& frame);  // add and remove
+void SendKeyEvent(AppObject& app, CallFrame& frame);
+void CredentialRequest(AppObject& app, CallFrame& frame);  // setProxy and removeCookie
+void ReleaseMemory(AppObject& app, CallFrame& frame);
+void GetCookie(AppObject& app, CallFrame& frame);
+void IeCookie(AppObject& app, CallFrame& frame);  // getIECookie and setIECookie
+void SetDetectIeFileDownload(AppObject& app, CallFrame& frame);
+void SendAppMessage(AppObject& app, CallFrame& frame);
+void MouseMove(AppObject& app, CallFrame& frame);
+void MouseEvent(AppObject& app, CallFrame& frame);
+void ReloadManifest(AppObject& app, CallFrame& frame);
+void ExecuteJavaScript(AppObject& app, CallFrame& frame);
+void SetHeaderMap(AppObject& app, CallFrame& frame);
+void ClearHeaderMap(AppObject& app, CallFrame& frame);
 
 }  // namespace app_branch
 

@@ -13,9 +13,12 @@
 #include <string>
 
 #include "host/renderer/api/app_state.h"
+#include "host/renderer/api/app_texts.h"
+#include "host/renderer/api/call_frame.h"
 #include "host/renderer/api/custom_function_handler.h"
 #include "host/renderer/api/db_object.h"
 #include "host/renderer/api/object_map.h"
+#include "host/renderer/api/script_object.h"
 #include "host/renderer/api/reg_object.h"
 #include "host/renderer/api/text_file_object.h"
 #include "host/renderer/api/transfer_task_object.h"
@@ -45,45 +48,23 @@ class AppObject : public std::enable_shared_from_this<AppObject> {
   ObjectMap<XlsObject>& xlsObjects() { return xlsObjects_; }
 
   // ---- dapp ----
+  // The application is addressed by AppName, which its messages never carry.
+  std::string name() const;
+  ObjectAddress Address() const { return ObjectAddress::App(); }
+  // "App " + method + " failed.": the call's message could not be sent.
+  static std::string SendFailedText(const std::string& method);
+  static const ScriptObjectKind<AppObject>& ScriptKind();
   // The application's script object of this context, built on first use.
-  GRef<JSCValue> MakeAppV8Object(JSCContext* context);
-  // Puts a new dapp on the context's global object.
-  void SetThisAppGlobal(JSCContext* context);
+  GRef<JSCValue> MakeV8Object(JSCContext* context);
 
-  // ---- Service kinds: create gives false for an empty name and keeps an existing entry;
-  // get gives the script object or the script null; getAll the names as JSON text; remove
-  // false for a name it does not hold (Excel objects and trays: true) ----
+  // ---- Trays: recorded in the shared registry, their icons owned by the browser process.
+  // create gives false for an empty name and keeps an existing entry; get gives the script
+  // object or the script null; getAll the registry's names as JSON text; remove true for
+  // every name but the empty one ----
   bool createTray(const std::string& name, int shellFlag);
-  bool createDB(const std::string& name, const std::string& ansiPath);
-  bool createDownloadTask(const std::string& id, const std::string& url, const std::string& fileName);
-  bool createUploadTask(const std::string& id, const std::string& url, const std::string& fileName);
-  bool createReg(const std::string& name);
-  bool createTextFile(const std::string& name);
-  bool createXls(const std::string& name);
-
   GRef<JSCValue> getTray(JSCContext* context, const std::string& name);
-  GRef<JSCValue> getDB(JSCContext* context, const std::string& name);
-  GRef<JSCValue> getDownloadTask(JSCContext* context, const std::string& id);
-  GRef<JSCValue> getUploadTask(JSCContext* context, const std::string& id);
-  GRef<JSCValue> getReg(JSCContext* context, const std::string& name);
-  GRef<JSCValue> getTextFile(JSCContext* context, const std::string& name);
-  GRef<JSCValue> getXls(JSCContext* context, const std::string& name);
-
   std::string getAllTray() const;
-  std::string getAllDB() const { return dbObjects_.NamesText(); }
-  std::string getAllDownloadTask() const { return downloadTaskObjects_.NamesText(); }
-  std::string getAllUploadTask() const { return uploadTaskObjects_.NamesText(); }
-  std::string getAllReg() const { return regObjects_.NamesText(); }
-  std::string getAllTextFile() const { return textFileObjects_.NamesText(); }
-  std::string getAllXls() const { return xlsObjects_.NamesText(); }
-
   bool removeTray(const std::string& name);
-  bool removeDB(const std::string& name);
-  bool removeDownloadTask(const std::string& id);
-  bool removeUploadTask(const std::string& id);
-  bool removeReg(const std::string& name);
-  bool removeTextFile(const std::string& name);
-  bool removeXls(const std::string& name);
 
   // ---- Windows, in their render-process form ----
   // Registers the window made by this context's browser; false for an empty name or text.
@@ -111,6 +92,10 @@ class AppObject : public std::enable_shared_from_this<AppObject> {
   std::shared_ptr<AppState> state_;
   std::shared_ptr<CustomFuncV8Handler> functions_;
 };
+
+// The names of a member map of the application's registry record ("winMap", "trayMap") in
+// byte order, as JSON text.
+std::string AppRecordNames(const char* mapMember);
 
 // The application object of this process; null until the first script context made it.
 AppObject* AppObjectInstance();

@@ -37,21 +37,15 @@ ScriptObjectKind<AppObject> MakeAppKind() {
   return kind;
 }
 
-const ScriptObjectKind<AppObject>& AppKind() {
+}  // namespace
+
+const ScriptObjectKind<AppObject>& AppObject::ScriptKind() {
   static const ScriptObjectKind<AppObject> kind = MakeAppKind();
   return kind;
 }
 
-}  // namespace
-
-GRef<JSCValue> AppObject::MakeAppV8Object(JSCContext* context) {
-  return MakeScriptObject<AppObject>(context, AppKind(), AppName(), ResolveWeakly(shared_from_this()));
-}
-
-void AppObject::SetThisAppGlobal(JSCContext* context) {
-  ScriptObjectCache().Erase(context, kAppKind, AppName());
-  GRef<JSCValue> global(jsc_context_get_global_object(context));
-  DefineScriptProperty(global.get(), kAppGlobalName, MakeAppV8Object(context).get(), kPlainProperty);
+GRef<JSCValue> AppObject::MakeV8Object(JSCContext* context) {
+  return MakeScriptObject<AppObject>(context, ScriptKind(), AppName(), ResolveWeakly(shared_from_this()));
 }
 
 }  // namespace duvo3

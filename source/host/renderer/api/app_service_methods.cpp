@@ -17,6 +17,7 @@
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/app_texts.h"
 #include "host/renderer/api/listener_map.h"
+#include "host/renderer/api/script_error.h"
 #include "host/renderer/api/script_contexts.h"
 #include "host/renderer/api/synthetic_mouse.h"
 #include "lib/base/app_values.h"
@@ -105,13 +106,13 @@ namespace app_branch {
 
 // ---- Listeners ----
 
-void AddListener(AppCallFrame& frame) {
+void AddListener(AppObject& app, CallFrame& frame) {
   const std::string event = frame.StringArgument(0);
   if (event.empty()) {
     frame.ReturnBool(false);
     return;
   }
-  ScriptListeners().Set({AppName(), event}, GRef<JSCValue>::Retain(frame.Argument(1)));
+  ScriptListeners().Set({ObjectKind::kApp, AppName(), event}, GRef<JSCValue>::Retain(frame.Argument(1)));
   const std::optional<ScriptContextInfo> context = FindScriptContext(frame.context);
   frame.Add(event);
   frame.Add(Json::Value(static_cast<Json::UInt64>(context ? context->frameId : 0)));
@@ -119,13 +120,13 @@ void AddListener(AppCallFrame& frame) {
   frame.ReturnBool(true);
 }
 
-void RemoveListener(AppCallFrame& frame) {
+void RemoveListener(AppObject& app, CallFrame& frame) {
   const std::string event = frame.StringArgument(0);
   if (event.empty()) {
     frame.ReturnBool(false);
     return;
   }
-  ScriptListeners().Erase({AppName(), event});
+  ScriptListeners().Erase({ObjectKind::kApp, AppName(), event});
   frame.Add(event);
   frame.send = true;
   frame.ReturnBool(true);
@@ -133,20 +134,20 @@ void RemoveListener(AppCallFrame& frame) {
 
 // ---- Requests for the browser process ----
 
-void PlainRequest(AppCallFrame& frame) {
+void PlainRequest(AppObject& app, CallFrame& frame) {
   frame.send = true;
   frame.ReturnBool(true);
 }
 
-void CrossOriginWhitelist(AppCallFrame& frame) {
+void CrossOriginWhitelist(AppObject& app, CallFrame& frame) {
   for (std::size_t i = 0; i < 3; ++i) frame.Add(frame.StringArgument(i));
   frame.Add(static_cast<bool>(jsc_value_to_boolean(frame.Argument(3))));
   frame.send = true;
   frame.ReturnBool(true);
 }
 
-void SendKeyEvent(AppCallFrame& frame) {
-  if (frame.Count() == 0) throw kParamsInvalid;
+void SendKeyEvent(AppObject& app, CallFrame& frame) {
+  if (frame.Count() == 0) throw ScriptError(kParamsInvalid);
   // Four or more codes are no key stroke the browser process knows: it gets none of them.
   if (frame.Count() <= kMaxKeyItems) {
     for (std::size_t i = 0; i < frame.Count(); ++i) frame.Add(IntegerOf(frame.Argument(i)));
@@ -155,47 +156,43 @@ void SendKeyEvent(AppCallFrame& frame) {
   frame.ReturnBool(true);
 }
 
-void CredentialRequest(AppCallFrame& frame) {
+void CredentialRequest(AppObject& app, CallFrame& frame) {
   frame.Add(frame.StringArgument(0));
   frame.Add(frame.StringArgument(1));
   frame.send = true;
   frame.ReturnBool(true);
 }
 
-void SetDetectIeFileDownload(AppCallFrame& frame) {
+void SetDetectIeFileDownload(AppObject& app, CallFrame& frame) {
   frame.Add(static_cast<bool>(jsc_value_to_boolean(frame.Argument(0))));
   frame.send = true;
 }
 
-void SendAppMessage(AppCallFrame& frame) {
+void SendAppMessage(AppObject& app, CallFrame& frame) {
   for (std::size_t i = 0; i < 3; ++i) frame.Add(frame.StringArgument(i));
   frame.send = true;
   frame.ReturnBool(true);
 }
 
-void SetHeaderMap(AppCallFrame& frame) {
+void SetHeaderMap(AppObject& app, CallFrame& frame) {
   frame.Add(JsonToText(V8ValueToJson(frame.Argument(0))));
   frame.send = true;
   frame.ReturnBool(true);
 }
 
-void ClearHeaderMap(AppCallFrame& frame) { PlainRequest(frame); }
+void ClearHeaderMap(AppObject& app, CallFrame& frame) { PlainRequest(app, frame); }
 
 // ---- Calls that wait for the browser process's answer ----
 
-void GetCookie(AppCallFrame& frame) {
-  ObjectMessage message = ObjectMessage::ForApp(frame.messageName, true);
-  message.Add(frame.StringArgument(0));
+void GetCookie(AppObject& app, CallFrame& frame) {
+  frame.Add(frame.StringArgument(0));
   // The browser process releases this call only once the cookies are filed under the call's
   // own key, so what is there after the wait is the whole answer.
-  if (!SendToPeerProcess(PeerProcess::kBrowser, true, frame.browserId, message, kCallTimeout)) {
-    throw AppSendFailedText(frame.call.name);
-  }
-  const Json::Value answer = TakeCallReply(AppName() + frame.messageName, frame.browserId, message);
+  const Json::Value answer = frame.SendAndWait();
   frame.ReturnString(answer.isString() ? answer.asString() : std::string());
 }
 
-void IeCookie(AppCallFrame& frame) {
+void IeCookie(AppObject& app, CallFrame& frame) {
   frame.Add(Utf8ToAnsi(frame.StringArgument(0)));
   frame.Add(Utf8ToAnsi(frame.StringArgument(1)));
   frame.send = true;
@@ -205,14 +202,14 @@ void IeCookie(AppCallFrame& frame) {
 
 // ---- Local actions ----
 
-void ReleaseMemory(AppCallFrame& frame) {
+void ReleaseMemory(AppObject& app, CallFrame& frame) {
   // Only this process can be trimmed: Linux has no way to make another process give its
   // free heap back.
   malloc_trim(0);
   frame.ReturnBool(true);
 }
 
-void MouseMove(AppCallFrame& frame) {
+void MouseMove(AppObject& app, CallFrame& frame) {
   const ScreenSize screen = PrimaryScreenSize();
   const int x = ClampToScreen(jsc_value_to_int32(frame.Argument(0)), screen.width);
   const int y = ClampToScreen(jsc_value_to_int32(frame.Argument(1)), screen.height);
@@ -220,7 +217,7 @@ void MouseMove(AppCallFrame& frame) {
   frame.ReturnBool(true);
 }
 
-void MouseEvent(AppCallFrame& frame) {
+void MouseEvent(AppObject& app, CallFrame& frame) {
   const ScreenSize screen = PrimaryScreenSize();
   const auto flags = static_cast<std::uint32_t>(jsc_value_to_int32(frame.Argument(0)));
   const NormalisedPoint point = NormalisedMousePoint(jsc_value_to_int32(frame.Argument(1)),
@@ -229,7 +226,7 @@ void MouseEvent(AppCallFrame& frame) {
   frame.ReturnBool(true);
 }
 
-void ReloadManifest(AppCallFrame& frame) {
+void ReloadManifest(AppObject& app, CallFrame& frame) {
   const std::string path = ManifestPath();
   if (!FileExists(path)) {
     frame.ReturnBool(false);
@@ -259,11 +256,11 @@ void ReloadManifest(AppCallFrame& frame) {
   frame.ReturnBool(true);
 }
 
-void ExecuteJavaScript(AppCallFrame& frame) {
+void ExecuteJavaScript(AppObject& app, CallFrame& frame) {
   const std::size_t count = frame.Count();
-  if (count == 0) throw kParamsInvalid;
+  if (count == 0) throw ScriptError(kParamsInvalid);
   if (!jsc_value_is_string(frame.Argument(0)) || (count >= 2 && !jsc_value_is_boolean(frame.Argument(1)))) {
-    throw ParamCountError(static_cast<int>(count), kMaxScriptArguments, ">");
+    throw ScriptError(ParamCountError(static_cast<int>(count), kMaxScriptArguments, ">"));
   }
   const std::string script = frame.StringArgument(0);
   const bool main = count == 1 || jsc_value_to_boolean(frame.Argument(1));
@@ -273,7 +270,7 @@ void ExecuteJavaScript(AppCallFrame& frame) {
       count >= 4 && jsc_value_is_string(frame.Argument(3)) ? frame.StringArgument(3) : std::string();
 
   const Json::Value record = RegistryGet(kObjectKindApp, AppName());
-  if (record.isNull()) throw kAppGone;
+  if (record.isNull()) throw ScriptError(kAppGone);
 
   if (record["browserId"].isInt() && record["browserId"].asInt() == frame.browserId) {
     ScriptFrameChoice choice;

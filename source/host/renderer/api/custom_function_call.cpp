@@ -4,6 +4,7 @@
 
 #include "host/common/shared_state.h"
 #include "host/renderer/api/custom_function_handler.h"
+#include "lib/base/callback_guard.h"
 #include "lib/base/text.h"
 #include "lib/script/script_exception_scope.h"
 #include "lib/script/script_json.h"
@@ -103,7 +104,8 @@ Json::Value CallCustomFunction(CustomObjectStore& store,
 void DispatchCustomFunctionCall(CustomObjectStore& store,
                                 const std::shared_ptr<ScriptFunctionHandler>& functions,
                                 int ownerBrowserId, const ObjectMessage& message) {
-  try {
+  // The caller sees a missing result; the host log says why.
+  GuardCallback("DispatchCustomFunctionCall", [&] {
     Json::Value reply = CallCustomFunction(store, functions, ownerBrowserId, message);
     if (reply.isNull()) return;
     const Json::Value& caller = message.arguments.isArray() && message.arguments.size() > 4
@@ -114,9 +116,7 @@ void DispatchCustomFunctionCall(CustomObjectStore& store,
     ReplyStorePut(CustomFunctionReplyKey(TextItem(message, kFunctionNameItem),
                                          caller.isInt() ? caller.asInt() : 0),
                   filed);
-  } catch (...) {
-    // The caller sees a missing result; nothing else is told.
-  }
+  });
 }
 
 }  // namespace duvo3

@@ -1,10 +1,7 @@
 // The script functions that addListener registered, shared by every kind of object of the
-// render process.
-//
-// Keys are (object name, event name) for the application, windows, pages and IE pages, and
-// (object name, object name + "_" + event name) for trays and transfer tasks. Because all
-// kinds share the one map, an application and a page of the same name that register the same
-// event share one entry; the last registration wins.
+// render process, keyed by (object kind, object name, event name): the application's under
+// (kApp, AppName, event), a tray's under (kTray, tray name, event), a task's under its kind
+// and task id, and so on for every kind.
 //
 // Used only on the render process's main thread; no lock.
 #pragma once
@@ -14,15 +11,27 @@
 #include <cstddef>
 #include <map>
 #include <string>
-#include <utility>
+#include <tuple>
 
+#include "lib/messaging/object_kind.h"
 #include "lib/script/gobject_ref.h"
 
 namespace duvo3 {
 
+struct ListenerKey {
+  ObjectKind kind = ObjectKind::kApp;
+  std::string name;
+  std::string event;
+
+  bool operator==(const ListenerKey&) const = default;
+  bool operator<(const ListenerKey& other) const {
+    return std::tie(kind, name, event) < std::tie(other.kind, other.name, other.event);
+  }
+};
+
 class ListenerMap {
  public:
-  using Key = std::pair<std::string, std::string>;
+  using Key = ListenerKey;
 
   // Inserts or replaces the entry.
   void Set(const Key& key, GRef<JSCValue> function);
@@ -43,10 +52,5 @@ class ListenerMap {
 
 // The listener map of this process.
 ListenerMap& ScriptListeners();
-
-// The key of an event of an object whose events are named after the object (trays, tasks).
-inline ListenerMap::Key OwnNamedListenerKey(const std::string& objectName, const std::string& event) {
-  return {objectName, objectName + "_" + event};
-}
 
 }  // namespace duvo3

@@ -2,34 +2,33 @@
 // and the browser it was made for.
 #pragma once
 
-#include <jsc/jsc.h>
 #include <json/json.h>
 
-#include <memory>
 #include <string>
 
 #include "host/renderer/api/api_object.h"
 
 namespace duvo3 {
 
-class PageHost : public ApiObject, public std::enable_shared_from_this<PageHost> {
+// Its properties and methods join ScriptKind with the page's own implementation.
+class PageHost : public ScriptWrapper<PageHost, ObjectKind::kPage> {
  public:
   // The render-process form.
   PageHost(Json::Value options, std::string winName, std::string pageName, int browserId)
-      : ApiObject(browserId, std::move(pageName)), winName_(std::move(winName)), options_(std::move(options)) {}
+      : ScriptWrapper(browserId, std::move(pageName)), winName_(std::move(winName)),
+        options_(std::move(options)) {}
 
   const std::string& winName() const { return winName_; }
   const Json::Value& options() const { return options_; }
 
-  // The page's script object in this context (kind "page"), built on first use.
-  GRef<JSCValue> MakePageV8Object(JSCContext* context);
-  // Puts a new "dpage" on the context's global object.
-  void SetThisPageGlobal(JSCContext* context);
-  static const ScriptObjectKind<PageHost>& ScriptKind();
+  // A page is addressed with its window.
+  ObjectAddress Address() const { return {ObjectKind::kPage, name(), winName_}; }
 
  private:
   std::string winName_;
   Json::Value options_;
 };
+
+inline constexpr const char* kPageGlobalName = "dpage";
 
 }  // namespace duvo3

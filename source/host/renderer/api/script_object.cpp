@@ -1,5 +1,6 @@
 #include "host/renderer/api/script_object.h"
 
+#include "lib/base/callback_guard.h"
 #include "lib/script/script_value.h"
 
 namespace duvo3 {
@@ -7,10 +8,8 @@ namespace duvo3 {
 ScriptCallResult RunGuarded(const std::function<ScriptCallResult()>& work, const std::string& otherText) {
   try {
     return work();
-  } catch (const char* text) {
-    return ScriptCallResult::Throw(text ? text : "");
-  } catch (const std::string& text) {
-    return ScriptCallResult::Throw(text);
+  } catch (const ScriptError& error) {
+    return ScriptCallResult::Throw(error.text());
   } catch (...) {
     return ScriptCallResult::Throw(otherText.empty() ? std::string(kFunctionCallError) : otherText);
   }
@@ -28,15 +27,15 @@ JSCValue* GetProperty(gpointer data) {
 
 void SetProperty(JSCValue* value, gpointer data) {
   JSCContext* context = jsc_context_get_current();
-  try {
+  const bool answered = GuardCallback("script property setter", [&] {
     const auto* property = static_cast<const ErasedProperty*>(data);
     // A read-only property ignores the write rather than throw, so strict-mode scripts that
     // assign to it keep running, as they would with the host's other engines.
-    if (!property->set) return;
+    if (!property->set) return true;
     if (auto failure = property->set(context, value)) jsc_context_throw(context, failure->c_str());
-  } catch (...) {
-    jsc_context_throw(context, kFunctionCallError);
-  }
+    return true;
+  }, false);
+  if (!answered) jsc_context_throw(context, kFunctionCallError);
 }
 
 void FreeProperty(gpointer data) { delete static_cast<ErasedProperty*>(data); }

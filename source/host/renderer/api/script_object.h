@@ -7,9 +7,9 @@
 // whose properties are own accessor properties and whose methods are functions served by one
 // handler for the whole object.
 //
-// Bodies and getters report failures by throwing a text (a C string or std::string), which the
-// script receives word for word; anything else reaches the script as "function call error.".
-// Nothing thrown ever crosses into the engine.
+// Bodies and getters report failures by throwing a ScriptError, whose text the script receives
+// word for word; anything else reaches the script as the kind's generic text ("function call
+// error." by default). Nothing thrown ever crosses into the engine.
 //
 // Everything here runs on the render process's main thread.
 #pragma once
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "host/renderer/api/argument_check.h"
+#include "host/renderer/api/script_error.h"
 #include "host/renderer/api/v8_object_cache.h"
 #include "lib/script/gobject_ref.h"
 #include "lib/script/script_function.h"
@@ -73,8 +74,8 @@ NativeResolver<Native> ResolveWeakly(const std::shared_ptr<Native>& native) {
   return [weak = std::weak_ptr<Native>(native)] { return weak.lock(); };
 }
 
-// Runs `work`, turning what it throws into the script's exception: a text unchanged, anything
-// else `otherText` (empty: "function call error.").
+// Runs `work`, turning what it throws into the script's exception: a ScriptError's text
+// unchanged, anything else `otherText` (empty: "function call error.").
 ScriptCallResult RunGuarded(const std::function<ScriptCallResult()>& work,
                             const std::string& otherText = std::string());
 

@@ -2,48 +2,52 @@
 // is transferred until the script starts it.
 #pragma once
 
-#include <jsc/jsc.h>
-
-#include <memory>
 #include <string>
 
 #include "host/renderer/api/api_object.h"
 
 namespace duvo3 {
 
-class TransferTaskObject : public ApiObject {
+template <typename Derived, ObjectKind Kind>
+class TransferTaskObject : public ScriptWrapper<Derived, Kind> {
  public:
   TransferTaskObject(std::string taskId, std::string url, std::string fileName)
-      : ApiObject(0, std::move(taskId)), url_(std::move(url)), fileName_(std::move(fileName)) {}
+      : ScriptWrapper<Derived, Kind>(0, std::move(taskId)), url_(std::move(url)),
+        fileName_(std::move(fileName)) {}
 
-  const std::string& taskId() const { return name(); }
+  const std::string& taskId() const { return this->name(); }
   const std::string& url() const { return url_; }
   const std::string& fileName() const { return fileName_; }
 
+  // The task id is the one member both kinds show from the start; the transfer's own
+  // members join this table with the transfers.
+  static const ScriptObjectKind<Derived>& ScriptKind() {
+    static const ScriptObjectKind<Derived> kind = [] {
+      ScriptObjectKind<Derived> made = NewServiceKind<Derived>(KindWord(Kind));
+      made.properties.push_back({"id", &TaskId, nullptr});
+      return made;
+    }();
+    return kind;
+  }
+
  private:
+  static ScriptCallResult TaskId(Derived& task, JSCContext* context, const std::string&);
+
   std::string url_;
   std::string fileName_;
 };
 
-class DownloadTaskObject : public TransferTaskObject,
-                           public std::enable_shared_from_this<DownloadTaskObject> {
+class DownloadTaskObject : public TransferTaskObject<DownloadTaskObject, ObjectKind::kDownloadTask> {
  public:
   using TransferTaskObject::TransferTaskObject;
-  // The task's script object in this context (kind "dt"), built on first use.
-  GRef<JSCValue> MakeDownloadTaskV8Object(JSCContext* context);
-  static const ScriptObjectKind<DownloadTaskObject>& ScriptKind();
 };
 
-class UploadTaskObject : public TransferTaskObject,
-                         public std::enable_shared_from_this<UploadTaskObject> {
+class UploadTaskObject : public TransferTaskObject<UploadTaskObject, ObjectKind::kUploadTask> {
  public:
   using TransferTaskObject::TransferTaskObject;
-  // The task's script object in this context (kind "ut"), built on first use.
-  GRef<JSCValue> MakeUploadTaskV8Object(JSCContext* context);
-  static const ScriptObjectKind<UploadTaskObject>& ScriptKind();
 };
 
-// The events of each kind of task, kept in the ListenerMap under the task's own-named key.
+// The events of each kind of task, kept in the ListenerMap under (kind, task id, event).
 inline constexpr const char* kDownloadTaskEvents[] = {"OnStateChange", "OnReceiveData", "OnComplete",
                                                       "OnError", "OnRedirect"};
 inline constexpr const char* kUploadTaskEvents[] = {"OnStateChange", "OnSendData", "OnComplete",

@@ -2,6 +2,7 @@
 // by the browser process when the "CreateWin" message reaches it.
 #include "host/common/app_registry.h"
 #include "host/common/shared_state.h"
+#include "host/renderer/api/app_families.h"
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/script_contexts.h"
 #include "lib/base/app_values.h"
@@ -32,24 +33,12 @@ bool AppObject::CreateWinObject(JSCContext* context, const std::string& name,
 }
 
 GRef<JSCValue> AppObject::LookupWinObject(JSCContext* context, const std::string& name) {
-  const Json::Value record = RegistryGet(kRegistryKindWin, name);
-  if (record.isNull()) return GRef<JSCValue>(jsc_value_new_null(context));
-  std::shared_ptr<WinHost> win = FindWin(name);
-  if (!win) {
-    win = std::make_shared<WinHost>(OptionsRecord(record), name, ContextBrowserId(context));
-    winObjects_.Insert(name, win);
-  }
-  return win->MakeWinV8Object(context);
+  return GetRegistered(winObjects_, ObjectKind::kWin, context, name, [&](const Json::Value& record) {
+    return std::make_shared<WinHost>(OptionsRecord(record), name, ContextBrowserId(context));
+  });
 }
 
-std::string AppObject::GetAllWinNames() const {
-  const Json::Value document = RegistryGet(kRegistryKindApp, AppName());
-  Json::Value names(Json::arrayValue);
-  if (document.isObject() && document["winMap"].isObject()) {
-    for (const std::string& name : document["winMap"].getMemberNames()) names.append(name);
-  }
-  return JsonToText(names);
-}
+std::string AppObject::GetAllWinNames() const { return AppRecordNames("winMap"); }
 
 bool AppObject::RemoveWinObject(const std::string& name) {
   if (name.empty()) return false;

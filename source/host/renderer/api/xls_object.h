@@ -1,24 +1,16 @@
 // A workbook that a script opens by name.
 #pragma once
 
-#include <jsc/jsc.h>
-
-#include <memory>
 #include <string>
 
 #include "host/renderer/api/api_object.h"
 
 namespace duvo3 {
 
-class XlsObject : public ApiObject, public std::enable_shared_from_this<XlsObject> {
+// Its properties and methods join ScriptKind with the kind's own implementation.
+class XlsObject : public ScriptWrapper<XlsObject, ObjectKind::kXls> {
  public:
-  using ApiObject::ApiObject;
-
-  // The object's script object in this context (kind "xls"), built on first use.
-  GRef<JSCValue> MakeXlsV8Object(JSCContext* context);
-
-  // The members of its script object.
-  static const ScriptObjectKind<XlsObject>& ScriptKind();
+  using ScriptWrapper::ScriptWrapper;
 };
 
 }  // namespace duvo3

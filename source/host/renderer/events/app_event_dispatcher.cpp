@@ -3,7 +3,11 @@
 #include <exception>
 
 #include "host/common/peer_messaging.h"
+#include "host/common/protocol/app_protocol.h"
+#include "host/renderer/api/app_header_map.h"
 #include "host/renderer/api/app_object.h"
+#include "host/renderer/api/custom_function_call.h"
+#include "host/renderer/renderer_router.h"
 #include "lib/base/app_values.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"
@@ -15,110 +19,90 @@ namespace duvo3 {
 
 namespace {
 
-inline constexpr std::size_t kCallbackPrefixLength = 9;  // "Callback_"
+const Json::Value& ItemAt(const ObjectMessage& message, int index) {
+  return message.Argument(static_cast<Json::ArrayIndex>(index));
+}
 
-class EventItems {
- public:
-  EventItems(JSCContext* context, const ObjectMessage& message)
-      : context_(context), items_(message.arguments) {}
+std::string TextItem(const ObjectMessage& message, int index) {
+  const Json::Value& item = ItemAt(message, index);
+  return item.isString() ? item.asString() : std::string();
+}
 
-  // A text item; anything else reads as the empty text.
-  GRef<JSCValue> Text(Json::ArrayIndex index) const {
-    return NewScriptString(context_, TextAt(index));
+GRef<JSCValue> DecodeItem(JSCContext* context, EventItem type, const ObjectMessage& message, int index) {
+  const Json::Value& item = ItemAt(message, index);
+  switch (type) {
+    case EventItem::kText:
+      return NewScriptString(context, TextItem(message, index));
+    case EventItem::kInt:
+      return GRef<JSCValue>(jsc_value_new_number(context, item.isInt() ? item.asInt() : 0));
+    case EventItem::kBool:
+      return GRef<JSCValue>(jsc_value_new_boolean(context, item.isBool() && item.asBool()));
+    case EventItem::kJsonText:
+      // An object or array when the text is one, else the text.
+      return JsonToV8Value(context, ParseJsonText(TextItem(message, index)));
   }
-  GRef<JSCValue> Int(Json::ArrayIndex index) const {
-    const Json::Value& item = At(index);
-    return Number(item.isInt() ? item.asInt() : 0);
-  }
-  GRef<JSCValue> Bool(Json::ArrayIndex index) const {
-    const Json::Value& item = At(index);
-    return GRef<JSCValue>(jsc_value_new_boolean(context_, item.isBool() && item.asBool()));
-  }
-  // The text read as JSON: an object or array when it begins with "{" or "[", else the text.
-  GRef<JSCValue> Parsed(Json::ArrayIndex index) const {
-    return JsonToV8Value(context_, ParseJsonText(TextAt(index)));
-  }
-  GRef<JSCValue> Number(int value) const {
-    return GRef<JSCValue>(jsc_value_new_number(context_, value));
-  }
-  std::string TextAt(Json::ArrayIndex index) const {
-    const Json::Value& item = At(index);
-    return item.isString() ? item.asString() : std::string();
-  }
+  return GRef<JSCValue>(jsc_value_new_undefined(context));
+}
 
- private:
-  const Json::Value& At(Json::ArrayIndex index) const {
-    static const Json::Value kNull;
-    return items_.isArray() && index < items_.size() ? items_[index] : kNull;
-  }
-
-  JSCContext* context_;
-  const Json::Value& items_;
-};
-
-using Arguments = std::vector<GRef<JSCValue>>;
-
-void LogFailure(const AppEventEnvironment& environment, const std::string& where,
-                const std::string& text) {
+void LogFailure(const EventEnvironment& environment, const std::string& where, const std::string& text) {
   if (environment.logError) environment.logError(kCallbackErrorPrefix + where + ": " + text);
 }
 
-}  // namespace
-
-std::optional<std::vector<GRef<JSCValue>>> AppEventArguments(JSCContext* context,
-                                                             const std::string& event,
-                                                             const ObjectMessage& message,
-                                                             int browserId) {
-  const EventItems items(context, message);
-  if (event == "OnWindowClosing" || event == "OnBeforeClose" || event == "OnClose") {
-    return Arguments{};
-  }
-  if (event == "OnLoadEnd") {
-    return Arguments{items.Bool(2), items.Text(3), items.Number(browserId), items.Int(4)};
-  }
-  if (event == "OnLoadError") {
-    return Arguments{items.Number(browserId), items.Bool(2), items.Int(3), items.Text(4)};
-  }
-  if (event == "OnFaviconUrlChange" || event == "OnAddressChange" || event == "OnStatusMessage" ||
-      event == "OnTitleChange") {
-    return Arguments{items.Text(2)};
-  }
-  if (event == "OnGetDownload") {
-    return Arguments{items.Text(2), items.Text(3), items.Text(4), items.Int(5),
-                     items.Text(6), items.Text(7), items.Text(8), items.Text(9)};
-  }
-  if (event == "OnDownloadUpdated" || event == "OnProcessMessage") {
-    return Arguments{items.Parsed(2)};
-  }
-  if (event == kGetIEDownloadEvent) {
-    return Arguments{items.Text(4), items.Text(5), items.Text(6),
-                     items.Text(7), items.Text(8), items.Text(9)};
-  }
-  return std::nullopt;
+// A listener of an IE page's download that returns false refuses it: the IE page is told so.
+void AnswerIeDownloadRefusal(const EventEnvironment& environment, int browserId,
+                             const ObjectMessage& message, JSCValue* result) {
+  if (message.name != CallbackMessageName(kEventGetIEDownload)) return;
+  if (result == nullptr || !jsc_value_is_boolean(result) || jsc_value_to_boolean(result)) return;
+  if (!environment.sendToHost) return;
+  ObjectMessage answer = ObjectMessage::ForIePage(ContinueMessageName(kEventGetIEDownload), false,
+                                                  TextItem(message, 0), TextItem(message, 1));
+  answer.Add(TextItem(message, 2));
+  environment.sendToHost(browserId, answer);
 }
 
-bool DispatchAppCallback(int browserId, const ObjectMessage& message,
-                         const AppEventEnvironment& environment) {
-  const std::string& name = message.name;
-  if (name.size() < kCallbackPrefixLength || name.compare(0, kCallbackPrefixLength, kCallbackPrefix) != 0) {
-    return false;
+bool StartsWith(const std::string& text, const char* start) { return text.rfind(start, 0) == 0; }
+
+}  // namespace
+
+std::vector<GRef<JSCValue>> EventListenerArguments(JSCContext* context, const EventSchema& schema,
+                                                   const ObjectMessage& message, int browserId) {
+  std::vector<GRef<JSCValue>> arguments;
+  for (int index : schema.listenerArguments) {
+    if (index == kEventBrowserIdArgument) {
+      arguments.emplace_back(jsc_value_new_number(context, browserId));
+    } else if (index >= 0 && static_cast<std::size_t>(index) < schema.items.size()) {
+      arguments.push_back(DecodeItem(context, schema.items[static_cast<std::size_t>(index)], message, index));
+    } else {
+      arguments.emplace_back(jsc_value_new_undefined(context));
+    }
   }
+  return arguments;
+}
+
+bool DispatchEventCallback(int browserId, const ObjectMessage& message,
+                           const EventEnvironment& environment,
+                           std::span<const EventSchema> schemas, ListenerResultHook onResult) {
+  const std::string& name = message.name;
+  if (!StartsWith(name, kCallbackPrefix)) return false;
   try {
-    const std::string event = name.substr(kCallbackPrefixLength);
-    if (environment.listeners == nullptr || environment.listeners->Empty()) return false;
-    GRef<JSCValue> listener = environment.listeners->Find({environment.appName, event});
+    const std::string event = name.substr(std::string(kCallbackPrefix).size());
+    const std::optional<ObjectAddress> address = message.Address();
+    if (!address || environment.listeners == nullptr || environment.listeners->Empty()) return false;
+    const EventSchema* schema = FindEventSchema(schemas, event);
+    if (schema == nullptr) return false;
+    const std::string objectName = address->kind == ObjectKind::kApp ? environment.appName : address->name;
+    GRef<JSCValue> listener = environment.listeners->Find({address->kind, objectName, event});
     if (!listener || !jsc_value_is_function(listener.get())) return false;
     // The listener's own context: it is alive while the map holds the function, and it is one
-    // that was given the application object, which a page navigated to since may not be.
+    // that was given the object, which a page navigated to since may not be.
     GRef<JSCContext> context = GRef<JSCContext>::Retain(jsc_value_get_context(listener.get()));
     ScriptExceptionScope scope(context.get());
-    std::optional<Arguments> values = AppEventArguments(context.get(), event, message, browserId);
-    if (!values) return false;
-    Arguments arguments;
-    GRef<JSCValue> app = environment.makeAppObject ? environment.makeAppObject(context.get())
+    std::vector<GRef<JSCValue>> values = EventListenerArguments(context.get(), *schema, message, browserId);
+    std::vector<GRef<JSCValue>> arguments;
+    GRef<JSCValue> object = environment.makeObject ? environment.makeObject(context.get(), *address)
                                                    : GRef<JSCValue>();
-    arguments.push_back(app ? app : GRef<JSCValue>(jsc_value_new_undefined(context.get())));
-    for (auto& value : *values) arguments.push_back(std::move(value));
+    arguments.push_back(object ? object : GRef<JSCValue>(jsc_value_new_undefined(context.get())));
+    for (auto& value : values) arguments.push_back(std::move(value));
     std::vector<JSCValue*> raw;
     for (const auto& argument : arguments) raw.push_back(argument.get());
     GRef<JSCValue> result(jsc_value_function_callv(listener.get(), static_cast<guint>(raw.size()),
@@ -127,14 +111,7 @@ bool DispatchAppCallback(int browserId, const ObjectMessage& message,
       LogFailure(environment, name, scope.TakeMessage());
       return true;
     }
-    if (event == kGetIEDownloadEvent && result && jsc_value_is_boolean(result.get()) &&
-        !jsc_value_to_boolean(result.get()) && environment.sendToHost) {
-      const EventItems items(context.get(), message);
-      ObjectMessage answer = ObjectMessage::ForIePage(ContinueMessageName(event), false,
-                                                      items.TextAt(2), items.TextAt(3));
-      answer.Add(items.TextAt(4));
-      environment.sendToHost(browserId, answer);
-    }
+    if (onResult != nullptr) onResult(environment, browserId, message, result.get());
     return true;
   } catch (const std::exception& error) {
     LogFailure(environment, name, error.what());
@@ -146,19 +123,43 @@ bool DispatchAppCallback(int browserId, const ObjectMessage& message,
   return false;
 }
 
-AppEventEnvironment ProcessAppEventEnvironment() {
-  AppEventEnvironment environment;
+bool DispatchAppCallback(int browserId, const ObjectMessage& message, const EventEnvironment& environment) {
+  return DispatchEventCallback(browserId, message, environment, AppEventSchemas(), &AnswerIeDownloadRefusal);
+}
+
+EventEnvironment ProcessAppEventEnvironment() {
+  EventEnvironment environment;
   environment.listeners = &ScriptListeners();
   environment.appName = AppName();
-  environment.makeAppObject = [](JSCContext* context) {
+  environment.makeObject = [](JSCContext* context, const ObjectAddress&) {
     AppObject* app = AppObjectInstance();
-    return app != nullptr ? app->MakeAppV8Object(context) : GRef<JSCValue>();
+    return app != nullptr ? app->MakeV8Object(context) : GRef<JSCValue>();
   };
   environment.sendToHost = [](int browserId, const ObjectMessage& message) {
     PostToPeerProcess(PeerProcess::kBrowser, browserId, 0, message);
   };
   environment.logError = [](const std::string& text) { WriteHostLog(text, true); };
   return environment;
+}
+
+void RegisterAppMessages() {
+  SetRendererDispatcher(ObjectKind::kApp, {
+      {kSetHeaderMapMessage, false, ReplyRule::kAnsweredNow, 0,
+       [](int, WebKitWebPage*, const ObjectMessage& message) {
+         if (AppObject* app = AppObjectInstance()) ApplyHeaderMapMessage(*app, message);
+       }},
+      {kCallCustomFuncMessage, false, ReplyRule::kAnsweredNow, 0,
+       [](int browserId, WebKitWebPage*, const ObjectMessage& message) {
+         if (AppObject* app = AppObjectInstance()) {
+           DispatchCustomFunctionCall(app->state()->customObjects(), app->customFunctionHandler(),
+                                      browserId, message);
+         }
+       }},
+      {kCallbackPrefix, true, ReplyRule::kNoReply, 0,
+       [](int browserId, WebKitWebPage*, const ObjectMessage& message) {
+         DispatchAppCallback(browserId, message, ProcessAppEventEnvironment());
+       }},
+  });
 }
 
 }  // namespace duvo3

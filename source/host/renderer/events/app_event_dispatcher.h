@@ -1,5 +1,6 @@
-// The render process's side of the application events: a "Callback_" message from the host
-// calls the script function that addListener registered for the event with the event's values.
+// The render process's side of the objects' events: a "Callback_" message from the host calls
+// the script function that addListener registered for (object kind, object name, event) with
+// the event's values, decoded from the message by the event's schema.
 //
 // Runs on the render process's main thread, between script tasks.
 #pragma once
@@ -7,47 +8,63 @@
 #include <jsc/jsc.h>
 
 #include <functional>
-#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "lib/messaging/object_message.h"
 #include "host/renderer/api/listener_map.h"
+#include "lib/messaging/event_schema.h"
+#include "lib/messaging/object_message.h"
 #include "lib/script/gobject_ref.h"
 
 namespace duvo3 {
 
-inline constexpr const char* kGetIEDownloadEvent = "OnGetIEDownload";
 inline constexpr const char* kCallbackErrorPrefix = "[Callback Error]:";
 
 // What delivering an event needs of its process.
-struct AppEventEnvironment {
+struct EventEnvironment {
   const ListenerMap* listeners = nullptr;
   // The object name the application's listeners are kept under.
   std::string appName;
-  // The application's script object in a context (null when there is none).
-  std::function<GRef<JSCValue>(JSCContext*)> makeAppObject;
+  // The script object of the event's object in a context (null when there is none): the
+  // listener's first argument.
+  std::function<GRef<JSCValue>(JSCContext*, const ObjectAddress&)> makeObject;
   // Sends a decision back to the host through the browser the event came through.
   std::function<void(int browserId, const ObjectMessage&)> sendToHost;
   // Where a failing listener is reported.
   std::function<void(const std::string&)> logError;
 };
+using AppEventEnvironment = EventEnvironment;
 
-// The listener's arguments after the application object, as the event's table gives them;
-// nullopt for an event the table does not know.
-std::optional<std::vector<GRef<JSCValue>>> AppEventArguments(JSCContext* context,
-                                                             const std::string& eventName,
-                                                             const ObjectMessage& message,
-                                                             int browserId);
+// What a kind does with a listener's result (the application: the refusal of an IE download).
+using ListenerResultHook = void (*)(const EventEnvironment& environment, int browserId,
+                                    const ObjectMessage& message, JSCValue* result);
 
-// Delivers one "Callback_" message that came through `browserId`. True when a listener ran
-// (whether or not it threw). The listener runs in its own context, the one whose script
-// registered it. Never throws.
+// The listener's arguments after the object itself, as the schema's listenerArguments give
+// them, read from the message's items after the object's address: kText a string (other items
+// ""), kInt a number (other items 0), kBool a boolean (other items false), kJsonText the value
+// the text stands for, kEventBrowserIdArgument the browser the event came through.
+std::vector<GRef<JSCValue>> EventListenerArguments(JSCContext* context, const EventSchema& schema,
+                                                   const ObjectMessage& message, int browserId);
+
+// Delivers one "Callback_" message of any kind that came through `browserId` by the kind's
+// schemas. True when a listener ran (whether or not it threw). The listener runs in its own
+// context, the one whose script registered it. Never throws.
+bool DispatchEventCallback(int browserId, const ObjectMessage& message,
+                           const EventEnvironment& environment,
+                           std::span<const EventSchema> schemas, ListenerResultHook onResult = nullptr);
+
+// The application's events (AppEventSchemas); a listener of "OnGetIEDownload" that returns
+// false is answered with "Continue_OnGetIEDownload".
 bool DispatchAppCallback(int browserId, const ObjectMessage& message,
-                         const AppEventEnvironment& environment);
+                         const EventEnvironment& environment);
 
 // The process's environment: its listener map, AppName, dapp of its application object,
 // messages to the host and the host log.
-AppEventEnvironment ProcessAppEventEnvironment();
+EventEnvironment ProcessAppEventEnvironment();
+
+// The rows of the application kind's message table: "SetHeaderMap", "CallCustomFunc" and the
+// events; and the registration of that table.
+void RegisterAppMessages();
 
 }  // namespace duvo3

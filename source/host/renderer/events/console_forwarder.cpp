@@ -3,31 +3,36 @@
 #include "lib/messaging/console_message.h"
 #include "host/renderer/events/request_headers.h"
 #include "lib/base/app_values.h"
+#include "lib/base/callback_guard.h"
 
 namespace duvo3 {
 
 namespace {
 
 void OnConsoleMessage(WebKitWebPage* page, WebKitConsoleMessage* message, gpointer) {
-  // Outside developer mode nobody logs them; they need not cross at all.
-  if (!DevMode() || message == nullptr) return;
-  const char* text = webkit_console_message_get_text(message);
-  const char* source = webkit_console_message_get_source_id(message);
-  GVariant* parameters = g_variant_new(
-      kConsoleMessageParameterType,
-      static_cast<gint32>(ConsoleLevelForHost(webkit_console_message_get_level(message))),
-      text != nullptr ? text : "", source != nullptr ? source : "",
-      static_cast<guint32>(webkit_console_message_get_line(message)));
-  webkit_web_page_send_message_to_view(page, webkit_user_message_new(kConsoleMessageName, parameters),
-                                       nullptr, nullptr, nullptr);
+  GuardCallback("OnConsoleMessage", [&] {
+    // Outside developer mode nobody logs them; they need not cross at all.
+    if (!DevMode() || message == nullptr) return;
+    const char* text = webkit_console_message_get_text(message);
+    const char* source = webkit_console_message_get_source_id(message);
+    GVariant* parameters = g_variant_new(
+        kConsoleMessageParameterType,
+        static_cast<gint32>(ConsoleLevelForHost(webkit_console_message_get_level(message))),
+        text != nullptr ? text : "", source != nullptr ? source : "",
+        static_cast<guint32>(webkit_console_message_get_line(message)));
+    webkit_web_page_send_message_to_view(page, webkit_user_message_new(kConsoleMessageName, parameters),
+                                         nullptr, nullptr, nullptr);
+  });
 }
 
 gboolean OnPageCreatedHook(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
-  if (count >= 2 && G_VALUE_HOLDS(&values[1], WEBKIT_TYPE_WEB_PAGE)) {
-    WebKitWebPage* page = WEBKIT_WEB_PAGE(g_value_get_object(&values[1]));
-    ForwardConsoleMessages(page);
-    AddExtraHeadersToRequests(page);
-  }
+  GuardCallback("OnPageCreatedHook", [&] {
+    if (count >= 2 && G_VALUE_HOLDS(&values[1], WEBKIT_TYPE_WEB_PAGE)) {
+      WebKitWebPage* page = WEBKIT_WEB_PAGE(g_value_get_object(&values[1]));
+      ForwardConsoleMessages(page);
+      AddExtraHeadersToRequests(page);
+    }
+  });
   return TRUE;  // stay for the next page
 }
 

@@ -1,5 +1,7 @@
 #include "host/renderer/events/request_headers.h"
 
+#include "lib/base/callback_guard.h"
+
 #include <cstring>
 #include <exception>
 
@@ -26,16 +28,15 @@ ExtraHeaderSource& Source() {
 
 gboolean OnSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*,
                        gpointer) {
-  try {
-    if (!CarriesExtraHeaders(webkit_uri_request_get_uri(request)) || !Source()) return FALSE;
+  // A request goes on without the headers rather than not at all.
+  GuardCallback("OnSendRequest", [&] {
+    if (!CarriesExtraHeaders(webkit_uri_request_get_uri(request)) || !Source()) return;
     const Json::Value headers = Source()(static_cast<int>(webkit_web_page_get_id(page)));
     SoupMessageHeaders* target = webkit_uri_request_get_http_headers(request);
     if (headers.isObject() && !headers.empty() && target != nullptr) {
       ApplyExtraHeaders(headers, target);
     }
-  } catch (...) {
-    // A request goes on without the headers rather than not at all.
-  }
+  });
   return FALSE;  // never stops the request
 }
 

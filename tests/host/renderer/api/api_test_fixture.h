@@ -117,13 +117,13 @@ class DappTest : public SharedStateTest {
   // Puts the application record into the registry and dapp on the page.
   void StartApp() {
     ASSERT_TRUE(RegistryPut(kRegistryKindApp, SampleAppRecord()));
-    app->SetThisAppGlobal(page->context());
+    SetScriptGlobal(page->context(), kAppGlobalName, *app);
   }
 
   // A second page, of another browser, in the same process.
   TestPage& OtherPage() {
     other = std::make_unique<TestPage>(kOtherBrowser);
-    app->SetThisAppGlobal(other->context());
+    SetScriptGlobal(other->context(), kAppGlobalName, *app);
     return *other;
   }
 

@@ -201,7 +201,7 @@ TEST_F(CustomFunctionsTest, OwnerInThisProcessIsCalledAtOnceAndInOrder) {
              "  getInfo: function () { return {total: total, tags: ['a']}; },"
              "  getBroken: function () { throw new Error('owner fails'); }});");
   TestPage second(kOtherBrowser, page->machine());
-  app->SetThisAppGlobal(second.context());
+  SetScriptGlobal(second.context(), kAppGlobalName, *app);
   second.Eval("var cart = dapp.getObj('cart'); var got = '';");
 
   const auto start = std::chrono::steady_clock::now();

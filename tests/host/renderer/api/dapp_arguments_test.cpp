@@ -71,8 +71,8 @@ TEST_F(DappArgumentsTest, WrongCountsAndTypesFailWithTheirTextsAndSendNothing) {
     EXPECT_EQ(page->Thrown(c.call), c.thrown);
   }
   EXPECT_TRUE(sent.empty());
-  EXPECT_EQ(app->getAllDownloadTask(), "[]");
-  EXPECT_EQ(app->getAllUploadTask(), "[]");
+  EXPECT_EQ(app->downloadTaskObjects().NamesText(), "[]");
+  EXPECT_EQ(app->uploadTaskObjects().NamesText(), "[]");
 }
 
 TEST_F(DappArgumentsTest, GetAllMethodsIgnoreTheirArguments) {

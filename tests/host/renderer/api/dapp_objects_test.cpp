@@ -122,7 +122,7 @@ TEST_F(DappObjectsTest, TraysAreRecordedInTheRegistryAndSharedWithOtherProcesses
   EXPECT_EQ(page->Text("dapp.getTray('none') === null"), "true");
 
   // Removal drops the object, its listeners and its record, and tells the browser process.
-  ScriptListeners().Set(OwnNamedListenerKey("t1", "OnDblClick"), page->Eval("(function () {})"));
+  ScriptListeners().Set({ObjectKind::kTray, "t1", "OnDblClick"}, page->Eval("(function () {})"));
   EXPECT_EQ(page->Text("dapp.removeTray('t1')"), "true");
   EXPECT_FALSE(app->FindTray("t1"));
   EXPECT_TRUE(ScriptListeners().Empty());
@@ -190,17 +190,17 @@ TEST_F(DappObjectsTest, WindowAndPageGlobalsAreBuiltAnewForEachDocument) {
   auto win = std::make_shared<WinHost>(Json::Value(Json::objectValue), "main", kAppBrowser);
   auto pageHost = std::make_shared<PageHost>(Json::Value(Json::objectValue), "main", "p1", kAppBrowser);
   win->pages().Insert("p1", pageHost);
-  win->SetThisWinGlobal(page->context());
-  pageHost->SetThisPageGlobal(page->context());
+  SetScriptGlobal(page->context(), kWinGlobalName, *win);
+  SetScriptGlobal(page->context(), kPageGlobalName, *pageHost);
   page->Eval("var firstWin = dwin, firstPage = dpage;");
   EXPECT_EQ(page->Text("typeof dwin + typeof dpage"), "objectobject");
   EXPECT_EQ(page->Text("dwin === dapp.getWin('main')"), "false");  // no registry record: null
 
-  win->SetThisWinGlobal(page->context());
-  pageHost->SetThisPageGlobal(page->context());
+  SetScriptGlobal(page->context(), kWinGlobalName, *win);
+  SetScriptGlobal(page->context(), kPageGlobalName, *pageHost);
   EXPECT_EQ(page->Text("dwin === firstWin || dpage === firstPage"), "false");
   // The factory hands out the object of the current document.
-  jsc_context_set_value(page->context(), "built", win->MakeWinV8Object(page->context()).get());
+  jsc_context_set_value(page->context(), "built", win->MakeV8Object(page->context()).get());
   EXPECT_EQ(page->Text("built === dwin"), "true");
 }
 
@@ -265,9 +265,9 @@ TEST_F(DappTaskTest, RemovingATaskDropsItsListenersAndItsScriptObject) {
   page->Eval("var t = dapp.createDownloadTask(); var id = t.id;");
   const std::string id = page->Text("id");
   for (const char* event : kDownloadTaskEvents) {
-    ScriptListeners().Set(OwnNamedListenerKey(id, event), page->Eval("(function () {})"));
+    ScriptListeners().Set({ObjectKind::kDownloadTask, id, event}, page->Eval("(function () {})"));
   }
-  ScriptListeners().Set({"sample", "OnClose"}, page->Eval("(function () {})"));
+  ScriptListeners().Set({ObjectKind::kApp, "sample", "OnClose"}, page->Eval("(function () {})"));
   EXPECT_EQ(page->Text("dapp.removeDownloadTask(id)"), "true");
   EXPECT_EQ(ScriptListeners().Size(), 1u);
   EXPECT_EQ(page->Text("dapp.getDownloadTask(id) === null"), "true");

@@ -78,7 +78,7 @@ TEST_F(DappPropertiesTest, AssignmentIsIgnoredAndChangesOfTheRecordShowAtOnce) {
 
 TEST_F(DappPropertiesTest, PropertyReadWithoutSharedStateFails) {
   // No application record was ever stored: the store does not exist.
-  app->SetThisAppGlobal(page->context());
+  SetScriptGlobal(page->context(), kAppGlobalName, *app);
   EXPECT_EQ(page->Thrown("dapp.name"), kAppNotExists);
   // Methods that do not read the record still work.
   EXPECT_EQ(page->Text("dapp.getAllDB()"), "[]");
@@ -100,18 +100,18 @@ TEST_F(DappPropertiesTest, EnumerationListsTheFifteenPropertiesThenTheSixtyTwoMe
 
 TEST_F(DappPropertiesTest, EachContextGetsItsOwnObjectAndANewOneWhenMadeAgain) {
   StartApp();
-  GRef<JSCValue> first = app->MakeAppV8Object(page->context());
-  EXPECT_EQ(app->MakeAppV8Object(page->context()).get(), first.get());
+  GRef<JSCValue> first = app->MakeV8Object(page->context());
+  EXPECT_EQ(app->MakeV8Object(page->context()).get(), first.get());
   EXPECT_EQ(page->Text("dapp === this.dapp"), "true");
 
   // A new document in the same context slot gets a new object.
   jsc_context_set_value(page->context(), "before", first.get());
-  app->SetThisAppGlobal(page->context());
+  SetScriptGlobal(page->context(), kAppGlobalName, *app);
   EXPECT_EQ(page->Text("dapp === before"), "false");
 
   // Two frames: two objects, both reading the same record.
   TestPage& frame = OtherPage();
-  EXPECT_NE(app->MakeAppV8Object(frame.context()).get(), app->MakeAppV8Object(page->context()).get());
+  EXPECT_NE(app->MakeV8Object(frame.context()).get(), app->MakeV8Object(page->context()).get());
   EXPECT_EQ(frame.Text("dapp.version"), page->Text("dapp.version"));
 }
 

@@ -31,7 +31,7 @@ TEST_F(DappServicesTest, AddListenerKeepsTheLastFunctionAndTellsTheBrowserProces
   page->Eval("var first = function () { return 1; }, second = function () { return 2; };");
   EXPECT_EQ(page->Text("dapp.addListener('OnTitleChange', first)"), "true");
   EXPECT_EQ(page->Text("dapp.addListener('OnTitleChange', second)"), "true");
-  GRef<JSCValue> stored = ScriptListeners().Find({"sample", "OnTitleChange"});
+  GRef<JSCValue> stored = ScriptListeners().Find({ObjectKind::kApp, "sample", "OnTitleChange"});
   ASSERT_TRUE(stored);
   GRef<JSCValue> result(jsc_value_function_call(stored.get(), G_TYPE_NONE));
   EXPECT_EQ(jsc_value_to_int32(result.get()), 2);
@@ -51,7 +51,7 @@ TEST_F(DappServicesTest, RemoveListenerAlwaysTellsTheBrowserProcessUnlessTheName
   StartApp();
   page->Eval("dapp.addListener('OnLoadEnd', function () {})");
   EXPECT_EQ(page->Text("dapp.removeListener('OnLoadEnd')"), "true");
-  EXPECT_FALSE(ScriptListeners().Find({"sample", "OnLoadEnd"}));
+  EXPECT_FALSE(ScriptListeners().Find({ObjectKind::kApp, "sample", "OnLoadEnd"}));
   EXPECT_EQ(page->Text("dapp.removeListener('OnNeverAdded')"), "true");
   EXPECT_EQ(page->Text("dapp.removeListener('')"), "false");
   EXPECT_EQ(SentNames(), (std::vector<std::string>{"AddListener", "RemoveListener", "RemoveListener"}));

@@ -50,8 +50,8 @@ TEST_F(SamplePageChecksTest, PageChecksPassAgainstThisDapp) {
   ExpectAllPass(frame, "DappChecks.runOther()");
 
   // The checks tidy up what they made; only the shared values stay for the other context.
-  EXPECT_EQ(app->getAllDB(), "[]");
-  EXPECT_EQ(app->getAllDownloadTask(), "[]");
+  EXPECT_EQ(app->dbObjects().NamesText(), "[]");
+  EXPECT_EQ(app->downloadTaskObjects().NamesText(), "[]");
   EXPECT_EQ(app->getAllTray(), "[]");
 }
 

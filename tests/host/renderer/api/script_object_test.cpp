@@ -24,7 +24,8 @@ struct Probe {
 ScriptCallResult Echo(Probe& probe, const ScriptCall& call) {
   return ScriptCallResult::Return(GRef<JSCValue>(jsc_value_new_number(call.context, call.arguments.size())));
 }
-ScriptCallResult ThrowCString(Probe&, const ScriptCall&) { throw "plain text failure"; }
+ScriptCallResult ThrowScriptError(Probe&, const ScriptCall&) { throw ScriptError("plain text failure"); }
+// A bare text is no script failure: only ScriptError reaches the script word for word.
 ScriptCallResult ThrowString(Probe&, const ScriptCall&) { throw std::string("string failure"); }
 ScriptCallResult ThrowOther(Probe&, const ScriptCall&) { throw std::runtime_error("hidden"); }
 ScriptCallResult ThrowInt(Probe&, const ScriptCall&) { throw 42; }
@@ -34,7 +35,7 @@ ScriptCallResult GetLabel(Probe& probe, JSCContext* context, const std::string&)
   return ScriptCallResult::Return(NewScriptString(context, probe.label));
 }
 ScriptCallResult GetFailing(Probe&, JSCContext*, const std::string&) { throw std::runtime_error("x"); }
-ScriptCallResult GetRefusing(Probe&, JSCContext*, const std::string&) { throw "no reading now"; }
+ScriptCallResult GetRefusing(Probe&, JSCContext*, const std::string&) { throw ScriptError("no reading now"); }
 std::optional<std::string> SetLabel(Probe& probe, JSCContext*, const std::string&, JSCValue* value) {
   ++probe.writes;
   probe.lastWritten = ScriptStringToUtf8(value);
@@ -61,7 +62,7 @@ const ScriptObjectKind<Probe>& ProbeKind() {
                  {"atLeast", ArgCheck::AtLeast(1, {A::kBool}), &Echo},
                  {"anyTypes", ArgCheck::Exactly({A::kAny, A::kObject, A::kFunction}), &Echo},
                  {"free", ArgCheck::None(), &Echo},
-                 {"cText", ArgCheck::None(), &ThrowCString},
+                 {"cText", ArgCheck::None(), &ThrowScriptError},
                  {"sText", ArgCheck::None(), &ThrowString},
                  {"other", ArgCheck::None(), &ThrowOther},
                  {"notAnException", ArgCheck::None(), &ThrowInt},
@@ -130,7 +131,7 @@ TEST_F(ScriptObjectTest, ArgumentRulesGiveTheCountAndTypeTexts) {
 
 TEST_F(ScriptObjectTest, FailuresReachTheScriptAsTheirTextOrTheGeneralText) {
   EXPECT_EQ(page.Thrown("p.cText()"), "plain text failure");
-  EXPECT_EQ(page.Thrown("p.sText()"), "string failure");
+  EXPECT_EQ(page.Thrown("p.sText()"), kFunctionCallError);
   EXPECT_EQ(page.Thrown("p.other()"), kFunctionCallError);
   EXPECT_EQ(page.Thrown("p.notAnException()"), kFunctionCallError);
   EXPECT_EQ(page.Text("typeof p.nothing()"), "undefined");
@@ -215,23 +216,32 @@ TEST_F(ScriptObjectTest, ListenerMapKeepsOneFunctionPerKeyAcrossKinds) {
   ListenerMap& listeners = ScriptListeners();
   GRef<JSCValue> first = page.Eval("(function first() {})");
   GRef<JSCValue> second = page.Eval("(function second() {})");
-  listeners.Set({"sample", "OnTitleChange"}, first);
-  // A page named like the application registering the same event takes the entry over.
-  listeners.Set({"sample", "OnTitleChange"}, second);
+  listeners.Set({ObjectKind::kApp, "sample", "OnTitleChange"}, first);
+  // The same registration again takes the entry over.
+  listeners.Set({ObjectKind::kApp, "sample", "OnTitleChange"}, second);
   EXPECT_EQ(listeners.Size(), 1u);
-  EXPECT_EQ(listeners.Find({"sample", "OnTitleChange"}).get(), second.get());
+  EXPECT_EQ(listeners.Find({ObjectKind::kApp, "sample", "OnTitleChange"}).get(), second.get());
 
-  EXPECT_EQ(OwnNamedListenerKey("t1", "OnDblClick"), ListenerMap::Key("t1", "t1_OnDblClick"));
+  // Objects of other kinds that share the name and the event keep entries of their own.
+  GRef<JSCValue> page_ = page.Eval("(function pageListener() {})");
+  GRef<JSCValue> tray = page.Eval("(function trayListener() {})");
+  listeners.Set({ObjectKind::kPage, "sample", "OnTitleChange"}, page_);
+  listeners.Set({ObjectKind::kTray, "sample", "OnTitleChange"}, tray);
+  EXPECT_EQ(listeners.Size(), 3u);
+  EXPECT_EQ(listeners.Find({ObjectKind::kApp, "sample", "OnTitleChange"}).get(), second.get());
+  EXPECT_EQ(listeners.Find({ObjectKind::kTray, "sample", "OnTitleChange"}).get(), tray.get());
+  EXPECT_TRUE(listeners.Erase({ObjectKind::kPage, "sample", "OnTitleChange"}));
+  EXPECT_TRUE(listeners.Erase({ObjectKind::kTray, "sample", "OnTitleChange"}));
 
   // A document that goes takes its functions with it, and only its own.
   TestPage frame(kAppBrowser);
-  listeners.Set({"w", "OnLoadEnd"}, frame.Eval("(function () {})"));
+  listeners.Set({ObjectKind::kWin, "w", "OnLoadEnd"}, frame.Eval("(function () {})"));
   listeners.EraseContext(frame.context());
-  EXPECT_FALSE(listeners.Find({"w", "OnLoadEnd"}));
-  EXPECT_TRUE(listeners.Find({"sample", "OnTitleChange"}));
+  EXPECT_FALSE(listeners.Find({ObjectKind::kWin, "w", "OnLoadEnd"}));
+  EXPECT_TRUE(listeners.Find({ObjectKind::kApp, "sample", "OnTitleChange"}));
 
-  EXPECT_TRUE(listeners.Erase({"sample", "OnTitleChange"}));
-  EXPECT_FALSE(listeners.Erase({"sample", "OnTitleChange"}));
+  EXPECT_TRUE(listeners.Erase({ObjectKind::kApp, "sample", "OnTitleChange"}));
+  EXPECT_FALSE(listeners.Erase({ObjectKind::kApp, "sample", "OnTitleChange"}));
   EXPECT_TRUE(listeners.Empty());
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/common/protocol/app_protocol.h"
 #include "lib/script/gobject_ref.h"
 
 namespace duvo3 {
@@ -24,7 +25,7 @@ class DispatcherTest : public ::testing::Test {
     Eval("var calls = [];");
     environment_.listeners = &listeners_;
     environment_.appName = kApp;
-    environment_.makeAppObject = [this](JSCContext* context) {
+    environment_.makeObject = [this](JSCContext* context, const ObjectAddress&) {
       appContexts_.push_back(context);
       return Eval("({isApp: true})", context);
     };
@@ -55,7 +56,7 @@ class DispatcherTest : public ::testing::Test {
   // Registers a listener that records what it got (the application marker in its place).
   void Listen(const std::string& event, const std::string& objectName = kApp,
               const std::string& body = "") {
-    listeners_.Set({objectName, event},
+    listeners_.Set({ObjectKind::kApp, objectName, event},
                    Eval("(function() { var a = Array.prototype.slice.call(arguments);"
                         " a[0] = a[0] && a[0].isApp ? 'dapp' : a[0]; calls.push(a); " +
                         body + " })"));
@@ -185,7 +186,7 @@ TEST_F(DispatcherTest, AThrowingListenerIsLoggedAndAffectsOnlyItsOwnCall) {
 }
 
 TEST_F(DispatcherTest, AFailingApplicationObjectIsLoggedNotThrown) {
-  environment_.makeAppObject = [](JSCContext*) -> GRef<JSCValue> {
+  environment_.makeObject = [](JSCContext*, const ObjectAddress&) -> GRef<JSCValue> {
     throw std::runtime_error("no app");
   };
   Listen("OnTitleChange");
@@ -198,7 +199,7 @@ TEST_F(DispatcherTest, TheListenerRunsInTheContextThatRegisteredIt) {
   GRef<JSCContext> other(jsc_context_new());
   GRef<JSCValue> foreign(jsc_context_evaluate(
       other.get(), "var got = null; (function(app, title) { got = title; })", -1));
-  listeners_.Set({kApp, "OnTitleChange"}, foreign);
+  listeners_.Set({ObjectKind::kApp, kApp, "OnTitleChange"}, foreign);
   EXPECT_TRUE(Dispatch(Event("OnTitleChange", {"there"})));
   ASSERT_EQ(appContexts_.size(), 1u);
   EXPECT_EQ(appContexts_[0], other.get());
@@ -206,6 +207,40 @@ TEST_F(DispatcherTest, TheListenerRunsInTheContextThatRegisteredIt) {
   char* text = jsc_value_to_string(got.get());
   EXPECT_STREQ(text, "there");
   g_free(text);
+}
+
+// The decoder reads every application event by its schema alone: each item of the right type
+// arrives as the listener's argument of that type, in the schema's order.
+TEST_F(DispatcherTest, EverySchemaIsDecodedIntoItsListenersArgumentTypes) {
+  for (const EventSchema& schema : AppEventSchemas()) {
+    SCOPED_TRACE(schema.event);
+    ObjectMessage message = ObjectMessage::ForApp(CallbackMessageName(schema.event), false);
+    for (EventItem item : schema.items) {
+      switch (item) {
+        case EventItem::kText: message.Add("t"); break;
+        case EventItem::kInt: message.Add(5); break;
+        case EventItem::kBool: message.Add(true); break;
+        case EventItem::kJsonText: message.Add(R"({"j":1})"); break;
+      }
+    }
+    std::vector<GRef<JSCValue>> arguments =
+        EventListenerArguments(context_.get(), schema, message, kBrowserId);
+    ASSERT_EQ(arguments.size(), schema.listenerArguments.size());
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      JSCValue* value = arguments[i].get();
+      const int index = schema.listenerArguments[i];
+      if (index == kEventBrowserIdArgument) {
+        EXPECT_EQ(jsc_value_to_int32(value), kBrowserId);
+        continue;
+      }
+      switch (schema.items[static_cast<std::size_t>(index)]) {
+        case EventItem::kText: EXPECT_TRUE(jsc_value_is_string(value)); break;
+        case EventItem::kInt: EXPECT_EQ(jsc_value_to_int32(value), 5); break;
+        case EventItem::kBool: EXPECT_TRUE(jsc_value_is_boolean(value)); break;
+        case EventItem::kJsonText: EXPECT_TRUE(jsc_value_is_object(value)); break;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(CustomFunctionCallTest, CallBacksRunTheRegisteredFunctionItself) {
 TEST_F(CustomFunctionCallTest, OnlyTheLiveObjectOfTheAddressedBrowserIsCalled) {
   // Another browser's page of this process owns CART now.
   TestPage second(kOtherBrowser, page->machine());
-  app->SetThisAppGlobal(second.context());
+  SetScriptGlobal(second.context(), kAppGlobalName, *app);
   second.Eval("var mine = 0; dapp.putObj('cart', {getTotal: function () { mine++; return 9; }});");
   EXPECT_EQ(JsonToText(Deliver("CART", "CART.getTotal", {}, 2)), R"({"call":2,"result":null})");
   EXPECT_EQ(second.Text("mine"), "0");

@@ -1,0 +1,83 @@
+// The frame every method of a script object runs in, whatever the object's kind: the caller's
+// browser, the message that the call may send to the browser process and the three flags of
+// the call (send, wait, read).
+//
+// The frame is made for the object's address (kind, name, window name): the message goes to
+// that address (ObjectMessage::To) and a waited answer is read from the address's reply key
+// (ReplyBaseKey). A branch (one method's body) gets the native object and the frame, reads its
+// arguments, sets the return value and the items of the message and raises the flags; the
+// frame then sends and reads as they say. A branch that throws sends nothing.
+//
+// A native type served this way gives its address (`ObjectAddress Address() const`) and the
+// text of a call whose message could not be sent (`static std::string SendFailedText(method)`).
+#pragma once
+
+#include <jsc/jsc.h>
+#include <json/json.h>
+
+#include <string>
+
+#include "lib/messaging/object_kind.h"
+#include "lib/messaging/object_message.h"
+#include "lib/script/gobject_ref.h"
+#include "lib/script/script_function.h"
+
+namespace duvo3 {
+
+class CallFrame {
+ public:
+  using SendFailedText = std::string (*)(const std::string& method);
+
+  CallFrame(ObjectAddress address, const ScriptCall& call, SendFailedText sendFailed);
+
+  const ObjectAddress address;
+  const ScriptCall& call;
+  JSCContext* context;
+  int browserId;            // the caller's browser
+  std::string messageName;  // "createWin" -> "CreateWin"
+
+  bool send = false;
+  bool wait = false;
+  bool read = false;
+  GRef<JSCValue> result;    // empty: the script gets undefined
+
+  std::size_t Count() const { return call.arguments.size(); }
+  JSCValue* Argument(std::size_t i) const { return call.arguments[i]; }
+  std::string StringArgument(std::size_t i) const;
+
+  // Appends the next of the operation's own items of the message.
+  void Add(const Json::Value& item) { items_.append(item); }
+  const Json::Value& items() const { return items_; }
+
+  void Return(GRef<JSCValue> value) { result = std::move(value); }
+  void ReturnBool(bool value);
+  void ReturnString(const std::string& value);
+
+  // Sends the message with the items added so far, waits for its answer and gives it; a
+  // ScriptError with the kind's text when the message cannot be sent.
+  Json::Value SendAndWait();
+
+  // Sends and reads as the flags say; what the script gets.
+  ScriptCallResult Finish();
+
+ private:
+  ObjectMessage Message(bool waits) const;
+  // Sends; a ScriptError when it cannot.
+  void Send(const ObjectMessage& message);
+
+  SendFailedText sendFailed_;
+  Json::Value items_{Json::arrayValue};
+};
+
+template <typename Native>
+using Branch = void (*)(Native& native, CallFrame& frame);
+
+// The body of a method-table entry of any kind: the branch inside a frame of the object.
+template <typename Native, Branch<Native> B>
+ScriptCallResult InFrame(Native& native, const ScriptCall& call) {
+  CallFrame frame(native.Address(), call, &Native::SendFailedText);
+  B(native, frame);
+  return frame.Finish();
+}
+
+}  // namespace duvo3

@@ -1,0 +1,17 @@
+#include "host/renderer/relay_rows.h"
+
+namespace duvo3 {
+
+RendererMessageTable WinPageRelayRows() {
+  return {
+      {kSourceMessage, false, ReplyRule::kAnsweredElsewhere, 0, nullptr},
+      {kTextMessage, false, ReplyRule::kAnsweredElsewhere, 0, nullptr},
+  };
+}
+
+void RegisterWinPageMessages() {
+  SetRendererDispatcher(ObjectKind::kWin, WinPageRelayRows());
+  SetRendererDispatcher(ObjectKind::kPage, WinPageRelayRows());
+}
+
+}  // namespace duvo3

@@ -1,0 +1,21 @@
+#include "host/renderer/renderer_parts.h"
+
+#include "host/renderer/events/app_event_dispatcher.h"
+#include "host/renderer/events/console_forwarder.h"
+#include "host/renderer/process_app.h"
+#include "host/renderer/relay_rows.h"
+
+namespace duvo3 {
+
+void RegisterRendererParts() {
+  // "dapp" on every trusted context.
+  RegisterAppObjectInstaller();
+  // The application's messages: its headers, shared functions and events.
+  RegisterAppMessages();
+  // The windows' and pages' relayed answers.
+  RegisterWinPageMessages();
+  // Every page's console messages and extra request headers.
+  WatchNewPages();
+}
+
+}  // namespace duvo3

@@ -1,0 +1,10 @@
+// The extension's registration list: every object kind's context installer and render-side
+// message table, set once at start-up (StartWebExtension calls it before any page is made).
+// A new kind adds its registration call here.
+#pragma once
+
+namespace duvo3 {
+
+void RegisterRendererParts();
+
+}  // namespace duvo3

@@ -1,0 +1,154 @@
+// A made-up kind, "gadget", built only from the shared tables: a wrapper, a script table whose
+// methods are frame branches, a render-side message table with reply rules and an event schema
+// of its own. It travels under the tray's kind word, the one kind with no tables yet. Nothing
+// here is copied from dapp: if a new kind needs more than this, these tests show where.
+#include <gtest/gtest.h>
+
+#include "api_test_fixture.h"
+#include "host/common/call_semaphore.h"
+#include "host/common/reply_store.h"
+#include "host/renderer/api/api_object.h"
+#include "host/renderer/api/call_frame.h"
+#include "host/renderer/events/app_event_dispatcher.h"
+#include "host/renderer/renderer_router.h"
+#include "lib/script/script_json.h"
+
+namespace duvo3::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Gadget : public ScriptWrapper<Gadget, ObjectKind::kTray> {
+ public:
+  using ScriptWrapper::ScriptWrapper;
+  static std::string SendFailedText(const std::string& method) { return "Gadget " + method + " failed."; }
+  static const ScriptObjectKind<Gadget>& ScriptKind();
+  int spins = 0;
+};
+
+// ---- Its script table: two branches in the kind's frame ----
+
+void Poke(Gadget&, CallFrame& frame) {
+  frame.Add(frame.StringArgument(0));
+  frame.send = true;
+  frame.ReturnBool(true);
+}
+
+void Ask(Gadget&, CallFrame& frame) {
+  frame.send = true;
+  frame.wait = true;
+  frame.read = true;
+}
+
+const ScriptObjectKind<Gadget>& Gadget::ScriptKind() {
+  static const ScriptObjectKind<Gadget> kind = [] {
+    ScriptObjectKind<Gadget> made = NewServiceKind<Gadget>("tray");
+    made.methods = {{"poke", ArgCheck::Exactly({ArgType::kString}), &InFrame<Gadget, &Poke>},
+                    {"ask", ArgCheck::None(), &InFrame<Gadget, &Ask>}};
+    return made;
+  }();
+  return kind;
+}
+
+// ---- Its event schema and its render-side message table ----
+
+const EventSchema kGadgetEvents[] = {
+    {"OnTurn", {EventItem::kInt, EventItem::kText, EventItem::kJsonText}, {1, kEventBrowserIdArgument, 0, 2}},
+};
+
+std::shared_ptr<Gadget>& TheGadget() {
+  static std::shared_ptr<Gadget> gadget;
+  return gadget;
+}
+
+EventEnvironment GadgetEnvironment() {
+  EventEnvironment environment;
+  environment.listeners = &ScriptListeners();
+  environment.makeObject = [](JSCContext* context, const ObjectAddress& address) {
+    return TheGadget() && TheGadget()->name() == address.name ? TheGadget()->MakeV8Object(context)
+                                                              : GRef<JSCValue>();
+  };
+  return environment;
+}
+
+RendererMessageTable GadgetMessages() {
+  return {
+      {"Spin", false, ReplyRule::kAnsweredNow, 0,
+       [](int, WebKitWebPage*, const ObjectMessage& message) {
+         if (TheGadget() && TheGadget()->name() == message.ObjectName()) ++TheGadget()->spins;
+       }},
+      {kCallbackPrefix, true, ReplyRule::kNoReply, 0,
+       [](int browserId, WebKitWebPage*, const ObjectMessage& message) {
+         DispatchEventCallback(browserId, message, GadgetEnvironment(), kGadgetEvents);
+       }},
+  };
+}
+
+class ProbeKindTest : public DappTest {
+ protected:
+  void SetUp() override {
+    DappTest::SetUp();
+    TheGadget() = std::make_shared<Gadget>(kAppBrowser, "g1");
+    SetScriptGlobal(page->context(), "gadget", *TheGadget());
+    SetRendererDispatcher(ObjectKind::kTray, GadgetMessages());
+  }
+  void TearDown() override {
+    SetRendererDispatcher(ObjectKind::kTray, {});
+    TheGadget().reset();
+    DappTest::TearDown();
+  }
+};
+
+TEST_F(ProbeKindTest, ItsMethodsSendToItsOwnAddressAndFailWithItsOwnTexts) {
+  EXPECT_EQ(page->Text("gadget.poke('x')"), "true");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].message.name, "Poke");
+  EXPECT_EQ(sent[0].message.ArgumentsText(), R"(["tray",false,"g1","x"])");
+  EXPECT_EQ(sent[0].browserId, kAppBrowser);
+  EXPECT_EQ(page->Thrown("gadget.poke()"), "The number of parameters must be 1.");
+
+  SetPeerTransport(nullptr);
+  EXPECT_EQ(page->Thrown("gadget.poke('x')"), "Gadget poke failed.");
+  // Once the object has gone, its script object says so in the kind's words.
+  TheGadget().reset();
+  EXPECT_EQ(page->Thrown("gadget.poke('x')"), "failed to get tray.");
+}
+
+TEST_F(ProbeKindTest, AWaitingMethodReadsTheAnswerFiledUnderItsAddress) {
+  OpenSharedState(kAppBrowser);
+  SetPeerTransport(std::make_shared<DirectTransport>([](const PeerDelivery& delivery) {
+    const ObjectMessage& message = delivery.message;
+    Json::Value value(Json::objectValue);
+    value["data"] = "answered";
+    const std::string base = ReplyBaseKey(*message.Address(), message.name);
+    ReplyStorePut(ReplyKey(base, delivery.browserId, message.sequence), value);
+    ReleaseCallSemaphore(delivery.browserId, message.sequence);
+  }));
+  EXPECT_EQ(page->Text("gadget.ask()"), "answered");
+}
+
+TEST_F(ProbeKindTest, ItsMessagesAndEventsComeThroughItsOwnTable) {
+  CreateCallSemaphore(kOtherBrowser);
+  ObjectMessage spin = ObjectMessage::ForTray("Spin", true, "g1");
+  RouteRendererMessage(kOtherBrowser, nullptr, spin);
+  EXPECT_EQ(TheGadget()->spins, 1);
+  EXPECT_EQ(WaitCallSemaphore(kOtherBrowser, 20ms), NamedSemaphore::WaitResult::kSignalled);
+  CloseCallSemaphore(kOtherBrowser);
+
+  ScriptListeners().Set({ObjectKind::kTray, "g1", "OnTurn"},
+                        page->Eval("(function (g, text, browser, turns, extra) {"
+                                   " globalThis.got = [g === gadget, text, browser, turns, extra]; })"));
+  ObjectMessage turn = ObjectMessage::ForTray("Callback_OnTurn", false, "g1");
+  turn.Add(3).Add("left").Add(R"({"k":1})");
+  RouteRendererMessage(kOtherBrowser, nullptr, turn);
+  EXPECT_EQ(page->Text("JSON.stringify(got)"), R"([true,"left",8,3,{"k":1}])");
+
+  // An event of another object of the kind, or one the schema does not know, calls nobody.
+  page->Eval("globalThis.got = null;");
+  RouteRendererMessage(kOtherBrowser, nullptr, ObjectMessage::ForTray("Callback_OnTurn", false, "g2"));
+  RouteRendererMessage(kOtherBrowser, nullptr, ObjectMessage::ForTray("Callback_OnJump", false, "g1"));
+  EXPECT_EQ(page->Text("got"), "null");
+}
+
+}  // namespace
+}  // namespace duvo3::testing
