@@ -22,11 +22,8 @@ void QuitMainLoop() {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
-bool ReleasedByTarget(const std::string& kind, const std::string& name) {
-  // The cookie manager answers later; its callback files the cookies, then releases (cookies.h).
-  if (kind == kObjectKindApp && name == "GetCookie") return true;
-  return (kind == kObjectKindWin || kind == kObjectKindPage) &&
-         (name == kSourceMessage || name == kTextMessage);
+bool ReleasedHere(const std::optional<ReplyRule>& rule) {
+  return !rule || (*rule != ReplyRule::kAnsweredLater && *rule != ReplyRule::kAnsweredElsewhere);
 }
 
 }  // namespace
@@ -38,8 +35,8 @@ std::shared_ptr<BrowserClient> BrowserClient::Create() {
   return client;
 }
 
-std::map<std::string, BrowserClient::Executor>& BrowserClient::Executors() {
-  static std::map<std::string, Executor> executors;
+std::map<ObjectKind, std::shared_ptr<KindExecutor>>& BrowserClient::Executors() {
+  static std::map<ObjectKind, std::shared_ptr<KindExecutor>> executors;
   return executors;
 }
 
@@ -53,8 +50,12 @@ std::map<std::string, BrowserClient::BeforeCloseHandler>& BrowserClient::BeforeC
   return handlers;
 }
 
-void BrowserClient::SetExecutor(const std::string& kind, Executor executor) {
-  Executors()[kind] = std::move(executor);
+void BrowserClient::SetExecutor(ObjectKind kind, std::shared_ptr<KindExecutor> executor) {
+  if (executor) {
+    Executors()[kind] = std::move(executor);
+  } else {
+    Executors().erase(kind);
+  }
 }
 
 void BrowserClient::SetCloseHandler(const std::string& type, CloseHandler handler) {
@@ -80,12 +81,13 @@ void BrowserClient::SetLoadEndObserver(
 void BrowserClient::RouteBrowserMessage(const MessageSource& source, const ObjectMessage& message,
                                         bool fromRenderer) {
   try {
-    const std::string kind = message.Kind();
-    const bool waits = message.Waits();
     if (!fromRenderer) return;
-    auto executor = Executors().find(kind);
-    if (executor != Executors().end() && executor->second) executor->second(source, message);
-    if (waits && !ReleasedByTarget(kind, message.name)) {
+    std::optional<ReplyRule> rule;
+    if (const std::optional<ObjectAddress> address = message.Address()) {
+      auto executor = Executors().find(address->kind);
+      if (executor != Executors().end()) rule = executor->second->Execute(source, message);
+    }
+    if (message.Waits() && ReleasedHere(rule)) {
       ReleaseCallSemaphore(source.browserId, message.sequence);
     }
   } catch (const std::exception& error) {

@@ -4,7 +4,9 @@
 #include "engine/web_context.h"
 #include "host/browser/app_events.h"
 #include "host/common/protocol/app_protocol.h"
+#include "host/browser/browser_client.h"
 #include "host/browser/cookies.h"
+#include "host/browser/event_routing.h"
 #include "host/browser/main_window.h"
 #include "host/browser/shutdown.h"
 #include "host/browser/synthetic_keys.h"
@@ -105,11 +107,10 @@ void EngineAppEffects::PublishExtraHeaders(const Json::Value& headers) {
 
 void InstallAppMessageExecutor() {
   static EngineAppEffects effects;
-  BrowserClient::SetExecutor(kObjectKindApp,
-                             [](const MessageSource& source, const ObjectMessage& message) {
-                               AppMessageExecutor(effects, BrowserAppObject(), source, message);
-                             });
+  static AppExecutorContext context{effects, BrowserAppObject()};
+  BrowserClient::SetExecutor(ObjectKind::kApp, MakeAppExecutor(context));
   AppEvents().SetShutdown([](const std::shared_ptr<Browser>&) { ShutdownApplication(); });
+  InstallCopyDataDefault();
 }
 
 }  // namespace duvo3
