@@ -12,6 +12,7 @@
 #include "host/common/call_semaphore.h"
 #include "host/common/shared_state.h"
 #include "lib/base/app_values.h"
+#include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
 
 namespace duvo3 {
@@ -135,7 +136,8 @@ void BrowserClient::OnBeforeClose(const std::shared_ptr<Browser>& browser) {
 }
 
 void BrowserClient::BrowserClosing(int browserId, const std::shared_ptr<Browser>& browser) {
-  try {
+  // What fails skips the remaining steps, the end check included, for this browser.
+  GuardCallback("OnBeforeClose", [&] {
     auto& open = OpenBrowsers();
     auto same = std::find(open.begin(), open.end(), browser);
     if (same != open.end()) open.erase(same);
@@ -157,9 +159,7 @@ void BrowserClient::BrowserClosing(int browserId, const std::shared_ptr<Browser>
       CloseReplyStore();
       if (quitLoop_) quitLoop_();
     }
-  } catch (...) {
-    // The remaining steps, the end check included, are skipped for this browser.
-  }
+  });
 }
 
 void BrowserClient::OnLoadEnd(const std::shared_ptr<Browser>& browser, bool failed) {
