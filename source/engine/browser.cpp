@@ -7,7 +7,9 @@
 #include "lib/messaging/console_message.h"
 #include "lib/messaging/message_codec.h"
 #include "engine/web_context.h"
+#include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
+#include "lib/script/gchar_ptr.h"
 
 namespace duvo3 {
 
@@ -35,18 +37,6 @@ void DisableFeature(WebKitSettings* settings, const char* identifier) {
   webkit_feature_list_unref(features);
 }
 
-template <typename Body>
-void Guarded(const char* where, Body&& body) {
-  // Engine callbacks come from C: an exception must end here, in the host log.
-  try {
-    body();
-  } catch (const std::exception& error) {
-    WriteHostLog(std::string("[") + where + " Error]:" + error.what());
-  } catch (...) {
-    WriteHostLog(std::string("[") + where + " Error]:Error!");
-  }
-}
-
 std::shared_ptr<Browser> SharedFrom(gpointer self) {
   return static_cast<Browser*>(self)->shared_from_this();
 }
@@ -57,20 +47,13 @@ std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
 std::string PathFromUri(const char* uri) {
   if (uri == nullptr) return {};
-  gchar* path = g_filename_from_uri(uri, nullptr, nullptr);
-  std::string result = path != nullptr ? path : "";
-  g_free(path);
-  return result;
+  return TakeGChar(g_filename_from_uri(uri, nullptr, nullptr));
 }
 
 // A relative path is taken from the current folder (the application folder).
 std::string FileUriFromPath(const std::string& path) {
-  gchar* absolute = g_canonicalize_filename(path.c_str(), nullptr);
-  gchar* uri = g_filename_to_uri(absolute, nullptr, nullptr);
-  g_free(absolute);
-  std::string result = uri != nullptr ? uri : "";
-  g_free(uri);
-  return result;
+  GCharPtr absolute(g_canonicalize_filename(path.c_str(), nullptr));
+  return TakeGChar(g_filename_to_uri(absolute.get(), nullptr, nullptr));
 }
 
 std::string HeaderValue(SoupMessageHeaders* headers, const char* name) {
@@ -172,30 +155,27 @@ class EngineDownload : public DownloadControl,
         nullptr, nullptr);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
     const std::string name = proposal.empty() ? suggestedName_ : proposal;
-    gchar* base = g_path_get_basename(name.c_str());
-    gchar* folder = g_path_get_dirname(name.c_str());
+    GCharPtr base(g_path_get_basename(name.c_str()));
+    GCharPtr folder(g_path_get_dirname(name.c_str()));
     if (g_path_is_absolute(name.c_str())) {
-      gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder);
+      gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.get());
     }
-    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), base);
-    g_free(base);
-    g_free(folder);
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), base.get());
     auto* self = new std::shared_ptr<EngineDownload>(shared_from_this());
     g_signal_connect_data(
         dialog, "response",
         G_CALLBACK(+[](GtkNativeDialog* native, gint response, gpointer data) {
           auto* held = static_cast<std::shared_ptr<EngineDownload>*>(data);
-          Guarded("OnBeforeDownload", [&] {
-            gchar* file = response == GTK_RESPONSE_ACCEPT
+          GuardCallback("OnBeforeDownload", [&] {
+            GCharPtr file(response == GTK_RESPONSE_ACCEPT
                               ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(native))
-                              : nullptr;
+                              : nullptr);
             // Dismissing the dialog cancels the download.
-            if (file != nullptr) {
-              (*held)->SetDestination(file);
+            if (file) {
+              (*held)->SetDestination(file.get());
             } else {
               (*held)->Cancel();
             }
-            g_free(file);
           });
           g_object_unref(native);
         }),
@@ -214,7 +194,7 @@ class EngineDownload : public DownloadControl,
   static gboolean OnDecideDestination(WebKitDownload*, gchar* suggested, gpointer data) {
     auto* self = static_cast<EngineDownload*>(data);
     bool handled = false;
-    Guarded("OnBeforeDownload", [&] {
+    GuardCallback("OnBeforeDownload", [&] {
       std::shared_ptr<EngineDownload> keep = self->shared_from_this();
       self->suggestedName_ = Text(suggested);
       std::shared_ptr<Browser> browser = self->browser_.lock();
@@ -231,14 +211,14 @@ class EngineDownload : public DownloadControl,
 
   static void OnReceivedData(WebKitDownload*, guint64, gpointer data) {
     auto* self = static_cast<EngineDownload*>(data);
-    Guarded("OnDownloadUpdated", [&] {
+    GuardCallback("OnDownloadUpdated", [&] {
       if (!self->canceled_) self->Update();
     });
   }
 
   static void OnFailed(WebKitDownload*, GError* error, gpointer data) {
     auto* self = static_cast<EngineDownload*>(data);
-    Guarded("OnDownloadUpdated", [&] {
+    GuardCallback("OnDownloadUpdated", [&] {
       self->failed_ = true;
       if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
         self->canceled_ = true;
@@ -248,7 +228,7 @@ class EngineDownload : public DownloadControl,
 
   static void OnFinished(WebKitDownload* download, gpointer data) {
     auto* self = static_cast<EngineDownload*>(data);
-    Guarded("OnDownloadUpdated", [&] {
+    GuardCallback("OnDownloadUpdated", [&] {
       std::shared_ptr<EngineDownload> keep = self->shared_from_this();
       self->finished_ = true;
       self->ended_ = true;
@@ -271,7 +251,7 @@ class EngineDownload : public DownloadControl,
 };
 
 void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
-  Guarded("OnBeforeDownload", [&] {
+  GuardCallback("OnBeforeDownload", [&] {
     static std::uint32_t lastId = 0;
     std::shared_ptr<Browser> browser = Browser::FromView(webkit_download_get_web_view(download));
     // Downloads of views that are not the host's (none today) keep the engine's handling.
@@ -290,9 +270,8 @@ void EnableFavicons(WebKitWebContext* context) {
   const char* base = manager != nullptr ? webkit_website_data_manager_get_base_data_directory(manager)
                                         : nullptr;
   if (base == nullptr) return;
-  gchar* folder = g_build_filename(base, "icondatabase", nullptr);
-  webkit_web_context_set_favicon_database_directory(context, folder);
-  g_free(folder);
+  GCharPtr folder(g_build_filename(base, "icondatabase", nullptr));
+  webkit_web_context_set_favicon_database_directory(context, folder.get());
 }
 
 void WatchDownloads(WebKitWebContext* context) {
@@ -440,7 +419,7 @@ std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,
         auto* weak = static_cast<std::weak_ptr<Browser>*>(data);
         if (std::shared_ptr<Browser> created = weak->lock()) {
           if (!created->closed_ && created->handler_) {
-            Guarded("OnAfterCreated", [&] { created->handler_->OnAfterCreated(created); });
+            GuardCallback("OnAfterCreated", [&] { created->handler_->OnAfterCreated(created); });
           }
         }
         return G_SOURCE_REMOVE;
@@ -500,8 +479,43 @@ void Browser::SetZoomLevel(double level) {
   if (!closed_) webkit_web_view_set_zoom_level(view(), std::pow(kZoomStep, level));
 }
 
+void Browser::ShowInspector() {
+  if (!closed_) webkit_web_inspector_show(webkit_web_view_get_inspector(view()));
+}
+
+void Browser::CloseInspector() {
+  if (!closed_) webkit_web_inspector_close(webkit_web_view_get_inspector(view()));
+}
+
+void Browser::SetCorsAllowlist(const std::vector<std::string>& patterns) {
+  if (closed_) return;
+  std::vector<const gchar*> list;
+  for (const std::string& pattern : patterns) list.push_back(pattern.c_str());
+  list.push_back(nullptr);
+  webkit_web_view_set_cors_allowlist(view(), patterns.empty() ? nullptr : list.data());
+}
+
+void Browser::EvaluateScript(const std::string& script) {
+  if (closed_ || script.empty()) return;
+  webkit_web_view_evaluate_javascript(view(), script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+bool Browser::PrintToFile(GtkPrintSettings* settings) {
+  if (closed_) return false;
+  // The operation holds itself until the printing is done.
+  WebKitPrintOperation* operation = webkit_print_operation_new(view());
+  webkit_print_operation_set_print_settings(operation, settings);
+  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* done, gpointer) {
+                     GuardCallback("PrintFinished", [&] { g_object_unref(done); });
+                   }),
+                   nullptr);
+  webkit_print_operation_print(operation);
+  return true;
+}
+
 void Browser::OnCloseSignal(WebKitWebView*, gpointer self) {
-  Guarded("DoClose", [&] {
+  GuardCallback("DoClose", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
     if (browser->closed_) return;
     if (browser->handler_ && browser->handler_->DoClose(browser)) return;
@@ -510,15 +524,14 @@ void Browser::OnCloseSignal(WebKitWebView*, gpointer self) {
 }
 
 void Browser::OnDestroySignal(GtkWidget*, gpointer self) {
-  Guarded("OnBeforeClose", [&] {
+  GuardCallback("OnBeforeClose", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
     if (browser->closed_) return;
     browser->closed_ = true;
-    try {
+    // The view goes whatever the host made of it; it must leave the live list.
+    GuardCallback("OnBeforeClose", [&] {
       if (browser->handler_) browser->handler_->OnBeforeClose(browser);
-    } catch (...) {
-      // The view goes whatever the host made of it; it must leave the live list.
-    }
+    });
     g_signal_handlers_disconnect_by_data(browser->view(), browser.get());
     LiveBrowsers().erase(browser->id_);
   });
@@ -526,12 +539,12 @@ void Browser::OnDestroySignal(GtkWidget*, gpointer self) {
 
 gboolean Browser::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
   if (g_strcmp0(webkit_user_message_get_name(message), kConsoleMessageName) == 0) {
-    Guarded("OnConsoleMessage", [&] {
+    GuardCallback("OnConsoleMessage", [&] {
       SharedFrom(self)->HandleConsoleMessage(webkit_user_message_get_parameters(message));
     });
     return TRUE;
   }
-  Guarded("ProcessMessageReceived", [&] {
+  GuardCallback("ProcessMessageReceived", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
     std::optional<ObjectMessage> decoded = ObjectMessageFromParameters(
         webkit_user_message_get_name(message), webkit_user_message_get_parameters(message));
@@ -560,7 +573,7 @@ void Browser::HandleConsoleMessage(GVariant* parameters) {
 }
 
 void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  Guarded("OnLoadEnd", [&] {
+  GuardCallback("OnLoadEnd", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
     if (event == WEBKIT_LOAD_STARTED) {
       // The engine's own error page for a failed load is no load of the page's: it ends as
@@ -589,7 +602,7 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
 
 gboolean Browser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
                                gpointer self) {
-  Guarded("OnLoadError", [&] {
+  GuardCallback("OnLoadError", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
     browser->loadFailed_ = true;
     // A load that failed before it was committed is followed by the engine's error page,
@@ -605,7 +618,7 @@ gboolean Browser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri
 }
 
 void Browser::OnTitleNotify(GObject* view, GParamSpec*, gpointer self) {
-  Guarded("OnTitleChange", [&] {
+  GuardCallback("OnTitleChange", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
     if (browser->handler_) {
       browser->handler_->OnTitleChange(browser,
@@ -615,7 +628,7 @@ void Browser::OnTitleNotify(GObject* view, GParamSpec*, gpointer self) {
 }
 
 void Browser::OnUriNotify(GObject* view, GParamSpec*, gpointer self) {
-  Guarded("OnAddressChange", [&] {
+  GuardCallback("OnAddressChange", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
     if (browser->handler_) {
       browser->handler_->OnAddressChange(browser,
@@ -625,7 +638,7 @@ void Browser::OnUriNotify(GObject* view, GParamSpec*, gpointer self) {
 }
 
 void Browser::OnFaviconNotify(GObject* view, GParamSpec*, gpointer self) {
-  Guarded("OnFaviconURLChange", [&] {
+  GuardCallback("OnFaviconURLChange", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
     if (!browser->handler_) return;
     WebKitWebView* webView = WEBKIT_WEB_VIEW(view);
@@ -635,16 +648,15 @@ void Browser::OnFaviconNotify(GObject* view, GParamSpec*, gpointer self) {
     const char* page = webkit_web_view_get_uri(webView);
     if (database != nullptr && page != nullptr &&
         webkit_web_view_get_favicon(webView) != nullptr) {
-      gchar* icon = webkit_favicon_database_get_favicon_uri(database, page);
-      if (icon != nullptr) urls.emplace_back(icon);
-      g_free(icon);
+      GCharPtr icon(webkit_favicon_database_get_favicon_uri(database, page));
+      if (icon) urls.emplace_back(icon.get());
     }
     browser->handler_->OnFaviconURLChange(browser, urls);
   });
 }
 
 void Browser::OnMouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self) {
-  Guarded("OnStatusMessage", [&] {
+  GuardCallback("OnStatusMessage", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
     std::string text = webkit_hit_test_result_context_is_link(hit)
                            ? Text(webkit_hit_test_result_get_link_uri(hit))
@@ -660,7 +672,7 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   bool cancel = false;
-  Guarded("OnBeforeBrowse", [&] {
+  GuardCallback("OnBeforeBrowse", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
     if (!browser->handler_) return;
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
@@ -691,7 +703,7 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
 gboolean Browser::OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
                                  gpointer self) {
   auto callback = std::make_shared<EngineAuthCallback>(request);
-  Guarded("GetAuthCredentials", [&] {
+  GuardCallback("GetAuthCredentials", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
     AuthChallenge challenge;
     challenge.isProxy = webkit_authentication_request_is_for_proxy(request);
@@ -701,9 +713,7 @@ gboolean Browser::OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* re
     challenge.realm = Text(webkit_authentication_request_get_realm(request));
     challenge.scheme = AuthSchemeName(webkit_authentication_request_get_scheme(request));
     if (WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request)) {
-      gchar* text = webkit_security_origin_to_string(origin);
-      challenge.originUrl = Text(text);
-      g_free(text);
+      challenge.originUrl = TakeGChar(webkit_security_origin_to_string(origin));
       webkit_security_origin_unref(origin);
     }
     if (!browser->handler_ || !browser->handler_->GetAuthCredentials(browser, challenge, callback)) {

@@ -184,6 +184,17 @@ class Browser : public std::enable_shared_from_this<Browser> {
   bool SendProcessMessage(const ObjectMessage& message);
   // The page's URL as the view has it now.
   std::string Url() const;
+  // The developer tools of the view.
+  void ShowInspector();
+  void CloseInspector();
+  // The engine's cross-origin allow list of the view ("https://*.example.com/*"); empty for
+  // none.
+  void SetCorsAllowlist(const std::vector<std::string>& patterns);
+  // Runs the script in the page's main frame; its result is not waited for.
+  void EvaluateScript(const std::string& script);
+  // Prints the page without a dialog, by the settings (printer, output file and format).
+  // False when the view is gone.
+  bool PrintToFile(GtkPrintSettings* settings);
   // Zoom level n stands for the zoom factor 1.2^n.
   double ZoomLevel() const;
   void SetZoomLevel(double level);

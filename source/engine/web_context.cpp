@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 
+#include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"
 
@@ -91,14 +92,14 @@ struct SchemeBinding {
 void ServeSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
   // A C++ exception must not cross into the engine: the request fails instead.
   SchemeRequest wrapped(request);
-  try {
-    static_cast<SchemeBinding*>(data)->handler(wrapped);
-  } catch (const std::exception& error) {
-    WriteHostLog(std::string("[Scheme Error]:") + error.what());
-    wrapped.Fail("failed");
-  } catch (...) {
-    wrapped.Fail("failed");
-  }
+  const bool served = GuardCallback(
+      "ServeSchemeRequest",
+      [&] {
+        static_cast<SchemeBinding*>(data)->handler(wrapped);
+        return true;
+      },
+      false);
+  if (!served) wrapped.Fail("failed");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "host/browser/app_events.h"
 
-#include "host/common/peer_messaging.h"
 #include "host/startup/app_info.h"
 #include "lib/base/app_values.h"
 #include "lib/base/text.h"
@@ -62,19 +61,12 @@ Json::Value DownloadItemRecord(const DownloadItemInfo& item) {
   return record;
 }
 
-ObjectMessage AppEventMessage(const std::string& eventName, const Json::Value& items) {
-  ObjectMessage message = ObjectMessage::ForApp(CallbackMessageName(eventName), false);
-  for (const Json::Value& item : items) message.Add(item);
-  return message;
+bool AppEventSender::Listens(const std::string& event) const {
+  return sender_.Listens(ObjectAddress::App(), event);
 }
 
-bool AppEventSender::Send(const std::string& eventName, const Json::Value& items) {
-  const AppListener listener = listeners_.FindListener(eventName);
-  if (!listener.exists()) return false;
-  // A listener whose page has gone is not noticed: the post just fails.
-  PostToPeerProcess(PeerProcess::kRenderer, listener.browserId, listener.frameId,
-                    AppEventMessage(eventName, items));
-  return true;
+bool AppEventSender::Send(const std::string& event, const Json::Value& items) {
+  return sender_.Send(ObjectAddress::App(), event, items);
 }
 
 void AppEventSender::OnProcessMessage(const std::shared_ptr<Browser>&, const std::string& text) {
@@ -123,16 +115,15 @@ void AppEventSender::OnStatusMessage(const std::shared_ptr<Browser>&, const std:
 bool AppEventSender::OnGetDownload(int browserId, const std::shared_ptr<Browser>&,
                                    const DownloadItemInfo& item, const std::string& suggestedName,
                                    const std::shared_ptr<DownloadControl>& control) {
-  if (!listeners_.FindListener(kEventGetDownload).exists()) {
+  if (!Listens(kEventGetDownload)) {
     return SaveByManifest(item, suggestedName, control);
   }
   const NavigationRecord navigation = navigations_.Find(browserId);
-  Json::Value items = Items({item.url, suggestedName, item.mimeType, CutToInt32(item.totalBytes),
-                             navigation.method, NavigationHeaderText(navigation.headers),
-                             std::string()});
-  if (navigation.postData && !navigation.postData->empty()) {
-    items.append(BodyText(*navigation.postData));
-  }
+  // The engine exposes no navigation's body, so the last item is "" in practice.
+  const Json::Value items =
+      Items({item.url, suggestedName, item.mimeType, CutToInt32(item.totalBytes),
+             navigation.method, NavigationHeaderText(navigation.headers), std::string(),
+             navigation.postData ? BodyText(*navigation.postData) : std::string()});
   // The listener fetches the file by its own means; the engine's download is never
   // continued, and its first update cancels it.
   Send(kEventGetDownload, items);
@@ -162,11 +153,10 @@ bool AppEventSender::SaveByManifest(const DownloadItemInfo& item, const std::str
 
 void AppEventSender::OnDownloadUpdated(const std::shared_ptr<Browser>&, const DownloadItemInfo& item,
                                        const std::shared_ptr<DownloadControl>& control) {
-  if (listeners_.FindListener(kEventGetDownload).exists()) {
+  if (Listens(kEventGetDownload)) {
     if (control) control->Cancel();
     return;
   }
-  if (!listeners_.FindListener(kEventDownloadUpdated).exists()) return;
   Send(kEventDownloadUpdated, Items({JsonToText(DownloadItemRecord(item))}));
 }
 
@@ -180,7 +170,7 @@ bool AppEventSender::OnGetIEDownload(const std::string& pageName, const std::str
 
 AppEventSender& AppEvents() {
   static AppEventSender* sender = [] {
-    auto* made = new AppEventSender(AppListeners(), LastNavigations());
+    auto* made = new AppEventSender(Listeners(), LastNavigations());
     // Until the application's own shutdown is bound, ending it means letting the application
     // browser go, which ends the message loop.
     made->SetShutdown([](const std::shared_ptr<Browser>& browser) {

@@ -1,7 +1,7 @@
-// The application's event senders: each takes one occurrence in the host (an engine callback
-// of the application browser, a text sent to a host window, a download found by an IE page),
-// and either posts "Callback_" + event to the frame whose script listens for it, or does the
-// default of that event when nobody listens.
+// The application's own part of its events: each method takes one occurrence in the host (an
+// engine callback of the application browser, a text sent to a host window, a download found
+// by an IE page), turns it into the event's items and hands them to the EventSender, or does
+// the default of that event when nobody listens.
 //
 // Used on the main thread only.
 #pragma once
@@ -15,7 +15,8 @@
 #include <json/json.h>
 
 #include "engine/browser.h"
-#include "host/browser/app_listeners.h"
+#include "host/browser/event_sender.h"
+#include "host/browser/listeners.h"
 #include "host/browser/navigation_records.h"
 #include "host/common/protocol/app_protocol.h"
 
@@ -32,16 +33,13 @@ std::optional<std::string> SafeDownloadFileName(const std::string& suggested);
 // The download's record as the "OnDownloadUpdated" listener gets it.
 Json::Value DownloadItemRecord(const DownloadItemInfo& item);
 
-// The same for every sender: "Callback_" + event, [0] "app", [1] false, then `items`.
-ObjectMessage AppEventMessage(const std::string& eventName, const Json::Value& items);
-
 class AppEventSender {
  public:
   // Ends the whole application; it is given by the code that owns shutdown.
   using Shutdown = std::function<void(const std::shared_ptr<Browser>& browser)>;
 
-  explicit AppEventSender(AppListenerTable& listeners, NavigationRecords& navigations)
-      : listeners_(listeners), navigations_(navigations) {}
+  explicit AppEventSender(ListenerTable& listeners, NavigationRecords& navigations)
+      : sender_(listeners), navigations_(navigations) {}
 
   void SetShutdown(Shutdown shutdown) { shutdown_ = std::move(shutdown); }
 
@@ -75,17 +73,17 @@ class AppEventSender {
                        const std::string& cookie, const std::string& postData);
 
  private:
-  // Posts the event to its listener; false when nobody listens.
-  bool Send(const std::string& eventName, const Json::Value& items);
+  bool Listens(const std::string& event) const;
+  bool Send(const std::string& event, const Json::Value& items);
   bool SaveByManifest(const DownloadItemInfo& item, const std::string& suggestedName,
                       const std::shared_ptr<DownloadControl>& control);
 
-  AppListenerTable& listeners_;
+  EventSender sender_;
   NavigationRecords& navigations_;
   Shutdown shutdown_;
 };
 
-// The senders of this process, on AppListeners() and LastNavigations().
+// The senders of this process, on Listeners() and LastNavigations().
 AppEventSender& AppEvents();
 
 }  // namespace duvo3

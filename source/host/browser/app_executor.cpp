@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "engine/browser.h"
-#include "host/browser/app_listeners.h"
+#include "host/browser/listeners.h"
+#include "host/browser/object_operations.h"
+#include "host/common/protocol/app_protocol.h"
 #include "host/common/app_registry.h"
 #include "host/common/peer_messaging.h"
 #include "host/common/reply_store.h"
@@ -16,34 +18,6 @@
 namespace duvo3 {
 
 namespace {
-
-// The message names, in the order in which they are compared.
-inline constexpr const char* kCreateWin = "CreateWin";
-inline constexpr const char* kCreateChromeWin = "CreateChromeWin";
-inline constexpr const char* kCopyDWinFromChrome = "CopyDWinFromChrome";
-inline constexpr const char* kRemoveWin = "RemoveWin";
-inline constexpr const char* kCreateTray = "CreateTray";
-inline constexpr const char* kRemoveTray = "RemoveTray";
-inline constexpr const char* kShowDevTools = "ShowDevTools";
-inline constexpr const char* kCloseDevTools = "CloseDevTools";
-inline constexpr const char* kClose = "Close";
-inline constexpr const char* kClearCrossOriginWhitelist = "ClearCrossOriginWhitelist";
-inline constexpr const char* kAddCrossOriginWhitelist = "AddCrossOriginWhitelist";
-inline constexpr const char* kRemoveCrossOriginWhitelist = "RemoveCrossOriginWhitelist";
-inline constexpr const char* kSendKeyEvent = "SendKeyEvent";
-inline constexpr const char* kSetProxy = "SetProxy";
-inline constexpr const char* kAddListener = "AddListener";
-inline constexpr const char* kRemoveListener = "RemoveListener";
-inline constexpr const char* kCallCustomFunc = "CallCustomFunc";
-inline constexpr const char* kGetCookie = "GetCookie";
-inline constexpr const char* kRemoveCookie = "RemoveCookie";
-inline constexpr const char* kGetIECookie = "GetIECookie";
-inline constexpr const char* kSetIECookie = "SetIECookie";
-inline constexpr const char* kSetDetectIeFileDownload = "SetDetectIeFileDownload";
-inline constexpr const char* kSendAppMessage = "SendAppMessage";
-inline constexpr const char* kExecuteJavaScript = "ExecuteJavaScript";
-inline constexpr const char* kSetHeaderMap = "SetHeaderMap";
-inline constexpr const char* kClearHeaderMap = "ClearHeaderMap";
 
 // The member of a shared object's record that names the browser owning it.
 inline constexpr const char* kCustomObjectOwnerMember = "browserId";
@@ -74,17 +48,6 @@ void UpdateOpenerWinName(int browserId) {
   OpenerWinName() = entry.type == kBrowserTypeWin ? entry.name : entry.pname;
 }
 
-void SendKeyEvent(AppEffects& effects, const ObjectMessage& message) {
-  std::vector<std::uint32_t> keys;
-  switch (message.arguments.size()) {
-    case 3: keys = {KeyCode(message, 0)}; break;
-    case 4: keys = {KeyCode(message, 0), KeyCode(message, 1)}; break;
-    case 5: keys = {KeyCode(message, 0), KeyCode(message, 1), KeyCode(message, 2)}; break;
-    default: return;
-  }
-  effects.SendKeys(keys);
-}
-
 ScriptFrameChoice FrameChoiceOf(const ObjectMessage& message) {
   ScriptFrameChoice choice;
   const std::string name = Text(message, 2);
@@ -101,21 +64,6 @@ ScriptFrameChoice FrameChoiceOf(const ObjectMessage& message) {
     choice.kind = ScriptFrameChoice::Kind::kFocused;
   }
   return choice;
-}
-
-void SetDetectIeFileDownload(const ObjectMessage& message) {
-  Json::Value document = RegistryGet(kObjectKindApp, AppName());
-  // The record is the whole registry document: writing back a failed read would wipe it.
-  if (!document.isObject()) return;
-  document[kDetectIeFileDownloadMember] = Flag(message, 0);
-  RegistryPut(kObjectKindApp, document);
-}
-
-void SetHeaderMap(AppEffects& effects, BrowserAppState& app, const ObjectMessage& message) {
-  const Json::Value headers = ParseJsonText(Text(message, 0));
-  // Anything but an object (or null) only empties what was set.
-  app.extraHeaders() = headers.isObject() ? headers : Json::Value();
-  effects.PublishExtraHeaders(app.extraHeaders());
 }
 
 std::vector<int> OpenBrowserIds() {
@@ -150,11 +98,6 @@ std::optional<int> ForwardCustomFunc(const ObjectMessage& message,
   return owner;
 }
 
-AppExecutorHooks& AppMessageHooks() {
-  static AppExecutorHooks hooks;
-  return hooks;
-}
-
 CrossOriginEntry CrossOriginEntryOf(const ObjectMessage& message) {
   CrossOriginEntry entry;
   entry.sourceOrigin = Text(message, 0);
@@ -186,81 +129,187 @@ std::vector<std::string> CrossOriginPatterns(const std::vector<CrossOriginEntry>
   return patterns;
 }
 
-void AppMessageExecutor(AppEffects& effects, BrowserAppState& app, const MessageSource& source,
-                        const ObjectMessage& message) {
-  const std::string& name = message.name;
-  const AppExecutorHooks& hooks = AppMessageHooks();
-  Json::Value answer;
+namespace {
 
-  if (name == kCreateWin) {
-    UpdateOpenerWinName(source.browserId);
-    if (hooks.createWin) hooks.createWin(Text(message, 0), Text(message, 1));
-  } else if (name == kCreateChromeWin) {
-    if (hooks.createChromeWin) hooks.createChromeWin(Text(message, 0));
-  } else if (name == kCopyDWinFromChrome) {
-    if (hooks.cloneWinForTab) hooks.cloneWinForTab(source, Text(message, 0), Text(message, 1));
-  } else if (name == kRemoveWin) {
-    if (hooks.removeWin) hooks.removeWin(Text(message, 0));
-  } else if (name == kCreateTray) {
-    if (hooks.createTray) hooks.createTray(Text(message, 0));
-  } else if (name == kRemoveTray) {
-    if (hooks.removeTray) hooks.removeTray(Text(message, 0));
-  } else if (name == kShowDevTools) {
-    if (DevMode()) effects.ShowDevTools();
-  } else if (name == kCloseDevTools) {
-    effects.CloseDevTools();
-  } else if (name == kClose) {
-    effects.Shutdown();
-  } else if (name == kClearCrossOriginWhitelist) {
-    app.crossOriginWhitelist().clear();
-    effects.ApplyCrossOriginWhitelist(app.crossOriginWhitelist());
-  } else if (name == kAddCrossOriginWhitelist) {
-    auto& list = app.crossOriginWhitelist();
-    const CrossOriginEntry entry = CrossOriginEntryOf(message);
-    if (std::find(list.begin(), list.end(), entry) == list.end()) list.push_back(entry);
-    effects.ApplyCrossOriginWhitelist(list);
-  } else if (name == kRemoveCrossOriginWhitelist) {
-    auto& list = app.crossOriginWhitelist();
-    list.erase(std::remove(list.begin(), list.end(), CrossOriginEntryOf(message)), list.end());
-    effects.ApplyCrossOriginWhitelist(list);
-  } else if (name == kSendKeyEvent) {
-    SendKeyEvent(effects, message);
-  } else if (name == kSetProxy) {
-    ProxyUserName() = Text(message, 0);
-    ProxyPassword() = Text(message, 1);
-  } else if (name == kAddListener) {
-    AppListeners().SetListener(source.browserId, FrameId(message, 1), Text(message, 0));
-  } else if (name == kRemoveListener) {
-    AppListeners().RemoveListener(Text(message, 0));
-  } else if (name == kCallCustomFunc) {
-    ForwardCustomFunc(message, OpenBrowserIds());
-  } else if (name == kGetCookie) {
-    // The cookie manager answers later; its callback files the answer and releases the
-    // caller.
-    effects.CollectCookies(Text(message, 0), source.browserId, message.Waits() ? message.sequence : 0);
-  } else if (name == kRemoveCookie) {
-    effects.DeleteCookies(Text(message, 0), Text(message, 1));
-  } else if (name == kGetIECookie) {
-    if (hooks.getIeCookie) answer["data"] = hooks.getIeCookie(Text(message, 0), Text(message, 1));
-  } else if (name == kSetIECookie) {
-    if (hooks.setIeCookie) answer["data"] = hooks.setIeCookie(Text(message, 0), Text(message, 1));
-  } else if (name == kSetDetectIeFileDownload) {
-    SetDetectIeFileDownload(message);
-  } else if (name == kSendAppMessage) {
-    effects.SendCopyData(Utf8ToAnsi(Text(message, 0)), Utf8ToAnsi(Text(message, 1)),
-                         Utf8ToAnsi(AnsiToUtf8(Text(message, 2))));
-  } else if (name == kExecuteJavaScript) {
-    effects.RunScriptInAppBrowser(FrameChoiceOf(message), Text(message, 0));
-  } else if (name == kSetHeaderMap) {
-    SetHeaderMap(effects, app, message);
-  } else if (name == kClearHeaderMap) {
-    app.extraHeaders() = Json::Value();
-    effects.PublishExtraHeaders(app.extraHeaders());
-  }
+using Context = AppExecutorContext;
+using Row = ExecutorRow<Context>;
 
-  if (!answer.isNull() && !answer["data"].isNull()) {
-    ReplyStorePut(ReplyKey(AppName() + name, source.browserId, message.sequence), answer);
+void CreateWin(Context&, const MessageSource& source, const ObjectMessage& message) {
+  UpdateOpenerWinName(source.browserId);
+  if (WindowOperations* windows = RegisteredWindowOperations()) {
+    windows->CreateWin(Text(message, 0), Text(message, 1));
   }
+}
+
+void CreateChromeWin(Context&, const MessageSource&, const ObjectMessage& message) {
+  if (WindowOperations* windows = RegisteredWindowOperations()) {
+    windows->CreateChromeWin(Text(message, 0));
+  }
+}
+
+void CopyDWinFromChrome(Context&, const MessageSource& source, const ObjectMessage& message) {
+  if (WindowOperations* windows = RegisteredWindowOperations()) {
+    windows->CloneWinForTab(source, Text(message, 0), Text(message, 1));
+  }
+}
+
+void RemoveWin(Context&, const MessageSource&, const ObjectMessage& message) {
+  if (WindowOperations* windows = RegisteredWindowOperations()) windows->RemoveWin(Text(message, 0));
+}
+
+void CreateTray(Context&, const MessageSource&, const ObjectMessage& message) {
+  if (TrayOperations* trays = RegisteredTrayOperations()) trays->CreateTray(Text(message, 0));
+}
+
+void RemoveTray(Context&, const MessageSource&, const ObjectMessage& message) {
+  if (TrayOperations* trays = RegisteredTrayOperations()) trays->RemoveTray(Text(message, 0));
+}
+
+void ShowDevTools(Context& context, const MessageSource&, const ObjectMessage&) {
+  if (DevMode()) context.effects.ShowDevTools();
+}
+
+void CloseDevTools(Context& context, const MessageSource&, const ObjectMessage&) {
+  context.effects.CloseDevTools();
+}
+
+void Close(Context& context, const MessageSource&, const ObjectMessage&) {
+  context.effects.Shutdown();
+}
+
+void ClearCrossOriginWhitelist(Context& context, const MessageSource&, const ObjectMessage&) {
+  context.app.crossOriginWhitelist().clear();
+  context.effects.ApplyCrossOriginWhitelist(context.app.crossOriginWhitelist());
+}
+
+void AddCrossOriginWhitelist(Context& context, const MessageSource&, const ObjectMessage& message) {
+  auto& list = context.app.crossOriginWhitelist();
+  const CrossOriginEntry entry = CrossOriginEntryOf(message);
+  if (std::find(list.begin(), list.end(), entry) == list.end()) list.push_back(entry);
+  context.effects.ApplyCrossOriginWhitelist(list);
+}
+
+void RemoveCrossOriginWhitelist(Context& context, const MessageSource&,
+                                const ObjectMessage& message) {
+  auto& list = context.app.crossOriginWhitelist();
+  list.erase(std::remove(list.begin(), list.end(), CrossOriginEntryOf(message)), list.end());
+  context.effects.ApplyCrossOriginWhitelist(list);
+}
+
+void SendKeyEvent(Context& context, const MessageSource&, const ObjectMessage& message) {
+  std::vector<std::uint32_t> keys;
+  switch (message.arguments.size()) {
+    case 3: keys = {KeyCode(message, 0)}; break;
+    case 4: keys = {KeyCode(message, 0), KeyCode(message, 1)}; break;
+    case 5: keys = {KeyCode(message, 0), KeyCode(message, 1), KeyCode(message, 2)}; break;
+    default: return;
+  }
+  context.effects.SendKeys(keys);
+}
+
+void SetProxy(Context&, const MessageSource&, const ObjectMessage& message) {
+  ProxyUserName() = Text(message, 0);
+  ProxyPassword() = Text(message, 1);
+}
+
+void AddListener(Context&, const MessageSource& source, const ObjectMessage& message) {
+  Listeners().Set(ObjectAddress::App(), Text(message, 0), source.browserId, FrameId(message, 1));
+}
+
+void RemoveListener(Context&, const MessageSource&, const ObjectMessage& message) {
+  Listeners().Remove(ObjectAddress::App(), Text(message, 0));
+}
+
+void CallCustomFunc(Context&, const MessageSource&, const ObjectMessage& message) {
+  ForwardCustomFunc(message, OpenBrowserIds());
+}
+
+void GetCookie(Context& context, const MessageSource& source, const ObjectMessage& message) {
+  context.effects.CollectCookies(Text(message, 0), source.browserId,
+                                 message.Waits() ? message.sequence : 0);
+}
+
+void RemoveCookie(Context& context, const MessageSource&, const ObjectMessage& message) {
+  context.effects.DeleteCookies(Text(message, 0), Text(message, 1));
+}
+
+void GetIECookie(Context&, const MessageSource& source, const ObjectMessage& message) {
+  if (IeCookieOperations* cookies = RegisteredIeCookieOperations()) {
+    FileAnswer(source, message, cookies->Get(Text(message, 0), Text(message, 1)));
+  }
+}
+
+void SetIECookie(Context&, const MessageSource& source, const ObjectMessage& message) {
+  if (IeCookieOperations* cookies = RegisteredIeCookieOperations()) {
+    FileAnswer(source, message, cookies->Set(Text(message, 0), Text(message, 1)));
+  }
+}
+
+void SetDetectIeFileDownload(Context&, const MessageSource&, const ObjectMessage& message) {
+  Json::Value document = RegistryGet(kObjectKindApp, AppName());
+  // The record is the whole registry document: writing back a failed read would wipe it.
+  if (!document.isObject()) return;
+  document[kDetectIeFileDownloadMember] = Flag(message, 0);
+  RegistryPut(kObjectKindApp, document);
+}
+
+void SendAppMessage(Context& context, const MessageSource&, const ObjectMessage& message) {
+  context.effects.SendCopyData(Utf8ToAnsi(Text(message, 0)), Utf8ToAnsi(Text(message, 1)),
+                               Utf8ToAnsi(AnsiToUtf8(Text(message, 2))));
+}
+
+void ExecuteJavaScript(Context& context, const MessageSource&, const ObjectMessage& message) {
+  context.effects.RunScriptInAppBrowser(FrameChoiceOf(message), Text(message, 0));
+}
+
+void SetHeaderMap(Context& context, const MessageSource&, const ObjectMessage& message) {
+  const Json::Value headers = ParseJsonText(Text(message, 0));
+  // Anything but an object (or null) only empties what was set.
+  context.app.extraHeaders() = headers.isObject() ? headers : Json::Value();
+  context.effects.PublishExtraHeaders(context.app.extraHeaders());
+}
+
+void ClearHeaderMap(Context& context, const MessageSource&, const ObjectMessage&) {
+  context.app.extraHeaders() = Json::Value();
+  context.effects.PublishExtraHeaders(context.app.extraHeaders());
+}
+
+constexpr Row kAppMessages[] = {
+    {kCreateWinMessage, ReplyRule::kNoReply, CreateWin},
+    {kCreateChromeWinMessage, ReplyRule::kNoReply, CreateChromeWin},
+    {kCopyDWinFromChromeMessage, ReplyRule::kNoReply, CopyDWinFromChrome},
+    {kRemoveWinMessage, ReplyRule::kNoReply, RemoveWin},
+    {kCreateTrayMessage, ReplyRule::kNoReply, CreateTray},
+    {kRemoveTrayMessage, ReplyRule::kNoReply, RemoveTray},
+    {kShowDevToolsMessage, ReplyRule::kNoReply, ShowDevTools},
+    {kCloseDevToolsMessage, ReplyRule::kNoReply, CloseDevTools},
+    {kCloseMessage, ReplyRule::kNoReply, Close},
+    {kClearCrossOriginWhitelistMessage, ReplyRule::kNoReply, ClearCrossOriginWhitelist},
+    {kAddCrossOriginWhitelistMessage, ReplyRule::kNoReply, AddCrossOriginWhitelist},
+    {kRemoveCrossOriginWhitelistMessage, ReplyRule::kNoReply, RemoveCrossOriginWhitelist},
+    {kSendKeyEventMessage, ReplyRule::kNoReply, SendKeyEvent},
+    {kSetProxyMessage, ReplyRule::kNoReply, SetProxy},
+    {kAddListenerMessage, ReplyRule::kNoReply, AddListener},
+    {kRemoveListenerMessage, ReplyRule::kNoReply, RemoveListener},
+    {kCallCustomFuncMessage, ReplyRule::kNoReply, CallCustomFunc},
+    // The cookie manager answers later; its callback files the answer and releases the caller.
+    {kGetCookieMessage, ReplyRule::kAnsweredLater, GetCookie},
+    {kRemoveCookieMessage, ReplyRule::kNoReply, RemoveCookie},
+    {kGetIECookieMessage, ReplyRule::kAnsweredNow, GetIECookie},
+    {kSetIECookieMessage, ReplyRule::kAnsweredNow, SetIECookie},
+    {kSetDetectIeFileDownloadMessage, ReplyRule::kNoReply, SetDetectIeFileDownload},
+    {kSendAppMessageMessage, ReplyRule::kNoReply, SendAppMessage},
+    {kExecuteJavaScriptMessage, ReplyRule::kNoReply, ExecuteJavaScript},
+    {kSetHeaderMapMessage, ReplyRule::kNoReply, SetHeaderMap},
+    {kClearHeaderMapMessage, ReplyRule::kNoReply, ClearHeaderMap},
+};
+
+}  // namespace
+
+std::span<const ExecutorRow<AppExecutorContext>> AppMessageTable() { return kAppMessages; }
+
+std::shared_ptr<KindExecutor> MakeAppExecutor(AppExecutorContext& context) {
+  return MakeTableExecutor(context, AppMessageTable());
 }
 
 }  // namespace duvo3

@@ -3,13 +3,14 @@
 //
 // The executor decides; what it does to the engine and the desktop goes through AppEffects,
 // so the decisions can be tested without either. Windows, trays and IE cookies belong to their
-// own subsystems, which hand their operations in through AppExecutorHooks; until they do,
+// own subsystems, which register their operations (object_operations.h); until they do,
 // those messages do nothing.
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@
 
 #include "host/browser/browser_app_object.h"
 #include "host/common/browser_helpers.h"
-#include "host/browser/browser_client.h"
+#include "host/browser/kind_executor.h"
 #include "lib/messaging/object_message.h"
 
 namespace duvo3 {
@@ -44,27 +45,20 @@ class AppEffects {
   virtual void PublishExtraHeaders(const Json::Value& headers) = 0;
 };
 
-// The operations of other subsystems that some messages end in.
-struct AppExecutorHooks {
-  std::function<void(const std::string& name, const std::string& optionsText)> createWin;
-  std::function<void(const std::string& url)> createChromeWin;
-  std::function<void(const MessageSource& source, const std::string& name, const std::string& newName)>
-      cloneWinForTab;
-  std::function<void(const std::string& name)> removeWin;
-  std::function<void(const std::string& name)> createTray;
-  std::function<void(const std::string& name)> removeTray;
-  std::function<std::string(const std::string& url, const std::string& name)> getIeCookie;
-  std::function<bool(const std::string& url, const std::string& data)> setIeCookie;
+// What the application's messages work on.
+struct AppExecutorContext {
+  AppEffects& effects;
+  BrowserAppState& app;
 };
 
-AppExecutorHooks& AppMessageHooks();
+// The application's message table: every "app" message the browser process carries out, with
+// how its waiting caller is answered. Operations of other subsystems go through their
+// registered interfaces (object_operations.h) and do nothing while none is registered. The
+// bodies throw what the operations throw: the router logs it.
+std::span<const ExecutorRow<AppExecutorContext>> AppMessageTable();
 
-// Carries out one "app" message from the browser `source`; names are compared exactly and a
-// name it does not know does nothing. Answers are filed under the call's reply key before it
-// returns ("GetCookie" files its own, later). Throws what the operations throw: the router
-// logs it.
-void AppMessageExecutor(AppEffects& effects, BrowserAppState& app, const MessageSource& source,
-                        const ObjectMessage& message);
+// The executor of the table over `context`, which outlives it.
+std::shared_ptr<KindExecutor> MakeAppExecutor(AppExecutorContext& context);
 
 // The browser, among the open ones (ids in creation order), that owns the shared object
 // `name` (compared upper-cased): the first whose id is the "browserId" of the object's record
@@ -83,9 +77,10 @@ CrossOriginEntry CrossOriginEntryOf(const ObjectMessage& message);
 std::vector<std::string> CrossOriginPatterns(const std::vector<CrossOriginEntry>& entries);
 
 // Registers the executor, with its effects on the engine and the desktop, for the "app"
-// messages of the browser client, and makes the application's shutdown the default of an
-// unheard "OnWindowClosing". The program calls it before it starts; test programs that bind
-// their own "app" executor leave it out.
+// messages of the browser client, and the application's event defaults: its shutdown for an
+// unheard "OnWindowClosing", and texts sent to the hidden main window as its
+// "OnProcessMessage". The program calls it before it starts; test programs that bind their
+// own "app" executor leave it out.
 void InstallAppMessageExecutor();
 
 }  // namespace duvo3

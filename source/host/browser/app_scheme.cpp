@@ -11,9 +11,11 @@
 #include <sstream>
 
 #include "lib/base/app_values.h"
+#include "lib/base/callback_guard.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "lib/crypto/ciphers.h"
+#include "lib/script/gchar_ptr.h"
 
 namespace duvo3 {
 
@@ -71,10 +73,9 @@ std::optional<AppFilePath> ResolveAppFilePath(const std::string& appFolder,
   // Decoded exactly once: a file name with a blank arrives as "%20" and is found, while an
   // escape that decodes to another escape is not decoded again. g_uri_unescape_string refuses
   // "%00" and broken escapes.
-  char* decodedText = g_uri_unescape_string(escaped.c_str(), nullptr);
-  if (decodedText == nullptr) return std::nullopt;
-  std::string relative(decodedText);
-  g_free(decodedText);
+  GCharPtr decodedText(g_uri_unescape_string(escaped.c_str(), nullptr));
+  if (!decodedText) return std::nullopt;
+  std::string relative(decodedText.get());
   if (relative.empty() || relative.find('\0') != std::string::npos) return std::nullopt;
   ReplaceAll(relative, "\\", "/");
   if (relative[0] == '/') return std::nullopt;
@@ -144,24 +145,22 @@ struct LoadJob {
 
 void RunLoadJob(GTask* task, gpointer, gpointer data, GCancellable*) {
   auto* job = static_cast<LoadJob*>(data);
-  try {
-    job->result = job->factory->Load(job->path);
-  } catch (...) {
-    job->result.reset();
-  }
+  // A file that cannot be loaded is not found.
+  job->result = GuardCallback(
+      "LoadAppFile", [job] { return job->factory->Load(job->path); },
+      std::optional<AppResource>());
   g_task_return_boolean(task, TRUE);
 }
 
 void FinishLoadJob(GObject*, GAsyncResult* result, gpointer) {
   auto* job = static_cast<LoadJob*>(g_task_get_task_data(G_TASK(result)));
-  try {
+  GuardCallback("FinishAppFile", [job] {
     if (job->result) {
       job->request.Finish(std::move(job->result->body), job->result->contentType);
     } else {
       job->request.Fail("not found");
     }
-  } catch (...) {
-  }
+  });
 }
 
 }  // namespace

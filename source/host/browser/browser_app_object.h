@@ -1,5 +1,5 @@
 // The application as the browser process holds it, beside the subscribers of its events
-// (AppListeners): the extra request headers of its application browser and the cross-origin
+// (Listeners): the extra request headers of its application browser and the cross-origin
 // white list.
 //
 // One per process (BrowserAppObject()); used on the main thread only.

@@ -12,6 +12,7 @@
 #include "host/common/call_semaphore.h"
 #include "host/common/shared_state.h"
 #include "lib/base/app_values.h"
+#include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
 
 namespace duvo3 {
@@ -22,11 +23,8 @@ void QuitMainLoop() {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
-bool ReleasedByTarget(const std::string& kind, const std::string& name) {
-  // The cookie manager answers later; its callback files the cookies, then releases (cookies.h).
-  if (kind == kObjectKindApp && name == "GetCookie") return true;
-  return (kind == kObjectKindWin || kind == kObjectKindPage) &&
-         (name == kSourceMessage || name == kTextMessage);
+bool ReleasedHere(const std::optional<ReplyRule>& rule) {
+  return !rule || (*rule != ReplyRule::kAnsweredLater && *rule != ReplyRule::kAnsweredElsewhere);
 }
 
 }  // namespace
@@ -38,8 +36,8 @@ std::shared_ptr<BrowserClient> BrowserClient::Create() {
   return client;
 }
 
-std::map<std::string, BrowserClient::Executor>& BrowserClient::Executors() {
-  static std::map<std::string, Executor> executors;
+std::map<ObjectKind, std::shared_ptr<KindExecutor>>& BrowserClient::Executors() {
+  static std::map<ObjectKind, std::shared_ptr<KindExecutor>> executors;
   return executors;
 }
 
@@ -53,8 +51,12 @@ std::map<std::string, BrowserClient::BeforeCloseHandler>& BrowserClient::BeforeC
   return handlers;
 }
 
-void BrowserClient::SetExecutor(const std::string& kind, Executor executor) {
-  Executors()[kind] = std::move(executor);
+void BrowserClient::SetExecutor(ObjectKind kind, std::shared_ptr<KindExecutor> executor) {
+  if (executor) {
+    Executors()[kind] = std::move(executor);
+  } else {
+    Executors().erase(kind);
+  }
 }
 
 void BrowserClient::SetCloseHandler(const std::string& type, CloseHandler handler) {
@@ -80,12 +82,13 @@ void BrowserClient::SetLoadEndObserver(
 void BrowserClient::RouteBrowserMessage(const MessageSource& source, const ObjectMessage& message,
                                         bool fromRenderer) {
   try {
-    const std::string kind = message.Kind();
-    const bool waits = message.Waits();
     if (!fromRenderer) return;
-    auto executor = Executors().find(kind);
-    if (executor != Executors().end() && executor->second) executor->second(source, message);
-    if (waits && !ReleasedByTarget(kind, message.name)) {
+    std::optional<ReplyRule> rule;
+    if (const std::optional<ObjectAddress> address = message.Address()) {
+      auto executor = Executors().find(address->kind);
+      if (executor != Executors().end()) rule = executor->second->Execute(source, message);
+    }
+    if (message.Waits() && ReleasedHere(rule)) {
       ReleaseCallSemaphore(source.browserId, message.sequence);
     }
   } catch (const std::exception& error) {
@@ -133,7 +136,8 @@ void BrowserClient::OnBeforeClose(const std::shared_ptr<Browser>& browser) {
 }
 
 void BrowserClient::BrowserClosing(int browserId, const std::shared_ptr<Browser>& browser) {
-  try {
+  // What fails skips the remaining steps, the end check included, for this browser.
+  GuardCallback("OnBeforeClose", [&] {
     auto& open = OpenBrowsers();
     auto same = std::find(open.begin(), open.end(), browser);
     if (same != open.end()) open.erase(same);
@@ -155,9 +159,7 @@ void BrowserClient::BrowserClosing(int browserId, const std::shared_ptr<Browser>
       CloseReplyStore();
       if (quitLoop_) quitLoop_();
     }
-  } catch (...) {
-    // The remaining steps, the end check included, are skipped for this browser.
-  }
+  });
 }
 
 void BrowserClient::OnLoadEnd(const std::shared_ptr<Browser>& browser, bool failed) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/browser.h"
+#include "host/browser/kind_executor.h"
 #include "lib/messaging/object_message.h"
 #include "host/startup/browser_list.h"
 
@@ -17,21 +18,9 @@ namespace duvo3 {
 
 inline constexpr const char* kRouterErrorPrefix = "[ProcessMessageReceived Error]:";
 inline constexpr const char* kRouterUnknownError = "Error!";
-// Window and page operations whose waiting sender is released by the web process that
-// answers them, not here.
-inline constexpr const char* kSourceMessage = "Source";
-inline constexpr const char* kTextMessage = "Text";
-
-struct MessageSource {
-  int browserId = -1;
-  std::shared_ptr<Browser> browser;  // null in tests without an engine
-};
 
 class BrowserClient : public BrowserHandler {
  public:
-  // Looks the addressed object up and carries the message out; an object that is not there
-  // is not an error (nothing happens).
-  using Executor = std::function<void(const MessageSource&, const ObjectMessage&)>;
   // A close request for a listed browser: true when the host took the close over.
   using CloseHandler = std::function<bool(const BrowserEntry&, const std::shared_ptr<Browser>&)>;
   using BeforeCloseHandler =
@@ -40,9 +29,9 @@ class BrowserClient : public BrowserHandler {
   // Makes the client and keeps it in BrowserClientInstance, replacing the one held before.
   static std::shared_ptr<BrowserClient> Create();
 
-  // Bindings by object kind ("app", "win", "page", "iepage", "tray") and browser type, kept
-  // for the whole process so that they may be made before the client exists.
-  static void SetExecutor(const std::string& kind, Executor executor);
+  // Bindings by object kind and browser type, kept for the whole process so that they may be
+  // made before the client exists. A null executor unbinds the kind.
+  static void SetExecutor(ObjectKind kind, std::shared_ptr<KindExecutor> executor);
   static void SetCloseHandler(const std::string& type, CloseHandler handler);
   static void SetBeforeCloseHandler(const std::string& type, BeforeCloseHandler handler);
   // What ends the message loop; gtk_main_quit unless replaced.
@@ -51,8 +40,11 @@ class BrowserClient : public BrowserHandler {
   static void SetLoadEndObserver(
       std::function<void(const std::shared_ptr<Browser>&, bool)> observer);
 
-  // Routes one message; never throws (an executor's exception is written to the host log
-  // and the waiting sender is then left to its time-out).
+  // Routes one message to its kind's executor and releases a waiting sender by the message's
+  // row: after a kNoReply or kAnsweredNow row, or when the kind or the name is unknown; never
+  // after kAnsweredLater or kAnsweredElsewhere, whose answerer releases it. Never throws (an
+  // executor's exception is written to the host log and the waiting sender is then left to
+  // its time-out).
   void RouteBrowserMessage(const MessageSource& source, const ObjectMessage& message,
                            bool fromRenderer);
 
@@ -95,7 +87,7 @@ class BrowserClient : public BrowserHandler {
  private:
   BrowserClient() = default;
 
-  static std::map<std::string, Executor>& Executors();
+  static std::map<ObjectKind, std::shared_ptr<KindExecutor>>& Executors();
   static std::map<std::string, CloseHandler>& CloseHandlers();
   static std::map<std::string, BeforeCloseHandler>& BeforeCloseHandlers();
 

@@ -4,7 +4,9 @@
 #include "engine/web_context.h"
 #include "host/browser/app_events.h"
 #include "host/common/protocol/app_protocol.h"
+#include "host/browser/browser_client.h"
 #include "host/browser/cookies.h"
+#include "host/browser/event_routing.h"
 #include "host/browser/main_window.h"
 #include "host/browser/shutdown.h"
 #include "host/browser/synthetic_keys.h"
@@ -18,35 +20,26 @@ namespace duvo3 {
 
 namespace {
 
-
 std::vector<std::string>& CurrentPatterns() {
   static std::vector<std::string> patterns;
   return patterns;
 }
 
-void SetAllowlist(WebKitWebView* view, const std::vector<std::string>& patterns) {
-  if (view == nullptr) return;
-  std::vector<const gchar*> list;
-  for (const std::string& pattern : patterns) list.push_back(pattern.c_str());
-  list.push_back(nullptr);
-  webkit_web_view_set_cors_allowlist(view, patterns.empty() ? nullptr : list.data());
-}
-
 }  // namespace
 
-void ApplyCrossOriginWhitelistTo(WebKitWebView* view) {
-  if (!CurrentPatterns().empty()) SetAllowlist(view, CurrentPatterns());
+void ApplyCrossOriginWhitelistTo(Browser& browser) {
+  if (!CurrentPatterns().empty()) browser.SetCorsAllowlist(CurrentPatterns());
 }
 
 void EngineAppEffects::ShowDevTools() {
   if (std::shared_ptr<Browser> browser = AppBrowser()) {
-    webkit_web_inspector_show(webkit_web_view_get_inspector(browser->view()));
+    browser->ShowInspector();
   }
 }
 
 void EngineAppEffects::CloseDevTools() {
   if (std::shared_ptr<Browser> browser = AppBrowser()) {
-    webkit_web_inspector_close(webkit_web_view_get_inspector(browser->view()));
+    browser->CloseInspector();
   }
 }
 
@@ -57,9 +50,9 @@ void EngineAppEffects::ApplyCrossOriginWhitelist(const std::vector<CrossOriginEn
   // view gets the whole list.
   CurrentPatterns() = CrossOriginPatterns(entries);
   for (const std::shared_ptr<Browser>& browser : OpenBrowsers()) {
-    if (browser && !browser->closed()) SetAllowlist(browser->view(), CurrentPatterns());
+    if (browser) browser->SetCorsAllowlist(CurrentPatterns());
   }
-  if (std::shared_ptr<Browser> app = AppBrowser()) SetAllowlist(app->view(), CurrentPatterns());
+  if (std::shared_ptr<Browser> app = AppBrowser()) app->SetCorsAllowlist(CurrentPatterns());
 }
 
 void EngineAppEffects::SendKeys(const std::vector<std::uint32_t>& virtualKeys) {
@@ -87,10 +80,7 @@ void EngineAppEffects::RunScriptInAppBrowser(const ScriptFrameChoice& frame,
                                              const std::string& script) {
   std::shared_ptr<Browser> browser = AppBrowser();
   const std::string text = FrameScript(frame, script);
-  if (!browser || text.empty()) return;
-  webkit_web_view_evaluate_javascript(browser->view(), text.c_str(),
-                                      static_cast<gssize>(text.size()), nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
+  if (browser) browser->EvaluateScript(text);
 }
 
 void EngineAppEffects::PublishExtraHeaders(const Json::Value& headers) {
@@ -105,11 +95,10 @@ void EngineAppEffects::PublishExtraHeaders(const Json::Value& headers) {
 
 void InstallAppMessageExecutor() {
   static EngineAppEffects effects;
-  BrowserClient::SetExecutor(kObjectKindApp,
-                             [](const MessageSource& source, const ObjectMessage& message) {
-                               AppMessageExecutor(effects, BrowserAppObject(), source, message);
-                             });
+  static AppExecutorContext context{effects, BrowserAppObject()};
+  BrowserClient::SetExecutor(ObjectKind::kApp, MakeAppExecutor(context));
   AppEvents().SetShutdown([](const std::shared_ptr<Browser>&) { ShutdownApplication(); });
+  InstallCopyDataDefault();
 }
 
 }  // namespace duvo3

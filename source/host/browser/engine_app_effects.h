@@ -2,10 +2,9 @@
 // side of AppEffects.
 #pragma once
 
-#include <webkit2/webkit2.h>
-
 #include <string>
 
+#include "engine/browser.h"
 #include "host/browser/app_executor.h"
 
 namespace duvo3 {
@@ -27,6 +26,6 @@ class EngineAppEffects : public AppEffects {
 
 // Gives a view the application's current cross-origin white list; for views made after the
 // list was set.
-void ApplyCrossOriginWhitelistTo(WebKitWebView* view);
+void ApplyCrossOriginWhitelistTo(Browser& browser);
 
 }  // namespace duvo3

@@ -100,16 +100,11 @@ void RecordAddress(const BrowserEntry& entry, const std::string& url) {
   RegistryPut(entry.type, record, entry.pname);
 }
 
-// Texts that reach the hidden main window are the application's "OnProcessMessage" unless
-// the program sets another handler (tests do) after this default is in place.
-struct CopyDataDefault {
-  CopyDataDefault() {
-    SetMainWindowCopyDataHandler([](std::uint32_t, const std::string& data) { RouteCopyData(data); });
-  }
-};
-const CopyDataDefault kCopyDataDefault;
-
 }  // namespace
+
+void InstallCopyDataDefault() {
+  SetMainWindowCopyDataHandler([](std::uint32_t, const std::string& data) { RouteCopyData(data); });
+}
 
 void SetBrowserEventTarget(const std::string& type, std::shared_ptr<BrowserEventTarget> target) {
   if (target) {

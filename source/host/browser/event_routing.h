@@ -86,6 +86,9 @@ void RouteLoadError(int browserId, const std::shared_ptr<Browser>& browser, cons
 // by another application): the application's "OnProcessMessage", with the text up to its
 // first NUL.
 void RouteCopyData(const std::string& data);
+// Makes RouteCopyData the hidden main window's handler of copy data; the program's start
+// calls it (InstallAppMessageExecutor), a program may set another handler afterwards.
+void InstallCopyDataDefault();
 
 // Own logic.
 // True when a main-frame load of `url` should get its owner's zoom level.

@@ -11,6 +11,7 @@
 #include "host/startup/browser_list.h"
 #include "host/startup/copy_data.h"
 #include "lib/base/app_values.h"
+#include "lib/base/callback_guard.h"
 #include "lib/base/content_types.h"
 #include "lib/base/text.h"
 #include "platform/copydata/copy_data_receiver.h"
@@ -40,11 +41,9 @@ std::unique_ptr<CopyDataReceiver>& ReceiverSlot() {
 // application's "OnWindowClosing": with a listener the script decides, without one the
 // application ends. The window itself is never destroyed here.
 gboolean OnMainWindowDeleteEvent(GtkWidget*, GdkEvent*, gpointer) {
-  try {
+  GuardCallback("OnMainWindowDeleteEvent", [] {
     if (std::shared_ptr<Browser> browser = AppBrowser()) AppEvents().OnWindowClosing(browser);
-  } catch (...) {
-    // Nothing may cross back into GTK; the request is simply not carried out.
-  }
+  });
   return TRUE;
 }
 

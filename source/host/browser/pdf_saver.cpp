@@ -1,10 +1,10 @@
 #include "host/browser/pdf_saver.h"
 
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include "engine/browser.h"
-#include "lib/base/logs.h"
+#include "lib/base/callback_guard.h"
+#include "lib/script/gchar_ptr.h"
 #include "lib/script/gobject_ref.h"
 
 namespace duvo3 {
@@ -17,18 +17,15 @@ struct DialogBinding {
 
 void OnDialogResponse(GtkNativeDialog* dialog, gint response, gpointer data) {
   std::unique_ptr<DialogBinding> binding(static_cast<DialogBinding*>(data));
-  try {
+  GuardCallback("SaveAsPdf", [&] {
     std::vector<std::string> paths;
     if (response == GTK_RESPONSE_ACCEPT) {
-      if (gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-        paths.emplace_back(path);
-        g_free(path);
+      if (GCharPtr path{gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))}) {
+        paths.emplace_back(path.get());
       }
     }
     binding->callback->OnFileDialogDismissed(paths);
-  } catch (...) {
-    WriteHostLog("[SaveAsPdf Error]:Error!");
-  }
+  });
   g_object_unref(dialog);
 }
 
@@ -58,22 +55,13 @@ void PdfSaveCallback::OnFileDialogDismissed(const std::vector<std::string>& path
 
 bool PrintPageToPdf(const std::shared_ptr<Browser>& browser, const std::string& path) {
   if (!browser || browser->closed() || path.empty()) return false;
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  if (uri == nullptr) return false;
+  GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  if (!uri) return false;
   GRef<GtkPrintSettings> settings(gtk_print_settings_new());
   gtk_print_settings_set_printer(settings.get(), kPrintToFilePrinter);
-  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
   gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, kPdfOutputFormat);
-  g_free(uri);
-  // The operation holds itself until the printing is done.
-  WebKitPrintOperation* operation = webkit_print_operation_new(browser->view());
-  webkit_print_operation_set_print_settings(operation, settings.get());
-  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* done, gpointer) {
-                     g_object_unref(done);
-                   }),
-                   nullptr);
-  webkit_print_operation_print(operation);
-  return true;
+  return browser->PrintToFile(settings.get());
 }
 
 }  // namespace duvo3

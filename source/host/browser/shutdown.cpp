@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "host/common/shared_state.h"
+#include "lib/base/callback_guard.h"
 #include "lib/base/app_values.h"
 
 namespace duvo3 {
@@ -91,7 +92,8 @@ void HideAndDestroyWindows() {
     if (window != MainWindowHandle()) gtk_widget_hide(window);
   }
   // The list holds no references: take them before anything is destroyed.
-  g_list_foreach(toplevels, reinterpret_cast<GFunc>(g_object_ref), nullptr);
+  g_list_foreach(
+      toplevels, [](gpointer window, gpointer) { g_object_ref(window); }, nullptr);
   for (GList* item = toplevels; item != nullptr; item = item->next) {
     auto* window = GTK_WIDGET(item->data);
     if (window != MainWindowHandle() && gtk_widget_get_parent(window) == nullptr) {
@@ -130,21 +132,19 @@ bool ShutdownApplication() {
   // Destroying a window may report its closing, whose default is this very shutdown.
   if (underWay) return true;
   underWay = true;
-  try {
+  // The process ends all the same.
+  GuardCallback("ShutdownApplication", [] {
     if (gtk_main_level() > 0 || gdk_display_get_default() != nullptr) HideAndDestroyWindows();
     if (ObjectRelease()) ObjectRelease()();
-  } catch (...) {
-    // The process ends all the same.
-  }
+  });
   EndChildren(EngineChildProcesses("/proc", getpid(), ProgramFileName()));
   std::fflush(nullptr);
   // Leaving the shared state last: with the engine's processes gone this process may be the
   // application's last, and then the objects in /dev/shm are unlinked.
-  try {
+  GuardCallback("ShutdownApplication", [] {
     CloseAppRegistry();
     CloseReplyStore();
-  } catch (...) {
-  }
+  });
   // Straight out: the engine's own teardown would wait for processes that no longer exist.
   _exit(0);
 }

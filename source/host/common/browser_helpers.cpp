@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "lib/base/text.h"
+#include "lib/script/gchar_ptr.h"
 
 namespace duvo3 {
 
@@ -79,10 +80,7 @@ std::string BaseTimeToText(std::int64_t microsecondsSince1601) {
 
 std::string BinaryValueToText(const std::optional<std::vector<std::uint8_t>>& bytes) {
   if (!bytes) return kNoBinaryValue;
-  gchar* encoded = g_base64_encode(bytes->data(), bytes->size());
-  std::string text = encoded ? encoded : "";
-  g_free(encoded);
-  return text;
+  return TakeGChar(g_base64_encode(bytes->data(), bytes->size()));
 }
 
 bool IsSafeHeader(const std::string& name, const std::string& value) {

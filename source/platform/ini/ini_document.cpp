@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "lib/script/gchar_ptr.h"
 #include "platform/names/names_equal.h"
 
 namespace duvo3 {
@@ -20,11 +21,6 @@ std::string StripBlanks(const std::string& text) {
   while (last > first && IsBlank(text[last - 1])) --last;
   return text.substr(first, last - first);
 }
-
-struct GFreeDeleter {
-  void operator()(void* p) const { g_free(p); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 
 std::string ValidUtf8(const char* data, gssize length) {
   GCharPtr valid(g_utf8_make_valid(data, length));

@@ -4,15 +4,9 @@
 
 #include <memory>
 
+#include "lib/script/gchar_ptr.h"
+
 namespace duvo3 {
-namespace {
-
-struct GFreeDeleter {
-  void operator()(void* p) const { g_free(p); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
-
-}  // namespace
 
 bool NamesEqualIgnoringCase(const std::string& a, const std::string& b) {
   GCharPtr left(g_utf8_make_valid(a.data(), static_cast<gssize>(a.size())));

@@ -36,7 +36,8 @@ void ExecuteProbe(const duvo3::MessageSource& source, const duvo3::ObjectMessage
 
 // The engine with the probe's executor and observers in place.
 int RunProbedEngine() {
-  duvo3::BrowserClient::SetExecutor("app", ExecuteProbe);
+  duvo3::BrowserClient::SetExecutor(duvo3::ObjectKind::kApp,
+                                    std::make_shared<duvo3::e2e::ProbeExecutor>(ExecuteProbe));
   duvo3::BrowserClient::SetLoadEndObserver(
       [](const std::shared_ptr<duvo3::Browser>&, bool failed) {
         Report(failed ? "host: load failed" : "host: load end");

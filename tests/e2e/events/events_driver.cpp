@@ -8,7 +8,7 @@
 
 #include "e2e/support/driver_report.h"
 #include "engine/browser.h"
-#include "host/browser/app_listeners.h"
+#include "host/browser/listeners.h"
 #include "host/browser/browser_client.h"
 #include "host/browser/browser_engine.h"
 #include "host/browser/event_routing.h"
@@ -35,9 +35,9 @@ void ExecuteProbe(const duvo3::MessageSource& source, const duvo3::ObjectMessage
   if (duvo3::e2e::ExecuteCommonProbe(message)) return;
   const std::string text = duvo3::e2e::ProbeText(message);
   if (message.name == "ProbeListen") {
-    duvo3::AppListeners().SetListener(source.browserId, 0, text);
+    duvo3::Listeners().Set(duvo3::ObjectAddress::App(), text, source.browserId, 0);
   } else if (message.name == "ProbeUnlisten") {
-    duvo3::AppListeners().RemoveListener(text);
+    duvo3::Listeners().Remove(duvo3::ObjectAddress::App(), text);
   } else if (message.name == "ProbeNavigate") {
     if (auto browser = duvo3::AppBrowser()) browser->LoadUrl(text);
   }
@@ -53,7 +53,8 @@ int RunProbedEngine() {
     if (!app) return;
     // The engine's start installs the application's own executor; the probe's takes its
     // place once the engine runs.
-    duvo3::BrowserClient::SetExecutor("app", ExecuteProbe);
+    duvo3::BrowserClient::SetExecutor(duvo3::ObjectKind::kApp,
+                                      std::make_shared<duvo3::e2e::ProbeExecutor>(ExecuteProbe));
     OpenListenerBrowser();
   });
   // Texts sent to the hidden main window are the application's "OnProcessMessage".

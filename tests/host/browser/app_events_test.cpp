@@ -1,6 +1,12 @@
 #include "host/browser/app_events.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,7 +52,9 @@ class AppEventsTest : public ::testing::Test {
     RunningAppInfo() = saved_;
   }
 
-  void Listen(const std::string& event) { listeners_.SetListener(kListenerBrowser, kListenerFrame, event); }
+  void Listen(const std::string& event) {
+    listeners_.Set(ObjectAddress::App(), event, kListenerBrowser, kListenerFrame);
+  }
 
   // The one message posted since the last call, checked for its address and fixed items.
   ObjectMessage TakePosted() {
@@ -81,7 +89,7 @@ class AppEventsTest : public ::testing::Test {
     return item;
   }
 
-  AppListenerTable listeners_;
+  ListenerTable listeners_;
   NavigationRecords navigations_;
   AppEventSender sender_{listeners_, navigations_};
   std::vector<PeerDelivery> posted_;
@@ -199,9 +207,11 @@ TEST_F(AppEventsTest, ADownloadWithAListenerIsReportedWithItsBrowsersLastNavigat
   EXPECT_EQ(control->calls, std::vector<std::string>{"cancel"});
   EXPECT_TRUE(posted_.empty());
 
-  // A browser that never posted a form sends no body item at all.
+  // A browser that never posted a form sends an empty body item.
   EXPECT_TRUE(sender_.OnGetDownload(kAppBrowser + 2, nullptr, Download(), "r.pdf", control));
-  EXPECT_EQ(EventItems(TakePosted()).size(), 7u);
+  const Json::Value items = EventItems(TakePosted());
+  ASSERT_EQ(items.size(), 8u);
+  EXPECT_EQ(items[7], "");
 }
 
 TEST_F(AppEventsTest, WithoutAListenerTheManifestDecidesWhereADownloadGoes) {
@@ -278,6 +288,82 @@ TEST_F(AppEventsTest, UpdatesReachAnUpdateListenerAsTheItemRecordText) {
     item.canceled = c.canceled;
     EXPECT_EQ(DownloadItemRecord(item)["state"], c.state);
   }
+}
+
+}  // namespace
+}  // namespace duvo3
+
+namespace duvo3 {
+namespace {
+
+// Half of the contract between the two processes: every application event the sender can post
+// carries items that fit the event's schema in AppEventSchemas(), which the render side reads
+// them by. Every schema is covered.
+TEST_F(AppEventsTest, EveryPostedEventFitsTheApplicationsSchema) {
+  for (const EventSchema& schema : AppEventSchemas()) Listen(schema.event);
+  NavigationRequest post;
+  post.method = "POST";
+  post.headers = {{"A", "1"}};
+  post.postData = "q=1";
+  navigations_.Record(kAppBrowser, post);
+  auto control = std::make_shared<RecordingControl>();
+  DownloadItemInfo huge = Download();
+  huge.totalBytes = 5LL * 1024 * 1024 * 1024;
+
+  sender_.OnProcessMessage(nullptr, "[\"--x\"]");
+  sender_.OnWindowClosing(nullptr);
+  sender_.OnBeforeClose(nullptr);
+  sender_.OnFaviconUrlChange(nullptr, "[\"http://h/i.ico\"]");
+  sender_.OnLoadEnd(nullptr, false, "http://h/p", 404);
+  sender_.OnLoadError(nullptr, true, -105, "ERR_NAME_NOT_RESOLVED", "http://x/", "http://f/");
+  sender_.OnAddressChange(nullptr, true, "http://h/a");
+  sender_.OnTitleChange(nullptr, "t");
+  sender_.OnStatusMessage(nullptr, "");
+  sender_.OnGetDownload(kAppBrowser, nullptr, huge, "r.pdf", control);
+  sender_.OnGetDownload(kAppBrowser + 1, nullptr, Download(), "r.pdf", control);
+  sender_.OnGetIEDownload("ie", "win", "http://h/f", "f", "GET", "", "", "");
+  listeners_.Remove(ObjectAddress::App(), kEventGetDownload);
+  sender_.OnDownloadUpdated(nullptr, Download(), control);
+
+  std::set<std::string> sent;
+  for (const PeerDelivery& delivery : posted_) {
+    const ObjectMessage& message = delivery.message;
+    SCOPED_TRACE(message.name);
+    ASSERT_EQ(message.name.rfind(kCallbackPrefix, 0), 0u);
+    const std::string event = message.name.substr(std::string(kCallbackPrefix).size());
+    const EventSchema* schema = FindEventSchema(AppEventSchemas(), event);
+    ASSERT_NE(schema, nullptr);
+    EXPECT_TRUE(ItemsFitSchema(*schema, EventItems(message))) << JsonToText(message.arguments);
+    EXPECT_EQ(message.Address(), ObjectAddress::App());
+    sent.insert(event);
+  }
+  for (const EventSchema& schema : AppEventSchemas()) {
+    EXPECT_EQ(sent.count(schema.event), 1u) << "never sent: " << schema.event;
+  }
+}
+
+// Items that do not fit their schema are the sender's fault: logged, and nothing goes out.
+TEST_F(AppEventsTest, ItemsThatDoNotFitTheSchemaAreLoggedAndNotSent) {
+  HostLogPath() = "/tmp/duvo3-events-test-" + std::to_string(getpid()) + ".log";
+  std::remove(HostLogPath().c_str());
+  EventSender sender(listeners_);
+  Listen(kEventLoadEnd);
+  Listen("OnNoSuchEvent");
+  EXPECT_TRUE(sender.Send(ObjectAddress::App(), kEventLoadEnd, Array({true, "u", "200"})));
+  EXPECT_TRUE(sender.Send(ObjectAddress::App(), kEventLoadEnd, Array({true, "u"})));
+  EXPECT_TRUE(sender.Send(ObjectAddress::App(), "OnNoSuchEvent", Array({})));
+  EXPECT_TRUE(posted_.empty());
+  std::ifstream in(HostLogPath());
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_NE(log.str().find("[Event Schema Error]:app OnLoadEnd"), std::string::npos) << log.str();
+  EXPECT_NE(log.str().find("[Event Schema Error]:app OnNoSuchEvent"), std::string::npos);
+  std::remove(HostLogPath().c_str());
+
+  // A fitting event reaches the listener, addressed to the object.
+  EXPECT_TRUE(sender.Send(ObjectAddress::App(), kEventLoadEnd, Array({true, "u", 200})));
+  EXPECT_EQ(TakePosted().name, "Callback_OnLoadEnd");
+  EXPECT_FALSE(sender.Send(ObjectAddress::App(), kEventTitleChange, Array({"t"})));
 }
 
 }  // namespace

@@ -2,14 +2,18 @@
 // of the engine, through a recording stand-in for the engine.
 #include "host/browser/app_executor.h"
 
+#include <set>
+
 #include <gtest/gtest.h>
 
-#include "host/browser/app_listeners.h"
+#include "host/browser/listeners.h"
+#include "host/browser/object_operations.h"
 #include "host/browser/browser_client.h"
 #include "host/common/app_registry.h"
 #include "host/common/call_semaphore.h"
 #include "host/common/local_transports.h"
 #include "host/common/peer_messaging.h"
+#include "host/common/protocol/app_protocol.h"
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
 #include "host/common/shared_state_fixture.h"
@@ -58,6 +62,41 @@ class RecordingEffects : public AppEffects {
   std::vector<Json::Value> published;
 };
 
+class RecordingWindows : public WindowOperations {
+ public:
+  void CreateWin(const std::string& name, const std::string& optionsText) override {
+    calls.push_back(name + " " + optionsText);
+  }
+  void CreateChromeWin(const std::string& url) override { calls.push_back("chrome " + url); }
+  void CloneWinForTab(const MessageSource& source, const std::string& name,
+                      const std::string& newName) override {
+    calls.push_back("clone " + std::to_string(source.browserId) + " " + name + " " + newName);
+  }
+  void RemoveWin(const std::string& name) override { calls.push_back("remove " + name); }
+  std::vector<std::string> calls;
+};
+
+class RecordingTrays : public TrayOperations {
+ public:
+  void CreateTray(const std::string& name) override { calls.push_back("create " + name); }
+  void RemoveTray(const std::string& name) override { calls.push_back("remove " + name); }
+  std::vector<std::string> calls;
+};
+
+class FixedIeCookies : public IeCookieOperations {
+ public:
+  std::string Get(const std::string&, const std::string&) override { return std::string(); }
+  bool Set(const std::string& url, const std::string& data) override {
+    return url == "http://a/" && data == "k=v";
+  }
+};
+
+void UnregisterOperations() {
+  RegisterWindowOperations(nullptr);
+  RegisterTrayOperations(nullptr);
+  RegisterIeCookieOperations(nullptr);
+}
+
 class AppExecutorTest : public SharedStateTest {
  protected:
   void SetUp() override {
@@ -66,36 +105,39 @@ class AppExecutorTest : public SharedStateTest {
     RunningAppInfo().id = "exec-id";
     OpenerWinName().clear();
     DevMode() = false;
-    AppListeners().Clear();
+    Listeners().Clear();
     BrowserList().clear();
-    AppMessageHooks() = {};
+    UnregisterOperations();
     app_ = BrowserAppState();
     OpenSharedState(kSender);
   }
   void TearDown() override {
-    AppMessageHooks() = {};
-    AppListeners().Clear();
+    UnregisterOperations();
+    Listeners().Clear();
     BrowserList().clear();
     AppName() = kDefaultAppName;
     SharedStateTest::TearDown();
   }
 
-  void Run(const std::string& name, std::vector<Json::Value> items, int browserId = kSender,
-           bool wait = false) {
+  // Gives the rule of the message's row, nothing for a name the table lacks.
+  std::optional<ReplyRule> Run(const std::string& name, std::vector<Json::Value> items,
+                               int browserId = kSender, bool wait = false) {
     ObjectMessage message = ObjectMessage::ForApp(name, wait);
     for (const Json::Value& item : items) message.Add(item);
     last_ = message;
-    AppMessageExecutor(effects_, app_, MessageSource{browserId, nullptr}, message);
+    return executor_->Execute(MessageSource{browserId, nullptr}, message);
   }
 
   RecordingEffects effects_;
   BrowserAppState app_;
+  AppExecutorContext context_{effects_, app_};
+  std::shared_ptr<KindExecutor> executor_ = MakeAppExecutor(context_);
   ObjectMessage last_;
 };
 
 TEST_F(AppExecutorTest, NamesAreComparedExactly) {
   for (const char* name : {"createWin", "close", "getCookie", "CLOSE", "Close ", "Nothing", ""}) {
-    Run(name, {"x", "y"});
+    EXPECT_EQ(Run(name, {"x", "y"}), std::nullopt) << name;
   }
   EXPECT_TRUE(effects_.calls.empty());
   EXPECT_TRUE(effects_.keys.empty());
@@ -161,24 +203,24 @@ TEST_F(AppExecutorTest, HeaderMapTakesObjectsAndEmptiesForAnythingElse) {
 TEST_F(AppExecutorTest, ListenersRecordTheSendingBrowserAndFrameAndTheLastOneWins) {
   Run("AddListener", {"OnTitleChange", Json::UInt64(0)}, 31);
   Run("AddListener", {"OnTitleChange", Json::UInt64(77)}, 32);
-  AppListener listener = AppListeners().FindListener("OnTitleChange");
+  const ObjectAddress app = ObjectAddress::App();
+  Listener listener = Listeners().Find(app, "OnTitleChange");
   EXPECT_EQ(listener.browserId, 32);
   EXPECT_EQ(listener.frameId, 77u);
-  EXPECT_EQ(listener.flag, 0);
-  // The event name is taken as given.
-  EXPECT_FALSE(AppListeners().FindListener("ontitlechange").exists());
+  // The event name is taken as given, and the application's listeners are its own.
+  EXPECT_FALSE(Listeners().Find(app, "ontitlechange").exists());
+  EXPECT_FALSE(Listeners().Find(ObjectAddress{ObjectKind::kWin, "", ""}, "OnTitleChange").exists());
 
   Run("RemoveListener", {"OnNeverAdded"});
-  EXPECT_TRUE(AppListeners().FindListener("OnTitleChange").exists());
+  EXPECT_TRUE(Listeners().Find(app, "OnTitleChange").exists());
   Run("RemoveListener", {"OnTitleChange"});
-  EXPECT_FALSE(AppListeners().FindListener("OnTitleChange").exists());
+  EXPECT_FALSE(Listeners().Find(app, "OnTitleChange").exists());
 }
 
 TEST_F(AppExecutorTest, CreateWinNamesTheOpenerWindowOfAWindowOrPageSender) {
-  std::vector<std::string> created;
-  AppMessageHooks().createWin = [&](const std::string& name, const std::string& options) {
-    created.push_back(name + " " + options);
-  };
+  Run("CreateWin", {"unregistered", "{}"}, 41);  // no window operations: nothing happens
+  auto windows = std::make_shared<RecordingWindows>();
+  RegisterWindowOperations(windows);
   AddBrowserEntry(40, kBrowserTypeApp, "exec-app", "");
   AddBrowserEntry(41, kBrowserTypeWin, "main", "");
   AddBrowserEntry(42, kBrowserTypePage, "side", "other");
@@ -192,7 +234,7 @@ TEST_F(AppExecutorTest, CreateWinNamesTheOpenerWindowOfAWindowOrPageSender) {
   EXPECT_EQ(OpenerWinName(), "other");
   Run("CreateWin", {"d", "{}"}, 99);  // a browser the list does not know
   EXPECT_EQ(OpenerWinName(), "other");
-  EXPECT_EQ(created, (std::vector<std::string>{"a {}", "b {}", "c {}", "d {}"}));
+  EXPECT_EQ(windows->calls, (std::vector<std::string>{"a {}", "b {}", "c {}", "d {}"}));
 }
 
 TEST_F(AppExecutorTest, DeveloperToolsOpenOnlyInDeveloperMode) {
@@ -208,10 +250,7 @@ TEST_F(AppExecutorTest, IeCookieAnswersAreFiledUnderTheCallsKeyEvenWhenEmpty) {
   Run("GetIECookie", {"http://a/", "n"}, kSender, true);  // no IE pages yet: nothing filed
   EXPECT_TRUE(ReplyStoreTake(ReplyKey("exec-appGetIECookie", kSender, last_.sequence)).isNull());
 
-  AppMessageHooks().getIeCookie = [](const std::string&, const std::string&) { return std::string(); };
-  AppMessageHooks().setIeCookie = [](const std::string& url, const std::string& data) {
-    return url == "http://a/" && data == "k=v";
-  };
+  RegisterIeCookieOperations(std::make_shared<FixedIeCookies>());
   Run("GetIECookie", {"http://a/", "missing"}, kSender, true);
   EXPECT_EQ(ReplyStoreTake(ReplyKey("exec-appGetIECookie", kSender, last_.sequence)), Json::Value(""));
   Run("SetIECookie", {"http://a/", "k=v"}, kSender, true);
@@ -306,21 +345,61 @@ TEST_F(AppExecutorTest, CustomFunctionCallsGoToTheOpenOwnerOfTheObject) {
   SetPeerTransport(nullptr);
 }
 
-// The router: a waiting "GetCookie" is released by the cookie reader, not after the executor.
-TEST_F(AppExecutorTest, RouterLeavesTheCookieCallToTheCookieReader) {
+TEST_F(AppExecutorTest, OtherSubsystemsOperationsRunOnlyOnceRegistered) {
+  auto windows = std::make_shared<RecordingWindows>();
+  auto trays = std::make_shared<RecordingTrays>();
+  const auto runAll = [this] {
+    Run("CreateChromeWin", {"http://a/"});
+    Run("CopyDWinFromChrome", {"w", "k"});
+    Run("RemoveWin", {"w"});
+    Run("CreateTray", {"t"});
+    Run("RemoveTray", {"t"});
+  };
+  runAll();
+  RegisterWindowOperations(windows);
+  RegisterTrayOperations(trays);
+  runAll();
+  EXPECT_EQ(windows->calls, (std::vector<std::string>{"chrome http://a/",
+                                                       "clone " + std::to_string(kSender) + " w k",
+                                                       "remove w"}));
+  EXPECT_EQ(trays->calls, (std::vector<std::string>{"create t", "remove t"}));
+}
+
+// Each row's reply rule: only the cookie calls are waited for, and only "GetCookie" is
+// answered after the body returns.
+TEST_F(AppExecutorTest, TableRowsSayHowTheirCallerIsAnswered) {
+  std::set<std::string> names;
+  for (const ExecutorRow<AppExecutorContext>& row : AppMessageTable()) {
+    EXPECT_TRUE(names.insert(row.name).second) << "twice: " << row.name;
+    const std::string name = row.name;
+    const ReplyRule expected = name == kGetCookieMessage ? ReplyRule::kAnsweredLater
+                               : name == kGetIECookieMessage || name == kSetIECookieMessage
+                                   ? ReplyRule::kAnsweredNow
+                                   : ReplyRule::kNoReply;
+    EXPECT_EQ(row.rule, expected) << name;
+    EXPECT_NE(row.body, nullptr) << name;
+  }
+  EXPECT_EQ(names.size(), 26u);
+}
+
+// The router with the application's own table: a waiting "GetCookie" is released by the cookie
+// reader, not after its row; an answered-now call is released once.
+TEST_F(AppExecutorTest, RouterReleasesTheApplicationsCallsByTheirRows) {
   auto client = BrowserClient::Create();
-  BrowserClient::SetExecutor(kObjectKindApp, [](const MessageSource&, const ObjectMessage&) {});
+  BrowserClient::SetExecutor(ObjectKind::kApp, executor_);
   CreateCallSemaphore(kSender);
   DrainCallSemaphore(kSender);
 
   ObjectMessage cookie = ObjectMessage::ForApp("GetCookie", true);
   client->RouteBrowserMessage(MessageSource{kSender, nullptr}, cookie, true);
   EXPECT_EQ(DrainCallSemaphore(kSender), 0);
+  EXPECT_EQ(effects_.calls.size(), 1u);
 
   ObjectMessage other = ObjectMessage::ForApp("GetIECookie", true);
   client->RouteBrowserMessage(MessageSource{kSender, nullptr}, other, true);
   EXPECT_EQ(DrainCallSemaphore(kSender), 1);
-  BrowserClient::SetExecutor(kObjectKindApp, nullptr);
+  BrowserClient::SetExecutor(ObjectKind::kApp, nullptr);
+  BrowserClientInstance().reset();
 }
 
 }  // namespace

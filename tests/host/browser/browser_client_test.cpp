@@ -22,6 +22,38 @@ namespace {
 
 constexpr int kBrowserId = 41;
 
+// What a test kind's rows work on: the kind's word and the record of what ran.
+struct RecordingKind {
+  const char* kind;
+  std::vector<std::string>* executed;
+};
+
+void Record(RecordingKind& context, const MessageSource&, const ObjectMessage& message) {
+  context.executed->push_back(std::string(context.kind) + ":" + message.name + " " +
+                              message.ObjectName() + "/" + message.WindowName());
+  if (message.name == "ThrowStd") throw std::runtime_error("std failure");
+  if (message.name == "ThrowText") throw "text failure";
+  if (message.name == "ThrowString") throw std::string("string failure");
+  if (message.name == "ThrowOther") throw 42;
+}
+
+using Row = ExecutorRow<RecordingKind>;
+#define DUVO3_TEST_COMMON_ROWS                                                              \
+  {"Quiet", ReplyRule::kNoReply, Record}, {"Now", ReplyRule::kAnsweredNow, Record},          \
+      {"Later", ReplyRule::kAnsweredLater, Record}, {"ThrowStd", ReplyRule::kAnsweredNow, Record}, \
+      {"ThrowText", ReplyRule::kAnsweredNow, Record},                                      \
+      {"ThrowString", ReplyRule::kAnsweredNow, Record},                                    \
+      {"ThrowOther", ReplyRule::kAnsweredNow, Record}
+constexpr Row kCommonRows[] = {DUVO3_TEST_COMMON_ROWS};
+// Windows and pages pass "Source" and "Text" on to the web process that answers them.
+constexpr Row kWindowRows[] = {DUVO3_TEST_COMMON_ROWS,
+                               {"Source", ReplyRule::kAnsweredElsewhere, Record},
+                               {"Text", ReplyRule::kAnsweredElsewhere, Record}};
+#undef DUVO3_TEST_COMMON_ROWS
+
+constexpr ObjectKind kTestKinds[] = {ObjectKind::kApp, ObjectKind::kWin, ObjectKind::kPage,
+                                     ObjectKind::kIePage, ObjectKind::kTray};
+
 class BrowserClientTest : public SharedStateTest {
  protected:
   void SetUp() override {
@@ -33,24 +65,19 @@ class BrowserClientTest : public SharedStateTest {
     OpenBrowsers().clear();
     client_ = BrowserClient::Create();
     client_->SetQuitLoop([this] { ++quits_; });
-    for (const char* kind : {"app", "win", "page", "iepage", "tray"}) {
-      BrowserClient::SetExecutor(kind, [this, kind](const MessageSource& source,
-                                                    const ObjectMessage& message) {
-        executed_.push_back(std::string(kind) + ":" + message.ObjectName() + "/" +
-                            message.WindowName());
-        if (message.name == "ThrowStd") throw std::runtime_error("std failure");
-        if (message.name == "ThrowText") throw "text failure";
-        if (message.name == "ThrowString") throw std::string("string failure");
-        if (message.name == "ThrowOther") throw 42;
-      });
+    for (std::size_t i = 0; i < std::size(kTestKinds); ++i) {
+      const ObjectKind kind = kTestKinds[i];
+      contexts_[i] = RecordingKind{KindWord(kind), &executed_};
+      const bool window = kind == ObjectKind::kWin || kind == ObjectKind::kPage;
+      BrowserClient::SetExecutor(
+          kind, window ? MakeTableExecutor<RecordingKind>(contexts_[i], kWindowRows)
+                       : MakeTableExecutor<RecordingKind>(contexts_[i], kCommonRows));
     }
     OpenSharedState(kBrowserId);
     DrainCallSemaphore(kBrowserId);
   }
   void TearDown() override {
-    for (const char* kind : {"app", "win", "page", "iepage", "tray"}) {
-      BrowserClient::SetExecutor(kind, nullptr);
-    }
+    for (const ObjectKind kind : kTestKinds) BrowserClient::SetExecutor(kind, nullptr);
     BrowserClient::SetBeforeCloseHandler("app", nullptr);
     BrowserClient::SetBeforeCloseHandler("win", nullptr);
     BrowserClientInstance().reset();
@@ -72,33 +99,37 @@ class BrowserClientTest : public SharedStateTest {
 
   std::shared_ptr<BrowserClient> client_;
   std::vector<std::string> executed_;
+  RecordingKind contexts_[std::size(kTestKinds)];
   int quits_ = 0;
 };
 
-TEST_F(BrowserClientTest, RoutesByKindAndReleasesWaitingSenders) {
+// The router releases a waiting sender by the message's row, and knows no message by name.
+TEST_F(BrowserClientTest, RoutesByKindAndReleasesWaitingSendersByTheRow) {
   struct Case {
     const char* what;
     ObjectMessage message;
-    const char* executed;  // "" when no executor runs
+    const char* executed;  // "" when no row runs
     bool released;
   };
   Case cases[] = {
-      {"app ignores item 2", ObjectMessage::ForApp("GetIECookie", true).Add("first argument"),
-       "app:/", true},
-      {"app GetCookie is released by the cookie reader", ObjectMessage::ForApp("GetCookie", true),
-       "app:/", false},
-      {"app without waiting", ObjectMessage::ForApp("Hide", false), "app:/", false},
-      {"window", ObjectMessage::ForWin("Show", true, "main"), "win:main/", true},
-      {"page names page and window", ObjectMessage::ForPage("Reload", true, "p1", "main"),
-       "page:p1/main", true},
-      {"iepage", ObjectMessage::ForIePage("Go", false, "ie1", "main"), "iepage:ie1/main", false},
-      {"tray", ObjectMessage::ForTray("Blink", true, "t1"), "tray:t1/", true},
-      {"window Source is released by its target",
-       ObjectMessage::ForWin("Source", true, "main"), "win:main/", false},
-      {"page Text is released by its target", ObjectMessage::ForPage("Text", true, "p", "w"),
-       "page:p/w", false},
-      {"app Source is released here", ObjectMessage::ForApp("Source", true), "app:/",
-       true},
+      {"answered now: released once",
+       ObjectMessage::ForApp("Now", true).Add("first argument"), "app:Now /", true},
+      {"answered later: left to the answerer", ObjectMessage::ForApp("Later", true),
+       "app:Later /", false},
+      {"no reply, nobody waits", ObjectMessage::ForApp("Quiet", false), "app:Quiet /", false},
+      {"no reply but waited for: released", ObjectMessage::ForTray("Quiet", true, "t1"),
+       "tray:Quiet t1/", true},
+      {"name the kind lacks: released", ObjectMessage::ForApp("Unknown", true), "", true},
+      {"window", ObjectMessage::ForWin("Now", true, "main"), "win:Now main/", true},
+      {"page names page and window", ObjectMessage::ForPage("Now", true, "p1", "main"),
+       "page:Now p1/main", true},
+      {"iepage", ObjectMessage::ForIePage("Quiet", false, "ie1", "main"),
+       "iepage:Quiet ie1/main", false},
+      {"window Source is answered elsewhere", ObjectMessage::ForWin("Source", true, "main"),
+       "win:Source main/", false},
+      {"page Text is answered elsewhere", ObjectMessage::ForPage("Text", true, "p", "w"),
+       "page:Text p/w", false},
+      {"app has no Source row: released", ObjectMessage::ForApp("Source", true), "", true},
   };
   for (Case& c : cases) {
     executed_.clear();
@@ -111,7 +142,7 @@ TEST_F(BrowserClientTest, RoutesByKindAndReleasesWaitingSenders) {
 }
 
 TEST_F(BrowserClientTest, UnknownKindStillReleasesAndOtherSourcesAreIgnored) {
-  ObjectMessage unknown{"Anything", Json::Value(Json::arrayValue), 0};
+  ObjectMessage unknown{"Now", Json::Value(Json::arrayValue), 0};
   unknown.arguments.append("spaceship");
   unknown.arguments.append(true);
   unknown.sequence = NextCallSequence();
@@ -119,12 +150,12 @@ TEST_F(BrowserClientTest, UnknownKindStillReleasesAndOtherSourcesAreIgnored) {
   EXPECT_TRUE(executed_.empty());
 
   // Not from a web process: nothing runs and nobody is released.
-  EXPECT_FALSE(Route(ObjectMessage::ForApp("GetCookie", true), false));
+  EXPECT_FALSE(Route(ObjectMessage::ForApp("Now", true), false));
   EXPECT_TRUE(executed_.empty());
 
-  // An executor that is not bound runs nothing; the sender is released all the same.
-  BrowserClient::SetExecutor("tray", nullptr);
-  EXPECT_TRUE(Route(ObjectMessage::ForTray("Blink", true, "t1")));
+  // A kind without an executor runs nothing; the sender is released all the same.
+  BrowserClient::SetExecutor(ObjectKind::kTray, nullptr);
+  EXPECT_TRUE(Route(ObjectMessage::ForTray("Later", true, "t1")));
   EXPECT_TRUE(executed_.empty());
 }
 

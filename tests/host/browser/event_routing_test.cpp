@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "host/browser/app_events.h"
-#include "host/browser/app_listeners.h"
+#include "host/browser/listeners.h"
 #include "host/browser/navigation_records.h"
 #include "host/common/local_transports.h"
 #include "host/common/shared_state_fixture.h"
@@ -73,7 +73,7 @@ class EventRoutingTest : public SharedStateTest {
     BrowserList().clear();
     AddBrowserEntry(kAppBrowser, kBrowserTypeApp, "routing-app", "");
     AddBrowserEntry(kWinBrowser, kBrowserTypeWin, "main", "");
-    AppListeners().Clear();
+    Listeners().Clear();
     LastNavigations().Clear();
     SetPeerTransport(std::make_shared<DirectTransport>(
         [this](const PeerDelivery& delivery) { posted_.push_back(delivery.message); }));
@@ -84,7 +84,7 @@ class EventRoutingTest : public SharedStateTest {
   void TearDown() override {
     SetBrowserEventTarget(kBrowserTypeWin, nullptr);
     SetPeerTransport(nullptr);
-    AppListeners().Clear();
+    Listeners().Clear();
     LastNavigations().Clear();
     BrowserList().clear();
     RunningAppInfo() = saved_;
@@ -98,10 +98,10 @@ class EventRoutingTest : public SharedStateTest {
 };
 
 TEST_F(EventRoutingTest, EventsOfTheApplicationBrowserReachTheApplicationsListeners) {
-  AppListeners().SetListener(kAppBrowser, 0, "OnTitleChange");
-  AppListeners().SetListener(kAppBrowser, 0, "OnFaviconUrlChange");
-  AppListeners().SetListener(kAppBrowser, 0, "OnLoadEnd");
-  AppListeners().SetListener(kAppBrowser, 0, "OnLoadError");
+  Listeners().Set(ObjectAddress::App(), "OnTitleChange", kAppBrowser, 0);
+  Listeners().Set(ObjectAddress::App(), "OnFaviconUrlChange", kAppBrowser, 0);
+  Listeners().Set(ObjectAddress::App(), "OnLoadEnd", kAppBrowser, 0);
+  Listeners().Set(ObjectAddress::App(), "OnLoadError", kAppBrowser, 0);
   RouteTitleChange(kAppBrowser, nullptr, "Hello");
   RouteFaviconUrlChange(kAppBrowser, nullptr, {"http://h/a.ico", "http://h/b.png"});
   RouteLoadEnd(kAppBrowser, nullptr, "http://h/", 200);
@@ -124,7 +124,7 @@ TEST_F(EventRoutingTest, AnAddressChangeIsRecordedInTheRegistryAndTheOwnersOptio
   record["name"] = "routing-app";
   record["version"] = "1.0";
   ASSERT_TRUE(RegistryPut(kObjectKindApp, record));
-  AppListeners().SetListener(kAppBrowser, 0, "OnAddressChange");
+  Listeners().Set(ObjectAddress::App(), "OnAddressChange", kAppBrowser, 0);
 
   RouteAddressChange(kAppBrowser, nullptr, "http://127.0.0.1:9/next.html");
   Json::Value stored = RegistryGet(kObjectKindApp, "");
@@ -151,7 +151,7 @@ TEST_F(EventRoutingTest, AnAddressChangeIsRecordedInTheRegistryAndTheOwnersOptio
 TEST_F(EventRoutingTest, ACopiedTextIsTheApplicationsProcessMessageUpToItsFirstNul) {
   RouteCopyData(std::string("[\"--x\"]\0junk", 12));
   EXPECT_TRUE(posted_.empty());
-  AppListeners().SetListener(kAppBrowser, 0, "OnProcessMessage");
+  Listeners().Set(ObjectAddress::App(), "OnProcessMessage", kAppBrowser, 0);
   RouteCopyData(std::string("[\"--x\"]\0junk", 12));
   ASSERT_EQ(posted_.size(), 1u);
   EXPECT_EQ(posted_[0].name, "Callback_OnProcessMessage");

@@ -1,0 +1,55 @@
+#include "host/browser/event_sender.h"
+
+#include "host/common/peer_messaging.h"
+#include "host/common/protocol/app_protocol.h"
+#include "lib/base/logs.h"
+#include "lib/base/text.h"
+
+namespace duvo3 {
+
+namespace {
+
+struct KindSchemas {
+  ObjectKind kind;
+  std::span<const EventSchema> (*schemas)();
+};
+
+// One row per kind that has events.
+constexpr KindSchemas kKindSchemas[] = {
+    {ObjectKind::kApp, AppEventSchemas},
+};
+
+}  // namespace
+
+std::span<const EventSchema> KindEventSchemas(ObjectKind kind) {
+  for (const KindSchemas& row : kKindSchemas) {
+    if (row.kind == kind) return row.schemas();
+  }
+  return {};
+}
+
+ObjectMessage EventMessage(const ObjectAddress& address, const std::string& event,
+                           const Json::Value& items) {
+  ObjectMessage message = ObjectMessage::To(address, CallbackMessageName(event), false);
+  for (const Json::Value& item : items) message.Add(item);
+  return message;
+}
+
+bool EventSender::Send(const ObjectAddress& address, const std::string& event,
+                       const Json::Value& items) {
+  const Listener listener = listeners_.Find(address, event);
+  if (!listener.exists()) return false;
+  const EventSchema* schema = FindEventSchema(KindEventSchemas(address.kind), event);
+  if (schema == nullptr || !ItemsFitSchema(*schema, items)) {
+    WriteHostLog(std::string(kEventSchemaErrorPrefix) + KindWord(address.kind) + " " + event +
+                     " " + JsonToText(items),
+                 true);
+    return true;
+  }
+  // A listener whose page has gone is not noticed: the post just fails.
+  PostToPeerProcess(PeerProcess::kRenderer, listener.browserId, listener.frameId,
+                    EventMessage(address, event, items));
+  return true;
+}
+
+}  // namespace duvo3

@@ -1,0 +1,44 @@
+// The one sender of events to page scripts, for every kind of object: it finds the listener of
+// the object's event, checks the items against the kind's event schema and posts
+// "Callback_" + event, addressed to the object, to the listener's browser and frame.
+//
+// Used on the main thread only.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include <json/json.h>
+
+#include "host/browser/listeners.h"
+#include "lib/messaging/event_schema.h"
+#include "lib/messaging/object_message.h"
+
+namespace duvo3 {
+
+inline constexpr const char* kEventSchemaErrorPrefix = "[Event Schema Error]:";
+
+// The event schemas of a kind, from its protocol header; empty for a kind that has no events.
+std::span<const EventSchema> KindEventSchemas(ObjectKind kind);
+
+// "Callback_" + event to the object at `address`, not waiting, then `items`.
+ObjectMessage EventMessage(const ObjectAddress& address, const std::string& event,
+                           const Json::Value& items);
+
+class EventSender {
+ public:
+  explicit EventSender(ListenerTable& listeners) : listeners_(listeners) {}
+
+  bool Listens(const ObjectAddress& address, const std::string& event) const {
+    return listeners_.Find(address, event).exists();
+  }
+  // Posts the event to its listener; false when nobody listens. Items that do not fit the
+  // kind's schema of the event are a fault of the caller: it is written to the host log and
+  // nothing is sent (true all the same, as a listener exists).
+  bool Send(const ObjectAddress& address, const std::string& event, const Json::Value& items);
+
+ private:
+  ListenerTable& listeners_;
+};
+
+}  // namespace duvo3

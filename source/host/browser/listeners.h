@@ -1,0 +1,42 @@
+// The events that page scripts subscribed to, in the host process, for every kind of object:
+// for each object and event name the one browser and frame whose script registered last.
+// The application is the object ObjectAddress::App() (kind "app", no name).
+//
+// Used on the main thread only; no lock.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "lib/messaging/object_kind.h"
+
+namespace duvo3 {
+
+struct Listener {
+  int browserId = -1;         // -1: nobody listens
+  std::uint64_t frameId = 0;  // 0: the main frame
+
+  bool exists() const { return browserId != -1; }
+};
+
+class ListenerTable {
+ public:
+  // Replaces an earlier subscriber of the object's event.
+  void Set(const ObjectAddress& object, const std::string& event, int browserId,
+           std::uint64_t frameId);
+  // The subscriber, or an empty entry.
+  Listener Find(const ObjectAddress& object, const std::string& event) const;
+  // True when an entry went.
+  bool Remove(const ObjectAddress& object, const std::string& event);
+  void Clear() { entries_.clear(); }
+
+ private:
+  std::map<std::pair<ObjectAddress, std::string>, Listener> entries_;
+};
+
+// The table of this process.
+ListenerTable& Listeners();
+
+}  // namespace duvo3

@@ -1,0 +1,49 @@
+// The operations of other subsystems that some application messages end in. Each subsystem
+// implements its interface and registers it at the program's start; until one is registered,
+// the messages that need it do nothing.
+//
+// Registered and used on the main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/browser/kind_executor.h"
+
+namespace duvo3 {
+
+class WindowOperations {
+ public:
+  virtual ~WindowOperations() = default;
+  virtual void CreateWin(const std::string& name, const std::string& optionsText) = 0;
+  virtual void CreateChromeWin(const std::string& url) = 0;
+  virtual void CloneWinForTab(const MessageSource& source, const std::string& name,
+                              const std::string& newName) = 0;
+  virtual void RemoveWin(const std::string& name) = 0;
+};
+
+class TrayOperations {
+ public:
+  virtual ~TrayOperations() = default;
+  virtual void CreateTray(const std::string& name) = 0;
+  virtual void RemoveTray(const std::string& name) = 0;
+};
+
+class IeCookieOperations {
+ public:
+  virtual ~IeCookieOperations() = default;
+  virtual std::string Get(const std::string& url, const std::string& name) = 0;
+  virtual bool Set(const std::string& url, const std::string& data) = 0;
+};
+
+// Null unregisters.
+void RegisterWindowOperations(std::shared_ptr<WindowOperations> operations);
+void RegisterTrayOperations(std::shared_ptr<TrayOperations> operations);
+void RegisterIeCookieOperations(std::shared_ptr<IeCookieOperations> operations);
+
+// The registered operations, or null.
+WindowOperations* RegisteredWindowOperations();
+TrayOperations* RegisteredTrayOperations();
+IeCookieOperations* RegisteredIeCookieOperations();
+
+}  // namespace duvo3
