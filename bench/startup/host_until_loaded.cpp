@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   duvo3::StartupInput input;
   input.modulePath = duvo3::ModulePath();
   for (int i = 1; i < argc; ++i) input.arguments.emplace_back(argv[i]);
-  if (!duvo3::RunStartup(input)) return 2;
+  if (duvo3::RunStartup(input) != duvo3::StartupOutcome::kGoOn) return 2;
   duvo3::BrowserClient::SetLoadEndObserver(
       [](const std::shared_ptr<duvo3::Browser>& browser, bool failed) {
         std::printf(failed ? "failed\n" : "loaded\n");

@@ -106,10 +106,11 @@ if start_stand_in "$app_id"; then
   stop_stand_in
 fi
 
-# 4. Start-up errors without a display go to stderr and the host log; the exit code is 0.
+# 4. Start-up errors without a display go to stderr and the host log; the exit code says the
+# start-up failed.
 mkdir -p "$tmp/empty"
 run_duvo3 env -u DISPLAY "$duvo3" "--app=$tmp/empty"
-if [ "$rc" -eq 0 ] && [[ "$err" == *"应用配置文件不存在！"* ]] && grep -q "应用配置文件不存在！" "$prog/duvo3.log"; then
+if [ "$rc" -eq 1 ] && [[ "$err" == *"应用配置文件不存在！"* ]] && grep -q "应用配置文件不存在！" "$prog/duvo3.log"; then
   pass "missing manifest reported"
 else
   fail "missing manifest: rc=$rc err='$err'"
@@ -118,20 +119,20 @@ app3="$tmp/apps/nostart"
 cp -r "$example" "$app3"
 sed -i 's/"index.html"/"missing.html"/' "$app3/manifest.json"
 run_duvo3 env -u DISPLAY "$duvo3" "--app=$app3"
-if [ "$rc" -eq 0 ] && [[ "$err" == *"无效的应用初始路径！"* ]]; then
+if [ "$rc" -eq 1 ] && [[ "$err" == *"无效的应用初始路径！"* ]]; then
   pass "missing start page reported"
 else
   fail "missing start page: rc=$rc err='$err'"
 fi
 printf '{"manifest_version": 1, "name": ["not text"]}' > "$tmp/empty/bad.json"
 run_duvo3 env -u DISPLAY "$duvo3" "--app=$app" "--manifest=$tmp/empty/bad.json"
-if [ "$rc" -eq 0 ] && [[ "$err" == *"应用配置文件格式有误！"* ]]; then
+if [ "$rc" -eq 1 ] && [[ "$err" == *"应用配置文件格式有误！"* ]]; then
   pass "unreadable manifest value reported"
 else
   fail "manifest value: rc=$rc err='$err'"
 fi
 
-# 5. With a display the error is a box; OK ends the process with code 0.
+# 5. With a display the error is a box; OK ends the process with the failure status.
 timeout 20 "$duvo3" "--app=$tmp/empty" > /dev/null 2>&1 &
 box_pid=$!
 box="$(timeout 10 xdotool search --sync --name '^启动出错$' 2>/dev/null | head -n 1)"
@@ -146,7 +147,7 @@ if [ -n "$box" ]; then
 fi
 wait "$box_pid"
 box_rc=$?
-if [ -n "$box" ] && [ "$box_rc" -eq 0 ]; then
+if [ -n "$box" ] && [ "$box_rc" -eq 1 ]; then
   pass "error box shown and closed"
 else
   fail "error box: window='$box' rc=$box_rc"
@@ -165,7 +166,7 @@ prog2="$tmp/prog2"
 e2e_make_program "$prog2" "$duvo3_built" "$tmp/empty/"
 rm -rf "$app/logs"
 run_duvo3 "$prog2/duvo3" "--app=$app"
-if [ "$rc" -eq 0 ] && grep -q 'DLL路径设置有误！' "$prog2/duvo3.log" && [ ! -e "$app/logs" ]; then
+if [ "$rc" -eq 1 ] && grep -q 'DLL路径设置有误！' "$prog2/duvo3.log" && [ ! -e "$app/logs" ]; then
   pass "missing library folder logged"
 else
   fail "library folder: rc=$rc log='$(cat "$prog2/duvo3.log" 2>/dev/null)'"

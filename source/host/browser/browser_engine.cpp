@@ -11,6 +11,7 @@
 #include "host/browser/main_window.h"
 #include "host/common/peer_messaging.h"
 #include "host/common/extension_data.h"
+#include "host/common/shared_state.h"
 #include "host/startup/app_info.h"
 #include "host/startup/manifest.h"
 #include "lib/base/app_values.h"
@@ -44,6 +45,7 @@ int RunBrowserEngine() {
   // What every web process needs to know about the application before its first page.
   Json::Value extensionData(Json::objectValue);
   extensionData[kExtensionDataAppInfo] = MakeAppInfoList();
+  extensionData[kExtensionDataInstance] = HostInstanceId();
   extensionData[kExtensionDataTrustedOrigins] = Json::Value(Json::arrayValue);
   for (const std::string& origin : TrustedOriginTexts()) {
     extensionData[kExtensionDataTrustedOrigins].append(origin);

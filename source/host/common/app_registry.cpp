@@ -56,7 +56,15 @@ void AppRegistry::Store(Json::Value& document, const std::string& kind, const Js
                         const std::string& winName) {
   auto name = [&value] { return value[kNameMember].asString(); };
   if (kind == kRegistryKindApp) {
-    document = value;
+    // Member by member: another instance of the application may run on the same document,
+    // and its values and records must outlive this instance's record.
+    // A value that is no object has no members to merge and stands for the whole document.
+    if (!value.isObject()) {
+      document = value;
+      return;
+    }
+    if (!document.isObject()) document = Json::Value(Json::objectValue);
+    for (const std::string& member : value.getMemberNames()) document[member] = value[member];
   } else if (kind == kRegistryKindCustomObj) {
     document["customObjMap"][name()] = value[kDataMember];
   } else if (kind == kRegistryKindError) {

@@ -35,7 +35,8 @@ class AppRegistry {
 
   // A copy of the record, or null (no store, no record, unknown kind, lock not had).
   Json::Value Get(const std::string& kind, const std::string& name, const std::string& winName);
-  // Stores `value` under its own "name"; creates the store when missing.
+  // Stores `value` under its own "name"; creates the store when missing. The "app" record's
+  // members are merged into the document (other instances' values and records stay).
   bool Put(const std::string& kind, const Json::Value& value, const std::string& winName);
   bool Remove(const std::string& kind, const std::string& name, const std::string& winName);
 

@@ -1,5 +1,7 @@
 // The call semaphore of a browser: a web process that sends a waiting call blocks on it until
-// the host has answered ("Semaphore_" + AppId + browser id in decimal; count 0 or 1).
+// the host has answered ("Semaphore_" + AppId + browser id in decimal; count 0 or 1). The
+// object behind the name also carries the running instance (HostInstanceId), since every
+// instance of an application counts its browser ids from the same start.
 #pragma once
 
 #include <chrono>

@@ -1,5 +1,6 @@
 // The initialisation data the host gives every web process of the application: a JSON object
-// text {"appinfo": the nine application values, "trustedOrigins": origin texts}. Both sides
+// text {"appinfo": the nine application values, "trustedOrigins": origin texts, "instance":
+// the host's HostInstanceId}. Both sides
 // include this; it pulls in no engine header, so the host can include it.
 #pragma once
 
@@ -7,5 +8,6 @@ namespace duvo3 {
 
 inline constexpr const char* kExtensionDataAppInfo = "appinfo";
 inline constexpr const char* kExtensionDataTrustedOrigins = "trustedOrigins";
+inline constexpr const char* kExtensionDataInstance = "instance";
 
 }  // namespace duvo3

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "host/common/shared_state.h"
+
 namespace duvo3 {
 
 namespace {
@@ -9,11 +11,16 @@ namespace {
 constexpr const char* kDataMember = "data";
 // Sets a call's suffix apart from the base key; names that scripts choose do not hold it.
 constexpr char kCallSeparator = '\x1f';
+constexpr char kInstanceSeparator = '.';
 constexpr char kSequenceSeparator = ':';
 
+// The running instance and the browser: browser ids repeat across instances.
+std::string CallerText(int browserId) {
+  return HostInstanceId() + kInstanceSeparator + std::to_string(browserId) + kSequenceSeparator;
+}
+
 std::string CallSuffix(int browserId, std::uint64_t sequence) {
-  return std::string(1, kCallSeparator) + std::to_string(browserId) + kSequenceSeparator +
-         std::to_string(sequence);
+  return std::string(1, kCallSeparator) + CallerText(browserId) + std::to_string(sequence);
 }
 
 }  // namespace
@@ -30,7 +37,7 @@ std::string AnsweredKey(int browserId, std::uint64_t sequence) {
 bool IsCallKeyOf(const std::string& key, int browserId) {
   const std::size_t separator = key.rfind(kCallSeparator);
   if (separator == std::string::npos) return false;
-  const std::string browser = std::to_string(browserId) + kSequenceSeparator;
+  const std::string browser = CallerText(browserId);
   if (key.compare(separator + 1, browser.size(), browser) != 0) return false;
   const std::size_t digits = separator + 1 + browser.size();
   if (digits >= key.size()) return false;

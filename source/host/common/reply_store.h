@@ -36,7 +36,8 @@ class ReplyStore {
 
 // The key under which the answer to call `sequence` of browser `browserId` is filed:
 // `baseKey` (the addressed object's name followed by the message name) when the call does
-// not wait (sequence 0), otherwise `baseKey` followed by a suffix naming the call.
+// not wait (sequence 0), otherwise `baseKey` followed by a suffix naming the call: the
+// running instance (HostInstanceId), the browser and the sequence number.
 std::string ReplyKey(const std::string& baseKey, int browserId, std::uint64_t sequence);
 // The key the releasing side files to say that call `sequence` has been answered, with or
 // without a value.

@@ -31,7 +31,13 @@ std::string ReplyStorePosixName(const std::string& appId) {
 }
 
 std::string CallSemaphorePosixName(const std::string& appId, int browserId) {
-  return AppObjectName(appId, kSemaphoreTag + std::to_string(browserId));
+  return AppObjectName(appId,
+                       kSemaphoreTag + HostInstanceId() + "-" + std::to_string(browserId));
+}
+
+std::string& HostInstanceId() {
+  static std::string id;
+  return id;
 }
 
 SharedStateObjects::SharedStateObjects(const std::string& id)

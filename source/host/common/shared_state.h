@@ -20,6 +20,13 @@ namespace duvo3 {
 inline constexpr const char* kShareMemoryPrefix = "shareMemory_";
 inline constexpr const char* kShareMemoryTempPrefix = "shareMemoryTemp_";
 
+// The running instance of the application: the host process's id as text, which the host
+// sets at start-up and hands every web process with its extension data (empty until then).
+// Instances of one application share its stores but count their browser ids each from the
+// same start, so the call semaphores and the answer keys of waiting calls carry it as well
+// as the browser id.
+std::string& HostInstanceId();
+
 // Opens, or creates, both stores and the browser's call semaphore.
 void OpenSharedState(int browserId);
 
@@ -28,7 +35,8 @@ void OpenSharedState(int browserId);
 Json::Value RegistryGet(const std::string& kind, const std::string& name,
                         const std::string& winName = std::string());
 // Stores the record under its own "name" (for "customObj" its "data", for "error" its
-// "errorMessage"; "app" replaces the whole document). False when the store cannot be made,
+// "errorMessage"; "app" sets each member of the record at the document's root, so what
+// another instance of the application stored stays). False when the store cannot be made,
 // its lock is not had in time or the new text would not fit; the document then stays whole.
 bool RegistryPut(const std::string& kind, const Json::Value& value,
                  const std::string& winName = std::string());

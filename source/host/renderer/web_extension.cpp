@@ -142,6 +142,9 @@ void ApplyExtensionData(const Json::Value& data) {
     }
   }
   CurrentProcessApp().SetTrustedOrigins(TrustedOrigins(AppId(), listed));
+  if (data.isObject() && data[kExtensionDataInstance].isString()) {
+    HostInstanceId() = data[kExtensionDataInstance].asString();
+  }
 }
 
 void StartWebExtension(WebKitWebExtension* extension, GVariant* userData,

@@ -97,7 +97,8 @@ CommandOptions ReadCommandOptions(const std::vector<std::string>& pieces) {
 
 std::string MakeLaunchParams(const std::vector<std::string>& pieces) {
   Json::Value array(Json::arrayValue);
-  for (const std::string& piece : pieces) array.append(piece);
+  // The receiver reads the text as UTF-8: bytes that are not become U+FFFD.
+  for (const std::string& piece : pieces) array.append(RepairUtf8(piece));
   return JsonToText(array);
 }
 

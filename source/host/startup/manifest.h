@@ -35,13 +35,22 @@ inline constexpr const char* kManifestTrustedOrigins = "trustedOrigins";
 inline constexpr const char* kDefaultLogDir = "logs";
 inline constexpr std::int64_t kDefaultLogSizeLimit = 1048576;
 
+// The largest manifest file the start-up reads: half the shared document, so the application
+// record (the manifest's texts and the folder paths) always fits beside the application's
+// own values.
+inline constexpr std::int64_t kManifestMaxBytes = 512 * 1024;
+
 struct ManifestText {
   std::string text;  // the plain JSON text
   bool plain = false;
+  // The start-up message when the file is not read: missing, or not a regular file of at
+  // most kManifestMaxBytes (a FIFO or a device is never opened for reading, so it cannot
+  // block the start-up); null otherwise.
+  const char* refusal = nullptr;
 };
 
 // Reads the whole file; a text without the plain marker is decrypted (raw cipher text) with
-// the key. The file is expected to exist.
+// the key.
 ManifestText ReadManifestText(const std::string& path, const std::string& cipherKey);
 
 // Parses the text; the result is an object, null, or something the start-up refuses.
@@ -63,6 +72,23 @@ struct ManifestSettings {
   // trust nothing.
   std::vector<std::string> trustedOrigins;
 };
+
+// Why the start-up refuses what a manifest says, or null: an "id" that cannot be the host of
+// the application's URLs (empty, or other than ASCII letters, digits and "-._~!$&'()*+,;="),
+// an "index" that is empty or leaves the application folder (absolute, or with a ".."
+// step). Nothing is looked up on disk.
+const char* ManifestSettingsRefusal(const AppInfo& info);
+
+// Why the start page cannot be shown, or null: `url` (an "index" that passed the check above)
+// must name a readable regular file inside `appFolder` (links followed).
+const char* StartPageRefusal(const std::string& appFolder, const std::string& url);
+
+// The log folder within the application folder: a "logdir" that holds ".." or "/" would
+// place the log elsewhere and gives kDefaultLogDir.
+std::string SafeLogDir(const std::string& logdir);
+// The application log's file name for the application name: "/" becomes "_", so the name
+// never leaves the log folder.
+std::string LogFileName(const std::string& appName);
 
 // The trusted origins of the running application, as its manifest lists them.
 std::vector<std::string>& TrustedOriginTexts();

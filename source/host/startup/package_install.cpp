@@ -12,12 +12,15 @@ namespace {
 inline constexpr const char* kPackageFormat = "CLSID_CFormat7z";
 }
 
-void InstallPackageForStartup(const std::string& packagePath, const std::string& targetFolder) {
+bool InstallPackageForStartup(const std::string& packagePath, const std::string& targetFolder) {
   // The start-up ends after an installation whatever its outcome; a failure is worth a line in
   // the host log rather than an exception through main.
   try {
     SevenZipArchiver archiver;
-    archiver.InstallDvoPackage(packagePath, kPackageFormat, targetFolder, DefaultCipherKey());
+    if (archiver.InstallDvoPackage(packagePath, kPackageFormat, targetFolder, DefaultCipherKey())) {
+      return true;
+    }
+    WriteHostLog("the package could not be installed: " + packagePath);
   } catch (const std::string& text) {
     WriteHostLog(text);
   } catch (const char* text) {
@@ -25,6 +28,7 @@ void InstallPackageForStartup(const std::string& packagePath, const std::string&
   } catch (const std::exception& e) {
     WriteHostLog(e.what());
   }
+  return false;
 }
 
 }  // namespace duvo3

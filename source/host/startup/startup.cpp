@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <exception>
+#include <memory>
+#include <thread>
 
+#include "host/common/shared_state.h"
 #include "host/startup/app_info.h"
 #include "host/startup/autostart_entry.h"
 #include "host/startup/command_line.h"
@@ -24,6 +28,7 @@
 #include "lib/base/text.h"
 #include "lib/crypto/cipher_key_setting.h"
 #include "lib/crypto/ciphers.h"
+#include "platform/shm/instance_lease.h"
 
 namespace duvo3 {
 
@@ -33,6 +38,10 @@ inline constexpr const char* kWhiteListFileName = "dvowhitelist";
 // The engine side of the host: the web extension library that the engine loads from
 // DllFolder() + "bin". A library folder without it is not the one we were pointed at.
 inline constexpr const char* kEngineLibraryInBin = "bin/libduvo3-webext.so";
+// How long a start waits for the window of the instance that holds the single-instance lock
+// (it is still starting), and how often it looks.
+inline constexpr std::chrono::seconds kInstanceWindowWait{30};
+inline constexpr std::chrono::milliseconds kInstanceWindowPoll{50};
 
 bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
@@ -105,11 +114,11 @@ void ApplyBrowserSwitches(const CommandOptions& options) {
 bool ApplyManifest(const CommandOptions& options) {
   std::string path =
       options.manifestPath.empty() ? AppFolder() + kManifestFileName : options.manifestPath;
-  if (!FileExists(path)) {
-    ShowStartupMessage(kManifestMissing);
+  ManifestText manifestText = ReadManifestText(path, DefaultCipherKey());
+  if (manifestText.refusal != nullptr) {
+    ShowStartupMessage(manifestText.refusal);
     return false;
   }
-  ManifestText manifestText = ReadManifestText(path, DefaultCipherKey());
   DevMode() = manifestText.plain;
   ManifestSettings settings;
   try {
@@ -121,6 +130,10 @@ bool ApplyManifest(const CommandOptions& options) {
     ManifestDefaults defaults{AppName(), NewGuidText(),
                               DllFolder() + "Cache"};
     settings = ReadManifestSettings(manifest, defaults);
+    if (const char* refusal = ManifestSettingsRefusal(settings.info)) {
+      ShowStartupMessage(refusal);
+      return false;
+    }
   } catch (const std::exception&) {
     // A value of a type that cannot be read as its key's type: the manifest is malformed.
     ShowStartupMessage(kManifestMalformed);
@@ -135,6 +148,7 @@ bool ApplyManifest(const CommandOptions& options) {
   RunningAppInfo().name = AppName();
   RunningAppInfo().path = AnsiToUtf8(AppFolder());
   RunningAppInfo().isDevMode = DevMode();
+  RunningAppInfo().logdir = SafeLogDir(settings.info.logdir);
   CachePath() = IsAbsolutePath(settings.cachePath) ? settings.cachePath
                                                    : AppFolder() + settings.cachePath;
   TrustedOriginTexts() = settings.trustedOrigins;
@@ -144,7 +158,7 @@ bool ApplyManifest(const CommandOptions& options) {
 void PrepareLogs() {
   const AppInfo& info = RunningAppInfo();
   LogFolder() = AppFolder() + info.logdir;
-  AppLogPath() = AppFolder() + info.logdir + "/" + info.name + ".log";
+  AppLogPath() = AppFolder() + info.logdir + "/" + LogFileName(info.name);
   LogSizeLimit() = info.logsizelimit;
 }
 
@@ -154,6 +168,41 @@ void NameSharedObjects() {
   ShareMmMutexName() = "shareMmMutex_" + AppId();
   ShareMmMutexTempName() = "shareMmMutexTemp_" + AppId();
   SemaphoreName() = "Semaphore_" + AppId();
+}
+
+std::unique_ptr<SingleInstanceLock>& SingleInstanceSlot() {
+  static std::unique_ptr<SingleInstanceLock> lock;
+  return lock;
+}
+
+enum class InstanceClaim { kOurs, kHandedOver, kTimedOut };
+
+// Single instance. An application that allows one instance takes its lock before it looks
+// for a running instance's window and keeps it for its life, so of several starts at the
+// same moment exactly one goes on. A start that finds the lock taken hands its arguments to
+// the holder's window once it can be found, or takes the lock when the holder ends first.
+InstanceClaim ClaimSingleInstance() {
+  if (!RunningAppInfo().repeatrundisabled) return InstanceClaim::kOurs;
+  const auto deadline = std::chrono::steady_clock::now() + kInstanceWindowWait;
+  for (;;) {
+    bool busy = false;
+    SingleInstanceSlot() = SingleInstanceLock::TryAcquire(AppId(), busy);
+    // Without a lock file to be had, the window look-up alone decides.
+    if (SingleInstanceSlot() || !busy) break;
+    if (SendCopyDataToWindow(kHostWindowClass, AppId(), LaunchParams())) {
+      return InstanceClaim::kHandedOver;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      WriteHostLog(kInstanceWindowMissingLogRecord);
+      return InstanceClaim::kTimedOut;
+    }
+    std::this_thread::sleep_for(kInstanceWindowPoll);
+  }
+  // An instance that runs without the lock still has its window.
+  if (SendCopyDataToWindow(kHostWindowClass, AppId(), LaunchParams())) {
+    return InstanceClaim::kHandedOver;
+  }
+  return InstanceClaim::kOurs;
 }
 
 void LoadWhiteList() {
@@ -174,9 +223,9 @@ std::string ModulePath() {
   return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
 }
 
-bool RunStartup(const StartupInput& input) {
-  if (!RunCommonSteps(input)) return false;
-  if (IsEngineSubProcess(input.arguments)) return true;
+StartupOutcome RunStartup(const StartupInput& input) {
+  if (!RunCommonSteps(input)) return StartupOutcome::kFailed;
+  if (IsEngineSubProcess(input.arguments)) return StartupOutcome::kGoOn;
 
   std::vector<std::string> pieces;
   pieces.push_back(input.modulePath);
@@ -194,25 +243,34 @@ bool RunStartup(const StartupInput& input) {
   }
   LaunchParams() = MakeLaunchParams(pieces);
   DevMode() = true;
+  // Instances of one application share its store; the call semaphores and answer keys of
+  // their browsers (whose ids each instance counts from the same start) carry this too.
+  HostInstanceId() = std::to_string(getpid());
 
   if (!options.dvoPackage.empty()) {
-    InstallPackageForStartup(options.dvoPackage,
-                             options.installFolder.empty() ? AppFolder() : options.installFolder);
-    return false;
+    return InstallPackageForStartup(options.dvoPackage, options.installFolder.empty()
+                                                            ? AppFolder()
+                                                            : options.installFolder)
+               ? StartupOutcome::kDone
+               : StartupOutcome::kFailed;
   }
   if (options.autorunGiven) {
     WriteAutostartEntry(options.autorunName, ExeFolder() + ProgramFileName(), AppFolder());
   }
   ApplyBrowserSwitches(options);
-  if (!ApplyManifest(options)) return false;
+  if (!ApplyManifest(options)) return StartupOutcome::kFailed;
 
-  if (RunningAppInfo().repeatrundisabled &&
-      SendCopyDataToWindow(kHostWindowClass, AppId(), LaunchParams())) {
-    return false;
+  switch (ClaimSingleInstance()) {
+    case InstanceClaim::kHandedOver:
+      return StartupOutcome::kDone;
+    case InstanceClaim::kTimedOut:
+      return StartupOutcome::kFailed;
+    case InstanceClaim::kOurs:
+      break;
   }
-  if (!FileExists(AppFolder() + RunningAppInfo().url)) {
-    ShowStartupMessage(kStartPageMissing);
-    return false;
+  if (const char* refusal = StartPageRefusal(AppFolder(), RunningAppInfo().url)) {
+    ShowStartupMessage(refusal);
+    return StartupOutcome::kFailed;
   }
   PrepareLogs();
   NameSharedObjects();
@@ -224,7 +282,7 @@ bool RunStartup(const StartupInput& input) {
   RotateLogIfOver(AppLogPath(), LogSizeLimit(), NowMillis());
   RotateLogIfOver(HostLogPath(), kHostLogSizeLimit, NowMillis());
   LoadWhiteList();
-  return true;
+  return StartupOutcome::kGoOn;
 }
 
 int RunHostProcess(int argc, char** argv, int (*runEngine)()) {
@@ -233,9 +291,9 @@ int RunHostProcess(int argc, char** argv, int (*runEngine)()) {
   StartupInput input;
   input.modulePath = ModulePath();
   for (int i = 1; i < argc; ++i) input.arguments.emplace_back(argv[i]);
-  bool goOn = false;
+  StartupOutcome outcome = StartupOutcome::kFailed;
   try {
-    goOn = RunStartup(input);
+    outcome = RunStartup(input);
   } catch (const std::exception& e) {
     // Nothing the start-up calls is expected to throw; if something does, the process still
     // ends the way a failed start-up does, with the reason in the host log.
@@ -245,7 +303,8 @@ int RunHostProcess(int argc, char** argv, int (*runEngine)()) {
   } catch (const char* text) {
     WriteHostLog(text);
   }
-  if (!goOn) return 0;
+  if (outcome == StartupOutcome::kFailed) return kStartupFailedExitCode;
+  if (outcome == StartupOutcome::kDone) return 0;
   // A process asked to serve the engine has nothing more to do: the engine runs its pages in
   // its own processes.
   if (IsEngineSubProcess(input.arguments)) return 0;

@@ -11,9 +11,19 @@ struct StartupInput {
   std::vector<std::string> arguments;  // the command line after the program
 };
 
-// Runs the start-up steps; true lets the caller go on to the engine, false ends the process
-// with exit code 0 (after any message box of the failing step).
-bool RunStartup(const StartupInput& input);
+// How the start-up ended.
+enum class StartupOutcome {
+  kGoOn,    // the caller goes on to the engine
+  kDone,    // nothing more to do: a package was installed, or a running instance took over
+  kFailed,  // after the message of the failing step; the process must not report success
+};
+
+// The exit status of a process whose start-up failed (scripts and service managers must be
+// able to tell it from success); a finished start-up that is done exits with 0.
+inline constexpr int kStartupFailedExitCode = 1;
+
+// Runs the start-up steps.
+StartupOutcome RunStartup(const StartupInput& input);
 
 // The process entry: start-up, then the browser engine.
 // `runEngine` runs the browser engine once the start-up has gone through; the engine lives in a

@@ -23,6 +23,7 @@ constexpr const char* kShmFolder = "/dev/shm";
 constexpr const char* kSemaphoreFilePrefix = "sem.";
 constexpr const char* kGateSuffix = ".gate";
 constexpr const char* kUsersSuffix = ".users";
+constexpr const char* kSingleSuffix = ".single";
 
 int OpenLockFile(const std::string& path) {
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -113,6 +114,23 @@ InstanceLease::~InstanceLease() {
   close(usersFd_);
   close(gateFd_);
 }
+
+std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::string& appId,
+                                                                   bool& busy) {
+  busy = false;
+  // Close-on-exec: the engine's processes and programs the application starts do not
+  // inherit the lock.
+  const int fd = OpenLockFile(LockFileFolder() + "/" + AppObjectPrefix(appId) + kSingleSuffix);
+  if (fd < 0) return nullptr;
+  if (FlockRetry(fd, LOCK_EX | LOCK_NB) != 0) {
+    busy = errno == EWOULDBLOCK;
+    close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<SingleInstanceLock>(new SingleInstanceLock(fd));
+}
+
+SingleInstanceLock::~SingleInstanceLock() { close(fd_); }
 
 void InstanceLease::Abandon() {
   // Closing our copies of the descriptors leaves the parent's locks in place.

@@ -47,6 +47,26 @@ class InstanceLease {
   bool first_;
 };
 
+// The one running instance of an application that allows no second one: an exclusive flock
+// on the application's ".single" lock file (named by user id and hash of the application id,
+// mode 0600, never through a link). The instance takes it before it looks for a running
+// instance's window and keeps it for its life, so of several starts at the same moment
+// exactly one goes on. The file stays behind: a process may be waiting on it.
+class SingleInstanceLock {
+ public:
+  // The lock, or null when another process holds it (`busy` set) or the file cannot be
+  // opened or locked (`busy` cleared).
+  static std::unique_ptr<SingleInstanceLock> TryAcquire(const std::string& appId, bool& busy);
+
+  ~SingleInstanceLock();
+  SingleInstanceLock(const SingleInstanceLock&) = delete;
+  SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
+
+ private:
+  explicit SingleInstanceLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
 // Unlinks every shared-memory segment and named semaphore of the application (found by
 // name prefix in /dev/shm). Returns how many were unlinked.
 int UnlinkAppObjects(const std::string& appId);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/common/call_semaphore.h"
+#include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
 #include "host/common/shared_state_objects.h"
 #include "lib/base/text.h"
@@ -61,8 +62,10 @@ const RegistryCase kRegistryCases[] = {
      "true", R"({"errorMessage":"bad","name":"app"})"},
     {"put of a kind outside the table", R"({"name":"app"})", "put", "widget", R"({"name":"w"})",
      "", "true", R"({"name":"app"})"},
-    {"app put replaces the document", R"({"name":"old","winMap":{}})", "put", "app",
-     R"({"name":"new"})", "", "true", R"({"name":"new"})"},
+    // A second instance's record must not wipe the values and records of the first.
+    {"app put merges its members", R"({"name":"old","winMap":{"w":{}},"customObjMap":{"K":1}})",
+     "put", "app", R"({"name":"new","browserId":8})", "", "true",
+     R"({"browserId":8,"customObjMap":{"K":1},"name":"new","winMap":{"w":{}}})"},
     {"removal from a missing map", R"({"name":"app"})", "remove", "tray", "t", "", "true",
      R"({"name":"app","trayMap":null})"},
     {"page removal from a missing window", "", "remove", "page", "p", "W", "true",
@@ -78,8 +81,14 @@ const RegistryCase kRegistryCases[] = {
 };
 
 TEST_F(SharedStateTest, RegistryKindsAndEdgeCases) {
+  const std::string testId = AppId();
+  int index = 0;
   for (const RegistryCase& c : kRegistryCases) {
     SCOPED_TRACE(c.what);
+    // A store of its own for each case: an "app" put merges, it cannot reset the document.
+    CloseAppRegistry();
+    CloseReplyStore();
+    AppId() = testId + "-" + std::to_string(++index);
     ASSERT_TRUE(RegistryPut("app", Parse(c.before)));
     std::string result;
     const std::string operation = c.operation;
@@ -130,7 +139,8 @@ TEST_F(SharedStateTest, OversizeChangeIsRefusedAndTheDocumentStays) {
   ASSERT_TRUE(RegistryPut("app", exact));
   EXPECT_EQ(RegistryGet("app", "")["s"].asString().size(), fits);
 
-  ASSERT_TRUE(RegistryPut("app", Parse(R"({"winMap":{"a":{"name":"a"}}})")));
+  // The record's members replace their namesakes: the document shrinks again.
+  ASSERT_TRUE(RegistryPut("app", Parse(R"({"s":"","winMap":{"a":{"name":"a"}}})")));
   const std::string before = DocumentText();
   Json::Value big;
   big["name"] = "b";
@@ -172,6 +182,31 @@ TEST_F(SharedStateTest, CallSemaphoreNamesAndCount) {
   ReleaseCallSemaphore(99);
   EXPECT_FALSE(NamedSemaphore::Open(CallSemaphorePosixName(appId, 99),
                                     NamedSemaphore::OpenMode::kOpenExisting));
+}
+
+// Two instances of one application count their browser ids from the same start: the waiting
+// calls of browser 8 of one must never meet those of browser 8 of the other.
+TEST_F(SharedStateTest, InstancesOfOneApplicationKeepTheirCallsApart) {
+  const std::string kept = HostInstanceId();
+  HostInstanceId() = "100";
+  const std::string firstSemaphore = CallSemaphorePosixName(AppId(), 8);
+  const std::string firstKey = ReplyKey("appGetCookie", 8, 1);
+  ASSERT_TRUE(ReplyStorePut(firstKey, ParseJsonText(R"({"data":"a=1"})")));
+  ASSERT_TRUE(ReplyStorePut(AnsweredKey(8, 1), ParseJsonText(R"({"data":true})")));
+
+  HostInstanceId() = "200";
+  EXPECT_NE(CallSemaphorePosixName(AppId(), 8), firstSemaphore);
+  EXPECT_NE(ReplyKey("appGetCookie", 8, 1), firstKey);
+  EXPECT_NE(AnsweredKey(8, 1), firstKey);
+  EXPECT_FALSE(IsCallKeyOf(firstKey, 8));
+  EXPECT_TRUE(IsCallKeyOf(ReplyKey("appGetCookie", 8, 1), 8));
+  // The second instance's call clears its own stale answers, not the first one's.
+  ReplyStorePurgeCalls(8);
+  EXPECT_TRUE(ReplyStoreTake(ReplyKey("appGetCookie", 8, 1)).isNull());
+
+  HostInstanceId() = "100";
+  EXPECT_EQ(ReplyStoreTake(firstKey).asString(), "a=1");
+  HostInstanceId() = kept;
 }
 
 TEST_F(SharedStateTest, LastCloseRemovesTheObjects) {

@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "lib/base/text.h"
+
 namespace duvo3 {
 namespace {
 
@@ -101,6 +103,26 @@ TEST(MakeLaunchParams, CompactArrayOfEveryPiece) {
   EXPECT_EQ(MakeLaunchParams({}), "[]");
   EXPECT_EQ(MakeLaunchParams({"/p/duvo3", "--app=/a b/", "x\"y"}),
             "[\"/p/duvo3\",\"--app=/a b/\",\"x\\\"y\"]");
+}
+
+// The first instance reads the text as UTF-8: a byte that cannot be is handed over as U+FFFD,
+// the rest byte for byte.
+TEST(MakeLaunchParams, InvalidUtf8BecomesReplacementCharacters) {
+  struct Case {
+    const char* what;
+    std::string piece;
+    std::string handed;
+  } cases[] = {
+      {"stray continuation byte", "a\x80" "b", "a\xEF\xBF\xBD" "b"},
+      {"Latin-1 byte", "caf\xE9", "caf\xEF\xBF\xBD"},
+      {"truncated sequence at the end", "x\xE4\xB8", "x\xEF\xBF\xBD"},
+      {"valid text stays", "\xE4\xB8\xAD", "\xE4\xB8\xAD"},
+  };
+  for (const Case& c : cases) {
+    Json::Value handed = ParseJsonText(MakeLaunchParams({"/p/duvo3", c.piece}));
+    ASSERT_TRUE(handed.isArray()) << c.what;
+    EXPECT_EQ(handed[1].asString(), c.handed) << c.what;
+  }
 }
 
 TEST(IsEngineSubProcess, WholeArgumentOnly) {

@@ -1,6 +1,13 @@
 #include "host/startup/manifest.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
+
+#include "host/startup/startup_texts.h"
 
 #include "host/startup/temp_folder.h"
 #include "lib/crypto/ciphers.h"
@@ -111,6 +118,117 @@ TEST(ManifestSettings, UnconvertibleValuesThrow) {
                            R"({"repeatrundisabled": {}})", R"({"index": {"a": 1}})"}) {
     EXPECT_THROW(ReadManifestSettings(ParseManifest(text), kDefaults), Json::Exception) << text;
   }
+}
+
+// What the start-up refuses before it reads a file: a missing file, one that is no regular
+// file (a FIFO must not block the start-up, a device is not read) or is larger than the
+// limit. Each gets its start-up message.
+TEST(ManifestText, FilesThatAreNotReadAreRefused) {
+  testing::TempFolder folder;
+  const std::string fifo = folder.path() + "fifo.json";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string full = "{\"manifest_version\": 1}";
+  full.resize(kManifestMaxBytes, ' ');
+  const std::string atLimit = folder.Write("limit.json", full);
+  ASSERT_EQ(std::filesystem::file_size(atLimit), static_cast<std::uintmax_t>(kManifestMaxBytes));
+  const std::string overLimit = folder.Write("over.json", std::string(kManifestMaxBytes + 1, ' '));
+  struct Case {
+    const char* what;
+    std::string path;
+    const char* refusal;
+  } cases[] = {
+      {"missing file", folder.path() + "none.json", kManifestMissing},
+      {"missing folder on the way", folder.path() + "none/manifest.json", kManifestMissing},
+      {"FIFO", fifo, kManifestMalformed},
+      {"character device", "/dev/zero", kManifestMalformed},
+      {"folder", folder.path(), kManifestMalformed},
+      {"one byte over the limit", overLimit, kManifestMalformed},
+      {"at the limit", atLimit, nullptr},
+  };
+  for (const Case& c : cases) {
+    ManifestText read = ReadManifestText(c.path, kCipherKey);
+    EXPECT_STREQ(read.refusal, c.refusal) << c.what;
+    if (c.refusal != nullptr) EXPECT_TRUE(read.text.empty()) << c.what;
+  }
+}
+
+// Manifests that would start nothing, or something other than the application's own page.
+TEST(ManifestSettings, RefusedIdsAndStartPages) {
+  struct Case {
+    const char* what;
+    std::string id;
+    std::string index;
+    const char* refusal;
+  } cases[] = {
+      {"ordinary", "duvo3-example.hello_1", "index.html", nullptr},
+      {"sub-delimiters in the id", "a!$&'()*+,;=~b", "pages/start.html", nullptr},
+      {"empty id", "", "index.html", kManifestMalformed},
+      {"space in the id", "my app", "index.html", kManifestMalformed},
+      {"slash in the id", "my/app", "index.html", kManifestMalformed},
+      {"colon in the id", "my:app", "index.html", kManifestMalformed},
+      {"at sign in the id", "me@app", "index.html", kManifestMalformed},
+      {"non-ASCII id", "应用", "index.html", kManifestMalformed},
+      {"percent in the id", "a%20b", "index.html", kManifestMalformed},
+      {"no index", "app", "", kStartPageMissing},
+      {"index leaves the folder", "app", "../other/index.html", kStartPageMissing},
+      {"index leaves the folder half-way", "app", "pages/../../x.html", kStartPageMissing},
+      {"absolute index", "app", "/etc/passwd", kStartPageMissing},
+      {"dots inside a name stay", "app", "a..b/index.html", nullptr},
+  };
+  for (const Case& c : cases) {
+    AppInfo info;
+    info.id = c.id;
+    info.url = c.index;
+    EXPECT_STREQ(ManifestSettingsRefusal(info), c.refusal) << c.what;
+  }
+}
+
+TEST(ManifestSettings, StartPageMustBeAReadableFileInsideTheFolder) {
+  testing::TempFolder outside;
+  outside.Write("page.html", "x");
+  testing::TempFolder folder;
+  folder.Write("index.html", "x");
+  std::filesystem::create_directory(folder.path() + "pages");
+  std::filesystem::create_symlink(outside.path() + "page.html", folder.path() + "away.html");
+  std::filesystem::create_symlink(folder.path() + "index.html", folder.path() + "here.html");
+  const std::string locked = folder.Write("locked.html", "x");
+  chmod(locked.c_str(), 0);
+  const bool rootReadsAll = access(locked.c_str(), R_OK) == 0;
+  struct Case {
+    const char* what;
+    std::string url;
+    const char* refusal;
+  } cases[] = {
+      {"file", "index.html", nullptr},
+      {"link to a file inside", "here.html", nullptr},
+      {"missing", "missing.html", kStartPageMissing},
+      {"folder", "pages", kStartPageMissing},
+      {"folder with a slash", "pages/", kStartPageMissing},
+      {"link out of the folder", "away.html", kStartPageMissing},
+      {"unreadable", "locked.html", rootReadsAll ? nullptr : kStartPageMissing},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(StartPageRefusal(folder.path(), c.url), c.refusal) << c.what;
+  }
+}
+
+// A "name" or "logdir" never places the application log outside the application folder.
+TEST(ManifestSettings, LogPlaceStaysInsideTheFolder) {
+  struct Case {
+    const char* logdir;
+    const char* safeDir;
+  } dirs[] = {
+      {"logs", "logs"}, {"mylogs", "mylogs"}, {"..", "logs"}, {"../elsewhere", "logs"},
+      {"/tmp", "logs"}, {"a/b", "logs"},      {"", ""},
+  };
+  for (const Case& c : dirs) EXPECT_EQ(SafeLogDir(c.logdir), c.safeDir) << c.logdir;
+  struct Name {
+    const char* name;
+    const char* file;
+  } names[] = {
+      {"hello", "hello.log"}, {"../../x", ".._.._x.log"}, {"..", "...log"}, {"a/b", "a_b.log"},
+  };
+  for (const Name& n : names) EXPECT_EQ(LogFileName(n.name), n.file) << n.name;
 }
 
 }  // namespace

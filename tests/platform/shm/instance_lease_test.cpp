@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <semaphore.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +103,42 @@ TEST(InstanceLeaseTest, KilledInstanceDoesNotCountAsLive) {
   ASSERT_TRUE(lease);
   EXPECT_TRUE(lease->first());
   EXPECT_FALSE(ShmExists(AppObjectName(appId, "reg")));
+}
+
+}  // namespace
+}  // namespace duvo3
+
+namespace duvo3 {
+namespace {
+
+// Of several starts at the same moment exactly one holds the lock; once it lets go (or its
+// process ends) the next start gets it. The lock file is private to the user and never
+// followed through a link.
+TEST(SingleInstanceLockTest, OneHolderAtATime) {
+  const std::string appId = "single-" + std::to_string(getpid());
+  bool busy = true;
+  auto first = SingleInstanceLock::TryAcquire(appId, busy);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(busy);
+  EXPECT_FALSE(SingleInstanceLock::TryAcquire(appId, busy));
+  EXPECT_TRUE(busy);
+  EXPECT_TRUE(SingleInstanceLock::TryAcquire(appId + "-other", busy)) << "another application";
+
+  const std::string file = LockFileFolder() + "/" + AppObjectPrefix(appId) + ".single";
+  struct stat info;
+  ASSERT_EQ(stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  first.reset();
+  EXPECT_TRUE(SingleInstanceLock::TryAcquire(appId, busy));
+
+  // A link in the lock file's place is refused, not followed.
+  const std::string linked = "single-link-" + std::to_string(getpid());
+  const std::string linkPath = LockFileFolder() + "/" + AppObjectPrefix(linked) + ".single";
+  ASSERT_EQ(symlink("/tmp/duvo3-single-target-never", linkPath.c_str()), 0);
+  EXPECT_FALSE(SingleInstanceLock::TryAcquire(linked, busy));
+  EXPECT_FALSE(busy);
+  unlink(linkPath.c_str());
 }
 
 }  // namespace

@@ -65,11 +65,12 @@ TEST_F(DappPropertiesTest, AssignmentIsIgnoredAndChangesOfTheRecordShowAtOnce) {
   EXPECT_EQ(page->Text("dapp.type"), "0");
 
   // The record rewritten elsewhere (a reloaded manifest, another member type) shows without
-  // rebuilding dapp; a member the record lacks reads as null.
+  // rebuilding dapp; a member that is null reads as null. (A put of the record merges its
+  // members into the document, so another instance's values stay.)
   Json::Value record = SampleAppRecord();
   record["version"] = "2.0";
   record["isDetectIeFileDownload"] = "yes";
-  record.removeMember("description");
+  record["description"] = Json::Value();
   ASSERT_TRUE(RegistryPut(kRegistryKindApp, record));
   EXPECT_EQ(page->Text("dapp.version"), "2.0");
   EXPECT_EQ(page->Text("typeof dapp.isDetectIeFileDownload"), "string");
