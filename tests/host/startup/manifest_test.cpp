@@ -148,7 +148,9 @@ TEST(ManifestText, FilesThatAreNotReadAreRefused) {
   for (const Case& c : cases) {
     ManifestText read = ReadManifestText(c.path, kCipherKey);
     EXPECT_STREQ(read.refusal, c.refusal) << c.what;
-    if (c.refusal != nullptr) EXPECT_TRUE(read.text.empty()) << c.what;
+    if (c.refusal != nullptr) {
+      EXPECT_TRUE(read.text.empty()) << c.what;
+    }
   }
 }
 
