@@ -11,20 +11,21 @@
 #include <json/json.h>
 
 #include "host/common/shared_document.h"
+#include "lib/messaging/object_kind.h"
 
 namespace duvo3 {
 
-inline constexpr const char* kRegistryKindApp = "app";
-inline constexpr const char* kRegistryKindWin = "win";
-inline constexpr const char* kRegistryKindPage = "page";
-inline constexpr const char* kRegistryKindIePage = "iepage";
-inline constexpr const char* kRegistryKindTray = "tray";
-inline constexpr const char* kRegistryKindDb = "db";
-inline constexpr const char* kRegistryKindDt = "dt";
-inline constexpr const char* kRegistryKindUt = "ut";
-inline constexpr const char* kRegistryKindTextFile = "textfile";
-inline constexpr const char* kRegistryKindReg = "reg";
-inline constexpr const char* kRegistryKindXls = "xls";
+inline constexpr const char* kRegistryKindApp = kObjectKindApp;
+inline constexpr const char* kRegistryKindWin = kObjectKindWin;
+inline constexpr const char* kRegistryKindPage = kObjectKindPage;
+inline constexpr const char* kRegistryKindIePage = kObjectKindIePage;
+inline constexpr const char* kRegistryKindTray = kObjectKindTray;
+inline constexpr const char* kRegistryKindDb = kObjectKindDb;
+inline constexpr const char* kRegistryKindDt = kObjectKindDownloadTask;
+inline constexpr const char* kRegistryKindUt = kObjectKindUploadTask;
+inline constexpr const char* kRegistryKindTextFile = kObjectKindTextFile;
+inline constexpr const char* kRegistryKindReg = kObjectKindReg;
+inline constexpr const char* kRegistryKindXls = kObjectKindXls;
 inline constexpr const char* kRegistryKindCustomObj = "customObj";
 inline constexpr const char* kRegistryKindError = "error";  // put only
 

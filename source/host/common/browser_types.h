@@ -1,11 +1,13 @@
 // The kinds of browser the host makes, as the browser list, the identity record and the web
-// extension name them.
+// extension name them: the words of the object kinds they show.
 #pragma once
+
+#include "lib/messaging/object_kind.h"
 
 namespace duvo3 {
 
-inline constexpr const char* kBrowserTypeApp = "app";
-inline constexpr const char* kBrowserTypeWin = "win";
-inline constexpr const char* kBrowserTypePage = "page";
+inline constexpr const char* kBrowserTypeApp = kObjectKindApp;
+inline constexpr const char* kBrowserTypeWin = kObjectKindWin;
+inline constexpr const char* kBrowserTypePage = kObjectKindPage;
 
 }  // namespace duvo3

@@ -9,8 +9,6 @@ namespace duvo3 {
 
 namespace {
 
-inline constexpr const char* kWinKind = "win";
-inline constexpr const char* kPageKind = "page";
 
 // A missing record gives the options' defaults: an empty object here, whose reader supplies
 // them.
@@ -40,16 +38,16 @@ std::shared_ptr<WinHost> WindowForWinBrowser(AppObject& app, const std::string& 
   if (std::shared_ptr<WinHost> win = app.FindWin(name)) return win;
   if (std::shared_ptr<WinHost> win = app.FindWin(key)) return win;
 
-  Json::Value record = RecordOrEmpty(RegistryGet(kWinKind, name));
+  Json::Value record = RecordOrEmpty(RegistryGet(kObjectKindWin, name));
   Json::Value options = record;
   if (IntMember(options, kWinRecordBrowserId, browserId) != browserId &&
       IntMember(options, kWinRecordRuntimeStyle, 0) == kChromeRuntimeStyle) {
     options[kWinRecordBrowserId] = browserId;
     options[kWinRecordName] = key;
-    if (RegistryGet(kWinKind, key).isNull()) {
+    if (RegistryGet(kObjectKindWin, key).isNull()) {
       record[kWinRecordBrowserId] = browserId;
       record[kWinRecordName] = key;
-      RegistryPut(kWinKind, record);
+      RegistryPut(kObjectKindWin, record);
       ObjectMessage message = ObjectMessage::ForApp(kCopyDWinFromChrome, false);
       message.Add(key).Add(name);
       if (post) post(message);
@@ -64,7 +62,7 @@ std::shared_ptr<WinHost> WindowForWinBrowser(AppObject& app, const std::string& 
 std::shared_ptr<WinHost> WindowForPageBrowser(AppObject& app, const std::string& pname,
                                               int browserId) {
   if (std::shared_ptr<WinHost> win = app.FindWin(pname)) return win;
-  auto win = std::make_shared<WinHost>(RecordOrEmpty(RegistryGet(kWinKind, pname)), pname, browserId);
+  auto win = std::make_shared<WinHost>(RecordOrEmpty(RegistryGet(kObjectKindWin, pname)), pname, browserId);
   app.winObjects().Insert(pname, win);
   return app.FindWin(pname);
 }
@@ -72,7 +70,7 @@ std::shared_ptr<WinHost> WindowForPageBrowser(AppObject& app, const std::string&
 std::shared_ptr<PageHost> PageForPageBrowser(WinHost& win, const std::string& name,
                                              const std::string& pname, int browserId) {
   if (std::shared_ptr<PageHost> page = win.pages().Find(name)) return page;
-  auto page = std::make_shared<PageHost>(RecordOrEmpty(RegistryGet(kPageKind, name, pname)), pname,
+  auto page = std::make_shared<PageHost>(RecordOrEmpty(RegistryGet(kObjectKindPage, name, pname)), pname,
                                          name, browserId);
   win.pages().Insert(name, page);
   return win.pages().Find(name);

@@ -208,15 +208,15 @@ TEST_F(ProcessAppTest, AReleasedContextLosesItsObjectsAndTheOthersKeepTheirs) {
   GRef<JSCContext> kept(jsc_context_new());
   ASSERT_TRUE(Create(released.get(), kOwnUrl));
   ASSERT_TRUE(Create(kept.get(), kOwnUrl, kBrowser, false));
-  ASSERT_TRUE(ScriptObjectCache().Find(released.get(), kKindApp, AppName()));
-  ASSERT_TRUE(ScriptObjectCache().Find(kept.get(), kKindApp, AppName()));
+  ASSERT_TRUE(ScriptObjectCache().Find(released.get(), kObjectKindApp, AppName()));
+  ASSERT_TRUE(ScriptObjectCache().Find(kept.get(), kObjectKindApp, AppName()));
 
   app.OnContextReleased(released.get(), kBrowser, true, true);
   EXPECT_EQ(releasedSlots, (std::vector<int>{0, 1, 2, 3}));
   EXPECT_FALSE(FindScriptContext(released.get()).has_value());
   EXPECT_TRUE(FindScriptContext(kept.get()).has_value());
-  EXPECT_FALSE(ScriptObjectCache().Find(released.get(), kKindApp, AppName()));
-  EXPECT_TRUE(ScriptObjectCache().Find(kept.get(), kKindApp, AppName()));
+  EXPECT_FALSE(ScriptObjectCache().Find(released.get(), kObjectKindApp, AppName()));
+  EXPECT_TRUE(ScriptObjectCache().Find(kept.get(), kObjectKindApp, AppName()));
   EXPECT_EQ(TypeOf(kept.get(), "dapp"), "object");
 
   // A context that got nothing releases nothing.

@@ -83,7 +83,7 @@ std::string AppRecordNames(const char* mapMember) {
 bool AppObject::removeTray(const std::string& name) {
   if (name.empty()) return false;
   trayObjects_.Erase(name);
-  ScriptObjectCache().Erase(kKindTray, name);
+  ScriptObjectCache().Erase(kObjectKindTray, name);
   for (const char* event : kTrayEvents) ScriptListeners().Erase({ObjectKind::kTray, name, event});
   RegistryRemove(kRegistryKindTray, name);
   return true;

@@ -29,7 +29,7 @@ constexpr const char* kAppProperties[] = {
 
 ScriptObjectKind<AppObject> MakeAppKind() {
   ScriptObjectKind<AppObject> kind;
-  kind.kind = kAppKind;
+  kind.kind = kObjectKindApp;
   kind.methodGoneText = kAppGone;
   kind.propertyGoneText = kAppNotExists;
   for (const char* name : kAppProperties) kind.properties.push_back({name, &ReadAppRecord, nullptr});

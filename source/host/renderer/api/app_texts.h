@@ -4,9 +4,10 @@
 
 #include <string>
 
+#include "lib/messaging/object_kind.h"
+
 namespace duvo3 {
 
-inline constexpr const char* kAppKind = "app";
 inline constexpr const char* kAppGlobalName = "dapp";
 
 inline constexpr const char* kAppNotExists = "this app is not exists.";

@@ -45,17 +45,4 @@ class V8ObjectCache {
 // The cache of this process.
 V8ObjectCache& ScriptObjectCache();
 
-// The kind words of the cache.
-inline constexpr const char* kKindApp = "app";
-inline constexpr const char* kKindWin = "win";
-inline constexpr const char* kKindPage = "page";
-inline constexpr const char* kKindIePage = "iepage";
-inline constexpr const char* kKindTray = "tray";
-inline constexpr const char* kKindDb = "db";
-inline constexpr const char* kKindDownloadTask = "dt";
-inline constexpr const char* kKindUploadTask = "ut";
-inline constexpr const char* kKindReg = "reg";
-inline constexpr const char* kKindTextFile = "textfile";
-inline constexpr const char* kKindXls = "xls";
-
 }  // namespace duvo3

@@ -42,7 +42,7 @@ std::string AppObject::GetAllWinNames() const { return AppRecordNames("winMap");
 
 bool AppObject::RemoveWinObject(const std::string& name) {
   if (name.empty()) return false;
-  if (winObjects_.Erase(name)) ScriptObjectCache().Erase(kKindWin, name);
+  if (winObjects_.Erase(name)) ScriptObjectCache().Erase(kObjectKindWin, name);
   return true;
 }
 
