@@ -27,8 +27,8 @@ inline constexpr char kCustomFunctionFlag[] = "true";
 inline constexpr char kFunctionMemberPrefix[] = "app_function_";
 inline constexpr char kCustomObjectNameMember[] = "AppCustomObjName";
 
-// Objects and arrays nested deeper than this below the value given to V8ValueToJson or
-// V8ValueHasFunction are left out, as is an object met again inside itself (a cycle), so that
+// Values nested deeper than this (the value given to V8ValueToJson or V8ValueHasFunction
+// being at depth 1) are left out, as is an object met again inside itself (a cycle), so that
 // no script value can make the conversion recurse without bound. Objects shared by several
 // members without a cycle are converted at each place. The depth matches what the host's JSON
 // reader accepts back.
