@@ -1,8 +1,31 @@
 #include "host/common/shared_document.h"
 
+#include <optional>
+
 #include "lib/base/text.h"
 
 namespace duvo3 {
+
+namespace {
+
+// The document every process reads from the shared text; the empty text reads as null.
+Json::Value ReadDocument(const std::string& text) {
+  return text.empty() ? Json::Value() : ParseJsonText(text);
+}
+
+// The document read from `text` when that is the whole of it: written again, it gives the
+// same text.
+std::optional<Json::Value> ReadBack(const std::string& text) {
+  try {
+    Json::Value back = ReadDocument(text);
+    if (JsonToText(back) == text) return back;
+  } catch (...) {
+    // The reader gave up (nesting past its depth limit).
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 SharedDocument::SharedDocument(std::string logicalName, std::string posixName)
     : logicalName_(std::move(logicalName)), posixName_(std::move(posixName)) {}
@@ -26,8 +49,7 @@ void SharedDocument::Load() {
   const std::uint64_t generation = segment_->Generation();
   if (documentValid_ && generation == documentGeneration_) return;
   documentValid_ = false;
-  const std::string_view text = segment_->Text();
-  document_ = text.empty() ? Json::Value() : ParseJsonText(std::string(text));
+  document_ = ReadDocument(std::string(segment_->Text()));
   documentGeneration_ = generation;
   documentValid_ = true;
 }
@@ -59,11 +81,15 @@ bool SharedDocument::Update(const std::function<bool(Json::Value&)>& change) {
       return true;
     }
     const std::string text = JsonToText(document_);
-    if (!segment_->WriteText(text)) return false;
+    // A text the reader cannot take back whole (a number out of its range, nesting past its
+    // depth limit) would cost every process the rest of the document at its next read.
+    std::optional<Json::Value> back = ReadBack(text);
+    if (!back || !segment_->WriteText(text)) return false;
+    // Keep what the other processes read from the text (a bare number or string written as
+    // the whole document reads back as a string).
+    document_ = std::move(*back);
     documentGeneration_ = segment_->Generation();
-    // Other processes parse the text; keep our copy only where the text gives back the same
-    // value (a bare number or string written as the whole document reads back as a string).
-    documentValid_ = document_.isObject() || document_.isArray() || document_.isNull();
+    documentValid_ = true;
     return true;
   } catch (...) {
     documentValid_ = false;

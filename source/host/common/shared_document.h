@@ -39,8 +39,10 @@ class SharedDocument {
   // `reader` sees the document; the empty text reads as null.
   bool Read(const std::function<void(const Json::Value&)>& reader);
   // `change` edits the document and returns whether to write it back. The write is refused,
-  // and the shared text stays as it was, when the new text and its NUL would not fit. An
-  // exception from `change` fails the update without writing.
+  // and the shared text stays as it was, when the new text and its NUL would not fit or when
+  // the reader would not give the whole document back from it (a number it cannot read, such
+  // as an infinity, or nesting past its depth limit). An exception from `change` fails the
+  // update without writing.
   bool Update(const std::function<bool(Json::Value&)>& change);
 
   const std::string& logicalName() const { return logicalName_; }

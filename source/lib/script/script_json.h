@@ -11,6 +11,7 @@
 #include <jsc/jsc.h>
 #include <json/json.h>
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,19 +27,43 @@ inline constexpr char kCustomFunctionFlag[] = "true";
 inline constexpr char kFunctionMemberPrefix[] = "app_function_";
 inline constexpr char kCustomObjectNameMember[] = "AppCustomObjName";
 
-// Objects and arrays nested deeper than this below the value given to V8ValueToJson or
-// V8ValueHasFunction are left out, as is an object met again inside itself (a cycle), so that
+// Values nested deeper than this (the value given to V8ValueToJson or V8ValueHasFunction
+// being at depth 1) are left out, as is an object met again inside itself (a cycle), so that
 // no script value can make the conversion recurse without bound. Objects shared by several
 // members without a cycle are converted at each place. The depth matches what the host's JSON
 // reader accepts back.
 inline constexpr int kMaxScriptValueDepth = 1000;
 
+// Why a conversion did not give the whole value.
+enum class ScriptJsonFailure {
+  kNone,
+  kException,  // reading the value raised a script exception (a throwing getter or trap)
+  kTooDeep,    // nested deeper than kMaxScriptValueDepth
+  kTooLarge,   // its text would be longer than the limit given
+};
+
+struct ScriptJsonResult {
+  Json::Value json;
+  ScriptJsonFailure failure = ScriptJsonFailure::kNone;
+  bool complete() const { return failure == ScriptJsonFailure::kNone; }
+};
+
 // JSON form of a script value. Never throws: a script exception part way (a throwing getter)
 // stops the conversion and keeps what was built, an object or array giving at least {} or [].
 // Undefined, null and dates inside arrays and objects are left out; a date alone gives null.
-// Numbers that are 32-bit integers give JSON integers, other numbers reals. Exceptions raised
-// while reading are dropped, never left on the context.
+// Numbers that are 32-bit integers give JSON integers, other finite numbers reals; NaN and the
+// infinities give null, also as members and elements (as JSON.stringify writes them), since
+// no JSON reader takes them back. Exceptions raised while reading are dropped, never left on
+// the context.
 Json::Value V8ValueToJson(JSCValue* value) noexcept;
+
+// The same conversion for a caller that keeps the value only when it is whole: it stops at
+// the first failure, a value nested too deep included, and says which. `maxTextBytes` bounds
+// the work: the conversion fails (kTooLarge) as soon as the compact text would be longer.
+// Every array index and object member read counts as at least two bytes (a separator and one
+// character), also when it is left out, so a long sparse array fails before it is read.
+// `json` then holds what was built so far and is not meant to be used.
+ScriptJsonResult V8ValueToJsonChecked(JSCValue* value, std::size_t maxTextBytes) noexcept;
 
 // True when the value is a function or holds one at any depth (dates are not searched).
 // Gives false on any failure.

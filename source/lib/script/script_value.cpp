@@ -68,12 +68,15 @@ GRef<JSCValue> NewScriptString(JSCContext* context, std::string_view utf8) {
   return GRef<JSCValue>(jsc_value_new_string_from_bytes(context, bytes));
 }
 
+GRef<JSCValue> ScriptObjectKeyArray(JSCValue* object) {
+  GRef<JSCValue> object_constructor = GlobalProperty(jsc_value_get_context(object), "Object");
+  JSCValue* arguments[] = {object};
+  return GRef<JSCValue>(jsc_value_object_invoke_methodv(object_constructor.get(), "keys", 1, arguments));
+}
+
 std::vector<std::string> ScriptObjectKeys(JSCValue* object) {
   std::vector<std::string> keys;
-  JSCContext* context = jsc_value_get_context(object);
-  GRef<JSCValue> object_constructor = GlobalProperty(context, "Object");
-  JSCValue* arguments[] = {object};
-  GRef<JSCValue> list(jsc_value_object_invoke_methodv(object_constructor.get(), "keys", 1, arguments));
+  GRef<JSCValue> list = ScriptObjectKeyArray(object);
   if (!list || !jsc_value_is_array(list.get())) return keys;
   GRef<JSCValue> length(jsc_value_object_get_property(list.get(), "length"));
   auto count = static_cast<guint>(jsc_value_to_double(length.get()));

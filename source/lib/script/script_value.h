@@ -36,6 +36,9 @@ GRef<JSCValue> NewScriptString(JSCContext* context, std::string_view utf8);
 
 // The object's own enumerable string keys, in the engine's order (Object.keys).
 std::vector<std::string> ScriptObjectKeys(JSCValue* object);
+// The same keys as the script array Object.keys gives (null when it failed), for a reader
+// that looks at their number before it converts them.
+GRef<JSCValue> ScriptObjectKeyArray(JSCValue* object);
 
 // The value of the object's property `name` (getters run). Names holding NUL or malformed
 // UTF-8 are looked up as the string NewScriptString makes of them.

@@ -1,5 +1,9 @@
 // Reading script values: V8ValueToJson and V8ValueHasFunction.
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
 #include <vector>
 
 #include "lib/script/script_exception_scope.h"
@@ -10,7 +14,7 @@ namespace duvo3 {
 
 namespace {
 
-// Ends a walk once the engine has reported an exception.
+// Ends a walk at a failure the walker has recorded.
 struct WalkStopped {};
 
 enum class Kind { kOther, kString, kInt, kDouble, kBool, kArray, kFunction, kObject };
@@ -19,12 +23,27 @@ bool IsContainer(Kind kind) {
   return kind == Kind::kArray || kind == Kind::kFunction || kind == Kind::kObject;
 }
 
+// The least text an array index or object member takes: its separator and one character.
+// It is counted for every index and member read, written or left out, so that reading them
+// is bounded by the text limit too.
+constexpr std::size_t kLeastItemBytes = 2;
+
+// What the caller asks of a walk when the value cannot be had whole.
+enum class Completeness {
+  kKeepWhatFits,  // a value nested too deep is left out and the walk goes on
+  kWholeOrFail,   // the first failure of any kind ends the walk
+};
+
 // Reads a script value tree one call at a time, checking for an exception after each call
 // that may run script, and keeps the chain of containers being visited so that a cycle or an
-// excessive depth is noticed before it is followed.
+// excessive depth is noticed before it is followed. It also counts the text the value would
+// take and stops once that passes the limit.
 class ScriptValueWalker {
  public:
-  explicit ScriptValueWalker(JSCContext* context) : scope_(context) {}
+  ScriptValueWalker(JSCContext* context, std::size_t maxTextBytes, Completeness completeness)
+      : scope_(context), maxTextBytes_(maxTextBytes), completeness_(completeness) {}
+
+  ScriptJsonFailure failure() const { return failure_; }
 
  protected:
   // Marks a container as being visited for as long as it lives.
@@ -39,11 +58,15 @@ class ScriptValueWalker {
     std::vector<JSCValue*>& path_;
   };
 
-  // JavaScriptCore hands out one wrapper per live script value, so a container met again
-  // while it is still being visited has the same pointer.
-  bool MayVisit(JSCValue* value) const {
-    return path_.size() < static_cast<std::size_t>(kMaxScriptValueDepth) &&
-           std::find(path_.begin(), path_.end(), value) == path_.end();
+  // Whether an item of the container being visited may be read. JavaScriptCore hands out one
+  // wrapper per live script value, so a container met again while it is still being visited
+  // has the same pointer: such a cycle is left out without failing. An item of any kind
+  // deeper than the reader takes back is a failure.
+  bool MayVisit(JSCValue* item, Kind kind) {
+    if (IsContainer(kind) && std::find(path_.begin(), path_.end(), item) != path_.end()) return false;
+    if (path_.size() < static_cast<std::size_t>(kMaxScriptValueDepth)) return true;
+    Fail(ScriptJsonFailure::kTooDeep);
+    return false;
   }
 
   Kind KindOf(JSCValue* value) {
@@ -62,11 +85,15 @@ class ScriptValueWalker {
     return Kind::kOther;  // undefined, null, symbols, big integers
   }
 
+  // The number of elements, each paid for at its least text before any is read.
   guint LengthOf(JSCValue* array) {
     GRef<JSCValue> length(jsc_value_object_get_property(array, "length"));
     Check();
     double count = jsc_value_to_double(length.get());
-    return count > 0 && count <= G_MAXUINT ? static_cast<guint>(count) : 0;
+    guint items = count > 0 && count <= G_MAXUINT ? static_cast<guint>(count) : 0;
+    // The first item has no separator.
+    if (items > 0) Spend(kLeastItemBytes * items - 1);
+    return items;
   }
 
   GRef<JSCValue> ElementOf(JSCValue* array, guint index) {
@@ -75,11 +102,19 @@ class ScriptValueWalker {
     return element;
   }
 
-  std::vector<std::string> KeysOf(JSCValue* object) {
-    std::vector<std::string> keys = ScriptObjectKeys(object);
+  // Own enumerable keys (Object.keys), each paid for at its least text before any is read;
+  // KeyAt converts them one at a time, so that a walk stopped early converts no more.
+  struct Keys {
+    GRef<JSCValue> list;
+    guint count = 0;
+  };
+  Keys KeysOf(JSCValue* object) {
+    Keys keys{ScriptObjectKeyArray(object)};
     Check();
+    if (keys.list && jsc_value_is_array(keys.list.get())) keys.count = LengthOf(keys.list.get());
     return keys;
   }
+  std::string KeyAt(const Keys& keys, guint index) { return TextOf(ElementOf(keys.list.get(), index).get()); }
 
   GRef<JSCValue> MemberOf(JSCValue* object, const std::string& key) {
     GRef<JSCValue> member = GetScriptProperty(object, key);
@@ -93,16 +128,36 @@ class ScriptValueWalker {
     return text;
   }
 
+  // Counts `bytes` more of the text; past the limit the walk fails.
+  void Spend(std::size_t bytes) {
+    spent_ += bytes;
+    if (spent_ > maxTextBytes_) Fail(ScriptJsonFailure::kTooLarge);
+  }
+  // An item about to be written: one byte of its text was paid with the count.
+  void Refund() { --spent_; }
+
  private:
   void Check() {
     if (scope_.Failed()) {
       scope_.Take();
-      throw WalkStopped{};
+      Fail(ScriptJsonFailure::kException);
     }
+  }
+
+  // Records the first failure; only a value nested too deep, when the caller keeps what fits,
+  // lets the walk go on.
+  void Fail(ScriptJsonFailure failure) {
+    if (failure_ == ScriptJsonFailure::kNone) failure_ = failure;
+    if (failure == ScriptJsonFailure::kTooDeep && completeness_ == Completeness::kKeepWhatFits) return;
+    throw WalkStopped{};
   }
 
   ScriptExceptionScope scope_;
   std::vector<JSCValue*> path_;
+  std::size_t maxTextBytes_;
+  Completeness completeness_;
+  std::size_t spent_ = 0;
+  ScriptJsonFailure failure_ = ScriptJsonFailure::kNone;
 };
 
 // Gives an array or object that ends up with nothing in it its empty form, also when the
@@ -120,6 +175,15 @@ class EmptyWhenUnfilled {
   Json::Value& out_;
   Json::ValueType kind_;
 };
+
+// Length of the shortest text of a number; the writer may use more digits, never fewer.
+std::size_t NumberTextBytes(double number) {
+  char digits[32];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+  return error == std::errc() ? static_cast<std::size_t>(end - digits) : 1;
+}
+
+constexpr std::size_t TextBytes(std::string_view text) { return text.size(); }
 
 class JsonWriter : public ScriptValueWalker {
  public:
@@ -140,24 +204,34 @@ class JsonWriter : public ScriptValueWalker {
     switch (kind) {
       case Kind::kString:
         out = TextOf(value);
+        Spend(out.asString().size() + TextBytes("\"\""));
         break;
       case Kind::kInt:
         out = jsc_value_to_int32(value);
+        Spend(NumberTextBytes(out.asInt()));
         break;
-      case Kind::kDouble:
-        out = jsc_value_to_double(value);
+      case Kind::kDouble: {
+        // No JSON reader takes the infinities or NaN back; JSON.stringify writes them as null.
+        const double number = jsc_value_to_double(value);
+        out = std::isfinite(number) ? Json::Value(number) : Json::Value();
+        Spend(std::isfinite(number) ? NumberTextBytes(number) : TextBytes("null"));
         break;
+      }
       case Kind::kBool:
         out = static_cast<bool>(jsc_value_to_boolean(value));
+        Spend(TextBytes(out.asBool() ? "true" : "false"));
         break;
       case Kind::kFunction:
         out = Json::Value(Json::objectValue);
         out[kCustomFunctionMember] = kCustomFunctionFlag;
+        Spend(TextBytes("{\"\":\"\"}") + TextBytes(kCustomFunctionMember) + TextBytes(kCustomFunctionFlag));
         break;
       case Kind::kArray:
+        Spend(TextBytes("[]"));
         WriteArray(value, out);
         break;
       case Kind::kObject:
+        Spend(TextBytes("{}"));
         WriteObject(value, out);
         break;
       case Kind::kOther:
@@ -179,27 +253,36 @@ class JsonWriter : public ScriptValueWalker {
     for (guint i = 0; i < length; ++i) {
       GRef<JSCValue> element = ElementOf(array, i);
       Kind kind = KindOf(element.get());
-      if (kind == Kind::kOther) continue;
-      if (!IsContainer(kind)) {
-        Write(element.get(), kind, out.append(Json::Value()));
-      } else if (MayVisit(element.get())) {
+      if (kind == Kind::kOther || !MayVisit(element.get(), kind)) continue;
+      Refund();
+      if (IsContainer(kind)) {
         WriteChild(element.get(), kind, out.append(Json::Value()));
+      } else {
+        Write(element.get(), kind, out.append(Json::Value()));
       }
     }
   }
 
   void WriteObject(JSCValue* object, Json::Value& out) {
     EmptyWhenUnfilled empty(out, Json::objectValue);
-    for (const std::string& key : KeysOf(object)) {
+    const Keys keys = KeysOf(object);
+    for (guint i = 0; i < keys.count; ++i) {
+      const std::string key = KeyAt(keys, i);
       GRef<JSCValue> member = MemberOf(object, key);
       Kind kind = KindOf(member.get());
       if (kind == Kind::kOther) continue;
+      // A function member is written as a marker string.
+      const bool nested = kind == Kind::kArray || kind == Kind::kObject;
+      if (!MayVisit(member.get(), nested ? kind : Kind::kString)) continue;
+      Refund();
+      Spend(key.size() + TextBytes("\"\":"));
       if (kind == Kind::kFunction) {
         out[key] = kFunctionMemberPrefix + key;
-      } else if (!IsContainer(kind)) {
-        Write(member.get(), kind, out[key]);
-      } else if (MayVisit(member.get())) {
+        Spend(out[key].asString().size() + TextBytes("\"\""));
+      } else if (nested) {
         WriteChild(member.get(), kind, out[key]);
+      } else {
+        Write(member.get(), kind, out[key]);
       }
     }
   }
@@ -225,8 +308,9 @@ class FunctionFinder : public ScriptValueWalker {
         if (ChildHolds(ElementOf(value, i).get())) return true;
       }
     } else if (kind == Kind::kObject) {
-      for (const std::string& key : KeysOf(value)) {
-        if (ChildHolds(MemberOf(value, key).get())) return true;
+      const Keys keys = KeysOf(value);
+      for (guint i = 0; i < keys.count; ++i) {
+        if (ChildHolds(MemberOf(value, KeyAt(keys, i)).get())) return true;
       }
     }
     return false;
@@ -235,7 +319,7 @@ class FunctionFinder : public ScriptValueWalker {
   bool ChildHolds(JSCValue* child) {
     Kind kind = KindOf(child);
     if (kind == Kind::kFunction) return true;
-    if (!IsContainer(kind) || !MayVisit(child)) return false;
+    if (!IsContainer(kind) || !MayVisit(child, kind)) return false;
     Visit visit(*this, child);
     return Holds(child, kind);
   }
@@ -243,22 +327,41 @@ class FunctionFinder : public ScriptValueWalker {
 
 }  // namespace
 
-Json::Value V8ValueToJson(JSCValue* value) noexcept {
-  Json::Value result;
+namespace {
+
+ScriptJsonResult Convert(JSCValue* value, std::size_t maxTextBytes, Completeness completeness) {
+  ScriptJsonResult result;
   if (!value) return result;
   try {
-    JsonWriter writer(jsc_value_get_context(value));
-    writer.Write(value, result);
+    JsonWriter writer(jsc_value_get_context(value), maxTextBytes, completeness);
+    try {
+      writer.Write(value, result.json);
+    } catch (const WalkStopped&) {
+      // What was built so far stands; the writer knows why it stopped.
+    }
+    result.failure = writer.failure();
   } catch (...) {
-    // What was built so far stands.
+    // Out of memory, or the engine failed outside a script exception.
+    result.failure = ScriptJsonFailure::kException;
   }
   return result;
+}
+
+}  // namespace
+
+Json::Value V8ValueToJson(JSCValue* value) noexcept {
+  return Convert(value, std::numeric_limits<std::size_t>::max(), Completeness::kKeepWhatFits).json;
+}
+
+ScriptJsonResult V8ValueToJsonChecked(JSCValue* value, std::size_t maxTextBytes) noexcept {
+  return Convert(value, maxTextBytes, Completeness::kWholeOrFail);
 }
 
 bool V8ValueHasFunction(JSCValue* value) noexcept {
   if (!value) return false;
   try {
-    FunctionFinder finder(jsc_value_get_context(value));
+    FunctionFinder finder(jsc_value_get_context(value), std::numeric_limits<std::size_t>::max(),
+                          Completeness::kKeepWhatFits);
     return finder.Holds(value);
   } catch (...) {
     return false;

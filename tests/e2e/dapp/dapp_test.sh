@@ -23,15 +23,7 @@ log="$app/logs/dappcheck.log"
 "$prog/duvo3" "--app=$app" > "$tmp/out.txt" 2> "$tmp/err.txt" &
 host_pid=$!
 
-report=""
-for _ in $(seq 300); do
-  if [ -f "$log" ] && grep -q 'DAPP-CHECKS' "$log"; then
-    report="$(grep -o 'DAPP-CHECKS.*' "$log" | tail -1)"
-    break
-  fi
-  kill -0 "$host_pid" 2>/dev/null || break
-  sleep 0.1
-done
+e2e_await_report "$log" 'DAPP-CHECKS'
 
 [ -f "$log" ] && grep -E '(^|\] )(ok|FAIL|frame: )' "$log" | sed 's/^\[[^]]*\] //'
 case "$report" in

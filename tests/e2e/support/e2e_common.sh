@@ -10,6 +10,9 @@
 #   and waits up to five seconds for it to write PORT_FILE; false when it did not.
 # e2e_make_program FOLDER BUILT LIBRARY: a program folder holding a copy of the host BUILT as
 #   "duvo3" and a "config.ini" that names LIBRARY as its library folder.
+# e2e_await_report LOG MARKER: waits up to thirty seconds, while the host ($host_pid) runs, for
+#   a line of the application log LOG holding MARKER; $report is the last such line from MARKER
+#   on, "" when none came.
 # fail TEXT: reports a failed check and counts it in $failures.
 
 e2e_require_display() {
@@ -46,6 +49,18 @@ e2e_make_program() {
   mkdir -p "$1"
   cp "$2" "$1/duvo3"
   printf '[global]\ndllpath=%s\n' "$3" > "$1/config.ini"
+}
+
+e2e_await_report() {
+  report=""
+  for _ in $(seq 300); do
+    if [ -f "$1" ] && grep -q "$2" "$1"; then
+      report="$(grep -o "$2.*" "$1" | tail -1)"
+      return
+    fi
+    kill -0 "$host_pid" 2>/dev/null || return
+    sleep 0.1
+  done
 }
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

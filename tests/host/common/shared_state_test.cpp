@@ -1,8 +1,11 @@
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "host/common/app_registry.h"
 #include "host/common/call_semaphore.h"
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
@@ -156,6 +159,75 @@ TEST_F(SharedStateTest, OversizeChangeIsRefusedAndTheDocumentStays) {
   reply["data"] = std::string(1048576, 'z');
   EXPECT_FALSE(ReplyStorePut("big", reply));
   EXPECT_TRUE(ReplyStoreTake("big").isNull());
+}
+
+// `depth` objects, each the member "next" of the one around it.
+Json::Value Nested(int depth) {
+  Json::Value value(Json::objectValue);
+  for (int i = 1; i < depth; ++i) {
+    Json::Value outer(Json::objectValue);
+    outer["next"] = std::move(value);
+    value = std::move(outer);
+  }
+  return value;
+}
+
+Json::Value InfinityBeside(const char* text) {
+  Json::Value value = Parse(text);
+  value["b"] = -std::numeric_limits<double>::infinity();
+  return value;
+}
+
+int NestedDepth(const Json::Value& value) {
+  int depth = 0;
+  for (const Json::Value* at = &value; at->isObject(); at = &(*at)["next"]) ++depth;
+  return depth;
+}
+
+TEST_F(SharedStateTest, DocumentTheReaderCannotTakeBackIsNeverWritten) {
+  // The document nests a shared value two levels down: {"customObjMap":{"X":...}}.
+  const int deepestValue = 1000 - 2;
+  const struct {
+    const char* what;
+    Json::Value data;
+    bool written;
+  } cases[] = {
+      {"infinity", Json::Value(std::numeric_limits<double>::infinity()), false},
+      {"minus infinity in an object", InfinityBeside(R"({"a":1})"), false},
+      {"nesting one past the reader's limit", Nested(deepestValue + 1), false},
+      {"the deepest nesting the reader takes", Nested(deepestValue), true},
+      {"NaN, which is written as null", Json::Value(std::nan("")), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(RegistryPut("app", Parse(R"({"name":"app","zzz":"sentinel"})")));
+    Json::Value record(Json::objectValue);
+    record["name"] = "X";
+    record["data"] = c.data;
+    const std::string before = DocumentText();
+    EXPECT_EQ(RegistryPut(kRegistryKindCustomObj, record), c.written);
+    if (!c.written) EXPECT_EQ(DocumentText(), before);
+    // Every member survives, those sorted after the value too, and a later write keeps them.
+    EXPECT_TRUE(RegistryPut(kRegistryKindCustomObj, Parse(R"({"name":"Y","data":1})")));
+    const Json::Value document = RegistryGet("app", "");
+    EXPECT_EQ(document["name"].asString(), "app");
+    EXPECT_EQ(document["zzz"].asString(), "sentinel");
+    EXPECT_EQ(document["customObjMap"]["Y"].asInt(), 1);
+    EXPECT_EQ(document["customObjMap"].isMember("X"), c.written);
+  }
+
+  ASSERT_TRUE(RegistryPut(kRegistryKindCustomObj, [&] {
+    Json::Value record(Json::objectValue);
+    record["name"] = "D";
+    record["data"] = Nested(deepestValue);
+    return record;
+  }()));
+  EXPECT_EQ(NestedDepth(RegistryGet(kRegistryKindCustomObj, "D")), deepestValue);
+
+  Json::Value reply(Json::objectValue);
+  reply["n"] = std::numeric_limits<double>::infinity();
+  EXPECT_FALSE(ReplyStorePut("k", reply));
+  EXPECT_TRUE(ReplyStoreTake("k").isNull());
 }
 
 TEST_F(SharedStateTest, CallSemaphoreNamesAndCount) {

@@ -1,7 +1,9 @@
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "lib/base/text.h"
 #include "lib/script/script_json.h"
 #include "script_test_context.h"
 
@@ -28,6 +30,12 @@ TEST_F(ValueToJsonTest, ConvertsEachKindOfValue) {
       {"-2147483648", "-2147483648"},
       {"-2147483649", "-2147483649.0"},
       {"1e300", "1e300"},
+      // no JSON reader takes the infinities or NaN back: null, kept in place as JSON.stringify does
+      {"Infinity", "null"},
+      {"-Infinity", "null"},
+      {"NaN", "null"},
+      {"({v: Infinity, w: 1})", "{\"v\": null, \"w\": 1}"},
+      {"[1, NaN, -Infinity]", "[1, null, null]"},
       {"true", "true"},
       // strings: NUL, non-ASCII and characters outside the basic plane survive
       {"'a\\u0000b'", "\"a\\u0000b\""},
@@ -130,6 +138,110 @@ TEST_F(ValueToJsonTest, ExceptionAlreadyPendingOnTheContextSurvives) {
   ASSERT_NE(pending, nullptr);
   EXPECT_STREQ(jsc_exception_get_message(pending), "outer");
   jsc_context_clear_exception(context());
+}
+
+// The conversion for callers that keep only whole values.
+class CheckedToJsonTest : public ScriptTest {
+ protected:
+  static constexpr std::size_t kStoreBytes = 1048576;
+};
+
+const char* FailureName(ScriptJsonFailure failure) {
+  switch (failure) {
+    case ScriptJsonFailure::kNone: return "none";
+    case ScriptJsonFailure::kException: return "exception";
+    case ScriptJsonFailure::kTooDeep: return "too deep";
+    case ScriptJsonFailure::kTooLarge: return "too large";
+  }
+  return "?";
+}
+
+std::string Chain(int depth, const char* innermost) {
+  return "var d = " + std::string(innermost) + "; for (var i = 1; i < " + std::to_string(depth) +
+         "; ++i) d = {next: d}; d";
+}
+
+TEST_F(CheckedToJsonTest, WholeValuesConvertAsTheLenientConversionDoes) {
+  const char* scripts[] = {
+      "({a: [1, 'x', 2.5, true], f() {}, n: null, c: {d: Infinity}})",
+      "[function () {}, [], {}]",
+      "var o = {n: 1}; o.self = o; o",
+      "NaN",
+      "'text'",
+  };
+  for (const char* script : scripts) {
+    GRef<JSCValue> value = Eval(script);
+    ScriptJsonResult result = V8ValueToJsonChecked(value.get(), kStoreBytes);
+    EXPECT_TRUE(result.complete()) << script << ": " << FailureName(result.failure);
+    EXPECT_EQ(result.json, V8ValueToJson(value.get())) << script;
+  }
+  // The deepest value the reader takes back, and the same one level deeper.
+  ScriptJsonResult deepest = V8ValueToJsonChecked(Eval(Chain(kMaxScriptValueDepth, "{}")).get(), kStoreBytes);
+  EXPECT_TRUE(deepest.complete()) << FailureName(deepest.failure);
+  EXPECT_EQ(Parse(Compact(deepest.json)), deepest.json);
+}
+
+struct FailureCase {
+  const char* what;
+  std::string script;
+  ScriptJsonFailure failure;
+};
+
+TEST_F(CheckedToJsonTest, ValuesThatCannotBeHadWholeFailQuickly) {
+  const FailureCase cases[] = {
+      {"one level too deep", Chain(kMaxScriptValueDepth + 1, "{}"), ScriptJsonFailure::kTooDeep},
+      {"a member past the deepest level", Chain(kMaxScriptValueDepth, "{x: 1}"), ScriptJsonFailure::kTooDeep},
+      {"an element past the deepest level", Chain(kMaxScriptValueDepth, "['x']"), ScriptJsonFailure::kTooDeep},
+      {"nested far too deep", Chain(100000, "{}"), ScriptJsonFailure::kTooDeep},
+      {"throwing getter", "({a: 1, get b() { throw new Error('x') }, c: 3})", ScriptJsonFailure::kException},
+      {"throwing getter inside an array", "[1, {get y() { throw 1 }}, 3]", ScriptJsonFailure::kException},
+      {"throwing ownKeys", "new Proxy({}, {ownKeys() { throw 1 }})", ScriptJsonFailure::kException},
+      {"sparse array of a million", "var a = []; a.length = 1e6; a", ScriptJsonFailure::kTooLarge},
+      {"a text longer than the store", "'x'.repeat(1048576)", ScriptJsonFailure::kTooLarge},
+      {"members whose texts pass the limit together",
+       "var o = {}; for (var i = 0; i < 20000; ++i) o['k' + i] = 'x'.repeat(100); o",
+       ScriptJsonFailure::kTooLarge},
+      {"a proxy making a new object for every member, deep",
+       "var make = () => new Proxy({}, {ownKeys: () => ['a', 'b'],"
+       " getOwnPropertyDescriptor: () => ({value: 0, enumerable: true, configurable: true}),"
+       " get: () => make()}); make()",
+       ScriptJsonFailure::kTooDeep},
+      {"a proxy making a new object for every member, wide",
+       "var keys = []; for (var i = 0; i < 2000; ++i) keys.push('k' + i);"
+       "var leaf = () => new Proxy({}, {ownKeys: () => keys,"
+       " getOwnPropertyDescriptor: () => ({value: 0, enumerable: true, configurable: true}),"
+       " get: () => ({text: 'x'.repeat(1000)})}); leaf()",
+       ScriptJsonFailure::kTooLarge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GRef<JSCValue> value = Eval(c.script);
+    const auto start = std::chrono::steady_clock::now();
+    ScriptJsonResult result = V8ValueToJsonChecked(value.get(), kStoreBytes);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_STREQ(FailureName(result.failure), FailureName(c.failure));
+    EXPECT_LT(took, std::chrono::milliseconds(500));
+    EXPECT_EQ(jsc_context_get_exception(context()), nullptr);
+  }
+}
+
+// Values with nothing left out: a left-out item costs its least text, as if written.
+TEST_F(CheckedToJsonTest, TheLimitIsTheLengthOfTheCompactText) {
+  const char* scripts[] = {
+      "({a: [1, 'xy', 2.5], b: true, c: {}, d: [], e: false})",
+      "[function () {}, {f() {}}, -7, '\u00e9']",
+      "({v: Infinity, k: 'v'})",
+      "[[[]]]",
+  };
+  for (const char* script : scripts) {
+    GRef<JSCValue> value = Eval(script);
+    // The store's writer: compact, UTF-8 unescaped.
+    const std::size_t bytes = JsonToText(V8ValueToJson(value.get())).size();
+    EXPECT_STREQ(FailureName(V8ValueToJsonChecked(value.get(), bytes).failure), "none")
+        << script << " in " << bytes;
+    EXPECT_STREQ(FailureName(V8ValueToJsonChecked(value.get(), bytes - 1).failure), "too large")
+        << script << " in " << bytes - 1;
+  }
 }
 
 class JsonToValueTest : public ScriptTest {};

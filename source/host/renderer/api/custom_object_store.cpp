@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "host/common/app_registry.h"
+#include "host/common/shared_document.h"
 #include "host/common/shared_state.h"
 #include "lib/base/text.h"
 #include "lib/script/script_json.h"
@@ -32,13 +33,18 @@ std::string CustomObjectStore::NormalizeName(std::string name) { return ToUpper(
 
 bool CustomObjectStore::PutObj(const std::string& rawName, JSCValue* value, int ownerBrowserId) {
   const std::string name = NormalizeName(rawName);
-  live_.insert_or_assign(name, Entry{GRef<JSCValue>::Retain(value), ownerBrowserId});
-  Json::Value data = V8ValueToJson(value);
+  // Only a whole value is shared: part of one, or one whose text the registry could never
+  // hold, is refused before anything is stored.
+  ScriptJsonResult converted = V8ValueToJsonChecked(value, kSharedDocumentBytes);
+  if (!converted.complete()) return false;
+  Json::Value& data = converted.json;
   if (data.isNull() || data.isObject()) {
     data[kOwnerBrowserIdMember] = ownerBrowserId;
     data[kCustomObjectNameMember] = name;
   }
-  return PutRecord(name, data);
+  if (!PutRecord(name, data)) return false;
+  live_.insert_or_assign(name, Entry{GRef<JSCValue>::Retain(value), ownerBrowserId});
+  return true;
 }
 
 GRef<JSCValue> CustomObjectStore::GetObj(JSCContext* context, const std::string& rawName,

@@ -31,8 +31,10 @@ class CustomObjectStore {
     int ownerBrowserId = 0;
   };
 
-  // Keeps the live value for its owner and files its JSON form. False when the shared
-  // registry did not take it (then only the owner can read it back).
+  // Files the value's JSON form and keeps the live value for its owner. False, with nothing
+  // stored and an earlier value under the name left as it was, when the value cannot be
+  // converted whole (a script exception while reading it, nesting past the reader's depth
+  // limit, a text longer than the registry holds) or the shared registry did not take it.
   bool PutObj(const std::string& name, JSCValue* value, int ownerBrowserId);
   // The owner's live value, or a copy rebuilt from the registry whose functions are served by
   // `functions`; null for a name never stored.

@@ -7,6 +7,7 @@
 
 #include "api_test_fixture.h"
 #include "host/renderer/api/app_methods.h"
+#include "lib/base/text.h"
 #include "lib/script/script_function.h"
 
 namespace duvo3::testing {
@@ -149,6 +150,36 @@ TEST_F(SharedValuesTest, RemovalByAnotherPageLeavesTheOwnersLiveValue) {
   // Removing a name never stored succeeds.
   EXPECT_EQ(page->Text("[dapp.removeObj('none'), dapp.removeStr('none')].join()"), "true,true");
   EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(SharedValuesTest, ValuesTheStoreCannotHoldWholeAreRefusedAndStoreNothing) {
+  StartApp();
+  TestPage& second = OtherPage();
+  page->Eval("var sentinel = {k: 'kept'}; dapp.putObj('x', sentinel); dapp.putStr('zzz', 'last');");
+  const std::string before = JsonToText(RegistryGet(kRegistryKindApp, ""));
+  const std::string name = second.Text("dapp.name");
+  ASSERT_NE(name, "null");
+  const char* refused[] = {
+      // whole it fits the conversion; inside the document it is nested past the reader's limit
+      "(function () { var d = {}; for (var i = 1; i < 999; ++i) d = {next: d}; return d; })()",
+      "(function () { var d = {}; for (var i = 0; i < 5000; ++i) d = {next: d}; return d; })()",
+      "({a: 1, get b() { throw new Error('no b'); }})",
+      "new Proxy({}, {ownKeys: function () { throw new Error('no keys'); }})",
+      "(function () { var a = []; a.length = 1e6; return a; })()",
+      "'x'.repeat(1048576)",
+  };
+  for (const char* value : refused) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(page->Text(std::string("dapp.putObj('x', ") + value + ")"), "false");
+    // The earlier value stands, for its owner and for the others, and so does the rest.
+    EXPECT_EQ(page->Text("dapp.getObj('x') === sentinel"), "true");
+    EXPECT_EQ(second.Text("dapp.getObj('x').k"), "kept");
+    EXPECT_EQ(second.Text("dapp.getStr('zzz') + ' ' + dapp.name"), "last " + name);
+    EXPECT_EQ(JsonToText(RegistryGet(kRegistryKindApp, "")), before);
+  }
+  // Infinities and NaN are stored as null in their places.
+  EXPECT_EQ(page->Text("dapp.putObj('inf', {v: Infinity, w: [NaN, -Infinity, 1]})"), "true");
+  EXPECT_EQ(second.Text("JSON.stringify([dapp.getObj('inf').v, dapp.getObj('inf').w])"), "[null,[null,null,1]]");
 }
 
 TEST_F(SharedValuesTest, OwnerOfANameIsReadFromTheRegistry) {
