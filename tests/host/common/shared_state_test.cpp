@@ -206,7 +206,9 @@ TEST_F(SharedStateTest, DocumentTheReaderCannotTakeBackIsNeverWritten) {
     record["data"] = c.data;
     const std::string before = DocumentText();
     EXPECT_EQ(RegistryPut(kRegistryKindCustomObj, record), c.written);
-    if (!c.written) EXPECT_EQ(DocumentText(), before);
+    if (!c.written) {
+      EXPECT_EQ(DocumentText(), before);
+    }
     // Every member survives, those sorted after the value too, and a later write keeps them.
     EXPECT_TRUE(RegistryPut(kRegistryKindCustomObj, Parse(R"({"name":"Y","data":1})")));
     const Json::Value document = RegistryGet("app", "");
