@@ -25,8 +25,11 @@
 //   "SendAppMessage"              [2] window class, [3] window title, [4] text
 //   "ExecuteJavaScript"           [2] script, [3] main frame (bool), [4] frame name, [5] frame id
 //   "SetHeaderMap"                [2] JSON text of the headers object
-//   "CallCustomFunc"              a shared object's function called from another page; see
-//                                 custom_function_protocol.h
+//   "CallCustomFunc"              a shared object's function called from another page:
+//                                 [2] object name (the function name up to its first "."),
+//                                 [3] function name, [4] the caller's browser id, [5] on: one
+//                                 JSON text per argument (null for a DOM event object); the
+//                                 owner files a getter's result itself, nobody waits
 //
 // Messages from the browser process to a web process, kind "app":
 //   "SetHeaderMap"                [2] JSON text of the headers ("" for none), for the

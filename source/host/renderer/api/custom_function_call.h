@@ -2,12 +2,9 @@
 // object runs the real function with the caller's arguments and, for a getter, hands the
 // result back through the ReplyStore.
 //
-// The message "CallCustomFunc" (kind "app", nobody waits on the semaphore):
-//   [2] object name: the function name up to its first "."
-//   [3] function name, whole ("CART.getTotal", "cus_temp_func_" + 32 hex digits)
-//   [4] the caller's browser id
-//   [5] onwards one item per argument: the compact JSON text of the argument (functions as
-//       markers), or null for a DOM event object
+// The message "CallCustomFunc" (its items in app_protocol.h): the function name is the whole
+// name ("CART.getTotal", "cus_temp_func_" + 32 hex digits), each argument the compact JSON text
+// of the argument (functions as markers).
 // A getter's message carries a sequence number of its own (the message still waits for
 // nothing): the reply echoes it, so the caller never takes the late reply of an earlier call
 // that gave up for its own.
