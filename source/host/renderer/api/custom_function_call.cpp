@@ -45,7 +45,10 @@ GRef<JSCValue> FollowMembers(JSCValue* object, const std::vector<std::string>& p
 }  // namespace
 
 std::string CustomFunctionReplyKey(const std::string& functionName, int callerBrowserId) {
-  return functionName + std::to_string(callerBrowserId);
+  // Browser ids are counted per host process: a second instance of the application has a
+  // browser of the same id, and without the instance its caller could take the first one's
+  // result.
+  return functionName + std::to_string(callerBrowserId) + "@" + HostInstanceId();
 }
 
 bool IsCustomGetter(const std::string& functionName) {

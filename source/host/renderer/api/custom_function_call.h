@@ -9,7 +9,8 @@
 // nothing): the reply echoes it, so the caller never takes the late reply of an earlier call
 // that gave up for its own.
 //
-// The reply, filed under CustomFunctionReplyKey: {"result": value, "call": sequence}.
+// The reply, filed under CustomFunctionReplyKey (function name, caller's browser id, "@" and the
+// host instance): {"result": value, "call": sequence}.
 //
 // Runs on the render process's main thread.
 #pragma once

@@ -85,7 +85,7 @@ TEST_F(CustomFunctionsTest, GetterWaitsForTheOwnersResultOtherFunctionsReturnAtO
   EXPECT_EQ(JsonToText(getter.message.arguments), R"(["app",false,"CART","CART.getTotal",7])");
   EXPECT_NE(getter.message.sequence, 0u);
   // Taken: nothing is left for the next call.
-  EXPECT_TRUE(ReplyStoreTake("CART.getTotal7").isNull());
+  EXPECT_TRUE(ReplyStoreTake(CustomFunctionReplyKey("CART.getTotal", 7)).isNull());
 
   answer.reset();
   const auto start = std::chrono::steady_clock::now();
@@ -176,14 +176,14 @@ TEST_F(CustomFunctionsTest, UnansweredGetterGivesNullAfterItsPollsAndDropsStaleR
   Json::Value stale(Json::objectValue);
   stale["data"][kCustomFunctionResultMember] = 1;
   stale["data"][kCustomFunctionCallMember] = Json::UInt64(1);
-  ASSERT_TRUE(ReplyStorePut("CART.getTotal7", stale));
+  ASSERT_TRUE(ReplyStorePut(CustomFunctionReplyKey("CART.getTotal", 7), stale));
 
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(page->Text("cart.getTotal() === null"), "true");
   const long long elapsed = Millis(std::chrono::steady_clock::now() - start);
   EXPECT_GE(elapsed, 2290);
   EXPECT_LT(elapsed, 2900);
-  EXPECT_TRUE(ReplyStoreTake("CART.getTotal7").isNull());
+  EXPECT_TRUE(ReplyStoreTake(CustomFunctionReplyKey("CART.getTotal", 7)).isNull());
 }
 
 TEST_F(CustomFunctionsTest, FailedSendThrows) {

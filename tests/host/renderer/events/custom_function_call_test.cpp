@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/renderer/api/api_test_fixture.h"
+#include "host/common/shared_state.h"
 #include "host/renderer/api/custom_function_handler.h"
 
 namespace duvo3::testing {
@@ -109,3 +110,24 @@ TEST_F(CustomFunctionCallTest, OnlyTheLiveObjectOfTheAddressedBrowserIsCalled) {
 
 }  // namespace
 }  // namespace duvo3::testing
+
+namespace duvo3 {
+namespace {
+
+// Two instances of one application count their browsers alike; a getter's result filed by
+// the other instance's owner must never answer this instance's caller.
+TEST(CustomFunctionReplyKeyTest, TheKeyCarriesTheHostInstance) {
+  std::string& instance = HostInstanceId();
+  const std::string saved = instance;
+  instance = "1001";
+  const std::string first = CustomFunctionReplyKey("CART.getTotal", 8);
+  instance = "1002";
+  const std::string second = CustomFunctionReplyKey("CART.getTotal", 8);
+  instance = saved;
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.rfind("CART.getTotal8", 0), 0u) << first;
+  EXPECT_NE(CustomFunctionReplyKey("CART.getTotal", 8), CustomFunctionReplyKey("CART.getTotal", 81));
+}
+
+}  // namespace
+}  // namespace duvo3
