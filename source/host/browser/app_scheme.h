@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/scheme_request.h"
-#include "host/renderer/trusted_origins.h"
+#include "host/common/trusted_origins.h"
 
 namespace duvo3 {
 

@@ -17,7 +17,7 @@
 
 #include "host/common/browser_identity.h"
 #include "lib/messaging/object_message.h"
-#include "host/renderer/trusted_origins.h"
+#include "host/common/trusted_origins.h"
 
 namespace duvo3 {
 

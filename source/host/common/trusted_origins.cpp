@@ -1,4 +1,4 @@
-#include "host/renderer/trusted_origins.h"
+#include "host/common/trusted_origins.h"
 
 #include <glib.h>
 
