@@ -15,6 +15,14 @@ std::string SchemeRequest::Path() const {
   return path ? path : "";
 }
 
+std::optional<std::string> SchemeRequest::Header(const std::string& name) const {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request_.get());
+  const char* value =
+      headers != nullptr ? soup_message_headers_get_one(headers, name.c_str()) : nullptr;
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
 void SchemeRequest::Finish(std::string body, const std::string& contentType) {
   if (!request_) return;
   const gsize length = body.size();

@@ -3,6 +3,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <string>
 
 #include "lib/script/gobject_ref.h"
@@ -17,6 +18,8 @@ class SchemeRequest {
   std::string Uri() const;
   // The path as the URL carries it (still percent-escaped).
   std::string Path() const;
+  // A request header ("Origin", "Referer"); null when the request does not carry it.
+  std::optional<std::string> Header(const std::string& name) const;
 
   // An empty content type lets the engine decide.
   void Finish(std::string body, const std::string& contentType);

@@ -168,6 +168,13 @@ void WebContext::RegisterScheme(const std::string& scheme,
       [](gpointer data) { delete static_cast<SchemeBinding*>(data); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  // The web process itself refuses, before looking into its memory cache, every load of the
+  // scheme's URLs (script, image, frame, fetch, navigation) that a document of another scheme
+  // asks for. The handler cannot do it alone: the engine sends no Referer from documents of
+  // the scheme and lets any page drop its own, so a request names its requester only now and
+  // then, and a file once loaded is handed from the memory cache to later requesters without
+  // asking the handler again.
+  webkit_security_manager_register_uri_scheme_as_display_isolated(security, scheme.c_str());
 }
 
 void WebContext::Shutdown() { ContextSlot().reset(); }

@@ -43,7 +43,8 @@ class WebContext {
   // Null before Initialize and after Shutdown.
   static WebKitWebContext* Get();
   // Serves every request of `scheme` through `handler` on the main thread. The scheme is
-  // also marked CORS-enabled so that its pages may fetch each other's files.
+  // also marked CORS-enabled so that its pages may fetch each other's files, and display
+  // isolated: only documents of the same scheme may load or open its URLs.
   static void RegisterScheme(const std::string& scheme,
                              std::function<void(SchemeRequest)> handler);
   static void Shutdown();

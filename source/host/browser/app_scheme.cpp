@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "host/startup/manifest.h"
 #include "lib/base/app_values.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/files.h"
@@ -101,13 +102,26 @@ AppSchemeHandlerFactory::AppSchemeHandlerFactory() {
   settings_.whiteList = DvoWhiteList();
   settings_.cipherKey = DefaultCipherKey();
   settings_.contentTypes = ContentTypeMap();
+  settings_.appId = AppId();
+  settings_.trustedOrigins = TrustedOriginTexts();
   for (std::string& mask : settings_.whiteList) mask = WithBackslashes(mask);
+  trusted_ = TrustedOrigins(settings_.appId, settings_.trustedOrigins);
 }
 
 AppSchemeHandlerFactory::AppSchemeHandlerFactory(Settings settings)
     : settings_(std::move(settings)) {
   FillBuiltInContentTypes(settings_.contentTypes);
   for (std::string& mask : settings_.whiteList) mask = WithBackslashes(mask);
+  trusted_ = TrustedOrigins(settings_.appId, settings_.trustedOrigins);
+}
+
+bool AppSchemeHandlerFactory::Serves(const std::string& uri,
+                                     const std::optional<std::string>& origin,
+                                     const std::optional<std::string>& referer) const {
+  if (!trusted_.IsApplicationUrl(uri)) return false;
+  if (origin) return trusted_.Trusts(*origin);
+  if (referer) return trusted_.Trusts(*referer);
+  return true;
 }
 
 std::optional<AppResource> AppSchemeHandlerFactory::Load(const std::string& urlPath) const {
@@ -166,6 +180,10 @@ void FinishLoadJob(GObject*, GAsyncResult* result, gpointer) {
 }  // namespace
 
 void AppSchemeHandlerFactory::Create(SchemeRequest request) const {
+  if (!Serves(request.Uri(), request.Header("Origin"), request.Header("Referer"))) {
+    request.Fail("refused");
+    return;
+  }
   const std::string path = request.Path();
   auto* job = new LoadJob{this, path, std::move(request), std::nullopt};
   GTask* task = g_task_new(nullptr, nullptr, FinishLoadJob, nullptr);

@@ -1,5 +1,7 @@
-// The "duvo-app" scheme: every request is answered with a file of the application folder,
-// plain in developer mode and for white-listed files, otherwise decrypted with the cipher key.
+// The "duvo-app" scheme: a request of the application's own host, by one of its documents or
+// a trusted origin, is answered with a file of the application folder, plain in developer
+// mode and for white-listed files, otherwise decrypted with the cipher key. Any other request
+// fails, so no other page receives the application's (decrypted) code.
 #pragma once
 
 #include <map>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "engine/scheme_request.h"
+#include "host/common/trusted_origins.h"
 
 namespace duvo3 {
 
@@ -46,6 +49,8 @@ class AppSchemeHandlerFactory {
     std::vector<std::string> whiteList;  // masks, "/" or "\\" as separators
     std::string cipherKey;
     std::map<std::string, std::string> contentTypes;
+    std::string appId;                        // the only host served
+    std::vector<std::string> trustedOrigins;  // origin texts as the manifest lists them
   };
 
   // Takes the settings from the application values (they do not change after start-up) and
@@ -53,16 +58,26 @@ class AppSchemeHandlerFactory {
   AppSchemeHandlerFactory();
   explicit AppSchemeHandlerFactory(Settings settings);
 
+  // Whether a request of `uri` is served: its host must be the application id, and a requester
+  // that the request names (the Origin header, else the Referer) must be the application's
+  // own origin or a trusted one; "null" (an opaque origin) is no requester that is served. A
+  // request that names none is served: the engine names no requester for the application's
+  // own documents (it sends no Referer from a document that is not HTTP), and documents of
+  // other schemes cannot send one at all (the scheme is display isolated, WebContext).
+  bool Serves(const std::string& uri, const std::optional<std::string>& origin,
+              const std::optional<std::string>& referer) const;
+
   // The answer to a request of `urlPath`; null when the request fails. Reads files only, so
   // it may run on any thread.
   std::optional<AppResource> Load(const std::string& urlPath) const;
 
-  // Answers the request: the file is read (and decrypted) on a worker thread, so a large file
+  // Answers the request (a refused one with an error, without reading anything): the file is read (and decrypted) on a worker thread, so a large file
   // does not hold up the main loop, and the request is finished back on the main thread.
   void Create(SchemeRequest request) const;
 
  private:
   Settings settings_;
+  TrustedOrigins trusted_;
 };
 
 }  // namespace duvo3

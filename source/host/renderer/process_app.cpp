@@ -12,6 +12,7 @@
 #include "host/renderer/api/v8_object_cache.h"
 #include "host/renderer/context_hosts.h"
 #include "host/renderer/context_installers.h"
+#include "host/renderer/document_origin.h"
 #include "lib/base/app_values.h"
 
 namespace duvo3 {
@@ -39,10 +40,11 @@ std::optional<BrowserIdentity> ProcessApp::Identity(int browserId) const {
   return found != identities_.end() ? found->second : std::nullopt;
 }
 
-bool ProcessApp::OnContextCreated(const std::string& url, WebKitWebPage* page, WebKitFrame* frame,
-                                  JSCContext* context, int browserId, std::uint64_t frameId,
-                                  bool mainFrame) {
-  if (!trusted_.Trusts(url)) return false;
+bool ProcessApp::OnContextCreated(const std::string& url, const std::string& origin,
+                                  WebKitWebPage* page, WebKitFrame* frame, JSCContext* context,
+                                  int browserId, std::uint64_t frameId, bool mainFrame) {
+  if (!trusted_.TrustsDocument(url, origin)) return false;
+  RefuseDomainRelaxing(context);
 
   if (AppObjectInstance() == nullptr) {
     OpenSharedState(browserId);

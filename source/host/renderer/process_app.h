@@ -17,7 +17,7 @@
 
 #include "host/common/browser_identity.h"
 #include "lib/messaging/object_message.h"
-#include "host/renderer/trusted_origins.h"
+#include "host/common/trusted_origins.h"
 
 namespace duvo3 {
 
@@ -31,10 +31,13 @@ class ProcessApp {
   // Who the browser is; null for a browser this process was not told of or has no record.
   std::optional<BrowserIdentity> Identity(int browserId) const;
 
-  // A new context of a frame whose document has `url`. Puts the host's objects on it only when
-  // the origin is trusted; false when it put nothing.
-  bool OnContextCreated(const std::string& url, WebKitWebPage* page, WebKitFrame* frame,
-                        JSCContext* context, int browserId, std::uint64_t frameId, bool mainFrame);
+  // A new context of a frame whose document has `url` and the security origin `origin` (its
+  // serialisation, "null" when opaque). Puts the host's objects on it only when the document
+  // is trusted (TrustedOrigins::TrustsDocument), after making document.domain unable to relax
+  // its origin; false when it put nothing.
+  bool OnContextCreated(const std::string& url, const std::string& origin, WebKitWebPage* page,
+                        WebKitFrame* frame, JSCContext* context, int browserId,
+                        std::uint64_t frameId, bool mainFrame);
 
   // A context that goes. `trusted` says whether OnContextCreated put objects on it.
   void OnContextReleased(JSCContext* context, int browserId, bool mainFrame, bool trusted);

@@ -9,6 +9,7 @@
 #include "host/common/call_semaphore.h"
 #include "host/common/peer_messaging.h"
 #include "host/common/shared_state.h"
+#include "host/renderer/document_origin.h"
 #include "host/renderer/frame_contexts.h"
 #include "host/renderer/page_transport.h"
 #include "host/renderer/process_app.h"
@@ -90,9 +91,11 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
     }
 
     const char* uri = webkit_frame_get_uri(frame);
-    entry.trusted = CurrentProcessApp().OnContextCreated(uri != nullptr ? uri : "", page, frame,
-                                                          context.get(), browserId, frameId,
-                                                          entry.mainFrame);
+    // Read before any script of the new document runs, so the page cannot fake it.
+    const std::string origin = DocumentOriginText(context.get());
+    entry.trusted = CurrentProcessApp().OnContextCreated(uri != nullptr ? uri : "", origin, page,
+                                                          frame, context.get(), browserId,
+                                                          frameId, entry.mainFrame);
     ProcessFrameContexts().MarkTrusted(frameId, entry.trusted);
   });
 }

@@ -13,16 +13,9 @@ server_script="$4"
 . "$(dirname "$0")/../support/e2e_common.sh"
 . "$(dirname "$0")/../support/host_run.sh"
 e2e_require_display
-command -v python3 > /dev/null || { echo "FAIL: no python3"; exit 1; }
+. "$(dirname "$0")/report_pages.sh"
 e2e_make_scratch
-
-pages="$tmp/pages.txt"
-: > "$pages"
-python3 "$server_script" "$remote" "$pages" "$tmp/ports" &
-server_pid=$!
-for _ in $(seq 50); do [ -s "$tmp/ports" ] && break; sleep 0.1; done
-[ -s "$tmp/ports" ] || { echo "FAIL: the report server did not start"; exit 1; }
-read -r port_a port_b < "$tmp/ports"
+start_report_server "$server_script" "$remote"
 
 app="$tmp/app"
 cp -r "$source_app" "$app"
@@ -33,17 +26,10 @@ done
 export DUVO3_E2E_REPORT="$tmp/host.txt"
 : > "$DUVO3_E2E_REPORT"
 
-start_host "$driver" "--app=$app"
-for _ in $(seq 300); do
-  grep -qx done "$pages" && break
-  kill -0 "$host_pid" 2>/dev/null || break
-  sleep 0.1
-done
+run_host_until_done "$driver" "--app=$app"
 # Give the host's checks the time they may still need, then end it.
 for _ in $(seq 100); do grep -q '^relayed: receiver' "$DUVO3_E2E_REPORT" && break; sleep 0.1; done
-kill "$host_pid" 2>/dev/null
-wait "$host_pid" 2>/dev/null
-host_pid=""
+end_host
 
 echo "--- pages"; cat "$pages"
 echo "--- host"; cat "$DUVO3_E2E_REPORT"

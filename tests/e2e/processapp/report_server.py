@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Serves a folder on two ports of 127.0.0.1 and appends the text of every /report?TEXT
-request to a file. Writes "PORT_A PORT_B" to the ports file once both listen.
+request to a file; a page asked for with "csp=sandbox" in its query comes with the header
+"Content-Security-Policy: sandbox allow-scripts". Writes "PORT_A PORT_B" to the ports file
+once both listen.
 Usage: report_server.py FOLDER REPORT_FILE PORTS_FILE"""
 import functools
 import http.server
@@ -23,6 +25,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.end_headers()
             return
         super().do_GET()
+
+    def end_headers(self):
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+        if query.get("csp") == ["sandbox"]:
+            self.send_header("Content-Security-Policy", "sandbox allow-scripts")
+        super().end_headers()
 
     def log_message(self, *args):
         pass

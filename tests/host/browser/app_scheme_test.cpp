@@ -192,3 +192,57 @@ TEST_F(AppSchemeTest, WithoutWhiteListEveryFileIsDecrypted) {
 
 }  // namespace
 }  // namespace duvo3
+
+namespace duvo3 {
+namespace {
+
+struct RequestCase {
+  const char* uri;
+  const char* origin;   // the Origin header, null when absent
+  const char* referer;  // the Referer header, null when absent
+  bool served;
+};
+
+TEST(AppSchemeRequestTest, ServesOnlyItsOwnHostToItsOwnDocumentsAndTrustedOrigins) {
+  AppSchemeHandlerFactory::Settings settings;
+  settings.appId = "my-app";
+  settings.trustedOrigins = {"http://127.0.0.1:8123"};
+  const AppSchemeHandlerFactory factory(settings);
+  const RequestCase cases[] = {
+      // The application's own documents name no requester; a fetch of theirs names itself.
+      {"duvo-app://my-app/secret.js", nullptr, nullptr, true},
+      {"duvo-app://My-App/secret.js", nullptr, nullptr, true},
+      {"duvo-app://my-app/secret.js", "duvo-app://my-app", nullptr, true},
+      // Another host, or none, is never served, whoever asks.
+      {"duvo-app://other/secret.js", nullptr, nullptr, false},
+      {"duvo-app://other/secret.js", "duvo-app://my-app", nullptr, false},
+      {"duvo-app:///secret.js", nullptr, nullptr, false},
+      {"duvo-app://my-app.evil.test/secret.js", nullptr, nullptr, false},
+      // A trusted origin, by either header.
+      {"duvo-app://my-app/secret.js", "http://127.0.0.1:8123", nullptr, true},
+      {"duvo-app://my-app/secret.js", nullptr, "http://127.0.0.1:8123/page.html", true},
+      // Any other requester, and an opaque one (a sandboxed document).
+      {"duvo-app://my-app/secret.js", "http://127.0.0.1:8124", nullptr, false},
+      {"duvo-app://my-app/secret.js", nullptr, "http://127.0.0.1:8124/page.html", false},
+      {"duvo-app://my-app/secret.js", "null", "http://127.0.0.1:8123/page.html", false},
+      {"duvo-app://my-app/secret.js", "https://evil.test", "duvo-app://my-app/x", false},
+      {"duvo-app://my-app/secret.js", "", nullptr, false},
+  };
+  for (const RequestCase& c : cases) {
+    const auto header = [](const char* value) {
+      return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    };
+    EXPECT_EQ(factory.Serves(c.uri, header(c.origin), header(c.referer)), c.served)
+        << c.uri << " origin " << (c.origin ? c.origin : "-") << " referer "
+        << (c.referer ? c.referer : "-");
+  }
+}
+
+TEST(AppSchemeRequestTest, WithoutAnApplicationIdNothingIsServed) {
+  const AppSchemeHandlerFactory factory(AppSchemeHandlerFactory::Settings{});
+  EXPECT_FALSE(factory.Serves("duvo-app://my-app/index.html", std::nullopt, std::nullopt));
+  EXPECT_FALSE(factory.Serves("duvo-app:///index.html", std::nullopt, std::nullopt));
+}
+
+}  // namespace
+}  // namespace duvo3

@@ -3,6 +3,7 @@
 #include <jsc/jsc.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,12 +74,20 @@ class ProcessAppTest : public SharedStateTest {
     SharedStateTest::TearDown();
   }
 
+  // The document's origin is its URL's unless `origin` says otherwise (a sandboxed one).
   bool Create(JSCContext* context, const std::string& url, int browserId = kBrowser,
-              bool mainFrame = true) {
+              bool mainFrame = true, const char* origin = nullptr) {
     slots.clear();
     installs.clear();
-    return app.OnContextCreated(url, nullptr, nullptr, context, browserId, mainFrame ? 1 : 2,
-                                mainFrame);
+    return app.OnContextCreated(url, origin != nullptr ? origin : SerialisedOrigin(url), nullptr,
+                                nullptr, context, browserId, mainFrame ? 1 : 2, mainFrame);
+  }
+
+  static std::string SerialisedOrigin(const std::string& url) {
+    std::optional<UrlOrigin> origin = OriginOfUrl(url);
+    if (!origin) return "null";
+    return origin->scheme + "://" + origin->host +
+           (origin->port != -1 ? ":" + std::to_string(origin->port) : "");
   }
 
   static std::string TypeOf(JSCContext* context, const char* name) {
@@ -104,6 +113,11 @@ TEST_F(ProcessAppTest, UntrustedDocumentsGetNothingAndMakeNothing) {
   for (const char* url : {"http://127.0.0.1:8124/x.html", "https://evil.test/", "about:blank",
                           "duvo-app://other/index.html"}) {
     EXPECT_FALSE(Create(context.get(), url)) << url;
+    EXPECT_TRUE(slots.empty()) << url;
+  }
+  // Sandboxed documents of trusted URLs: their origin is opaque.
+  for (const char* url : {kOwnUrl, "http://127.0.0.1:8123/x.html"}) {
+    EXPECT_FALSE(Create(context.get(), url, kBrowser, false, "null")) << url;
     EXPECT_TRUE(slots.empty()) << url;
   }
   EXPECT_EQ(AppObjectInstance(), nullptr);

@@ -1,4 +1,4 @@
-#include "host/renderer/trusted_origins.h"
+#include "host/common/trusted_origins.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +43,49 @@ TEST(TrustedOriginsTest, TrustsOnlyWholeMatchingOrigins) {
   for (const TrustCase& c : cases) {
     EXPECT_EQ(trust.Trusts(c.url), c.trusted) << c.url;
   }
+}
+
+struct DocumentCase {
+  const char* url;
+  const char* origin;  // the document's own, as self.origin gives it
+  bool trusted;
+};
+
+TEST(TrustedOriginsTest, ADocumentIsTrustedByItsOwnOriginAndItsUrlAlike) {
+  const TrustedOrigins trust("my-app", {"http://127.0.0.1:8123"});
+  const DocumentCase cases[] = {
+      {"duvo-app://my-app/index.html", "duvo-app://my-app", true},
+      {"duvo-app://My-App/index.html", "duvo-app://My-App", true},
+      {"http://127.0.0.1:8123/page.html", "http://127.0.0.1:8123", true},
+      // Sandboxed (by attribute or by a CSP header): the URL is trusted, the origin opaque.
+      {"duvo-app://my-app/index.html", "null", false},
+      {"http://127.0.0.1:8123/page.html", "null", false},
+      // An origin that could not be read.
+      {"duvo-app://my-app/index.html", "", false},
+      // Documents that inherit a trusted origin without a URL of it stay without objects.
+      {"about:blank", "duvo-app://my-app", false},
+      {"about:srcdoc", "duvo-app://my-app", false},
+      {"blob:duvo-app://my-app/0b3f", "duvo-app://my-app", false},
+      // URL and origin of different origins, trusted or not.
+      {"duvo-app://my-app/index.html", "http://127.0.0.1:8123", false},
+      {"http://127.0.0.1:8124/page.html", "http://127.0.0.1:8123", false},
+      {"http://127.0.0.1:8123/page.html", "http://127.0.0.1:8124", false},
+      // An origin text with more than an origin is no origin.
+      {"duvo-app://my-app/index.html", "duvo-app://my-app/index.html", false},
+  };
+  for (const DocumentCase& c : cases) {
+    EXPECT_EQ(trust.TrustsDocument(c.url, c.origin), c.trusted) << c.url << " " << c.origin;
+  }
+}
+
+TEST(TrustedOriginsTest, OnlyTheApplicationsOwnUrlsAreApplicationUrls) {
+  const TrustedOrigins trust("my-app", {"http://127.0.0.1:8123"});
+  EXPECT_TRUE(trust.IsApplicationUrl("duvo-app://my-app/secret.js"));
+  EXPECT_TRUE(trust.IsApplicationUrl("duvo-app://MY-APP/secret.js"));
+  EXPECT_FALSE(trust.IsApplicationUrl("duvo-app://other/secret.js"));
+  EXPECT_FALSE(trust.IsApplicationUrl("duvo-app:///secret.js"));
+  EXPECT_FALSE(trust.IsApplicationUrl("http://127.0.0.1:8123/secret.js"));
+  EXPECT_FALSE(TrustedOrigins().IsApplicationUrl("duvo-app://my-app/secret.js"));
 }
 
 TEST(TrustedOriginsTest, ListedTextsThatAreNoOriginAreLeftOut) {

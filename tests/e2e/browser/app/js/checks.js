@@ -44,15 +44,15 @@
           JSON.stringify(result).slice(0, 200));
   }
 
-  // Another host in the address still serves this application's file (an image may be
-  // loaded across origins; a fetch would be refused by the page's own origin rule).
+  // Another host in the address is not this application: nothing is served for it (an image
+  // may be loaded across origins, so only the scheme's handler refuses it).
   const otherHost = await new Promise((resolve) => {
     const image = new Image();
     image.onload = () => resolve(image.naturalWidth === 1);
     image.onerror = () => resolve(false);
     image.src = "duvo-app://another-id/images/dot.png";
   });
-  check("other host", otherHost, "image not loaded");
+  check("other host refused", !otherHost, "image loaded");
 
   // A plain file that is not white-listed is only served in developer mode.
   const plain = await load(base + "plain.txt");

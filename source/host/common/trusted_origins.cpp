@@ -1,4 +1,4 @@
-#include "host/renderer/trusted_origins.h"
+#include "host/common/trusted_origins.h"
 
 #include <glib.h>
 
@@ -65,19 +65,36 @@ std::optional<UrlOrigin> ParseOriginText(const std::string& text) {
 TrustedOrigins::TrustedOrigins(const std::string& appId, const std::vector<std::string>& listed) {
   // Taken as it is rather than parsed: an id that is no valid host text still names the
   // application's own pages.
-  if (!appId.empty()) origins_.push_back(UrlOrigin{kAppScheme, Lower(appId), -1});
+  if (!appId.empty()) {
+    application_ = UrlOrigin{kAppScheme, Lower(appId), -1};
+    origins_.push_back(*application_);
+  }
   for (const std::string& text : listed) {
     if (std::optional<UrlOrigin> origin = ParseOriginText(text)) origins_.push_back(*origin);
   }
 }
 
-bool TrustedOrigins::Trusts(const std::string& url) const {
-  std::optional<UrlOrigin> origin = OriginOfUrl(url);
-  if (!origin) return false;
+bool TrustedOrigins::Contains(const UrlOrigin& origin) const {
   for (const UrlOrigin& trusted : origins_) {
-    if (trusted == *origin) return true;
+    if (trusted == origin) return true;
   }
   return false;
+}
+
+bool TrustedOrigins::Trusts(const std::string& url) const {
+  std::optional<UrlOrigin> origin = OriginOfUrl(url);
+  return origin && Contains(*origin);
+}
+
+bool TrustedOrigins::TrustsDocument(const std::string& url, const std::string& origin) const {
+  // A serialised origin carries nothing beyond scheme, host and port; "null" does not parse.
+  std::optional<UrlOrigin> own = ParseOriginText(origin);
+  if (!own || !Contains(*own)) return false;
+  return OriginOfUrl(url) == own;
+}
+
+bool TrustedOrigins::IsApplicationUrl(const std::string& url) const {
+  return application_ && OriginOfUrl(url) == application_;
 }
 
 }  // namespace duvo3

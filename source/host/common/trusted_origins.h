@@ -36,11 +36,23 @@ class TrustedOrigins {
   // Origin texts that cannot be parsed are left out.
   TrustedOrigins(const std::string& appId, const std::vector<std::string>& listed);
 
+  // Whether the origin of `url` is the application's own or a listed one.
   bool Trusts(const std::string& url) const;
+  // Whether a document gets the host's objects. `origin` is the document's own security
+  // origin as the document reports it ("null" when opaque: a sandboxed frame, whether by
+  // attribute or by a "Content-Security-Policy: sandbox" header). The document's URL must be
+  // of that same origin too, so documents that inherit their origin (about:blank, about:srcdoc,
+  // blob:) stay without objects, and an opaque origin never passes.
+  bool TrustsDocument(const std::string& url, const std::string& origin) const;
+  // Whether `url` is one of the application's own ("duvo-app://" + application id).
+  bool IsApplicationUrl(const std::string& url) const;
   const std::vector<UrlOrigin>& origins() const { return origins_; }
 
  private:
+  bool Contains(const UrlOrigin& origin) const;
+
   std::vector<UrlOrigin> origins_;
+  std::optional<UrlOrigin> application_;
 };
 
 }  // namespace duvo3
