@@ -133,9 +133,10 @@ else
 fi
 
 # 5. With a display the error is a box; OK ends the process with the failure status.
-timeout 20 "$duvo3" "--app=$tmp/empty" > /dev/null 2>&1 &
+# The box can take a while to map while the other end-to-end tests load the display.
+timeout 60 "$duvo3" "--app=$tmp/empty" > /dev/null 2>&1 &
 box_pid=$!
-box="$(timeout 10 xdotool search --sync --name '^启动出错$' 2>/dev/null | head -n 1)"
+box="$(timeout 40 xdotool search --sync --name '^启动出错$' 2>/dev/null | head -n 1)"
 if [ -n "$box" ]; then
   # Other tests on the same display may hold the keyboard for a moment: press again if needed.
   for _ in 1 2 3 4 5; do
