@@ -615,7 +615,6 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
   GuardCallback("OnLoadEnd", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
     if (event == WEBKIT_LOAD_STARTED) {
-      browser->loadStartUrl_ = Text(webkit_web_view_get_uri(view));
       // The engine's own error page for a failed load is no load of the page's: it ends as
       // the failure it shows.
       browser->loadFailed_ = browser->errorPagePending_;
@@ -744,6 +743,7 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
     navigation.userGesture = webkit_navigation_action_is_user_gesture(action);
     navigation.redirect = webkit_navigation_action_is_redirect(action);
     cancel = browser->handler_->OnBeforeBrowse(browser, navigation);
+    if (!cancel && !navigation.redirect) browser->loadStartUrl_ = navigation.url;
   });
   if (!cancel) return FALSE;
   webkit_policy_decision_ignore(decision);

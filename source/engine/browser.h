@@ -239,7 +239,7 @@ class Browser : public std::enable_shared_from_this<Browser> {
   bool closed_ = false;
   bool loadFailed_ = false;
   bool errorPagePending_ = false;
-  // The URL the main frame's current load started with, before any redirect.
+  // The URL of the last navigation the view let go ahead, before any redirect.
   std::string loadStartUrl_;
   std::string statusText_;
   GRef<WebKitWebView> view_;

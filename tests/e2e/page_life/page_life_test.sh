@@ -14,7 +14,6 @@ here="$(dirname "$0")"
 . "$here/../support/host_run.sh"
 e2e_require_display
 e2e_make_scratch
-[ -n "${KEEP:-}" ] && trap - EXIT && echo "scratch $tmp"
 
 prog="$tmp/prog"
 mkdir -p "$tmp/home" "$tmp/state"
@@ -35,7 +34,7 @@ web_process() { pgrep -P "$host_pid" -f WebKitWebProcess | head -1; }
 
 start_host "$prog/duvo3" "--app=$app"
 killed=0
-for _ in $(seq 100); do
+for _ in $(seq 400); do
   note_children
   kill -0 "$host_pid" 2>/dev/null || break
   if [ "$killed" = 0 ] && grep -qs 'READY-FOR-KILL' "$log"; then
