@@ -1,5 +1,6 @@
 #include "engine/browser.h"
 
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <map>
@@ -58,6 +59,18 @@ std::string FileUriFromPath(const std::string& path) {
 
 std::string HeaderValue(SoupMessageHeaders* headers, const char* name) {
   return headers != nullptr ? Text(soup_message_headers_get_one(headers, name)) : std::string();
+}
+
+bool IsHttpUrl(const std::string& url) {
+  return g_ascii_strncasecmp(url.c_str(), "http://", 7) == 0 ||
+         g_ascii_strncasecmp(url.c_str(), "https://", 8) == 0;
+}
+
+// A load that started on an HTTP(S) URL and failed at a URL of another scheme: the engine
+// refused a redirect there.
+bool RedirectedAwayFromHttp(const std::string& startUrl, const std::string& failedUrl) {
+  if (!IsHttpUrl(startUrl) || failedUrl.empty() || IsHttpUrl(failedUrl)) return false;
+  return g_uri_peek_scheme(failedUrl.c_str()) != nullptr;
 }
 
 // ---- Downloads ----
@@ -139,8 +152,18 @@ class EngineDownload : public DownloadControl,
     destination_ = path;
     const std::string uri = FileUriFromPath(path);
     if (uri.empty()) {
+      WriteHostLog("[Download Error]: no file for \"" + path + "\"", true);
       Cancel();
       return;
+    }
+    // The engine saves only into a folder that is there: a folder named by the application
+    // but not made yet is made, its parents with it. Should that fail, the download fails
+    // and its failure is logged and reported like any other.
+    GCharPtr folder(g_path_get_dirname(PathFromUri(uri.c_str()).c_str()));
+    if (g_mkdir_with_parents(folder.get(), 0755) != 0) {
+      WriteHostLog(std::string("[Download Error]: cannot make the folder \"") + folder.get() +
+                       "\": " + g_strerror(errno),
+                   true);
     }
     webkit_download_set_destination(download_.get(), uri.c_str());
   }
@@ -222,7 +245,13 @@ class EngineDownload : public DownloadControl,
       self->failed_ = true;
       if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
         self->canceled_ = true;
+        return;
       }
+      // The update that the engine's "finished" brings reports the failure to the host.
+      const DownloadItemInfo info = self->Info();
+      WriteHostLog("[Download Error]: " + info.url + " -> \"" + info.fullPath + "\": " +
+                       (error != nullptr ? error->message : "failed"),
+                   true);
     });
   }
 
@@ -389,6 +418,10 @@ std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), TRUE);
   webkit_settings_set_enable_developer_extras(settings.get(), options.developerExtras);
   if (options.runHidden) DisableFeature(settings.get(), kHiddenTimerThrottlingFeature);
+  // Every view of the host gets host objects, whose registration ends when a page is left: a
+  // page restored from the back/forward cache would keep objects that no longer work. Going
+  // back loads the page again instead.
+  webkit_settings_set_enable_page_cache(settings.get(), FALSE);
 
   std::shared_ptr<Browser> browser(new Browser());
   browser->view_ = GRef<WebKitWebView>::Sink(WEBKIT_WEB_VIEW(g_object_new(
@@ -407,6 +440,8 @@ std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,
   g_signal_connect(raw->view(), "mouse-target-changed", G_CALLBACK(OnMouseTarget), raw);
   g_signal_connect(raw->view(), "decide-policy", G_CALLBACK(OnDecidePolicy), raw);
   g_signal_connect(raw->view(), "authenticate", G_CALLBACK(OnAuthenticate), raw);
+  g_signal_connect(raw->view(), "web-process-terminated",
+                   G_CALLBACK(OnWebProcessTerminatedSignal), raw);
   WatchDownloads(context);
   LiveBrowsers()[browser->id_] = browser;
 
@@ -447,6 +482,10 @@ Browser::~Browser() {
 
 void Browser::LoadUrl(const std::string& url) {
   if (!closed_) webkit_web_view_load_uri(view(), url.c_str());
+}
+
+void Browser::Reload() {
+  if (!closed_) webkit_web_view_reload(view());
 }
 
 void Browser::RequestClose() {
@@ -602,8 +641,17 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
 
 gboolean Browser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
                                gpointer self) {
+  bool takenOver = false;
   GuardCallback("OnLoadError", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
+    // With process swap off the engine refuses a server's redirect from HTTP(S) to any other
+    // scheme, failing the load at the redirect's target; the host may load that target itself.
+    if (event == WEBKIT_LOAD_STARTED && browser->handler_ &&
+        RedirectedAwayFromHttp(browser->loadStartUrl_, Text(uri)) &&
+        browser->handler_->OnRedirectRefused(browser, Text(uri))) {
+      takenOver = true;
+      return;
+    }
     browser->loadFailed_ = true;
     // A load that failed before it was committed is followed by the engine's error page,
     // except when it was cancelled or turned into a download.
@@ -614,7 +662,8 @@ gboolean Browser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri
     browser->errorPagePending_ = event == WEBKIT_LOAD_STARTED && !quiet;
     if (browser->handler_) browser->handler_->OnLoadError(browser, MapLoadError(error), Text(uri));
   });
-  return FALSE;
+  // A load taken over shows no error page.
+  return takenOver ? TRUE : FALSE;
 }
 
 void Browser::OnTitleNotify(GObject* view, GParamSpec*, gpointer self) {
@@ -694,10 +743,26 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
     navigation.userGesture = webkit_navigation_action_is_user_gesture(action);
     navigation.redirect = webkit_navigation_action_is_redirect(action);
     cancel = browser->handler_->OnBeforeBrowse(browser, navigation);
+    if (!cancel && !navigation.redirect) browser->loadStartUrl_ = navigation.url;
   });
   if (!cancel) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+void Browser::OnWebProcessTerminatedSignal(WebKitWebView*,
+                                           WebKitWebProcessTerminationReason reason,
+                                           gpointer self) {
+  GuardCallback("OnWebProcessTerminated", [&] {
+    std::shared_ptr<Browser> browser = SharedFrom(self);
+    if (browser->closed_ || !browser->handler_) return;
+    const WebProcessEnd end = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                                  ? WebProcessEnd::kOutOfMemory
+                              : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API
+                                  ? WebProcessEnd::kEndedByHost
+                                  : WebProcessEnd::kCrashed;
+    browser->handler_->OnWebProcessTerminated(browser, end);
+  });
 }
 
 gboolean Browser::OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request,

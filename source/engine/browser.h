@@ -87,6 +87,9 @@ class AuthCallback {
   virtual void Cancel() = 0;
 };
 
+// Why a browser's web process ended.
+enum class WebProcessEnd { kCrashed, kOutOfMemory, kEndedByHost };
+
 // What the host does at the steps of a browser's life. Called on the main thread.
 class BrowserHandler {
  public:
@@ -138,6 +141,15 @@ class BrowserHandler {
                                   const std::shared_ptr<AuthCallback>& callback) {
     return false;
   }
+  // The browser's web process ended (it crashed, was killed or ran out of memory): the view
+  // shows nothing until it loads again.
+  virtual void OnWebProcessTerminated(const std::shared_ptr<Browser>& browser,
+                                      WebProcessEnd reason) {}
+  // A redirect of a navigation to `url`, whose scheme is not HTTP(S), was refused by the
+  // engine. True when the host took the navigation over (the refusal is then no load error).
+  virtual bool OnRedirectRefused(const std::shared_ptr<Browser>& browser, const std::string& url) {
+    return false;
+  }
   // A console message of one of the browser's pages, as its web process reported it.
   virtual bool OnConsoleMessage(const std::shared_ptr<Browser>& browser, int level,
                                 const std::string& message, const std::string& source,
@@ -176,6 +188,8 @@ class Browser : public std::enable_shared_from_this<Browser> {
   bool closed() const { return closed_; }
 
   void LoadUrl(const std::string& url);
+  // Loads the page again, in a new web process when the last one ended.
+  void Reload();
   // Asks the page (its unload handlers) and then the host (DoClose) whether to close.
   void RequestClose();
   // Destroys the view without asking anyone; OnBeforeClose follows.
@@ -214,6 +228,9 @@ class Browser : public std::enable_shared_from_this<Browser> {
                             gpointer self);
   static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self);
+  static void OnWebProcessTerminatedSignal(WebKitWebView* view,
+                                           WebKitWebProcessTerminationReason reason,
+                                           gpointer self);
   static gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
                                  gpointer self);
   void HandleConsoleMessage(GVariant* parameters);
@@ -222,6 +239,8 @@ class Browser : public std::enable_shared_from_this<Browser> {
   bool closed_ = false;
   bool loadFailed_ = false;
   bool errorPagePending_ = false;
+  // The URL of the last navigation the view let go ahead, before any redirect.
+  std::string loadStartUrl_;
   std::string statusText_;
   GRef<WebKitWebView> view_;
   std::shared_ptr<BrowserHandler> handler_;

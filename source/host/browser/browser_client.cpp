@@ -9,10 +9,12 @@
 #include "host/common/browser_identity.h"
 #include "host/browser/event_routing.h"
 #include "host/browser/navigation_records.h"
+#include "host/browser/shutdown.h"
 #include "host/common/call_semaphore.h"
 #include "host/common/shared_state.h"
 #include "lib/base/app_values.h"
 #include "lib/base/callback_guard.h"
+#include "lib/base/content_types.h"
 #include "lib/base/logs.h"
 
 namespace duvo3 {
@@ -23,15 +25,32 @@ void QuitMainLoop() {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
+const char* WebProcessEndText(WebProcessEnd reason) {
+  switch (reason) {
+    case WebProcessEnd::kOutOfMemory: return "exceeded its memory limit";
+    case WebProcessEnd::kEndedByHost: return "was ended by the host";
+    case WebProcessEnd::kCrashed: break;
+  }
+  return "crashed or was killed";
+}
+
 bool ReleasedHere(const std::optional<ReplyRule>& rule) {
   return !rule || (*rule != ReplyRule::kAnsweredLater && *rule != ReplyRule::kAnsweredElsewhere);
 }
 
 }  // namespace
 
+bool WebProcessRestarts::Restart(int browserId, Clock::time_point now) {
+  auto last = lastRestart_.find(browserId);
+  if (last != lastRestart_.end() && now - last->second < kWebProcessRestartWindow) return false;
+  lastRestart_[browserId] = now;
+  return true;
+}
+
 std::shared_ptr<BrowserClient> BrowserClient::Create() {
   std::shared_ptr<BrowserClient> client(new BrowserClient());
   client->quitLoop_ = QuitMainLoop;
+  client->fatalEnd_ = [](int exitCode) { ShutdownApplication(exitCode); };
   BrowserClientInstance() = client;
   return client;
 }
@@ -68,6 +87,8 @@ void BrowserClient::SetBeforeCloseHandler(const std::string& type, BeforeCloseHa
 }
 
 void BrowserClient::SetQuitLoop(std::function<void()> quit) { quitLoop_ = std::move(quit); }
+
+void BrowserClient::SetFatalEnd(std::function<void(int)> end) { fatalEnd_ = std::move(end); }
 
 std::function<void(const std::shared_ptr<Browser>&, bool)>& BrowserClient::LoadEndObserver() {
   static std::function<void(const std::shared_ptr<Browser>&, bool)> observer;
@@ -146,6 +167,7 @@ void BrowserClient::BrowserClosing(int browserId, const std::shared_ptr<Browser>
     RemoveBrowserEntry(browserId);
     ForgetBrowserIdentity(browserId);
     LastNavigations().Forget(browserId);
+    restarts_.Forget(browserId);
     // Closing the application browser ends the application even while other windows are
     // open: their browsers are let go here and close with the process.
     if (entry.type == kBrowserTypeApp) {
@@ -160,6 +182,36 @@ void BrowserClient::BrowserClosing(int browserId, const std::shared_ptr<Browser>
       if (quitLoop_) quitLoop_();
     }
   });
+}
+
+void BrowserClient::OnWebProcessTerminated(const std::shared_ptr<Browser>& browser,
+                                           WebProcessEnd reason) {
+  const BrowserEntry entry = FindBrowserEntry(browser->id());
+  const std::string who = "the web process of browser " + std::to_string(browser->id()) +
+                          (entry.type.empty() ? std::string() : " (" + entry.type + ")");
+  if (restarts_.Restart(browser->id(), WebProcessRestarts::Clock::now())) {
+    WriteHostLog("[WebProcessTerminated]: " + who + " " + WebProcessEndText(reason) +
+                     "; loading " + browser->Url() + " again",
+                 true);
+    browser->Reload();
+    return;
+  }
+  WriteHostLog("[WebProcessTerminated Error]: " + who + " " + WebProcessEndText(reason) +
+                   " again within " + std::to_string(kWebProcessRestartWindow.count()) +
+                   " s of its reload; given up",
+               true);
+  if (entry.type == kBrowserTypeApp && fatalEnd_) fatalEnd_(kWebProcessLostExitCode);
+}
+
+bool BrowserClient::OnRedirectRefused(const std::shared_ptr<Browser>& browser,
+                                      const std::string& url) {
+  // A login or cookie round trip through a web server ends on the application's pages.
+  const std::size_t length = std::char_traits<char>::length(kAppSchemePrefix);
+  if (url.size() < length || g_ascii_strncasecmp(url.c_str(), kAppSchemePrefix, length) != 0) {
+    return false;
+  }
+  browser->LoadUrl(url);
+  return true;
 }
 
 void BrowserClient::OnLoadEnd(const std::shared_ptr<Browser>& browser, bool failed) {

@@ -3,6 +3,7 @@
 // object kind the message names.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +19,23 @@ namespace duvo3 {
 
 inline constexpr const char* kRouterErrorPrefix = "[ProcessMessageReceived Error]:";
 inline constexpr const char* kRouterUnknownError = "Error!";
+
+// A web process that ended is started again once per browser: a browser whose web process
+// ends again within kWebProcessRestartWindow of its reload is given up.
+inline constexpr std::chrono::seconds kWebProcessRestartWindow{10};
+// The exit code of an application whose browser could not be brought back.
+inline constexpr int kWebProcessLostExitCode = 1;
+
+class WebProcessRestarts {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // True when the browser's page is to be loaded again; false when it is given up.
+  bool Restart(int browserId, Clock::time_point now);
+  void Forget(int browserId) { lastRestart_.erase(browserId); }
+
+ private:
+  std::map<int, Clock::time_point> lastRestart_;
+};
 
 class BrowserClient : public BrowserHandler {
  public:
@@ -36,6 +54,9 @@ class BrowserClient : public BrowserHandler {
   static void SetBeforeCloseHandler(const std::string& type, BeforeCloseHandler handler);
   // What ends the message loop; gtk_main_quit unless replaced.
   void SetQuitLoop(std::function<void()> quit);
+  // What ends the application when its browser's web process cannot be brought back (the
+  // exit code); ShutdownApplication unless replaced.
+  void SetFatalEnd(std::function<void(int)> end);
   // Called at the end of each main-frame load (the benchmark and tests watch it).
   static void SetLoadEndObserver(
       std::function<void(const std::shared_ptr<Browser>&, bool)> observer);
@@ -78,6 +99,13 @@ class BrowserClient : public BrowserHandler {
                           const std::shared_ptr<AuthCallback>& callback) override;
   bool OnConsoleMessage(const std::shared_ptr<Browser>& browser, int level,
                         const std::string& message, const std::string& source, int line) override;
+  // Logs the end; reloads the page once, and gives the browser up when its process ends
+  // again soon after: the application ends with kWebProcessLostExitCode when it is the
+  // application browser; any other browser is left without a page.
+  void OnWebProcessTerminated(const std::shared_ptr<Browser>& browser,
+                              WebProcessEnd reason) override;
+  // A server's redirect to the application's own pages is loaded in the same view.
+  bool OnRedirectRefused(const std::shared_ptr<Browser>& browser, const std::string& url) override;
 
   // The steps of OnAfterCreated and OnBeforeClose by browser id, for browsers with or
   // without a view.
@@ -92,6 +120,8 @@ class BrowserClient : public BrowserHandler {
   static std::map<std::string, BeforeCloseHandler>& BeforeCloseHandlers();
 
   std::function<void()> quitLoop_;
+  std::function<void(int)> fatalEnd_;
+  WebProcessRestarts restarts_;
   static std::function<void(const std::shared_ptr<Browser>&, bool)>& LoadEndObserver();
 };
 

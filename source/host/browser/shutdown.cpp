@@ -127,7 +127,7 @@ std::vector<pid_t> EngineChildProcesses(const std::string& procRoot, pid_t paren
   return children;
 }
 
-bool ShutdownApplication() {
+bool ShutdownApplication(int exitCode) {
   static bool underWay = false;
   // Destroying a window may report its closing, whose default is this very shutdown.
   if (underWay) return true;
@@ -146,7 +146,7 @@ bool ShutdownApplication() {
     CloseReplyStore();
   });
   // Straight out: the engine's own teardown would wait for processes that no longer exist.
-  _exit(0);
+  _exit(exitCode);
 }
 
 }  // namespace duvo3

@@ -24,8 +24,8 @@ std::vector<pid_t> EngineChildProcesses(const std::string& procRoot, pid_t paren
 
 // Hides and destroys every window, releases the window and tray objects, ends the engine's
 // processes, flushes the logs, leaves the shared state (the last process of the application
-// unlinks its objects) and ends this process with exit code 0. Returns only when called
-// again while a shutdown is under way (true).
-bool ShutdownApplication();
+// unlinks its objects) and ends this process with `exitCode`. Returns only when called again
+// while a shutdown is under way (true).
+bool ShutdownApplication(int exitCode = 0);
 
 }  // namespace duvo3

@@ -14,8 +14,9 @@ e2e_require_display
 e2e_make_scratch
 
 prog="$tmp/prog"
-downloads="$tmp/downloads"
-mkdir -p "$downloads" "$tmp/home" "$tmp/state"
+# The manifest's download folder is not there yet: the host makes it, parents included.
+downloads="$tmp/downloads/not/made/yet"
+mkdir -p "$tmp/home" "$tmp/state"
 e2e_make_program "$prog" "$duvo3_built" "$library"
 export HOME="$tmp/home" XDG_STATE_HOME="$tmp/state"
 
@@ -62,7 +63,7 @@ failures=0
 grep -q "e2e-console-marker" "$log" || fail "the console message is not in the application log"
 grep -qs "e2e-dapp-throwing-listener" "$prog/duvo3.log" "$tmp/state/duvo3/duvo3.log" ||
   fail "the throwing listener was not logged"
-[ "$(find "$downloads" -type f | wc -l)" -eq 1 ] || fail "not exactly one file saved"
+[ "$(find "$tmp/downloads" -type f | wc -l)" -eq 1 ] || fail "not exactly one file saved"
 [ "$(stat -c %s "$downloads/evil name.bin" 2>/dev/null)" = 1000 ] || fail "the download was not saved whole"
 if [ "$failures" -ne 0 ]; then
   echo "--- stderr"; tail -20 "$tmp/err.txt"

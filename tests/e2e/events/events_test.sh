@@ -16,8 +16,9 @@ e2e_make_scratch
 
 app_id="duvo3-e2e-events-$mode-$$"
 app="$tmp/work/app"
-downloads="$tmp/downloads"
-mkdir -p "$tmp/work" "$downloads" "$tmp/home" "$tmp/state"
+# The manifest's download folder is not there yet: the host makes it, parents included.
+downloads="$tmp/downloads/not/made/yet"
+mkdir -p "$tmp/work" "$tmp/home" "$tmp/state"
 cp -r "$source_app" "$app"
 sed -i "s/@APP_ID@/$app_id/; s#@DOWNLOADS@#$downloads#" "$app/manifest.json"
 export HOME="$tmp/home" XDG_STATE_HOME="$tmp/state" XDG_DOWNLOAD_DIR="$tmp/home/Downloads"
@@ -75,7 +76,7 @@ expect_line "favicon app [\"$base/icon.png\"]"
 [ "$second_start" = 0 ] || fail "the second start ended with '$second_start'"
 expect_line "processmessage app array --second-start"
 # The listener's download was never saved; the other one only where the manifest says.
-saved="$(find "$downloads" -type f | wc -l)"
+saved="$(find "$tmp/downloads" -type f | wc -l)"
 [ "$saved" -eq 1 ] || fail "$saved files in the download folder"
 [ "$(stat -c %s "$downloads/evil name.bin" 2>/dev/null)" = 1000 ] || fail "the download was not saved whole"
 strays="$(find "$tmp" -name '*evil*' -not -path "$downloads/*" | grep -v '/report.txt$')"

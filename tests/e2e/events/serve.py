@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The test's web server on 127.0.0.1: a titled page with an icon that logs to the console,
-a download with a hostile suggested name, an echo of the request headers, and 404 for
+a download with a hostile suggested name, an echo of the request headers, a page that goes
+back in history, a login whose 302 answer sets a cookie and points to ?to=URL, and 404 for
 everything else. Writes its port to argv[1]."""
 import http.server
 import json
 import os
 import sys
+import urllib.parse
 
 DOWNLOAD = b"duvo3 download body\n" * 50
 # A 1x1 PNG.
@@ -15,6 +17,8 @@ ICON = bytes.fromhex(
 TITLED = b"""<!DOCTYPE html><html><head><meta charset="utf-8"><title>Events Title</title>
 <link rel="icon" type="image/png" href="/icon.png"></head>
 <body><script>console.log("e2e-console-marker");</script>titled</body></html>"""
+AWAY = b"""<!DOCTYPE html><html><head><meta charset="utf-8"><title>away</title></head>
+<body><script>addEventListener("load", function () { history.back(); });</script>away</body></html>"""
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -26,6 +30,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = json.dumps({name.lower(): value for name, value in self.headers.items()})
             self.reply(200, "application/json", body.encode(),
                        {"Access-Control-Allow-Origin": "*"})
+        elif path == "/away.html":
+            self.reply(200, "text/html; charset=utf-8", AWAY)
+        elif path == "/login":
+            query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+            self.reply(302, "text/plain", b"", {"Location": query["to"][0],
+                                                "Set-Cookie": "session=42; Path=/"})
         elif path == "/icon.png":
             self.reply(200, "image/png", ICON)
         elif path == "/download":

@@ -232,6 +232,36 @@ TEST_F(BrowserClientTest, IdentityRecordIsReadByEveryWebProcessOfThePage) {
   EXPECT_FALSE(ReadBrowserIdentity(9).has_value());
 }
 
+// A browser's web process is started again once; an end within the window of that restart
+// gives the browser up, one after the window is another first end. Browsers count apart.
+TEST(WebProcessRestartsTest, RestartsOncePerWindowAndBrowser) {
+  using Clock = WebProcessRestarts::Clock;
+  const Clock::time_point start{};
+  const auto at = [&](std::chrono::milliseconds offset) { return start + offset; };
+  const std::chrono::milliseconds window = kWebProcessRestartWindow;
+  struct Case {
+    const char* what;
+    int browserId;
+    Clock::time_point when;
+    bool restarted;
+  };
+  const Case cases[] = {
+      {"first end", 1, at(std::chrono::milliseconds(0)), true},
+      {"other browser, same moment", 2, at(std::chrono::milliseconds(0)), true},
+      {"again at once", 1, at(std::chrono::milliseconds(100)), false},
+      {"again just inside the window", 1, at(window - std::chrono::milliseconds(1)), false},
+      {"again once the window has passed", 1, at(window), true},
+      {"again soon after that restart", 1, at(window + std::chrono::milliseconds(500)), false},
+  };
+  WebProcessRestarts restarts;
+  for (const Case& c : cases) {
+    EXPECT_EQ(restarts.Restart(c.browserId, c.when), c.restarted) << c.what;
+  }
+  // A browser that closed and whose id comes back starts afresh.
+  restarts.Forget(2);
+  EXPECT_TRUE(restarts.Restart(2, at(std::chrono::milliseconds(1))));
+}
+
 TEST(AppRecordTest, CarriesTheManifestSettingsWithTheirTypes) {
   RunningAppInfo() = AppInfo();
   RunningAppInfo().name = "rec";

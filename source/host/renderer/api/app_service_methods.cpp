@@ -13,6 +13,7 @@
 #include "host/common/peer_messaging.h"
 #include "host/common/shared_state.h"
 #include "host/common/protocol/app_protocol.h"
+#include "host/renderer/api/app_header_map.h"
 #include "host/renderer/api/app_methods.h"
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/app_texts.h"
@@ -174,13 +175,21 @@ void SendAppMessage(AppObject& app, CallFrame& frame) {
   frame.ReturnBool(true);
 }
 
+// The engine builds a request during the script's fetch() or XMLHttpRequest call, before the
+// browser process could echo the map back: the calling process takes it at once, and the
+// browser process keeps its copy for the application's other views.
 void SetHeaderMap(AppObject& app, CallFrame& frame) {
-  frame.Add(JsonToText(V8ValueToJson(frame.Argument(0))));
+  const Json::Value headers = V8ValueToJson(frame.Argument(0));
+  SetAppExtraHeaders(app, headers);
+  frame.Add(JsonToText(headers));
   frame.send = true;
   frame.ReturnBool(true);
 }
 
-void ClearHeaderMap(AppObject& app, CallFrame& frame) { PlainRequest(app, frame); }
+void ClearHeaderMap(AppObject& app, CallFrame& frame) {
+  SetAppExtraHeaders(app, Json::Value());
+  PlainRequest(app, frame);
+}
 
 // ---- Calls that wait for the browser process's answer ----
 

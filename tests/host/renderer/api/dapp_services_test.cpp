@@ -307,6 +307,22 @@ TEST_F(DappServicesTest, ReleaseMemoryAndApplyingHeaderMessages) {
   }
 }
 
+// The engine builds a request during the script's call that makes it, before the browser
+// process could echo a map back: the calling process holds the map as soon as the call
+// returns, and a clear drops it just as soon.
+TEST_F(DappServicesTest, HeaderMapCallsTakeEffectInTheCallingProcessAtOnce) {
+  StartApp();
+  app->extraHeaders() = Json::Value();
+  EXPECT_EQ(page->Text("dapp.setHeaderMap({'X-Life': 'now', 'X-Num': 2})"), "true");
+  EXPECT_EQ(JsonToText(app->extraHeaders()), R"({"X-Life":"now","X-Num":2})");
+  EXPECT_EQ(page->Text("dapp.clearHeaderMap()"), "true");
+  EXPECT_TRUE(app->extraHeaders().isNull());
+  // A refused argument leaves the map as it was.
+  page->Text("dapp.setHeaderMap({'X-Kept': '1'})");
+  EXPECT_EQ(page->Thrown("dapp.setHeaderMap('text')"), kParamsInvalid);
+  EXPECT_EQ(JsonToText(app->extraHeaders()), R"({"X-Kept":"1"})");
+}
+
 TEST(SyntheticMouseTest, ClampsAndNormalisesOnTheScreensOwnBounds) {
   const ScreenSize screen{1280, 1024};
   EXPECT_EQ(ClampToScreen(-5, 1280), 0);
