@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "host/common/browser_types.h"
 #include "host/common/call_semaphore.h"
 #include "host/common/peer_messaging.h"
 #include "host/common/shared_state.h"
@@ -18,9 +19,6 @@
 namespace duvo3 {
 
 namespace {
-
-inline constexpr const char* kTypeWin = "win";
-inline constexpr const char* kTypePage = "page";
 
 void RunInstaller(ContextSlot slot, const ContextSetup& setup) {
   const ContextInstaller& installer = ContextInstallerAt(slot);
@@ -70,7 +68,7 @@ bool ProcessApp::OnContextCreated(const std::string& url, const std::string& ori
   RunInstaller(ContextSlot::kSystemObject, setup);
   RunInstaller(ContextSlot::kAppObject, setup);
 
-  if (setup.type == kTypeWin) {
+  if (setup.type == kBrowserTypeWin) {
     auto post = [this, browserId, frameId](const ObjectMessage& message) {
       if (poster_) {
         poster_(browserId, frameId, message);
@@ -80,7 +78,7 @@ bool ProcessApp::OnContextCreated(const std::string& url, const std::string& ori
     };
     setup.win = WindowForWinBrowser(app, setup.name, browserId, post);
     RunInstaller(ContextSlot::kWinObject, setup);
-  } else if (setup.type == kTypePage) {
+  } else if (setup.type == kBrowserTypePage) {
     setup.win = WindowForPageBrowser(app, setup.pname, browserId);
     RunInstaller(ContextSlot::kWinObject, setup);
     setup.pageHost = PageForPageBrowser(*setup.win, setup.name, setup.pname, browserId);
