@@ -43,6 +43,9 @@ std::string AppObject::GetAllWinNames() const { return AppRecordNames("winMap");
 bool AppObject::RemoveWinObject(const std::string& name) {
   if (name.empty()) return false;
   if (winObjects_.Erase(name)) ScriptObjectCache().Erase(kObjectKindWin, name);
+  // The record goes at once, so the caller's next look-up agrees; the browser process drops
+  // it as well when it destroys the window.
+  RegistryRemove(kRegistryKindWin, name);
   return true;
 }
 
