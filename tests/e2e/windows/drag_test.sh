@@ -7,6 +7,7 @@ duvo3_built="$1"
 library="$2"
 source_app="$3"
 . "$(dirname "$0")/../support/e2e_common.sh"
+. "$(dirname "$0")/x11_windows.sh"
 e2e_require_display
 e2e_make_scratch
 failures=0
@@ -21,35 +22,15 @@ prog="$tmp/prog"
 e2e_make_program "$prog" "$duvo3_built" "$library"
 app="$tmp/app"
 cp -r "$source_app" "$app"
+# The window page and the opener are the other window test's.
+cp "$(dirname "$0")/app/win.html" "$(dirname "$0")/app/open_windows.js" "$app/"
 log="$app/logs/dragcheck.log"
 
 "$prog/duvo3" "--app=$app" > "$tmp/out.txt" 2> "$tmp/err.txt" &
 host_pid=$!
 
-for name in grip fixed; do
-  e2e_await_report "$log" "WIN-PAGE $name "
-  if [ "$report" != "WIN-PAGE $name dapp=object listed=true" ]; then
-    echo "FAIL: page of $name: '$report'"
-    tail -20 "$tmp/err.txt"
-    exit 1
-  fi
-done
+await_pages "$log" grip fixed
 
-window_id() { xdotool search --name "^$1\$" 2>/dev/null | head -1; }
-geometry() {
-  xwininfo -id "$1" 2>/dev/null |
-    awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
-}
-await_output() {
-  local expected="$1"
-  shift
-  for _ in $(seq 50); do
-    seen="$("$@")"
-    [ "$seen" = "$expected" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
 # Presses on the pixel (X, Y), moves by (DX, DY) in steps and lets go.
 drag() {
   xdotool mousemove "$1" "$2" sleep 0.2 mousedown 1 sleep 0.2

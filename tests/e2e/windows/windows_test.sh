@@ -12,6 +12,7 @@ close_request="$3"
 pixel_probe="$4"
 source_app="$5"
 . "$(dirname "$0")/../support/e2e_common.sh"
+. "$(dirname "$0")/x11_windows.sh"
 e2e_require_display
 e2e_make_scratch
 failures=0
@@ -35,28 +36,7 @@ fi
 [ "$report" = 'WIN-REMOVED true listed=false all=["centred","clamped","corner2","cut","faded","fadedcaption","framed","limited","maxstate","ontop","zero"]' ] \
   || fail "removeWin from the window's own page: $report"
 
-for name in framed centred corner2 clamped maxstate zero faded fadedcaption ontop cut limited doomed; do
-  e2e_await_report "$log" "WIN-PAGE $name "
-  [ "$report" = "WIN-PAGE $name dapp=object listed=true" ] || fail "page of $name: '$report'"
-done
-
-window_id() { xdotool search --name "^$1\$" 2>/dev/null | head -1; }
-# "left top width height" of the window as the X server has it.
-geometry() {
-  xwininfo -id "$1" 2>/dev/null |
-    awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
-}
-# Waits up to five seconds for COMMAND's output to equal EXPECTED; $seen is its last output.
-await_output() {
-  local expected="$1"
-  shift
-  for _ in $(seq 50); do
-    seen="$("$@")"
-    [ "$seen" = "$expected" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+await_pages "$log" framed centred corner2 clamped maxstate zero faded fadedcaption ontop cut limited doomed
 
 # Placement: position rules on the 1920 x 1080 screen (no window manager, so the work area is
 # the whole screen), clamps to the limits, windowState 2 as a geometry, 0 pixels as 1.
