@@ -33,10 +33,13 @@ if [ -z "$report" ]; then
   tail -20 "$tmp/err.txt"
   exit 1
 fi
-[ "$report" = 'WIN-REMOVED true listed=false all=["centred","clamped","corner2","cut","faded","fadedcaption","framed","limited","maxstate","ontop","zero"]' ] \
-  || fail "removeWin from the window's own page: $report"
+[ "$report" = 'WIN-REMOVED true listed=false' ] || fail "removeWin from the window's own page: $report"
+e2e_await_report "$log" 'WIN-SELFCLOSED'
+[[ $report == *'"centred","clamped","corner2","cut","faded","fadedcaption","framed","limited","maxstate","ontop","zero"]' ]] \
+  || fail "window.close() of a window's page: '$report'"
 
-await_pages "$log" framed centred corner2 clamped maxstate zero faded fadedcaption ontop cut limited doomed
+await_pages "$log" framed centred corner2 clamped maxstate zero faded fadedcaption ontop cut limited doomed \
+  selfclose
 
 # Placement: position rules on the 1920 x 1080 screen (no window manager, so the work area is
 # the whole screen), clamps to the limits, windowState 2 as a geometry, 0 pixels as 1.
@@ -98,6 +101,7 @@ await_output "1500 400 250 260" geometry "$limited" || fail "limits after a resi
 await_output "" window_id centred || fail "centred still open after a close request"
 # The removed window is gone.
 [ -z "$(window_id doomed)" ] || fail "removed window still open"
+[ -z "$(window_id selfclose)" ] || fail "window closed by its page still open"
 kill -0 "$host_pid" 2>/dev/null || fail "the host ended"
 
 if [ "$failures" -eq 0 ]; then echo "all window checks passed"; exit 0; fi
