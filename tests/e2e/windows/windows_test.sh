@@ -35,7 +35,9 @@ if [ -z "$report" ]; then
 fi
 [ "$report" = 'WIN-REMOVED true listed=false' ] || fail "removeWin from the window's own page: $report"
 e2e_await_report "$log" 'WIN-SELFCLOSED'
-[[ $report == *'"centred","clamped","corner2","cut","faded","fadedcaption","framed","limited","maxstate","ontop","zero"]' ]] \
+# The removed window may still be listed at that moment; every other one is.
+[[ $report == 'WIN-SELFCLOSED ["centred","clamped","corner2","cut",'* && $report != *selfclose* &&
+   $report == *'"faded","fadedcaption","framed","limited","maxstate","ontop","zero"]' ]] \
   || fail "window.close() of a window's page: '$report'"
 
 await_pages "$log" framed centred corner2 clamped maxstate zero faded fadedcaption ontop cut limited doomed \
