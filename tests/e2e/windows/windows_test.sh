@@ -81,6 +81,12 @@ state="$(xprop -id "$(window_id framed)" _NET_WM_STATE 2>/dev/null)"
 [[ $state == *_NET_WM_STATE_ABOVE* || $state == *_NET_WM_STATE_SKIP_TASKBAR* ]] \
   && fail "hints on a plain window: $state"
 
+# Frames: the captioned window (not sizeable) offers move, minimise, maximise and close; the
+# frameless one has no decorations.
+hints() { xprop -id "$(window_id "$1")" _MOTIF_WM_HINTS 2>/dev/null | sed 's/.*= //'; }
+[ "$(hints fadedcaption)" = "0x1, 0x3c, 0x0, 0x0, 0x0" ] || fail "captioned window's frame: $(hints fadedcaption)"
+[ "$(hints framed)" = "0x2, 0x0, 0x0, 0x0, 0x0" ] || fail "frameless window's frame: $(hints framed)"
+
 # Pixels: the frameless window's 1-pixel border in its colour around its page (green); the
 # cut window's top corners cut by 4 pixels, its border blue where it is not cut.
 pixels() { "$pixel_probe" "$@" | tr '\n' ';'; }
