@@ -222,9 +222,11 @@ void ShowNativeWindow(GtkWidget* window, const WindowOptions& options) {
 Band NativeGeometry(GtkWidget* window) {
   GdkWindow* surface = gtk_widget_get_window(window);
   if (surface == nullptr) return {};
+  // The frame's corner, as the window was moved, and the window's own size, as it was sized:
+  // a window manager's frame around a decorated window is not the application's to count.
   GdkRectangle frame{};
   gdk_window_get_frame_extents(surface, &frame);
-  return Band{frame.x, frame.y, frame.width, frame.height};
+  return Band{frame.x, frame.y, gdk_window_get_width(surface), gdk_window_get_height(surface)};
 }
 
 void PlaceNativeWindow(GtkWidget* window, const Band& geometry) {

@@ -25,7 +25,8 @@ GtkWidget* MakeNativeWindow(const WindowOptions& options, const std::string& tit
                             GtkWidget* view);
 // Shows (or keeps hidden) and fades the window by its options.
 void ShowNativeWindow(GtkWidget* window, const WindowOptions& options);
-// The outer geometry as the window system has it.
+// The geometry as the window system has it: the corner of the window's frame and the size of
+// the window itself (the same for frameless windows and without a window manager).
 Band NativeGeometry(GtkWidget* window);
 // Moves and sizes the window (0 pixels becoming 1).
 void PlaceNativeWindow(GtkWidget* window, const Band& geometry);
