@@ -1,8 +1,10 @@
 #include "host/browser/app_executor.h"
 #include "host/browser/browser_engine.h"
 #include "host/startup/startup.h"
+#include "windows/browser/win_core.h"
 
 int main(int argc, char** argv) {
   duvo3::InstallAppMessageExecutor();
+  duvo3::InstallWindowOperations();
   return duvo3::RunHostProcess(argc, argv, duvo3::RunBrowserEngine);
 }

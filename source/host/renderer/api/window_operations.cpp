@@ -5,8 +5,10 @@
 #include "host/renderer/api/app_families.h"
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/script_contexts.h"
+#include "host/renderer/api/synthetic_mouse.h"
 #include "lib/base/app_values.h"
 #include "lib/base/text.h"
+#include "windows/common/window_options.h"
 
 namespace duvo3 {
 
@@ -24,6 +26,9 @@ bool AppObject::CreateWinObject(JSCContext* context, const std::string& name,
                                 const std::string& optionsText) {
   if (name.empty() || optionsText.empty()) return false;
   Json::Value options = OptionsRecord(ParseJsonText(optionsText));
+  // The record carries the effective options, as the browser process's record will.
+  const ScreenSize screen = PrimaryScreenSize();
+  ParseWindowOptions(options, ScreenExtent{screen.width, screen.height});
   const int browserId = ContextBrowserId(context);
   winObjects_.Insert(name, std::make_shared<WinHost>(options, name, browserId));
   options["name"] = name;
@@ -43,6 +48,9 @@ std::string AppObject::GetAllWinNames() const { return AppRecordNames("winMap");
 bool AppObject::RemoveWinObject(const std::string& name) {
   if (name.empty()) return false;
   if (winObjects_.Erase(name)) ScriptObjectCache().Erase(kObjectKindWin, name);
+  // The record goes at once, so the caller's next look-up agrees; the browser process drops
+  // it as well when it destroys the window.
+  RegistryRemove(kRegistryKindWin, name);
   return true;
 }
 

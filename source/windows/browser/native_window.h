@@ -1,0 +1,38 @@
+// The toolkit side of a window: a GtkWindow holding a GtkOverlay whose main child is the
+// window's own view, framed, limited, shaped and faded by the window's options.
+//
+// Used on the main thread only.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "windows/browser/window_layout.h"
+#include "windows/common/window_options.h"
+
+namespace duvo3 {
+
+// The primary monitor's work area and size; the whole screen when the system names no work
+// area.
+WorkArea CurrentWorkArea();
+ScreenExtent CurrentScreen();
+
+// A window for `options` holding `view`, realized but not shown, at the options' geometry
+// (0 pixels becoming 1). Its close requests and size changes go to the window of the same
+// native window in BrowserWinObjects.
+GtkWidget* MakeNativeWindow(const WindowOptions& options, const std::string& title,
+                            GtkWidget* view);
+// Shows (or keeps hidden) and fades the window by its options.
+void ShowNativeWindow(GtkWidget* window, const WindowOptions& options);
+// The geometry as the window system has it: the corner of the window's frame and the size of
+// the window itself (the same for frameless windows and without a window manager).
+Band NativeGeometry(GtkWidget* window);
+// Moves and sizes the window (0 pixels becoming 1).
+void PlaceNativeWindow(GtkWidget* window, const Band& geometry);
+void ResizeNativeWindow(GtkWidget* window, const Size& size);
+// The cut corners of a frameless or painted-border window at its size.
+void ShapeNativeWindow(GtkWidget* window, const WindowOptions& options, const Size& size);
+void RaiseNativeWindow(GtkWidget* window);
+
+}  // namespace duvo3

@@ -1,0 +1,42 @@
+// What the browser process does with a window: make it (with its view, record and browser
+// entry), remove it, close it, and lay it out after a size change.
+//
+// Used on the main thread only.
+#pragma once
+
+#include <string>
+
+#include "windows/browser/window_layout.h"
+
+namespace duvo3 {
+
+class WinHost;
+
+// Makes the native window and its own browser loading the options' url, keeps the window in
+// BrowserWinObjects and records it in the shared state. False for an empty name or option
+// text, a name this process already holds, a tab window (not made here) or a browser that
+// cannot be made.
+bool CreateWinObject(const std::string& name, const std::string& optionsText);
+// Destroys the window and drops its object and record, whatever its style. True also for a
+// window this process does not know; false only for an empty name.
+bool RemoveWinObject(const std::string& name);
+
+// A close request from the window system: as OnWindowClosing, since window listeners cannot
+// be registered yet.
+void OnCloseQuery(WinHost& win);
+// Brings the opener (or else the first window) to the front, destroys the window and drops
+// its object and record.
+bool CloseWin(WinHost& win);
+
+// After a size change: a size beyond the limits is brought back within them where the window
+// stands; otherwise the new geometry is recorded.
+void ArrangeWinChildren(WinHost& win, const Band& geometry);
+// Records the outer geometry in the options and the shared state; the normal-state geometry
+// follows while the window is in its normal state.
+void PlaceWinBrowser(WinHost& win, const Band& geometry);
+
+// Registers the window operations of the application messages and the handlers of window
+// browsers' close and events.
+void InstallWindowOperations();
+
+}  // namespace duvo3

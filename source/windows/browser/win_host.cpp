@@ -1,0 +1,59 @@
+#include "windows/browser/win_host.h"
+
+#include <gdk/gdkx.h>
+
+#include "engine/browser.h"
+
+namespace duvo3 {
+
+WinHost::WinHost(std::string name, WindowOptions options, std::shared_ptr<Browser> browser,
+                 GtkWidget* window)
+    : name_(std::move(name)),
+      options_(std::move(options)),
+      browser_(std::move(browser)),
+      window_(window) {
+  options_.name = name_;
+}
+
+WinHost::~WinHost() { DestroyNativeWindow(); }
+
+std::uint32_t WinHost::windowHandle() const {
+  if (window_ == nullptr) return 0;
+  GdkWindow* native = gtk_widget_get_window(window_);
+  if (native == nullptr || !GDK_IS_X11_WINDOW(native)) return 0;
+  return static_cast<std::uint32_t>(gdk_x11_window_get_xid(native));
+}
+
+void WinHost::DestroyNativeWindow() {
+  GtkWidget* window = window_;
+  window_ = nullptr;
+  if (window != nullptr) gtk_widget_destroy(window);
+}
+
+std::map<std::string, std::shared_ptr<WinHost>>& BrowserWinObjects() {
+  static std::map<std::string, std::shared_ptr<WinHost>> windows;
+  return windows;
+}
+
+std::shared_ptr<WinHost> FindWin(const std::string& name) {
+  auto found = BrowserWinObjects().find(name);
+  return found == BrowserWinObjects().end() ? nullptr : found->second;
+}
+
+std::shared_ptr<WinHost> FindWinByWindowHandle(std::uint32_t handle) {
+  if (handle == 0) return nullptr;
+  for (const auto& [name, win] : BrowserWinObjects()) {
+    if (win->windowHandle() == handle) return win;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<WinHost> FindWinByNativeWindow(GtkWidget* window) {
+  if (window == nullptr) return nullptr;
+  for (const auto& [name, win] : BrowserWinObjects()) {
+    if (win->window() == window) return win;
+  }
+  return nullptr;
+}
+
+}  // namespace duvo3

@@ -1,0 +1,68 @@
+// A window as the browser process holds it: its native window, its own browser, its options
+// and the geometry it returns to from the maximised state. The application's windows are kept
+// by name (BrowserWinObjects).
+//
+// Used on the main thread only.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <json/json.h>
+
+#include "windows/browser/window_layout.h"
+#include "windows/common/window_options.h"
+
+namespace duvo3 {
+
+class Browser;
+
+class WinHost {
+ public:
+  WinHost(std::string name, WindowOptions options, std::shared_ptr<Browser> browser,
+          GtkWidget* window);
+  // Destroys the native window if it is still there.
+  ~WinHost();
+  WinHost(const WinHost&) = delete;
+  WinHost& operator=(const WinHost&) = delete;
+
+  const std::string& name() const { return name_; }
+  WindowOptions& options() { return options_; }
+  WindowOptions& normalOptions() { return normalOptions_; }
+  const std::shared_ptr<Browser>& browser() const { return browser_; }
+  GtkWidget* window() const { return window_; }
+  // The X11 window id scripts see as the window's handle; 0 before the window is realized.
+  std::uint32_t windowHandle() const;
+  // Where the window's own view sits (window coordinates).
+  Band& clientRect() { return clientRect_; }
+  // Null until a script sets the window's extra request headers.
+  Json::Value& extraHeaders() { return extraHeaders_; }
+
+  // Destroys the native window (and the view in it) now; later calls do nothing.
+  void DestroyNativeWindow();
+  // The native window was destroyed by someone else (the application's shutdown).
+  void NativeWindowGone() { window_ = nullptr; }
+
+ private:
+  std::string name_;
+  WindowOptions options_;
+  WindowOptions normalOptions_;
+  std::shared_ptr<Browser> browser_;
+  GtkWidget* window_ = nullptr;
+  Band clientRect_;
+  Json::Value extraHeaders_;
+};
+
+// The application's windows in this process, by name.
+std::map<std::string, std::shared_ptr<WinHost>>& BrowserWinObjects();
+// Null when there is none.
+std::shared_ptr<WinHost> FindWin(const std::string& name);
+// The window whose native window has this handle (the hidden main window has none).
+std::shared_ptr<WinHost> FindWinByWindowHandle(std::uint32_t handle);
+std::shared_ptr<WinHost> FindWinByNativeWindow(GtkWidget* window);
+
+}  // namespace duvo3

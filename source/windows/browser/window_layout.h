@@ -1,0 +1,84 @@
+// The placement rules of a native window, free of any toolkit: where a new window goes and
+// how big it is, the size limits a resize keeps to, the inset of the window's own view, the
+// resize edges of a frameless window's border and the outline of its cut corners.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <json/json.h>
+
+#include "windows/common/window_options.h"
+
+namespace duvo3 {
+
+// The part of the screen that windows may use, measured from the screen origin.
+struct WorkArea {
+  int width = 0;
+  int height = 0;
+};
+
+// Frame kinds; any value other than 1..3 is the frameless 0.
+enum class FrameStyle { kFrameless = 0, kSystemMenu = 1, kCaption = 2, kPaintedBorder = 3 };
+FrameStyle FrameStyleOf(const WindowOptions& options);
+// Frameless and painted-border windows draw their own border and may be cut and faded.
+bool DrawsOwnBorder(const WindowOptions& options);
+
+// A new window's geometry: the size clamped to the limits, the position rule, the window
+// state (2 is the work area's size at the origin, within the maxima; 1 with minimizeToTray and
+// onTaskbar hides the window). Every changed value is written back into `object`, except that
+// equal minimum and maximum sizes make the record (not the object) not sizeable. Returns the
+// normal-state record: the clamped size centred in the work area.
+WindowOptions PlaceNewWindow(WindowOptions& options, Json::Value& object, const WorkArea& area);
+
+struct Size {
+  int width = 0;
+  int height = 0;
+  bool operator==(const Size&) const = default;
+};
+// The size within the window's limits (maximum first, then minimum); nullopt when `size`
+// already keeps to them.
+std::optional<Size> ClampToLimits(const Size& size, const WindowOptions& options);
+
+// The native toolkit cannot make a window of no pixels: 0 (or less) becomes 1 natively while
+// the options keep their value.
+int NativeExtent(int extent);
+
+// The extent to record for a native extent: a recorded 0 (or less) that became 1 natively
+// stays as recorded.
+int RecordedExtent(int recorded, int native);
+
+// Pixels between the window's edge and its own view at the options' size.
+int ViewInset(const WindowOptions& options);
+
+// The alpha (0..255) a window is drawn with, or nullopt when it is drawn opaque: only
+// frameless and painted-border windows that are shown fade, by opacity * 255 / 100.
+std::optional<int> WindowAlpha(const WindowOptions& options);
+
+// Which edge of a frameless window a point (window coordinates) grabs: within 6 pixels of an
+// edge, corners first.
+enum class BorderEdge { kNone, kTopLeft, kTopRight, kBottomLeft, kBottomRight, kLeft, kRight, kTop, kBottom };
+BorderEdge HitBorder(int x, int y, const Size& window);
+
+struct Point {
+  int x = 0;
+  int y = 0;
+  bool operator==(const Point&) const = default;
+};
+struct Band {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const Band&) const = default;
+};
+
+// The outline of a window with cut corners; rcTop and rcBottom cut at most 4 pixels.
+struct CornerShape {
+  enum class Change { kKeep, kRemove, kSet } change = Change::kKeep;
+  std::vector<Point> polygon;  // for kSet: the outline, clockwise from the left edge
+  std::vector<Band> bands;     // for kSet: the same area as rows of pixels
+};
+CornerShape ShapeCorners(const Size& window, int rcTop, int rcBottom);
+
+}  // namespace duvo3
