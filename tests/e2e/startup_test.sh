@@ -136,7 +136,15 @@ fi
 # The box can take a while to map while the other end-to-end tests load the display.
 timeout 60 "$duvo3" "--app=$tmp/empty" > /dev/null 2>&1 &
 box_pid=$!
-box="$(timeout 40 xdotool search --sync --name '^启动出错$' 2>/dev/null | head -n 1)"
+# One search at a time: a window of another test that goes while xdotool walks the tree ends
+# that search with an X error, so a failed search is simply tried again.
+box=""
+for _ in $(seq 80); do
+  box="$(timeout 5 xdotool search --name '^启动出错$' 2>/dev/null | head -n 1)"
+  [ -n "$box" ] && break
+  kill -0 "$box_pid" 2>/dev/null || break
+  sleep 0.5
+done
 if [ -n "$box" ]; then
   # Other tests on the same display may hold the keyboard for a moment: press again if needed.
   for _ in 1 2 3 4 5; do
