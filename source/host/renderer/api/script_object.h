@@ -144,6 +144,14 @@ class KindHandler : public ScriptFunctionHandler {
 
 }  // namespace script_object_detail
 
+// The one handler of a kind's methods for one instance, for an object that puts its functions
+// on itself after properties of its own (fixed values rather than accessors).
+template <typename Native>
+std::shared_ptr<ScriptFunctionHandler> MakeKindHandler(const ScriptObjectKind<Native>& kind,
+                                                       NativeResolver<Native> resolve) {
+  return std::make_shared<script_object_detail::KindHandler<Native>>(kind, std::move(resolve));
+}
+
 // Builds a new script object of the kind for one instance, without the cache. `kind` must
 // outlive every object built from it (kinds are static tables).
 template <typename Native>
