@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/renderer/context_installers.h"
+#include "lib/base/callback_guard.h"
 #include "lib/base/app_values.h"
 #include "lib/base/text.h"
 #include "lib/script/script_json.h"
@@ -67,9 +68,12 @@ GRef<JSCValue> BuildSystemObject(JSCContext* context) {
 void RegisterSystemObjectInstaller() {
   SetContextInstaller(ContextSlot::kSystemObject, ContextInstaller{
       [](const ContextSetup& setup) {
-        GRef<JSCValue> object = BuildSystemObject(setup.context);
-        GRef<JSCValue> global(jsc_context_get_global_object(setup.context));
-        DefineScriptProperty(global.get(), kSystemGlobalName, object.get(), kPlainProperty);
+        // A failure leaves this context without duvo but lets the objects after it be set.
+        GuardCallback("system object", [&] {
+          GRef<JSCValue> object = BuildSystemObject(setup.context);
+          GRef<JSCValue> global(jsc_context_get_global_object(setup.context));
+          DefineScriptProperty(global.get(), kSystemGlobalName, object.get(), kPlainProperty);
+        });
       },
       nullptr});
 }
