@@ -4,10 +4,13 @@
 #include "host/renderer/events/console_forwarder.h"
 #include "host/renderer/process_app.h"
 #include "host/renderer/relay_rows.h"
+#include "system/renderer/system_object.h"
 
 namespace duvo3 {
 
 void RegisterRendererParts() {
+  // "duvo" on every trusted context, before dapp.
+  RegisterSystemObjectInstaller();
   // "dapp" on every trusted context.
   RegisterAppObjectInstaller();
   // The application's messages: its headers, shared functions and events.

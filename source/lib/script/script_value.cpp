@@ -36,13 +36,25 @@ GRef<JSCValue> GlobalProperty(JSCContext* context, const char* name) {
 
 }  // namespace
 
-bool IsScriptInt32(JSCValue* value) {
+namespace {
+
+// The engine's integer tests: a whole finite number inside [low, high]; -0 is a double.
+bool IsScriptIntegerIn(JSCValue* value, double low, double high) {
   if (!value || !jsc_value_is_number(value)) return false;
   double number = jsc_value_to_double(value);
-  return std::isfinite(number) && std::trunc(number) == number &&
-         number >= std::numeric_limits<std::int32_t>::min() &&
-         number <= std::numeric_limits<std::int32_t>::max() &&
-         !(number == 0 && std::signbit(number));
+  return std::isfinite(number) && std::trunc(number) == number && number >= low &&
+         number <= high && !(number == 0 && std::signbit(number));
+}
+
+}  // namespace
+
+bool IsScriptInt32(JSCValue* value) {
+  return IsScriptIntegerIn(value, std::numeric_limits<std::int32_t>::min(),
+                           std::numeric_limits<std::int32_t>::max());
+}
+
+bool IsScriptUint32(JSCValue* value) {
+  return IsScriptIntegerIn(value, 0, std::numeric_limits<std::uint32_t>::max());
 }
 
 bool IsScriptDate(JSCValue* value) {

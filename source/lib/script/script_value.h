@@ -24,6 +24,8 @@ inline constexpr JSCValuePropertyFlags kReadOnlyProperty = static_cast<JSCValueP
 
 // A number that is finite, integral, within the signed 32-bit range and not -0.
 bool IsScriptInt32(JSCValue* value);
+// A number that is finite, integral, within the unsigned 32-bit range and not -0.
+bool IsScriptUint32(JSCValue* value);
 // An object made by this context's Date constructor.
 bool IsScriptDate(JSCValue* value);
 

@@ -31,6 +31,16 @@ inline std::string TextInContext(JSCContext* context, const std::string& express
   return text ? text : "";
 }
 
+// The message of the exception that `source` throws in `context`; "" when it throws none.
+inline std::string ThrownInContext(JSCContext* context, const std::string& source) {
+  GRef<JSCValue> value(jsc_context_evaluate(context, source.c_str(), static_cast<gssize>(source.size())));
+  JSCException* exception = jsc_context_get_exception(context);
+  if (!exception) return {};
+  std::string message = jsc_exception_get_message(exception);
+  jsc_context_clear_exception(context);
+  return message;
+}
+
 class ScriptTest : public ::testing::Test {
  protected:
   JSCContext* context() const { return context_.get(); }

@@ -47,7 +47,7 @@ constexpr JSCValuePropertyFlags kAccessorFlags =
 
 GRef<JSCValue> Build(JSCContext* context, std::vector<ErasedProperty> properties,
                      const std::vector<std::string>& methodNames,
-                     const std::shared_ptr<ScriptFunctionHandler>& handler) {
+                     const std::shared_ptr<ScriptFunctionHandler>& handler, bool readOnlyMethods) {
   GRef<JSCValue> object(jsc_value_new_object(context, nullptr, nullptr));
   for (ErasedProperty& property : properties) {
     auto* data = new ErasedProperty(std::move(property));
@@ -57,7 +57,8 @@ GRef<JSCValue> Build(JSCContext* context, std::vector<ErasedProperty> properties
   }
   for (const std::string& name : methodNames) {
     GRef<JSCValue> function = NewScriptFunction(context, name, handler);
-    DefineScriptProperty(object.get(), name, function.get(), kPlainProperty);
+    DefineScriptProperty(object.get(), name, function.get(),
+                         readOnlyMethods ? kReadOnlyProperty : kPlainProperty);
   }
   return object;
 }

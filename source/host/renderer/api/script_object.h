@@ -59,6 +59,7 @@ struct ScriptObjectKind {
   std::string propertyGoneText;  // a property read after the native object went
   std::string getErrorText;      // an unexpected failure of a getter; empty: function call error
   std::string setErrorText;      // the same for a setter
+  bool readOnlyMethods = false;  // a script cannot replace the methods (a write is ignored)
 };
 
 // Finds the native object behind a script object at each access; null once it has gone.
@@ -89,7 +90,7 @@ struct ErasedProperty {
 
 GRef<JSCValue> Build(JSCContext* context, std::vector<ErasedProperty> properties,
                      const std::vector<std::string>& methodNames,
-                     const std::shared_ptr<ScriptFunctionHandler>& handler);
+                     const std::shared_ptr<ScriptFunctionHandler>& handler, bool readOnlyMethods);
 
 template <typename Native>
 class KindHandler : public ScriptFunctionHandler {
@@ -163,7 +164,8 @@ GRef<JSCValue> BuildScriptObject(JSCContext* context, const ScriptObjectKind<Nat
   }
   std::vector<std::string> names;
   for (const ScriptMethod<Native>& method : kind.methods) names.push_back(method.name);
-  return script_object_detail::Build(context, std::move(properties), names, handler);
+  return script_object_detail::Build(context, std::move(properties), names, handler,
+                                     kind.readOnlyMethods);
 }
 
 // The factory of every kind: the script object of (kind, instance name) in this context, built

@@ -54,14 +54,7 @@ class TestPage {
   std::string Text(const std::string& source) { return TextInContext(context(), source); }
 
   // The message of the exception that `source` throws; "" when it throws none.
-  std::string Thrown(const std::string& source) {
-    GRef<JSCValue> value(jsc_context_evaluate(context(), source.c_str(), static_cast<gssize>(source.size())));
-    JSCException* exception = jsc_context_get_exception(context());
-    if (!exception) return {};
-    std::string message = jsc_exception_get_message(exception);
-    jsc_context_clear_exception(context());
-    return message;
-  }
+  std::string Thrown(const std::string& source) { return ThrownInContext(context(), source); }
 
  private:
   GRef<JSCContext> context_;

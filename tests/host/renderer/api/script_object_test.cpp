@@ -62,6 +62,10 @@ const ScriptObjectKind<Probe>& ProbeKind() {
                  {"atLeast", ArgCheck::AtLeast(1, {A::kBool}), &Echo},
                  {"anyTypes", ArgCheck::Exactly({A::kAny, A::kObject, A::kFunction}), &Echo},
                  {"free", ArgCheck::None(), &Echo},
+                 // Several forms: (text), (null, unsigned), (array, number, anything more).
+                 {"forms", ArgCheck::Forms(ArgCheck::Op::kAtMost, 2,
+                                           {{{A::kString}}, {{A::kNull, A::kUint}},
+                                            {{A::kArray, A::kNumber}, true}}), &Echo},
                  {"cText", ArgCheck::None(), &ThrowScriptError},
                  {"sText", ArgCheck::None(), &ThrowString},
                  {"other", ArgCheck::None(), &ThrowOther},
@@ -121,6 +125,16 @@ TEST_F(ScriptObjectTest, ArgumentRulesGiveTheCountAndTypeTexts) {
       {"p.anyTypes(null, {}, {})", invalid},
       {"p.anyTypes(null, {})", must3},
       {"p.free(1, 2, 3, 4, 5)", ""},
+      {"p.forms('a')", ""},
+      {"p.forms(null, 4294967295)", ""},
+      {"p.forms(null, -1)", invalid},
+      {"p.forms(null, -0)", invalid},
+      {"p.forms(null, 4294967296)", invalid},
+      {"p.forms([], 1.5, 'more', 'still')", ""},
+      {"p.forms({}, 1.5)", invalid},
+      {"p.forms()", invalid},
+      // Past the rule's count but still a form: the forms decide; the rule only words failures.
+      {"p.forms(1, 2, 3)", notMore2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
@@ -161,7 +175,7 @@ TEST_F(ScriptObjectTest, PropertiesAreAccessorsThatReadTheNativeObjectEachTime) 
 
 TEST_F(ScriptObjectTest, ObjectListsItsPropertiesThenItsMethodsInTableOrder) {
   EXPECT_EQ(page.Text("Object.keys(p).join()"),
-            "fixed,label,broken,refusing,two,atMost,atLeast,anyTypes,free,cText,sText,other,"
+            "fixed,label,broken,refusing,two,atMost,atLeast,anyTypes,free,forms,cText,sText,other,"
             "notAnException,nothing");
   // Methods are plain properties: they can be replaced and deleted.
   EXPECT_EQ(page.Text("(function () { var d = Object.getOwnPropertyDescriptor(p, 'free');"

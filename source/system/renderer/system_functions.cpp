@@ -1,0 +1,203 @@
+// The sixty functions of the system object: one table of names, argument rules and bodies.
+#include <string>
+
+#include "lib/base/text.h"
+#include "lib/script/script_json.h"
+#include "lib/script/script_value.h"
+#include "lib/sysinfo/machine_facts.h"
+#include "system/renderer/idle_time.h"
+#include "system/renderer/system_object.h"
+
+namespace duvo3 {
+
+namespace {
+
+using State = SystemFunctionsState;
+using A = ArgType;
+using Op = ArgCheck::Op;
+
+// The first argument's text; "" when it is missing or not a string.
+std::string FirstText(const ScriptCall& call) {
+  return !call.arguments.empty() && jsc_value_is_string(call.arguments[0])
+             ? ScriptStringToUtf8(call.arguments[0])
+             : std::string();
+}
+
+GRef<JSCValue> Number(JSCContext* context, double value) {
+  return GRef<JSCValue>(jsc_value_new_number(context, value));
+}
+
+// A new object with one read-only number member per (name, value), in order.
+GRef<JSCValue> NumberRecord(JSCContext* context,
+                            std::initializer_list<std::pair<const char*, double>> members) {
+  GRef<JSCValue> record(jsc_value_new_object(context, nullptr, nullptr));
+  for (const auto& [name, value] : members) {
+    DefineScriptProperty(record.get(), name, Number(context, value).get(), kReadOnlyProperty);
+  }
+  return record;
+}
+
+ScriptCallResult GetAllIp(State& state, const ScriptCall& call) {
+  return ScriptCallResult::Return(StringListToV8Array(call.context, state.info.ip_addresses()));
+}
+
+ScriptCallResult GetLastInput(State&, const ScriptCall& call) {
+  return ScriptCallResult::Return(Number(call.context, IdleMilliseconds()));
+}
+
+ScriptCallResult GetMacByIpBody(State&, const ScriptCall& call) {
+  return ScriptCallResult::Return(NewScriptString(call.context, GetMacByIp(FirstText(call))));
+}
+
+ScriptCallResult GetEnvStr(State&, const ScriptCall& call) {
+  if (call.arguments.empty()) {
+    return ScriptCallResult::Return(StringMapToV8Object(call.context, GetEnvironmentMap()));
+  }
+  return ScriptCallResult::Return(
+      NewScriptString(call.context, SystemInfo::GetEnvironmentValue(FirstText(call), true)));
+}
+
+ScriptCallResult GetDriveInfo(State&, const ScriptCall& call) {
+  std::vector<DriveInfo> drives;
+  if (call.arguments.empty()) {
+    drives = ListDrives();
+  } else if (const std::string mountPoint = FirstText(call); !mountPoint.empty()) {
+    drives = ListDrives(mountPoint);
+  }
+  GRef<JSCValue> list(jsc_value_new_array(call.context, G_TYPE_NONE));
+  for (std::size_t i = 0; i < drives.size(); ++i) {
+    const DriveInfo& drive = drives[i];
+    // Sizes read as signed 64-bit numbers, so an unknown size is -1.
+    GRef<JSCValue> record = NumberRecord(
+        call.context, {{"totalsize", static_cast<double>(static_cast<std::int64_t>(drive.totalBytes))},
+                       {"freesize", static_cast<double>(static_cast<std::int64_t>(drive.freeBytes))},
+                       {"availablesize", static_cast<double>(static_cast<std::int64_t>(drive.availableBytes))},
+                       {"type", static_cast<double>(drive.type)}});
+    DefineScriptProperty(record.get(), "letter", NewScriptString(call.context, drive.letter).get(),
+                         kReadOnlyProperty);
+    jsc_value_object_set_property_at_index(list.get(), static_cast<guint>(i), record.get());
+  }
+  return ScriptCallResult::Return(std::move(list));
+}
+
+ScriptCallResult GetMemoryInfo(State&, const ScriptCall& call) {
+  const MemoryStatus status = GetMemoryStatus();
+  return ScriptCallResult::Return(NumberRecord(
+      call.context, {{"dwLength", static_cast<double>(status.dwLength)},
+                     {"memoryLoad", static_cast<double>(status.dwMemoryLoad)},
+                     {"totalPhys", static_cast<double>(status.ullTotalPhys)},
+                     {"availPhys", static_cast<double>(status.ullAvailPhys)},
+                     {"totalPageFile", static_cast<double>(status.ullTotalPageFile)},
+                     {"availPageFile", static_cast<double>(status.ullAvailPageFile)},
+                     {"totalVirtual", static_cast<double>(status.ullTotalVirtual)},
+                     {"availVirtual", static_cast<double>(status.ullAvailVirtual)},
+                     {"availExtendedVirtual", static_cast<double>(status.ullAvailExtendedVirtual)}}));
+}
+
+ScriptCallResult GetCpuSpeed(State&, const ScriptCall& call) {
+  return ScriptCallResult::Return(Number(call.context, MeasureCpuSpeed()));
+}
+
+ScriptCallResult GetCpuId(State&, const ScriptCall& call) {
+  return ScriptCallResult::Return(NewScriptString(call.context, GetCpuIdText()));
+}
+
+ArgForm F(std::vector<A> types, bool moreIgnored = false) { return {std::move(types), moreIgnored}; }
+ArgCheck Forms(Op op, int n, std::vector<ArgForm> forms) { return ArgCheck::Forms(op, n, std::move(forms)); }
+
+// Rows without a body are checked and then answer undefined until their family brings it.
+std::vector<ScriptMethod<State>> FunctionRows() {
+  const A S = A::kString, B = A::kBool, I = A::kInt, U = A::kUint, N = A::kNull, X = A::kAny;
+  const ArgCheck oneText = ArgCheck::Exactly({S});
+  const ArgCheck threeTexts = ArgCheck::Exactly({S, S, S});
+  const ArgCheck textOrNothing = Forms(Op::kAtLeast, 0, {F({}), F({S}, true)});
+  return {
+      {"shellExecute", Forms(Op::kAtLeast, 3, {F({S, S, S}), F({S, S, S, S}), F({S, S, S, I}),
+                                               F({S, S, S, S, I}), F({S, S, S, I, I}),
+                                               F({S, S, S, S, I, I})}), nullptr},
+      {"getAllIP", ArgCheck::None(), &GetAllIp},
+      {"getLastInput", ArgCheck::None(), &GetLastInput},
+      {"getMacByIP", oneText, &GetMacByIpBody},
+      {"getEnvStr", textOrNothing, &GetEnvStr},
+      {"getDriveInfo", textOrNothing, &GetDriveInfo},
+      {"getMemoryInfo", ArgCheck::None(), &GetMemoryInfo},
+      {"getCPUSpeed", ArgCheck::None(), &GetCpuSpeed},
+      {"winExec", Forms(Op::kAtLeast, 2, {F({S, I}), F({S, I, B})}), nullptr},
+      {"isFileInUse", oneText, nullptr},
+      {"dir", ArgCheck::Exactly({S, I}), nullptr},
+      {"mkdir", oneText, nullptr},
+      {"shellFile", Forms(Op::kAtLeast, 2, {F({I, S}), F({I, S, S})}), nullptr},
+      {"matchMask", ArgCheck::Exactly({S, S}), nullptr},
+      // The text ciphers take any two leading values; their rules only choose the texts.
+      {"bfEncrypt", Forms(Op::kAtMost, 1, {F({X, X}, true)}), nullptr},
+      {"bfDecrypt", Forms(Op::kAtLeast, 1, {F({X, X}, true)}), nullptr},
+      {"bfEncryptFile", Forms(Op::kAtLeast, 2, {F({X, X}), F({X, X, B})}), nullptr},
+      {"bfDecryptFile", Forms(Op::kAtLeast, 1, {F({X}), F({X, B}), F({X, S}), F({X, X, B})}), nullptr},
+      {"aesEncrypt", Forms(Op::kAtLeast, 1, {F({X, X}, true)}), nullptr},
+      {"aesDecrypt", Forms(Op::kAtMost, 1, {F({X, X}, true)}), nullptr},
+      {"aesEncryptFile", ArgCheck::Exactly({X, X}), nullptr},
+      {"aesDecryptFile", ArgCheck::Exactly({X, X}), nullptr},
+      {"createGuid", ArgCheck::None(), nullptr},
+      {"md5", Forms(Op::kAtLeast, 1, {F({X}), F({X, B})}), nullptr},
+      {"crc32", Forms(Op::kAtLeast, 1, {F({X}), F({X, B})}), nullptr},
+      // The archive functions test their types in their bodies, after their pre-checks.
+      {"compress", ArgCheck::AtLeast(3), nullptr},
+      {"deCompress", ArgCheck::AtLeast(3), nullptr},
+      {"detectCompressFormat", ArgCheck::AtLeast(1), nullptr},
+      {"getCompressList", ArgCheck::AtLeast(2), nullptr},
+      {"saveClipBoardBmp", oneText, nullptr},
+      {"extractDvo", ArgCheck::AtLeast(1), nullptr},
+      {"findWindow", Forms(Op::kAtMost, 2, {F({S, S}), F({S, N}), F({N, S}), F({S})}), nullptr},
+      {"findWindowEx", Forms(Op::kExactly, 4, {F({I, I, S, S}), F({I, I, N, S}), F({I, I, S, N})}), nullptr},
+      {"getWindowText", ArgCheck::Exactly({I}), nullptr},
+      {"setWindowText", ArgCheck::Exactly({I, S}), nullptr},
+      {"clickButton", ArgCheck::Exactly({I}), nullptr},
+      {"closeWindow", ArgCheck::Exactly({I}), nullptr},
+      {"showWindow", ArgCheck::Exactly({I, I}), nullptr},
+      {"bringWindowToTop", ArgCheck::Exactly({I}), nullptr},
+      {"moveWindow", ArgCheck::Exactly({I, I, I, I, I}), nullptr},
+      {"enumWindows", ArgCheck::Exactly({S, S, A::kFunction}), nullptr},
+      {"readFile", Forms(Op::kAtLeast, 1, {F({S}), F({S, B})}), nullptr},
+      {"readFileBinary", oneText, nullptr},
+      {"writeFile", Forms(Op::kAtLeast, 3, {F({S, S, S}), F({S, S, S, B})}), nullptr},
+      {"readReg", threeTexts, nullptr},
+      {"writeReg", Forms(Op::kAtLeast, 4, {F({S, S, S, X}), F({S, S, S, X, U})}), nullptr},
+      {"createRegKey", threeTexts, nullptr},
+      {"deleteRegKey", threeTexts, nullptr},
+      {"deleteRegItem", threeTexts, nullptr},
+      {"exportToXls", Forms(Op::kExactly, 2, {F({S, S}), F({A::kArray, S})}), nullptr},
+      {"getPIDFromPName", Forms(Op::kAtMost, 1, {F({}), F({S})}), nullptr},
+      {"releaseMemory", ArgCheck::Exactly({U}), nullptr},
+      {"killProcess", ArgCheck::Exactly({U}), nullptr},
+      {"screenToJPG", ArgCheck::Exactly({I, I, I, I, S}), nullptr},
+      {"getCPUID", ArgCheck::None(), &GetCpuId},
+      {"readConfigFileItem", Forms(Op::kAtLeast, 3, {F({S, S, S}), F({S, S, S, B})}), nullptr},
+      {"writeConfigFileItem", Forms(Op::kAtLeast, 4, {F({S, S, S, S}), F({S, S, S, S, B})}), nullptr},
+      {"getAppVersion", oneText, nullptr},
+      {"tenToSixteen", oneText, nullptr},
+      {"sixteenToTen", oneText, nullptr},
+  };
+}
+
+ScriptCallResult FixedProperty(State& state, JSCContext*, const std::string& name) {
+  auto found = state.properties.find(name);
+  if (found == state.properties.end()) return {};
+  return ScriptCallResult::Return(found->second);
+}
+
+}  // namespace
+
+const ScriptObjectKind<SystemFunctionsState>& SystemFunctionsKind() {
+  static const ScriptObjectKind<SystemFunctionsState> kind = [] {
+    ScriptObjectKind<SystemFunctionsState> k;
+    k.kind = "duvo";
+    // Accessors like every host object's: a write is ignored, in strict-mode script too.
+    for (const char* name : kSystemPropertyNames) k.properties.push_back({name, &FixedProperty, nullptr});
+    k.methods = FunctionRows();
+    k.readOnlyMethods = true;
+    return k;
+  }();
+  return kind;
+}
+
+}  // namespace duvo3

@@ -1,0 +1,45 @@
+// The system object "duvo" of every trusted script context: eleven fixed, read-only
+// properties about the program, the application and the machine, and sixty read-only
+// functions served by one handler. Every function is checked against its argument rule here;
+// the bodies of each family come with that family, and a function whose body is not there
+// yet answers a call that passes its rule with undefined.
+//
+// Everything runs in the web process, on its main thread; nothing crosses to duvo3.
+#pragma once
+
+#include <jsc/jsc.h>
+
+#include <map>
+#include <string>
+
+#include "host/renderer/api/script_object.h"
+#include "lib/script/gobject_ref.h"
+#include "lib/sysinfo/system_info.h"
+
+namespace duvo3 {
+
+inline constexpr char kSystemGlobalName[] = "duvo";
+
+// The eleven properties in their documented order.
+inline constexpr const char* kSystemPropertyNames[] = {
+    "binPath", "workPath",  "version",   "hostname", "params", "ieVersion",
+    "osVersion", "name",    "dllPath",   "scale",    "userInfo"};
+
+// What one system object keeps: a record of the machine gathered when the object is made (its
+// address list feeds getAllIP) and the values of its properties, fixed then.
+struct SystemFunctionsState {
+  SystemInfo info;
+  std::map<std::string, GRef<JSCValue>> properties;
+};
+
+// The eleven read-only properties and the sixty functions in their documented order, with
+// the functions' argument rules and bodies.
+const ScriptObjectKind<SystemFunctionsState>& SystemFunctionsKind();
+
+// A new system object for the context, its properties read from the process's values now.
+GRef<JSCValue> BuildSystemObject(JSCContext* context);
+
+// Fills the system object's slot: "duvo" on every trusted context, before "dapp".
+void RegisterSystemObjectInstaller();
+
+}  // namespace duvo3

@@ -1,0 +1,222 @@
+// Self-checks of the system object duvo. The argument checks come from one list of the sixty
+// functions' rules, in their documented order; the closing line reads
+// "DUVO-CHECKS passed=N failed=M". A line "facts ..." gives the values the test script
+// compares with what it knows of the run.
+
+// Sloppy code, as most pages are: an assignment to a member is ignored there (strict code gets
+// the engine's TypeError for the read-only functions; property writes are ignored there too).
+function assignToDuvo() {
+  duvo.workPath = 'changed';
+  duvo.scale = -1;
+  duvo.getCPUID = null;
+  duvo.userInfo.isAdmin = 'changed';
+}
+
+var DuvoChecks = (function () {
+  'use strict';
+
+  var MUST = 'The number of parameters must be ';
+  var MORE = 'The number of parameters can not be more than ';
+  var LESS = 'The number of parameters can not be less than ';
+  var INVALID = 'The parameters is invalid.';
+
+  // [name, rule, N, a call with an accepted count but wrong types (or null)].
+  // Rules: '=' exactly N, '<' at least N, '>' at most N, 'n' a text or nothing, '' none; '>2'
+  // is the rule '>' of a function that takes two or more, so only fewer calls fail, with the
+  // invalid-parameters text.
+  var RULES = [
+    ['shellExecute', '<', 3, ['open', 'x', '', 1.5]],
+    ['getAllIP', '', 0, null],
+    ['getLastInput', '', 0, null],
+    ['getMacByIP', '=', 1, [5]],
+    ['getEnvStr', 'n', 0, [1]],
+    ['getDriveInfo', 'n', 0, [null]],
+    ['getMemoryInfo', '', 0, null],
+    ['getCPUSpeed', '', 0, null],
+    ['winExec', '<', 2, ['cmd', '1']],
+    ['isFileInUse', '=', 1, [1]],
+    ['dir', '=', 2, ['/', '0']],
+    ['mkdir', '=', 1, [true]],
+    ['shellFile', '<', 2, ['1', 'from']],
+    ['matchMask', '=', 2, ['a', 1]],
+    ['bfEncrypt', '>2', 1, ['only the value']],
+    ['bfDecrypt', '<', 1, ['only the hex']],
+    ['bfEncryptFile', '<', 2, ['a', 'b', 'not a boolean']],
+    ['bfDecryptFile', '<', 1, ['a', 2]],
+    ['aesEncrypt', '<', 1, ['only the value']],
+    ['aesDecrypt', '>2', 1, ['only the hex']],
+    ['aesEncryptFile', '=', 2, null],
+    ['aesDecryptFile', '=', 2, null],
+    ['createGuid', '', 0, null],
+    ['md5', '<', 1, ['a', 'not a boolean']],
+    ['crc32', '<', 1, ['a', 'not a boolean']],
+    ['compress', '<', 3, null],
+    ['deCompress', '<', 3, null],
+    ['detectCompressFormat', '<', 1, null],
+    ['getCompressList', '<', 2, null],
+    ['saveClipBoardBmp', '=', 1, [1]],
+    ['extractDvo', '<', 1, null],
+    ['findWindow', '>', 2, [null, null]],
+    ['findWindowEx', '=', 4, [0, 0, null, null]],
+    ['getWindowText', '=', 1, ['1']],
+    ['setWindowText', '=', 2, [1.5, 'text']],
+    ['clickButton', '=', 1, [-0]],
+    ['closeWindow', '=', 1, [2147483648]],
+    ['showWindow', '=', 2, [1, '5']],
+    ['bringWindowToTop', '=', 1, ['1']],
+    ['moveWindow', '=', 5, [1, 2, 3, 4, '5']],
+    ['enumWindows', '=', 3, ['*', '*', 1]],
+    ['readFile', '<', 1, [1]],
+    ['readFileBinary', '=', 1, [1]],
+    ['writeFile', '<', 3, ['p', 'content', 0]],
+    ['readReg', '=', 3, ['a', 'b', 1]],
+    ['writeReg', '<', 4, ['a', 'b', 'c', 'v', -1]],
+    ['createRegKey', '=', 3, ['a', 'b', null]],
+    ['deleteRegKey', '=', 3, [1, 'b', 'c']],
+    ['deleteRegItem', '=', 3, ['a', {}, 'c']],
+    ['exportToXls', '=', 2, [{}, 'a.xls']],
+    ['getPIDFromPName', '>', 1, [1]],
+    ['releaseMemory', '=', 1, [-1]],
+    ['killProcess', '=', 1, [4294967296]],
+    ['screenToJPG', '=', 5, [0, 0, 10, 10, 1]],
+    ['getCPUID', '', 0, null],
+    ['readConfigFileItem', '<', 3, ['f', 's', 'k', 'not a boolean']],
+    ['writeConfigFileItem', '<', 4, ['f', 's', 'k', 1]],
+    ['getAppVersion', '=', 1, [1]],
+    ['tenToSixteen', '=', 1, [10]],
+    ['sixteenToTen', '=', 1, [16]]
+  ];
+
+  var PROPERTIES = [
+    ['binPath', 'string'], ['workPath', 'string'], ['version', 'string'], ['hostname', 'string'],
+    ['params', 'object'], ['ieVersion', 'string'], ['osVersion', 'string'], ['name', 'string'],
+    ['dllPath', 'string'], ['scale', 'number'], ['userInfo', 'object']
+  ];
+
+  function Report() {
+    this.lines = [];
+    this.passed = 0;
+    this.failed = 0;
+  }
+  Report.prototype.check = function (label, actual, expected) {
+    if (actual === expected) {
+      this.passed++;
+      this.lines.push('ok ' + label);
+    } else {
+      this.failed++;
+      this.lines.push('FAIL ' + label + ': got ' + JSON.stringify(actual) + ', expected ' +
+                      JSON.stringify(expected));
+    }
+  };
+  Report.prototype.closingLine = function () {
+    return 'DUVO-CHECKS passed=' + this.passed + ' failed=' + this.failed;
+  };
+
+  // The text of what `run` throws; '' when it throws nothing.
+  function thrownBy(run) {
+    try {
+      run();
+      return '';
+    } catch (e) {
+      return String(e && e.message !== undefined ? e.message : e);
+    }
+  }
+
+  function thrown(name, args) {
+    return thrownBy(function () { duvo[name].apply(null, args); });
+  }
+
+  function filled(count) {
+    var args = [];
+    for (var i = 0; i < count; i++) args.push('x');
+    return args;
+  }
+
+  function call(name, args) {
+    return name + '(' + args.map(function (a) { return JSON.stringify(a); }).join(', ') + ')';
+  }
+
+  function argumentRules(report) {
+    report.check('sixty functions after the properties, in order',
+                 Object.keys(duvo).slice(11).join(), RULES.map(function (r) { return r[0]; }).join());
+    RULES.forEach(function (row) {
+      var name = row[0], rule = row[1], n = row[2], wrong = row[3];
+      report.check('typeof ' + name, typeof duvo[name], 'function');
+      if (rule === '=') {
+        if (n > 0) report.check(call(name, filled(n - 1)), thrown(name, filled(n - 1)), MUST + n + '.');
+        report.check(call(name, filled(n + 1)), thrown(name, filled(n + 1)), MUST + n + '.');
+      } else if (rule === '<') {
+        report.check(call(name, filled(n - 1)), thrown(name, filled(n - 1)), LESS + n + '.');
+      } else if (rule === '>') {
+        report.check(call(name, filled(n + 1)), thrown(name, filled(n + 1)), MORE + n + '.');
+      } else if (rule === '>2') {
+        report.check(call(name, []), thrown(name, []), INVALID);
+        report.check(call(name, filled(3)) + ' passes', thrown(name, filled(3)), '');
+      } else if (rule === '') {
+        report.check(call(name, [1, 2, 3]) + ' ignores them', thrown(name, [1, 2, 3]), '');
+      }
+      if (wrong) report.check(call(name, wrong), thrown(name, wrong), INVALID);
+    });
+  }
+
+  function properties(report) {
+    report.check('duvo lists 71 members', Object.keys(duvo).length, 71);
+    report.check('properties first, in order', Object.keys(duvo).slice(0, 11).join(),
+                 PROPERTIES.map(function (p) { return p[0]; }).join());
+    PROPERTIES.forEach(function (p) { report.check('typeof duvo.' + p[0], typeof duvo[p[0]], p[1]); });
+    report.check('params is the command line array', Array.isArray(duvo.params), true);
+    report.check('version', duvo.version, '3.0.6998.106');
+    report.check('ieVersion', duvo.ieVersion, '');
+    report.check('name', duvo.name, 'duvo3');
+    report.check('osVersion is named', duvo.osVersion.length > 0, true);
+    report.check('typeof userInfo.username', typeof duvo.userInfo.username, 'string');
+    report.check('typeof userInfo.isAdmin', typeof duvo.userInfo.isAdmin, 'boolean');
+
+    var workPath = duvo.workPath;
+    var getCPUID = duvo.getCPUID;
+    report.check('assignments throw nothing in sloppy code', thrownBy(assignToDuvo), '');
+    report.check('assignment to workPath ignored', duvo.workPath, workPath);
+    report.check('assignment to scale ignored', duvo.scale !== -1, true);
+    report.check('assignment to a function ignored', duvo.getCPUID, getCPUID);
+    report.check('assignment to userInfo.isAdmin ignored', typeof duvo.userInfo.isAdmin, 'boolean');
+  }
+
+  function information(report) {
+    report.check('getEnvStr of an unset name', duvo.getEnvStr('DUVO3_E2E_SURELY_UNSET'),
+                 '%DUVO3_E2E_SURELY_UNSET%');
+    report.check('getEnvStr of ""', duvo.getEnvStr(''), '%%');
+    report.check('getEnvStr() holds HOME', duvo.getEnvStr().HOME, duvo.getEnvStr('HOME'));
+    report.check('getCPUID is 16 upper-case hex digits', /^[0-9A-F]{16}$/.test(duvo.getCPUID()), true);
+    var memory = duvo.getMemoryInfo();
+    report.check('getMemoryInfo().dwLength', memory.dwLength, 64);
+    report.check('getMemoryInfo().memoryLoad within 0-100',
+                 memory.memoryLoad >= 0 && memory.memoryLoad <= 100, true);
+    report.check('getMemoryInfo() physical memory', memory.totalPhys >= memory.availPhys && memory.totalPhys > 0, true);
+    report.check('getMacByIP("127.0.0.1")', duvo.getMacByIP('127.0.0.1'), '00-00-00-00-00-00');
+    report.check('getMacByIP("")', duvo.getMacByIP(''), '');
+    report.check('getAllIP is a list of dotted addresses', duvo.getAllIP().every(function (a) {
+      return /^\d+\.\d+\.\d+\.\d+$/.test(a);
+    }), true);
+    var idle = duvo.getLastInput();
+    report.check('getLastInput is a whole number', idle >= 0 && Math.floor(idle) === idle, true);
+    report.check('getCPUSpeed is a number', typeof duvo.getCPUSpeed(), 'number');
+    var root = duvo.getDriveInfo('/');
+    report.check('getDriveInfo("/") is the root alone', root.length === 1 && root[0].letter, '/');
+    report.check('getDriveInfo("/") has a size', root.length === 1 && root[0].totalsize > 0, true);
+    report.check('getDriveInfo() lists the root', duvo.getDriveInfo().some(function (d) {
+      return d.letter === '/';
+    }), true);
+  }
+
+  function run() {
+    var report = new Report();
+    report.lines.push('facts binPath=' + duvo.binPath + ' workPath=' + duvo.workPath +
+                      ' hostname=' + duvo.hostname);
+    properties(report);
+    argumentRules(report);
+    information(report);
+    return report;
+  }
+
+  return {run: run};
+})();
