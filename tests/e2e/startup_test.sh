@@ -238,7 +238,7 @@ if [ "$rc" -eq 0 ] && [ -n "$rotated_app" ] && [ ! -e "$app/logs/hello.log" ] \
    && [ "$(stat -c %s "$prog/duvo3.log")" -eq 3145728 ] && ! ls "$prog" | grep -qE '^duvo3-[0-9]+\.log$'; then
   pass "application log rotated, host log at its limit kept"
 else
-  fail "rotation: rc=$rc logs='$(ls "$app/logs")' prog='$(ls "$prog")'"
+  fail "rotation: rc=$rc logs='$(ls "$app/logs")' prog='$(ls "$prog")' err='$err' host log: $(tail -c 600 "$prog/duvo3.log" | tr -d '\0')"
 fi
 printf 'x' >> "$prog/duvo3.log"
 run_duvo3 "$duvo3" "--app=$app"

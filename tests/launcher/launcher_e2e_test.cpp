@@ -299,7 +299,13 @@ TEST_F(LauncherE2eTest, MissingHostIsReportedOnlyWhenNotSilent) {
   run.Start({});
   Window box = display_.WaitForWindow("", kMissingHostCaption, kPrompt);
   ASSERT_NE(box, None) << "no message box";
-  EXPECT_EQ(display_.WindowPid(box), run.pid());
+  // The toolkit names the window before it sets its process id: wait for the id.
+  long pid = display_.WindowPid(box);
+  for (int i = 0; i < 100 && pid == -1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pid = display_.WindowPid(box);
+  }
+  EXPECT_EQ(pid, run.pid());
   EXPECT_FALSE(run.WaitForExit(kGrace)) << "ended while its message box was up";
   display_.AskToClose(box);
   EXPECT_EQ(run.WaitForExit(kPrompt), 0);
