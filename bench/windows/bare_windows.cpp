@@ -1,12 +1,11 @@
 // The least a program needs to open windows with pages: it shows its start page in one window
 // (printing "loaded"), and each line "open" on standard input makes a new GtkWindow with a
 // bare WebKitGTK view loading the window page, whose load end prints "window MS", the
-// milliseconds since the line was read.
+// milliseconds since the line was read. The end of the input ends the program.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -39,7 +38,8 @@ GtkWidget* OpenWindow(const char* uri, gint64* called) {
 gboolean OnCommand(GIOChannel* channel, GIOCondition, gpointer) {
   gchar* line = nullptr;
   if (g_io_channel_read_line(channel, &line, nullptr, nullptr, nullptr) != G_IO_STATUS_NORMAL) {
-    std::exit(0);
+    gtk_main_quit();
+    return FALSE;
   }
   if (g_str_has_prefix(line, "open")) {
     gint64* called = g_new(gint64, 1);  // kept for the window's life, which is the program's

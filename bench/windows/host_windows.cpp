@@ -1,7 +1,7 @@
 // The host with its windows: prints "loaded" when its start page has loaded; each line "open"
 // on standard input makes the start page call dapp.createWin, and each new window's load end
 // prints "window MS", the milliseconds since that call (the window's address carries the
-// call's moment).
+// call's moment). The end of the input closes the application.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -44,7 +44,9 @@ gboolean OnCommand(GIOChannel* channel, GIOCondition, gpointer) {
   return duvo3::GuardCallback("OnBenchCommand", [&]() -> gboolean {
     gchar* line = nullptr;
     if (g_io_channel_read_line(channel, &line, nullptr, nullptr, nullptr) != G_IO_STATUS_NORMAL) {
-      std::exit(0);
+      // The end of the input ends the application as its start page's closing does.
+      if (StartPage()) StartPage()->RequestClose();
+      return FALSE;
     }
     const std::string command = line;
     g_free(line);

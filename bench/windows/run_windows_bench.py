@@ -87,8 +87,14 @@ def run(command, windows):
         after = tree_memory(process.pid)
         return times, tuple((a - b) / windows for a, b in zip(after, before))
     finally:
-        process.kill()
-        process.wait()
+        # The end of the input ends either program as a user would, so that the next run
+        # starts a new instance of the application.
+        process.stdin.close()
+        try:
+            process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
 
 
 def main():
