@@ -161,7 +161,7 @@ WorkArea CurrentWorkArea() {
   GdkRectangle area{};
   gdk_monitor_get_workarea(monitor, &area);
   if (area.width <= 0 || area.height <= 0) gdk_monitor_get_geometry(monitor, &area);
-  return WorkArea{area.width, area.height};
+  return WorkArea{area.width, area.height, area.x, area.y};
 }
 
 ScreenExtent CurrentScreen() {
@@ -182,6 +182,8 @@ GtkWidget* MakeNativeWindow(const WindowOptions& options, const std::string& tit
   gtk_window_set_keep_above(gtkWindow, options.stayOnTop);
   gtk_window_set_skip_taskbar_hint(gtkWindow, !options.onTaskbar);
   gtk_widget_set_app_paintable(window, TRUE);
+  // A disabled window takes no pointer or key input, its own view's included; it still shows.
+  gtk_widget_set_sensitive(window, options.enabled);
   SetLimits(gtkWindow, options);
 
   GtkWidget* overlay = gtk_overlay_new();
@@ -258,6 +260,11 @@ void ShapeNativeWindow(GtkWidget* window, const WindowOptions& options, const Si
       return;
     }
   }
+}
+
+bool IsNativeWindowMaximised(GtkWidget* window) {
+  GdkWindow* surface = gtk_widget_get_window(window);
+  return surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_MAXIMIZED) != 0;
 }
 
 void RaiseNativeWindow(GtkWidget* window) {

@@ -19,7 +19,7 @@ WorkArea CurrentWorkArea();
 ScreenExtent CurrentScreen();
 
 // A window for `options` holding `view`, realized but not shown, at the options' geometry
-// (0 pixels becoming 1). Its close requests and size changes go to the window of the same
+// (0 pixels becoming 1), taking no input when not `enabled`. Its close requests and size changes go to the window of the same
 // native window in BrowserWinObjects.
 GtkWidget* MakeNativeWindow(const WindowOptions& options, const std::string& title,
                             GtkWidget* view);
@@ -34,5 +34,7 @@ void ResizeNativeWindow(GtkWidget* window, const Size& size);
 // The cut corners of a frameless or painted-border window at its size.
 void ShapeNativeWindow(GtkWidget* window, const WindowOptions& options, const Size& size);
 void RaiseNativeWindow(GtkWidget* window);
+// Whether the window manager has the window maximised.
+bool IsNativeWindowMaximised(GtkWidget* window);
 
 }  // namespace duvo3

@@ -130,10 +130,12 @@ bool CloseWin(WinHost& win) {
 
 void ArrangeWinChildren(WinHost& win, const Band& geometry) {
   if (win.window() == nullptr) return;
-  // Beyond a limit the window is brought back within it where it stands; the next size
-  // change records the geometry.
+  // Beyond a limit, or a maximised window beyond the work area, the window is brought back
+  // within it where it stands; the next size change records the geometry.
+  std::optional<WorkArea> maximisedIn;
+  if (IsNativeWindowMaximised(win.window())) maximisedIn = UsableArea();
   if (std::optional<Size> clamped =
-          ClampToLimits(Size{geometry.width, geometry.height}, win.options())) {
+          ClampToLimits(Size{geometry.width, geometry.height}, win.options(), maximisedIn)) {
     ResizeNativeWindow(win.window(), *clamped);
     return;
   }

@@ -88,8 +88,13 @@ WindowOptions PlaceNewWindow(WindowOptions& options, Json::Value& object, const 
   return normal;
 }
 
-std::optional<Size> ClampToLimits(const Size& size, const WindowOptions& options) {
+std::optional<Size> ClampToLimits(const Size& size, const WindowOptions& options,
+                                  const std::optional<WorkArea>& maximisedIn) {
   Size clamped = size;
+  if (maximisedIn) {
+    clamped.width = std::min(clamped.width, maximisedIn->left + maximisedIn->width);
+    clamped.height = std::min(clamped.height, maximisedIn->top + maximisedIn->height);
+  }
   if (clamped.width > options.maxWidth) {
     clamped.width = options.maxWidth;
   } else if (clamped.width < options.minWidth) {

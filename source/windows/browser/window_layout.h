@@ -12,10 +12,13 @@
 
 namespace duvo3 {
 
-// The part of the screen that windows may use, measured from the screen origin.
+// The part of the screen that windows may use: its size, and its corner measured from the
+// screen origin.
 struct WorkArea {
   int width = 0;
   int height = 0;
+  int left = 0;
+  int top = 0;
 };
 
 // Frame kinds; any value other than 1..3 is the frameless 0.
@@ -37,8 +40,11 @@ struct Size {
   bool operator==(const Size&) const = default;
 };
 // The size within the window's limits (maximum first, then minimum); nullopt when `size`
-// already keeps to them.
-std::optional<Size> ClampToLimits(const Size& size, const WindowOptions& options);
+// already keeps to them. A maximised window (`maximisedIn` set) is first cut to reach no
+// further right or down than the work area's right and bottom edges, its corner taken as the
+// screen origin.
+std::optional<Size> ClampToLimits(const Size& size, const WindowOptions& options,
+                                  const std::optional<WorkArea>& maximisedIn = std::nullopt);
 
 // The native toolkit cannot make a window of no pixels: 0 (or less) becomes 1 natively while
 // the options keep their value.

@@ -2,8 +2,9 @@
 # Native windows of an application: the sample application's start page opens windows of each
 # frame style, placement rule, state and limit, each loading a page that reports whether it got
 # dapp; the test then reads the windows as the X server has them (geometry, opacity, state
-# hints, pixels of the border and the cut corners), resizes one beyond its limits, closes one
-# as a window manager would, and checks the window that removed itself.
+# hints, pixels of the border and the cut corners), clicks a disabled and an enabled one,
+# resizes one beyond its limits, closes one as a window manager would, and checks the window
+# that removed itself.
 # Usage: windows_test.sh DUVO3 LIBRARY_FOLDER CLOSE_REQUEST PIXEL_PROBE APP_SOURCE
 set -uo pipefail
 duvo3_built="$1"
@@ -36,12 +37,12 @@ fi
 [ "$report" = 'WIN-REMOVED true listed=false' ] || fail "removeWin from the window's own page: $report"
 e2e_await_report "$log" 'WIN-SELFCLOSED'
 # The removed window may still be listed at that moment; every other one is.
-[[ $report == 'WIN-SELFCLOSED ["centred","clamped","corner2","cut",'* && $report != *selfclose* &&
+[[ $report == 'WIN-SELFCLOSED ["centred","clamped","corner2","cut","disabled",'* && $report != *selfclose* &&
    $report == *'"faded","fadedcaption","framed","limited","maxstate","ontop","zero"]' ]] \
   || fail "window.close() of a window's page: '$report'"
 
 await_pages "$log" framed centred corner2 clamped maxstate zero faded fadedcaption ontop cut limited doomed \
-  selfclose
+  selfclose disabled
 
 # Placement: position rules on the 1920 x 1080 screen (no window manager, so the work area is
 # the whole screen), clamps to the limits, windowState 2 as a geometry, 0 pixels as 1.
@@ -96,6 +97,13 @@ await_output "0 0 255;0 0 255;0 0 255;" pixels 304,600 300,604 495,600 \
   || fail "cut window's border pixels: $seen"
 cut_corner="$(pixels 300,600 303,600 300,603 499,600 496,600)"
 [[ $cut_corner == *"0 0 255"* ]] && fail "cut corners still drawn: $cut_corner"
+
+# A window made disabled takes no clicks; the enabled one clicked after it does.
+xdotool mousemove 1100 250 click 1
+xdotool mousemove 1400 800 click 1
+e2e_await_report "$log" 'WIN-CLICK framed'
+[ -n "$report" ] || fail "a click on an enabled window did not reach its page"
+grep -q 'WIN-CLICK disabled' "$log" && fail "a disabled window took a click"
 
 # A resize beyond the limits comes back within them where the window stands.
 limited="$(window_id limited)"

@@ -109,19 +109,32 @@ TEST(ClampToLimitsTest, SizesOutsideTheLimitsComeBackWithinThem) {
   options.maxWidth = 400;
   options.minHeight = 150;
   options.maxHeight = 260;
+  // A work area below a 40-pixel panel at the top and left of a 100-pixel one.
+  constexpr WorkArea kBelowPanel{220, 200, 100, 40};
   struct Case {
     Size size;
+    std::optional<WorkArea> maximisedIn;
     std::optional<Size> clamped;
   };
   const std::vector<Case> cases = {
-      {{300, 200}, std::nullopt},
-      {{250, 260}, std::nullopt},
-      {{600, 100}, Size{400, 150}},
-      {{100, 300}, Size{250, 260}},
-      {{300, 261}, Size{300, 260}},
+      {{300, 200}, std::nullopt, std::nullopt},
+      {{250, 260}, std::nullopt, std::nullopt},
+      {{600, 100}, std::nullopt, Size{400, 150}},
+      {{100, 300}, std::nullopt, Size{250, 260}},
+      {{300, 261}, std::nullopt, Size{300, 260}},
+      // A maximised window reaches the work area's right and bottom edges at most.
+      {{300, 200}, WorkArea{1920, 1040}, std::nullopt},
+      {{300, 200}, WorkArea{290, 190}, Size{290, 190}},
+      {{330, 250}, kBelowPanel, Size{320, 240}},
+      {{320, 240}, kBelowPanel, std::nullopt},
+      // The limits still hold after the cut.
+      {{300, 200}, WorkArea{200, 100}, Size{250, 150}},
+      {{600, 300}, WorkArea{500, 250}, Size{400, 250}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ClampToLimits(c.size, options), c.clamped) << c.size.width << "x" << c.size.height;
+    SCOPED_TRACE(testing::Message() << c.size.width << "x" << c.size.height << " maximised "
+                                    << c.maximisedIn.has_value());
+    EXPECT_EQ(ClampToLimits(c.size, options, c.maximisedIn), c.clamped);
   }
 }
 
