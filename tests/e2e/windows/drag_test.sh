@@ -49,6 +49,11 @@ drag 779 400 300 0
 await_output "400 300 450 200" geometry "$grip" || fail "drag beyond the maximum width: $seen"
 drag 400 499 0 -150
 await_output "400 300 450 100" geometry "$grip" || fail "bottom-left drag to the minimum height: $seen"
+# The same drag 20 pixels inside the border is the page's, not a resize: a drag on the border
+# afterwards starts from the width the window still has.
+drag 829 350 -80 0
+drag 849 350 -50 0
+await_output "400 300 400 100" geometry "$grip" || fail "a drag 20 pixels inside the border resized: $seen"
 
 fixed="$(window_id fixed)"
 await_output "1000 300 300 200" geometry "$fixed" || fail "fixed before the drag: $seen"
