@@ -32,6 +32,8 @@ if [ -z "$report" ]; then
   echo "FAIL: no report from the pages"
   [ -f "$log" ] && cat "$log"
   tail -20 "$tmp/err.txt"
+  wait "$host_pid"; echo "host exit status $?"; host_pid=""
+  tail -c 1500 "$prog/duvo3.log" 2>/dev/null
   exit 1
 fi
 [ "$report" = 'WIN-REMOVED true listed=false' ] || fail "removeWin from the window's own page: $report"
