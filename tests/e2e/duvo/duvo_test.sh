@@ -12,15 +12,8 @@ source_app="$3"
 e2e_require_display
 e2e_make_scratch
 
-prog="$tmp/prog"
-e2e_make_program "$prog" "$duvo3_built" "$library"
-
-app="$tmp/app"
-cp -r "$source_app" "$app"
+e2e_start_copied_app "$duvo3_built" "$library" "$source_app"
 log="$app/logs/duvocheck.log"
-
-"$prog/duvo3" "--app=$app" > "$tmp/out.txt" 2> "$tmp/err.txt" &
-host_pid=$!
 
 e2e_await_report "$log" 'DUVO-CHECKS'
 

@@ -13,6 +13,9 @@
 # e2e_await_report LOG MARKER: waits up to thirty seconds, while the host ($host_pid) runs, for
 #   a line of the application log LOG holding MARKER; $report is the last such line from MARKER
 #   on, "" when none came.
+# e2e_start_copied_app BUILT LIBRARY APP_SOURCE: a program folder $prog (as e2e_make_program), a
+#   copy of APP_SOURCE as $app, and the host started on it in the background ($host_pid), its
+#   output in $tmp/out.txt and $tmp/err.txt.
 # fail TEXT: reports a failed check and counts it in $failures.
 
 e2e_require_display() {
@@ -64,3 +67,12 @@ e2e_await_report() {
 }
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+e2e_start_copied_app() {
+  prog="$tmp/prog"
+  e2e_make_program "$prog" "$1" "$2"
+  app="$tmp/app"
+  cp -r "$3" "$app"
+  "$prog/duvo3" "--app=$app" > "$tmp/out.txt" 2> "$tmp/err.txt" &
+  host_pid=$!
+}
