@@ -1,8 +1,13 @@
 #include "host/common/call_semaphore.h"
 
+#include <signal.h>
+
+#include <cerrno>
+#include <charconv>
 #include <memory>
 
 #include "host/common/shared_state_objects.h"
+#include "host/common/shared_state.h"
 #include "lib/base/app_values.h"
 
 namespace duvo3 {
@@ -66,6 +71,15 @@ int DrainCallSemaphore(int browserId) {
 
 void CloseCallSemaphore(int browserId) {
   WithSharedState([&](SharedStateObjects& state) { return state.semaphores.erase(browserId); });
+}
+
+bool HostProcessAlive() {
+  const std::string& id = HostInstanceId();
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), pid);
+  if (error != std::errc() || end != id.data() + id.size() || pid <= 0) return true;
+  // A process of another user still exists when the signal is refused.
+  return kill(pid, 0) == 0 || errno == EPERM;
 }
 
 }  // namespace duvo3

@@ -32,4 +32,8 @@ int DrainCallSemaphore(int browserId);
 // Closes this process's handle.
 void CloseCallSemaphore(int browserId);
 
+// Whether the host process that answers the calls still runs: HostInstanceId is its process
+// id. True while this process does not know the host (no id yet), since nothing says it went.
+bool HostProcessAlive();
+
 }  // namespace duvo3

@@ -26,20 +26,36 @@ std::shared_ptr<PeerTransport> CurrentTransport() {
 }
 
 // Waits until the release that answers `sequence`, the deadline, or a failure of the wait.
-void AwaitAnswer(int browserId, std::uint64_t sequence, std::chrono::milliseconds timeout) {
-  if (timeout.count() < 0) {
-    for (;;) {
-      if (WaitCallSemaphore(browserId, timeout) != NamedSemaphore::WaitResult::kSignalled) return;
-      if (sequence == 0 || !ReplyStoreTake(AnsweredKey(browserId, sequence)).isNull()) return;
+bool IsOurRelease(int browserId, std::uint64_t sequence) {
+  // Without a sequence number nothing tells answers apart: the first release ends the wait.
+  return sequence == 0 || !ReplyStoreTake(AnsweredKey(browserId, sequence)).isNull();
+}
+
+// Waits without time-out, slice by slice, while an answer can still come and is wanted.
+void AwaitAnswerWithoutLimit(int browserId, std::uint64_t sequence, const CallStillWanted& stillWanted) {
+  for (;;) {
+    const NamedSemaphore::WaitResult result = WaitCallSemaphore(browserId, kCallWaitSlice);
+    if (result == NamedSemaphore::WaitResult::kSignalled) {
+      if (IsOurRelease(browserId, sequence)) return;
+      continue;  // released for an earlier call that had already given up
     }
+    if (result != NamedSemaphore::WaitResult::kTimedOut) return;
+    if (!HostProcessAlive() || (stillWanted && !stillWanted())) return;
+  }
+}
+
+void AwaitAnswer(int browserId, std::uint64_t sequence, std::chrono::milliseconds timeout,
+                 const CallStillWanted& stillWanted) {
+  if (timeout.count() < 0) {
+    AwaitAnswerWithoutLimit(browserId, sequence, stillWanted);
+    return;
   }
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     if (WaitCallSemaphoreUntil(browserId, deadline) != NamedSemaphore::WaitResult::kSignalled) {
       return;
     }
-    // Without a sequence number nothing tells answers apart: the first release ends the wait.
-    if (sequence == 0 || !ReplyStoreTake(AnsweredKey(browserId, sequence)).isNull()) return;
+    if (IsOurRelease(browserId, sequence)) return;
     // Released for an earlier call that had already given up: ours is still to come.
   }
 }
@@ -52,7 +68,7 @@ void SetPeerTransport(std::shared_ptr<PeerTransport> transport) {
 }
 
 bool SendToPeerProcess(PeerProcess target, bool wait, int browserId, const ObjectMessage& message,
-                       std::chrono::milliseconds timeout) {
+                       std::chrono::milliseconds timeout, const CallStillWanted& stillWanted) {
   try {
     std::shared_ptr<PeerTransport> transport = CurrentTransport();
     if (!transport) return false;
@@ -65,7 +81,7 @@ bool SendToPeerProcess(PeerProcess target, bool wait, int browserId, const Objec
     ReplyStorePurgeCalls(browserId);
     DrainCallSemaphore(browserId);
     transport->SendToPeer(target, browserId, message);
-    AwaitAnswer(browserId, message.sequence, timeout);
+    AwaitAnswer(browserId, message.sequence, timeout, stillWanted);
     return true;
   } catch (...) {
     return false;

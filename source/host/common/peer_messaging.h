@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,17 +29,28 @@ namespace duvo3 {
 // The transport every send of this process uses (null: sends fail).
 void SetPeerTransport(std::shared_ptr<PeerTransport> transport);
 
-// The time-out of a waiting call; a negative one (the folder and file dialogs) never ends.
+// The time-out of a waiting call; a negative one (the dialogs and message boxes) has no limit
+// but is given up once nobody can or wants to answer (see SendToPeerProcess).
 inline constexpr std::chrono::milliseconds kCallTimeout{3000};
 inline constexpr std::chrono::milliseconds kNoCallTimeout{-1};
+// How often a wait without time-out looks whether it is still worth waiting.
+inline constexpr std::chrono::milliseconds kCallWaitSlice{250};
+
+// Whether a wait without time-out is still wanted (e.g. its window still exists).
+using CallStillWanted = std::function<bool()>;
 
 // Sends the message through the main frame of the browser. With `wait` set it then blocks
 // until the answer to this very call is released or the time-out passes: a pending release
 // and unclaimed answers of the browser's earlier calls are cleared before sending, and a late
 // release of an earlier call does not end the wait. True also after a time-out; false only
 // when the send failed.
+//
+// A wait without time-out waits in slices of kCallWaitSlice and gives up, as after a time-out,
+// when the host process has ended (HostProcessAlive) or `stillWanted` (when given) says no, so
+// a web process never hangs on an answer that cannot come.
 bool SendToPeerProcess(PeerProcess target, bool wait, int browserId, const ObjectMessage& message,
-                       std::chrono::milliseconds timeout);
+                       std::chrono::milliseconds timeout,
+                       const CallStillWanted& stillWanted = CallStillWanted());
 // Sends through the given frame and returns at once; `browserId` only names the browser.
 bool PostToPeerProcess(PeerProcess target, int browserId, std::uint64_t frameId,
                        const ObjectMessage& message);

@@ -2,8 +2,8 @@
 
 #include "host/common/shared_state.h"
 #include "host/renderer/api/app_object.h"
-#include "host/renderer/api/page_host.h"
-#include "host/renderer/api/win_host.h"
+#include "windows/renderer/page_host.h"
+#include "windows/renderer/win_host.h"
 
 namespace duvo3 {
 

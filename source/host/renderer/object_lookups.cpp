@@ -1,9 +1,9 @@
 #include "host/renderer/object_lookups.h"
 
 #include "host/renderer/api/app_object.h"
-#include "host/renderer/api/page_host.h"
+#include "windows/renderer/page_host.h"
 #include "host/renderer/api/tray_object.h"
-#include "host/renderer/api/win_host.h"
+#include "windows/renderer/win_host.h"
 
 namespace duvo3 {
 

@@ -9,8 +9,7 @@ RendererMessageTable WinPageRelayRows() {
   };
 }
 
-void RegisterWinPageMessages() {
-  SetRendererDispatcher(ObjectKind::kWin, WinPageRelayRows());
+void RegisterPageMessages() {
   SetRendererDispatcher(ObjectKind::kPage, WinPageRelayRows());
 }
 

@@ -14,7 +14,7 @@ inline constexpr const char* kTextMessage = "Text";
 // The relay rows of a window's or page's table.
 RendererMessageTable WinPageRelayRows();
 
-// Sets the window and page tables.
-void RegisterWinPageMessages();
+// Sets the page table; the window kind sets its own from these rows (windows/renderer).
+void RegisterPageMessages();
 
 }  // namespace duvo3

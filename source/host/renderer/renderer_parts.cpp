@@ -5,6 +5,7 @@
 #include "host/renderer/process_app.h"
 #include "host/renderer/relay_rows.h"
 #include "system/renderer/system_object.h"
+#include "windows/renderer/win_renderer_parts.h"
 
 namespace duvo3 {
 
@@ -15,8 +16,11 @@ void RegisterRendererParts() {
   RegisterAppObjectInstaller();
   // The application's messages: its headers, shared functions and events.
   RegisterAppMessages();
-  // The windows' and pages' relayed answers.
-  RegisterWinPageMessages();
+  // "dwin" on the contexts of windows' and pages' browsers.
+  RegisterWinObjectInstaller();
+  // The windows' messages and the pages' relayed answers.
+  RegisterWinMessages();
+  RegisterPageMessages();
   // Every page's console messages and extra request headers.
   WatchNewPages();
 }

@@ -176,3 +176,47 @@ TEST_F(PeerMessagingTest, TwoBrowsersNeverTakeEachOthersAnswers) {
 
 }  // namespace
 }  // namespace duvo3
+
+namespace duvo3 {
+namespace {
+
+TEST_F(PeerMessagingTest, AWaitWithoutTimeOutEndsWhenNoAnswerCanOrNeedCome) {
+  struct Case {
+    const char* what;
+    bool hostEnded;
+    int wantedChecks;     // how many slices the caller still wants the answer (-1: always)
+    int answerAfterMs;    // -1: never answered
+    bool answered;
+  } cases[] = {
+      {"the host has ended", true, -1, -1, false},
+      {"the caller no longer wants it", false, 2, -1, false},
+      {"answered after several slices", false, -1, 700, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostInstanceId() = c.hostEnded ? EndedProcessId() : std::to_string(getpid());
+    std::thread answerer;
+    SetPeerTransport(std::make_shared<DirectTransport>([&](const PeerDelivery& delivery) {
+      if (c.answerAfterMs < 0) return;
+      answerer = std::thread([delivery, after = c.answerAfterMs] {
+        std::this_thread::sleep_for(milliseconds(after));
+        Answer(delivery, "chosen");
+      });
+    }));
+    int checks = 0;
+    auto wanted = [&] { return c.wantedChecks < 0 || ++checks <= c.wantedChecks; };
+    const ObjectMessage message = ObjectMessage::ForApp("SelectDir", true);
+    const auto start = Clock::now();
+    EXPECT_TRUE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, message, kNoCallTimeout, wanted));
+    const auto waited = Clock::now() - start;
+    if (answerer.joinable()) answerer.join();
+    const Json::Value answer = TakeCallReply(AppName() + "SelectDir", kBrowser, message);
+    EXPECT_EQ(answer.isNull(), !c.answered);
+    EXPECT_LT(waited, milliseconds(c.answered ? c.answerAfterMs + 2 * kCallWaitSlice.count() : 4 * kCallWaitSlice.count()));
+    if (c.answered) EXPECT_GE(waited, milliseconds(c.answerAfterMs));
+  }
+  HostInstanceId().clear();
+}
+
+}  // namespace
+}  // namespace duvo3

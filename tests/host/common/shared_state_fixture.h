@@ -3,6 +3,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -19,6 +20,15 @@ namespace duvo3 {
 // One private lock folder for the whole test program.
 inline const auto* const kSharedStateLockFolder =
     ::testing::AddGlobalTestEnvironment(new PrivateLockFolder);
+
+// A process id that no process has any more: a child that has ended and been reaped (a host
+// that went away).
+inline std::string EndedProcessId() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return std::to_string(child);
+}
 
 class SharedStateTest : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include "host/common/call_semaphore.h"
 #include "host/common/shared_state_fixture.h"
 #include "host/renderer/relay_rows.h"
+#include "windows/renderer/win_renderer_parts.h"
 
 namespace duvo3 {
 namespace {
@@ -85,7 +86,8 @@ TEST_F(RendererRouterTest, AWaitingCallIsReleasedAsItsRowSays) {
                                             {"Later", false, ReplyRule::kAnsweredLater, 0, nullptr},
                                             {"Elsewhere", false, ReplyRule::kAnsweredElsewhere, 1, nullptr}});
   // The window and page kinds' relayed "Source" and "Text".
-  RegisterWinPageMessages();
+  RegisterWinMessages();
+  RegisterPageMessages();
   struct Case {
     const char* what;
     ObjectMessage message;

@@ -17,7 +17,8 @@
 #include "host/renderer/api/app_methods.h"
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/app_texts.h"
-#include "host/renderer/api/listener_map.h"
+#include "host/renderer/api/frame_script.h"
+#include "host/renderer/api/listener_calls.h"
 #include "host/renderer/api/script_error.h"
 #include "host/renderer/api/script_contexts.h"
 #include "host/renderer/api/synthetic_mouse.h"
@@ -71,66 +72,16 @@ int MemberInt(const Json::Value& manifest, const char* key) {
   return manifest[key].asInt();
 }
 
-void EvaluateIn(JSCContext* context, const std::string& script) {
-  if (context == nullptr || script.empty()) return;
-  GRef<JSCValue> ignored(jsc_context_evaluate_with_source_uri(
-      context, script.c_str(), static_cast<gssize>(script.size()), "", 0));
-  // A failing script is the page's own business, not a failure of the call that ran it.
-  jsc_context_clear_exception(context);
-}
-
-JSCContext* MainFrameContext(int browserId) {
-  for (const auto& [context, info] : ScriptContextsOfBrowser(browserId)) {
-    if (info.mainFrame) return context;
-  }
-  return nullptr;
-}
-
-JSCContext* FrameContextById(int browserId, const std::string& identifier) {
-  for (const auto& [context, info] : ScriptContextsOfBrowser(browserId)) {
-    if (std::to_string(info.frameId) == identifier) return context;
-  }
-  return nullptr;
-}
-
-void RunInThisBrowser(int browserId, const ScriptFrameChoice& choice, const std::string& script) {
-  if (choice.kind == ScriptFrameChoice::Kind::kIdentified) {
-    EvaluateIn(FrameContextById(browserId, choice.identifier), script);
-  } else {
-    EvaluateIn(MainFrameContext(browserId), FrameScript(choice, script));
-  }
-}
-
 }  // namespace
 
 namespace app_branch {
 
 // ---- Listeners ----
 
-void AddListener(AppObject& app, CallFrame& frame) {
-  const std::string event = frame.StringArgument(0);
-  if (event.empty()) {
-    frame.ReturnBool(false);
-    return;
-  }
-  ScriptListeners().Set({ObjectKind::kApp, AppName(), event}, GRef<JSCValue>::Retain(frame.Argument(1)));
-  const std::optional<ScriptContextInfo> context = FindScriptContext(frame.context);
-  frame.Add(event);
-  frame.Add(Json::Value(static_cast<Json::UInt64>(context ? context->frameId : 0)));
-  frame.send = true;
-  frame.ReturnBool(true);
-}
+void AddListener(AppObject& app, CallFrame& frame) { AddListenerInFrame(frame, ObjectKind::kApp, AppName()); }
 
 void RemoveListener(AppObject& app, CallFrame& frame) {
-  const std::string event = frame.StringArgument(0);
-  if (event.empty()) {
-    frame.ReturnBool(false);
-    return;
-  }
-  ScriptListeners().Erase({ObjectKind::kApp, AppName(), event});
-  frame.Add(event);
-  frame.send = true;
-  frame.ReturnBool(true);
+  RemoveListenerInFrame(frame, ObjectKind::kApp, AppName());
 }
 
 // ---- Requests for the browser process ----
@@ -266,38 +217,16 @@ void ReloadManifest(AppObject& app, CallFrame& frame) {
 }
 
 void ExecuteJavaScript(AppObject& app, CallFrame& frame) {
-  const std::size_t count = frame.Count();
-  if (count == 0) throw ScriptError(kParamsInvalid);
-  if (!jsc_value_is_string(frame.Argument(0)) || (count >= 2 && !jsc_value_is_boolean(frame.Argument(1)))) {
-    throw ScriptError(ParamCountError(static_cast<int>(count), kMaxScriptArguments, ">"));
-  }
-  const std::string script = frame.StringArgument(0);
-  const bool main = count == 1 || jsc_value_to_boolean(frame.Argument(1));
-  const std::string name =
-      count >= 3 && jsc_value_is_string(frame.Argument(2)) ? frame.StringArgument(2) : std::string();
-  const std::string id =
-      count >= 4 && jsc_value_is_string(frame.Argument(3)) ? frame.StringArgument(3) : std::string();
+  if (frame.Count() == 0) throw ScriptError(kParamsInvalid);
+  const ScriptRunRequest request = ReadScriptRunRequest(frame, kMaxScriptArguments);
 
   const Json::Value record = RegistryGet(kObjectKindApp, AppName());
   if (record.isNull()) throw ScriptError(kAppGone);
 
   if (record["browserId"].isInt() && record["browserId"].asInt() == frame.browserId) {
-    ScriptFrameChoice choice;
-    if (main) {
-      choice.kind = ScriptFrameChoice::Kind::kMain;
-    } else if (name.empty() && id.empty()) {
-      choice.kind = ScriptFrameChoice::Kind::kFocused;
-    } else if (!name.empty()) {
-      choice = {ScriptFrameChoice::Kind::kNamed, name, {}};
-    } else {
-      choice = {ScriptFrameChoice::Kind::kIdentified, {}, id};
-    }
-    RunInThisBrowser(frame.browserId, choice, script);
+    RunInThisBrowser(frame.browserId, request.Choice(), request.script);
   } else {
-    frame.Add(script);
-    frame.Add(main);
-    frame.Add(name);
-    frame.Add(id);
+    request.AddItems(frame);
     frame.send = true;
   }
   frame.ReturnBool(true);

@@ -29,7 +29,7 @@ ObjectMessage CallFrame::Message(bool waits) const {
 }
 
 void CallFrame::Send(const ObjectMessage& message) {
-  if (!SendToPeerProcess(PeerProcess::kBrowser, message.Waits(), browserId, message, kCallTimeout)) {
+  if (!SendToPeerProcess(PeerProcess::kBrowser, message.Waits(), browserId, message, timeout, stillWanted)) {
     throw ScriptError(sendFailed_(call.name));
   }
 }

@@ -15,8 +15,10 @@
 #include <jsc/jsc.h>
 #include <json/json.h>
 
+#include <chrono>
 #include <string>
 
+#include "host/common/peer_messaging.h"
 #include "lib/messaging/object_kind.h"
 #include "lib/messaging/object_message.h"
 #include "lib/script/gobject_ref.h"
@@ -39,6 +41,10 @@ class CallFrame {
   bool send = false;
   bool wait = false;
   bool read = false;
+  // How long a waiting call waits (kNoCallTimeout: until answered or given up) and, for a
+  // wait without time-out, whether it is still wanted.
+  std::chrono::milliseconds timeout = kCallTimeout;
+  CallStillWanted stillWanted;
   GRef<JSCValue> result;    // empty: the script gets undefined
 
   std::size_t Count() const { return call.arguments.size(); }

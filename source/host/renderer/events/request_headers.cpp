@@ -9,20 +9,28 @@
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/web_extension.h"
 #include "host/common/browser_types.h"
+#include "windows/renderer/win_extra_headers.h"
 
 namespace duvo3 {
 
 namespace {
 
-Json::Value ApplicationHeaders(int pageId) {
+// The application browser's pages carry the application's headers; a window's browser and
+// the browsers of its pages carry the window's.
+Json::Value OwnerHeaders(int pageId) {
   std::optional<BrowserIdentity> identity = PageIdentity(pageId);
-  AppObject* app = AppObjectInstance();
-  if (!identity || identity->type != kBrowserTypeApp || app == nullptr) return Json::Value();
-  return app->extraHeaders();
+  if (!identity) return Json::Value();
+  if (identity->type == kBrowserTypeApp) {
+    AppObject* app = AppObjectInstance();
+    return app != nullptr ? app->extraHeaders() : Json::Value();
+  }
+  if (identity->type == kBrowserTypeWin) return WinExtraHeaders(identity->name);
+  if (identity->type == kBrowserTypePage) return WinExtraHeaders(identity->pname);
+  return Json::Value();
 }
 
 ExtraHeaderSource& Source() {
-  static ExtraHeaderSource source = ApplicationHeaders;
+  static ExtraHeaderSource source = OwnerHeaders;
   return source;
 }
 

@@ -20,7 +20,7 @@ bool CarriesExtraHeaders(const char* uri);
 void AddExtraHeadersToRequests(WebKitWebPage* page);
 
 // The source the pages use; by default the application's headers for the application
-// browser's pages and none for other browsers (windows and pages bring theirs).
+// browser's pages and the window's headers for a window's browser and its pages' browsers.
 void SetExtraHeaderSource(ExtraHeaderSource source);
 
 }  // namespace duvo3

@@ -1,0 +1,49 @@
+// A window as a render process knows it: its name, its options and the browser it was made
+// for. The native window lives in the browser process; this object gives scripts "dwin".
+#pragma once
+
+#include <jsc/jsc.h>
+#include <json/json.h>
+
+#include <string>
+
+#include "host/renderer/api/api_object.h"
+#include "host/renderer/api/object_map.h"
+#include "windows/renderer/page_host.h"
+
+namespace duvo3 {
+
+inline constexpr const char* kWinGlobalName = "dwin";
+
+class WinHost : public ScriptWrapper<WinHost, ObjectKind::kWin> {
+ public:
+  // The render-process form: no native window.
+  WinHost(Json::Value options, std::string name, int browserId)
+      : ScriptWrapper(browserId, std::move(name)), options_(std::move(options)) {}
+
+  const Json::Value& options() const { return options_; }
+  // The window's pages by page name.
+  ObjectMap<PageHost>& pages() { return pages_; }
+
+  // dwin's properties and methods, in the order scripts see them.
+  static const ScriptObjectKind<WinHost>& ScriptKind();
+
+  // The window's script object in this context, kept in the V8ObjectCache under ("win", name).
+  // It keeps this object alive: whether the window exists is told by its record in the shared
+  // state, which another process may remove, not by this object.
+  GRef<JSCValue> MakeV8Object(JSCContext* context);
+
+  // Puts a fresh "dwin" on the context's global object (a new document, a page's context).
+  void SetThisWinGlobal(JSCContext* context);
+
+  // The window's record in the shared state; null when there is none.
+  Json::Value Record() const;
+
+  static std::string SendFailedText(const std::string& method) { return "Win " + method + " failed."; }
+
+ private:
+  Json::Value options_;
+  ObjectMap<PageHost> pages_;
+};
+
+}  // namespace duvo3

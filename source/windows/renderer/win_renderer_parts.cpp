@@ -1,0 +1,57 @@
+#include "windows/renderer/win_renderer_parts.h"
+
+#include "host/common/protocol/win_protocol.h"
+#include "host/common/reply_store.h"
+#include "host/common/shared_state.h"
+#include "host/renderer/context_installers.h"
+#include "host/renderer/relay_rows.h"
+#include "host/renderer/renderer_router.h"
+#include "lib/base/text.h"
+#include "windows/renderer/win_extra_headers.h"
+#include "windows/renderer/win_host.h"
+#include "windows/renderer/win_live_reads.h"
+
+namespace duvo3 {
+
+namespace {
+
+// "Source" and "Text" asked by another browser reach the window's own browser: the answer is
+// read from its main frame and filed where the waiting caller ([3]) looks; the router then
+// releases that caller.
+template <MainFrameRead What>
+void AnswerRelayedRead(int browserId, WebKitWebPage*, const ObjectMessage& message) {
+  const std::optional<ObjectAddress> address = message.Address();
+  const Json::Value waiting = message.Argument(0);
+  if (!address || !waiting.isInt()) return;
+  const std::optional<std::string> text = ReadMainFrame(browserId, What);
+  if (!text) return;
+  Json::Value answer;
+  answer["data"] = *text;
+  ReplyStorePut(ReplyKey(ReplyBaseKey(*address, message.name), waiting.asInt(), message.sequence), answer);
+}
+
+void KeepHeaders(int, WebKitWebPage*, const ObjectMessage& message) {
+  const Json::Value& text = message.Argument(0);
+  SetWinExtraHeaders(message.ObjectName(), text.isString() ? ParseJsonText(text.asString()) : Json::Value());
+}
+
+}  // namespace
+
+void RegisterWinObjectInstaller() {
+  SetContextInstaller(ContextSlot::kWinObject, {[](const ContextSetup& setup) {
+                                                  if (setup.win) setup.win->SetThisWinGlobal(setup.context);
+                                                },
+                                                nullptr});
+}
+
+void RegisterWinMessages() {
+  RendererMessageTable rows = WinPageRelayRows();
+  for (RendererMessageRow& row : rows) {
+    if (row.name == kWinSourceMessage) row.body = &AnswerRelayedRead<MainFrameRead::kSource>;
+    if (row.name == kWinTextMessage) row.body = &AnswerRelayedRead<MainFrameRead::kText>;
+  }
+  rows.push_back({kWinSetHeaderMapMessage, false, ReplyRule::kNoReply, 0, &KeepHeaders});
+  SetRendererDispatcher(ObjectKind::kWin, std::move(rows));
+}
+
+}  // namespace duvo3

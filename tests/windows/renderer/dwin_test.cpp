@@ -1,0 +1,428 @@
+// dwin in a web process: what its properties read and send, what each method checks, sends
+// and returns, how its waits end, and the window kind's rows of the render-side router.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "host/common/call_semaphore.h"
+#include "host/common/protocol/win_protocol.h"
+#include "host/common/reply_store.h"
+#include "host/renderer/api/api_test_fixture.h"
+#include "host/renderer/renderer_router.h"
+#include "lib/base/text.h"
+#include "windows/renderer/win_extra_headers.h"
+#include "windows/renderer/win_host.h"
+#include "windows/renderer/win_renderer_parts.h"
+
+namespace duvo3::testing {
+namespace {
+
+constexpr int kWinBrowser = 9;
+constexpr const char* kMustBe1 = "The number of parameters must be 1.";
+constexpr const char* kMustBe2 = "The number of parameters must be 2.";
+constexpr const char* kMustBe3 = "The number of parameters must be 3.";
+constexpr const char* kMustBe8 = "The number of parameters must be 8.";
+constexpr const char* kNotMore1 = "The number of parameters can not be more than 1.";
+constexpr const char* kInvalid = "The parameters is invalid.";
+
+// The record of window "main" as the browser process keeps it.
+Json::Value MainRecord() {
+  return ParseJsonText(R"({"name":"main","type":1,"borderStyle":1,"onTaskbar":false,"minHeight":0,
+      "maxHeight":0,"runtimeStyle":0,"minWidth":0,"maxWidth":0,"position":3,"rcTop":0,
+      "rcBottom":0,"sizeable":true,"webSecurity":true,"ignoreCertificateErrors":false,
+      "title":"Main","url":"index.html","width":800,"height":600,"top":10,"left":20,
+      "stayOnTop":false,"windowState":0,"opacity":255,"minimizeToTray":false,"dragType":0,
+      "visible":true,"enabled":true,"zoomLevel":0,"customCss":"","defaultDownloadPath":"",
+      "showDownloadDlg":true,"silentDownload":false,"browserId":9})");
+}
+
+// A render process with window "main": one page of the window's own browser and one of
+// another browser, each with its dwin. The browser process answers waiting calls with what
+// `answers` holds for the message, or releases them without an answer.
+class DwinTest : public DappTest {
+ protected:
+  void SetUp() override {
+    DappTest::SetUp();
+    SetPeerTransport(std::make_shared<DirectTransport>([this](const PeerDelivery& delivery) {
+      sent.push_back(delivery);
+      const ObjectMessage& message = delivery.message;
+      if (!message.Waits() || !answering) return;
+      auto found = answers.find(message.name);
+      if (found != answers.end()) {
+        Json::Value value;
+        value["data"] = found->second;
+        ReplyStorePut(ReplyKey("main" + message.name, delivery.browserId, message.sequence), value);
+      }
+      ReleaseCallSemaphore(delivery.browserId, message.sequence);
+    }));
+    OpenSharedState(kWinBrowser);
+    OpenSharedState(kOtherBrowser);
+    ASSERT_TRUE(RegistryPut(kRegistryKindWin, MainRecord()));
+    win = std::make_shared<WinHost>(MainRecord(), "main", kWinBrowser);
+    app->winObjects().Insert("main", win);
+    own = std::make_unique<TestPage>(kWinBrowser);
+    win->SetThisWinGlobal(own->context());
+    OtherPage();
+    win->SetThisWinGlobal(other->context());
+  }
+  void TearDown() override {
+    own.reset();
+    SetWinExtraHeaders("main", Json::Value());
+    HostInstanceId().clear();
+    DappTest::TearDown();
+  }
+
+  // The items of the last message from [3] on, as JSON text.
+  std::string LastItems() const {
+    Json::Value items(Json::arrayValue);
+    const Json::Value& arguments = sent.back().message.arguments;
+    for (Json::ArrayIndex i = 3; i < arguments.size(); ++i) items.append(arguments[i]);
+    return JsonToText(items);
+  }
+
+  std::shared_ptr<WinHost> win;
+  std::unique_ptr<TestPage> own;
+  std::map<std::string, Json::Value> answers;
+  bool answering = true;
+};
+
+TEST_F(DwinTest, RecordPropertiesReadTheirMembersAndOnTaskBarReadsTheStoredOption) {
+  struct Case {
+    const char* property;
+    const char* value;  // JSON.stringify of the read
+  } cases[] = {
+      {"name", "\"main\""}, {"type", "1"}, {"onTaskBar", "false"}, {"position", "3"},
+      {"sizeable", "true"}, {"webSecurity", "true"}, {"title", "\"Main\""}, {"width", "800"},
+      {"opacity", "255"}, {"showDownloadDlg", "true"}, {"silentDownload", "false"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.property);
+    EXPECT_EQ(other->Text(std::string("JSON.stringify(dwin.") + c.property + ")"), c.value);
+  }
+  Json::Value record = MainRecord();
+  record.removeMember("zoomLevel");
+  ASSERT_TRUE(RegistryPut(kRegistryKindWin, record));
+  EXPECT_EQ(other->Text("dwin.zoomLevel === null"), "true");
+  EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(DwinTest, TheObjectListsItsMembersInOrderAndOnlyWritablePropertiesTakeWrites) {
+  EXPECT_EQ(own->Text("Object.keys(dwin).slice(0, 4).join()"), "name,type,borderStyle,onTaskBar");
+  EXPECT_EQ(own->Text("Object.keys(dwin).length"), "70");
+  EXPECT_EQ(own->Text("Object.keys(dwin)[38] + ',' + Object.keys(dwin)[69]"), "addTab,clearHeaderMap");
+  own->Eval("dwin.name = 'other'; dwin.canGoBack = 3;");
+  EXPECT_EQ(own->Text("dwin.name"), "main");
+  EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(DwinTest, AWriteSendsTheWholeRecordWithTheMemberAndLeavesTheRecordHere) {
+  own->Eval("dwin.title = 'New'");
+  ASSERT_EQ(sent.size(), 1u);
+  const ObjectMessage& message = sent[0].message;
+  EXPECT_EQ(message.name, "ModifyWinProperty");
+  EXPECT_FALSE(message.Waits());
+  EXPECT_EQ(message.arguments[2].asString(), "main");
+  EXPECT_EQ(message.arguments[3].asString(), "title");
+  Json::Value expected = MainRecord();
+  expected["title"] = "New";
+  EXPECT_EQ(ParseJsonText(message.arguments[4].asString()), expected);
+  EXPECT_EQ(own->Text("dwin.title"), "Main");
+
+  // A removed window still sends, with a record of the one member.
+  ASSERT_TRUE(RegistryRemove(kRegistryKindWin, "main"));
+  own->Eval("dwin.width = 5");
+  EXPECT_EQ(sent.back().message.arguments[4].asString(), R"({"width":5})");
+}
+
+TEST_F(DwinTest, AMissingRecordFailsEveryReadAndEveryMethod) {
+  ASSERT_TRUE(RegistryRemove(kRegistryKindWin, "main"));
+  for (const char* read : {"dwin.name", "dwin.width", "dwin.source", "dwin.canGoBack"}) {
+    EXPECT_EQ(other->Thrown(read), "this win is not exists.") << read;
+    EXPECT_EQ(own->Thrown(read), "this win is not exists.") << read;
+  }
+  for (const char* call : {"dwin.close()", "dwin.addTab()", "dwin.msg('a', 'b', 0)", "dwin.getAllPage()"}) {
+    EXPECT_EQ(other->Thrown(call), "failed to get win.") << call;
+  }
+  EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(DwinTest, LiveReadsOfTheOwnBrowserComeFromItsMainFrameOrTheBrowserProcess) {
+  own->Eval("var document = {URL: 'http://a.test/x', documentElement: "
+            "{outerHTML: '<html><body>Hi</body></html>', innerText: 'Hi'}};");
+  EXPECT_EQ(own->Text("dwin.source"), "<html><body>Hi</body></html>");
+  EXPECT_EQ(own->Text("dwin.text"), "Hi");
+  EXPECT_EQ(own->Text("dwin.mainFrameUrl"), "http://a.test/x");
+  EXPECT_TRUE(sent.empty());
+
+  // The history is known only to the browser process.
+  answers["CanGoBack"] = true;
+  EXPECT_EQ(own->Text("dwin.canGoBack"), "true");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(sent[0].message.Waits());
+  EXPECT_EQ(LastItems(), "[9]");
+  EXPECT_EQ(own->Text("dwin.canGoForward === null"), "true");
+}
+
+TEST_F(DwinTest, LiveReadsOfAnotherBrowserWaitForTheBrowserProcess) {
+  struct Case {
+    const char* property;
+    const char* message;
+    Json::Value answer;
+    const char* read;  // JSON.stringify of the read
+  } cases[] = {
+      {"source", "Source", "<p>x</p>", "\"<p>x</p>\""},
+      {"text", "Text", Json::Value(), "null"},
+      {"mainFrameUrl", "MainFrameUrl", "http://b.test/", "\"http://b.test/\""},
+      {"canGoForward", "CanGoForward", false, "false"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.property);
+    sent.clear();
+    answers.clear();
+    if (!c.answer.isNull()) answers[c.message] = c.answer;
+    EXPECT_EQ(other->Text(std::string("JSON.stringify(dwin.") + c.property + ")"), c.read);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].message.name, c.message);
+    EXPECT_TRUE(sent[0].message.Waits());
+    EXPECT_EQ(sent[0].browserId, kOtherBrowser);
+    EXPECT_EQ(LastItems(), "[8]");
+  }
+}
+
+TEST_F(DwinTest, ArgumentChecksFailWithTheirTextsAndSendNothing) {
+  struct Case {
+    const char* call;
+    const char* thrown;
+  } cases[] = {
+      {"dwin.addTab()", kMustBe1},
+      {"dwin.addTab(5)", kInvalid},
+      {"dwin.addListener('OnSize')", kMustBe2},
+      {"dwin.addListener('OnSize', 1)", kInvalid},
+      {"dwin.removeListener(1)", kInvalid},
+      {"dwin.msg('a', 'b')", kMustBe3},
+      {"dwin.msg('a', 'b', 'c')", kInvalid},
+      {"dwin.fileDialog(true, '', '', false, '', '', '')", kMustBe8},
+      {"dwin.fileDialog(1, '', '', false, '', '', '', 0)", kInvalid},
+      {"dwin.selectDir('a', 'b', 3)", kInvalid},
+      {"dwin.createPage('p')", kMustBe2},
+      {"dwin.createIEPage(1, {})", kInvalid},
+      {"dwin.removePage()", kMustBe1},
+      {"dwin.getIEPage(3)", kInvalid},
+      {"dwin.executeJavaScript()", kInvalid},
+      {"dwin.executeJavaScript(1)", kInvalid},
+      {"dwin.executeJavaScript('x', 'y')", kInvalid},
+      {"dwin.printToPDF()", kInvalid},
+      {"dwin.printToPDF('/tmp/a.pdf', 5)", kNotMore1},
+      {"dwin.printToPDF('/tmp/a.pdf', {}, 1)", kNotMore1},
+      {"dwin.setHeaderMap('x')", kInvalid},
+      {"dwin.setHeaderMap()", kMustBe1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(other->Thrown(c.call), c.thrown) << c.call;
+  }
+  EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(DwinTest, RequestsCarryTheirItemsAndReturnAsDocumented) {
+  struct Case {
+    const char* call;
+    const char* result;
+    const char* name;
+    const char* items;  // JSON of the items from [3]
+  } cases[] = {
+      {"dwin.addTab('http://a/')", "true", "AddTab", R"(["http://a/"])"},
+      {"dwin.pin()", "true", "Pin", "[]"},
+      {"dwin.addListener('OnSize', function () {})", "true", "AddListener", R"(["OnSize",0])"},
+      {"dwin.removeListener('OnTitleChange')", "true", "RemoveListener", R"(["OnTitleChange"])"},
+      {"dwin.move()", "true", "Move", "[]"},
+      {"dwin.flash()", "undefined", "Flash", "[]"},
+      {"dwin.showDevTools()", "true", "ShowDevTools", "[]"},
+      {"dwin.closeDevTools()", "true", "CloseDevTools", "[]"},
+      {"dwin.setFocus()", "true", "SetFocus", "[]"},
+      {"dwin.executeJavaScript('f()', false, '', '')", "true", "ExecuteJavaScript", R"js(["f()",false,"",""])js"},
+      {"dwin.executeJavaScript('g()', true, 'n', 4, 'extra')", "true", "ExecuteJavaScript",
+       R"js(["g()",true,"n",""])js"},
+      {"dwin.bringToFront()", "true", "BringToFront", "[]"},
+      {"dwin.goBack()", "true", "GoBack", "[]"},
+      {"dwin.goForward()", "true", "GoForward", "[]"},
+      {"dwin.reload()", "true", "Reload", "[]"},
+      {"dwin.reloadIgnoreCache()", "true", "ReloadIgnoreCache", "[]"},
+      {"dwin.stopLoad()", "true", "StopLoad", "[]"},
+      {"dwin.print()", "true", "Print", "[]"},
+      {"dwin.printToPDF('/tmp/a.pdf')", "true", "PrintToPDF", R"(["/tmp/a.pdf"])"},
+      {"dwin.printToPDF('/tmp/b.pdf', {landscape: true})", "true", "PrintToPDF",
+       R"(["/tmp/b.pdf","{\"landscape\":true}"])"},
+      {"dwin.close()", "true", "Close", "[]"},
+      {"dwin.setHeaderMap({'X-Win': 'w'})", "true", "SetHeaderMap", R"(["{\"X-Win\":\"w\"}"])"},
+      {"dwin.clearHeaderMap()", "true", "ClearHeaderMap", "[]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    sent.clear();
+    EXPECT_EQ(other->Text(c.call), c.result);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].message.name, c.name);
+    EXPECT_FALSE(sent[0].message.Waits());
+    EXPECT_EQ(sent[0].message.arguments[2].asString(), "main");
+    EXPECT_EQ(LastItems(), c.items);
+  }
+}
+
+TEST_F(DwinTest, ListenersAreKeptPerWindowAndAnEmptyEventIsRefusedQuietly) {
+  EXPECT_EQ(own->Text("dwin.addListener('', function () {})"), "false");
+  EXPECT_EQ(own->Text("dwin.removeListener('')"), "false");
+  EXPECT_TRUE(sent.empty());
+  own->Eval("dwin.addListener('OnSize', function () { return 5; })");
+  EXPECT_TRUE(ScriptListeners().Find({ObjectKind::kWin, "main", "OnSize"}));
+  EXPECT_FALSE(ScriptListeners().Find({ObjectKind::kApp, "sample", "OnSize"}));
+  own->Eval("dwin.removeListener('OnSize')");
+  EXPECT_FALSE(ScriptListeners().Find({ObjectKind::kWin, "main", "OnSize"}));
+}
+
+TEST_F(DwinTest, TheOwnBrowserRunsScriptsAndNavigatesItself) {
+  own->Eval("var log = []; var window = this;"
+            "var history = {back: function () { log.push('back'); }, forward: function () { log.push('forward'); }};"
+            "var location = {reload: function () { log.push('reload'); }};"
+            "window.stop = function () { log.push('stop'); };");
+  for (const char* call : {"dwin.goBack()", "dwin.goForward()", "dwin.reload()", "dwin.stopLoad()",
+                           "dwin.executeJavaScript('log.push(\"ran\")')"}) {
+    EXPECT_EQ(own->Text(call), "true") << call;
+  }
+  EXPECT_EQ(own->Text("log.join()"), "back,forward,reload,stop,ran");
+  EXPECT_TRUE(sent.empty());
+  // Only the browser process can reload past the cache.
+  EXPECT_EQ(own->Text("dwin.reloadIgnoreCache()"), "true");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].message.name, "ReloadIgnoreCache");
+}
+
+TEST_F(DwinTest, PageMethodsCheckForAnExistingPageOfTheirKind) {
+  Json::Value page;
+  page["name"] = "p1";
+  ASSERT_TRUE(RegistryPut(kObjectKindPage, page, "main"));
+  ASSERT_TRUE(RegistryPut(kObjectKindIePage, page, "main"));
+  EXPECT_EQ(other->Thrown("dwin.createPage('p1', {})"), "the page already exists.");
+  EXPECT_EQ(other->Thrown("dwin.createIEPage('p1', {})"), "the iepage already exists.");
+  EXPECT_EQ(other->Text("dwin.createPage('p2', {})"), "null");
+  EXPECT_EQ(other->Text("typeof dwin.getAllPage()"), "string");
+  EXPECT_EQ(other->Text("dwin.getAllIEPage()"), "[]");
+  EXPECT_EQ(other->Text("dwin.removePage('p1')"), "false");
+  EXPECT_EQ(other->Text("dwin.getPage('p1')"), "null");
+}
+
+TEST_F(DwinTest, FileDialogConvertsItsArgumentsAndReturnsTheAnswer) {
+  struct Case {
+    const char* several;
+    const char* index;
+    const char* items;  // [6] and [10]
+  } cases[] = {
+      {"1", "'2'", "[true,2]"},
+      {"0", "' -7x'", "[false,-7]"},
+      {"''", "'abc'", "[false,0]"},
+      {"[]", "3", "[false,3]"},
+      {"{a: 1}", "'  +12'", "[true,12]"},
+      {"'x'", "4", "[true,4]"},
+      {"null", "true", "[false,1]"},
+  };
+  answers["FileDialog"] = R"(["/a/b.txt"])";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.several) + " " + c.index);
+    sent.clear();
+    const std::string call = std::string("dwin.fileDialog(true, 'T', 5, ") + c.several +
+                             ", 'f.txt', 'txt', 'Text|*.txt', " + c.index + ")";
+    EXPECT_EQ(other->Text(call), R"(["/a/b.txt"])");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].message.Waits());
+    const Json::Value items = ParseJsonText(LastItems());
+    EXPECT_EQ(JsonToText(items[0u]), "true");
+    EXPECT_EQ(items[1u].asString(), "T");
+    EXPECT_EQ(items[2u].asString(), "");  // not a string
+    Json::Value converted(Json::arrayValue);
+    converted.append(items[3u]);
+    converted.append(items[7u]);
+    EXPECT_EQ(JsonToText(converted), c.items);
+  }
+  answers.clear();
+  EXPECT_EQ(other->Text("JSON.stringify(dwin.selectDir('Pick', '', '/tmp'))"), "\"\"");
+  EXPECT_EQ(LastItems(), R"(["Pick","","/tmp"])");
+}
+
+TEST_F(DwinTest, MsgAsksTheBrowserProcessAndReturnsTheButtonCode) {
+  answers["Msg"] = kMsgAnswerYes;
+  EXPECT_EQ(other->Text("dwin.msg('Sure?', 'Ask', 4)"), "6");
+  EXPECT_EQ(sent.back().message.name, "Msg");
+  EXPECT_TRUE(sent.back().message.Waits());
+  EXPECT_EQ(LastItems(), R"(["Sure?","Ask",4])");
+}
+
+TEST_F(DwinTest, WaitsWithoutTimeOutGiveUpWhenTheHostOrTheWindowIsGone) {
+  answering = false;
+  struct Case {
+    const char* what;
+    bool hostEnded;
+    const char* call;
+    const char* read;
+  } cases[] = {
+      {"host ended", true, "dwin.msg('a', 'b', 0)", "0"},
+      {"host ended", true, "JSON.stringify(dwin.fileDialog(false, '', '', false, '', '', '', 0))", "\"\""},
+      {"window removed", false, "JSON.stringify(dwin.selectDir('', '', ''))", "\"\""},
+      {"window removed", false, "dwin.msg('a', 'b', 0)", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": " + c.call);
+    ASSERT_TRUE(RegistryPut(kRegistryKindWin, MainRecord()));
+    HostInstanceId() = c.hostEnded ? EndedProcessId() : std::to_string(getpid());
+    // The window goes while the call waits.
+    if (!c.hostEnded) {
+      SetPeerTransport(std::make_shared<DirectTransport>([this](const PeerDelivery& delivery) {
+        sent.push_back(delivery);
+        RegistryRemove(kRegistryKindWin, "main");
+      }));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(other->Text(c.call), c.read);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4 * kCallWaitSlice);
+  }
+}
+
+TEST_F(DwinTest, SetThisWinGlobalGivesEachNewDocumentAFreshPlainGlobal) {
+  own->Eval("var before = dwin;");
+  win->SetThisWinGlobal(own->context());
+  EXPECT_EQ(own->Text("before === dwin"), "false");
+  EXPECT_EQ(own->Text("delete dwin"), "true");
+  EXPECT_EQ(own->Text("typeof dwin"), "undefined");
+  // dapp's getWin gives the same kind of object.
+  StartApp();
+  EXPECT_EQ(page->Text("dapp.getWin('main').name"), "main");
+  EXPECT_EQ(page->Text("typeof dapp.getWin('main').fileDialog"), "function");
+}
+
+TEST_F(DwinTest, TheOwnBrowserAnswersRelayedReadsAndKeepsTheWindowsHeaders) {
+  RegisterWinMessages();
+  own->Eval("var document = {URL: 'u', documentElement: {outerHTML: '<b>m</b>', innerText: 'm'}};");
+  CreateCallSemaphore(kOtherBrowser);
+  for (const auto& [name, expected] : {std::pair{"Source", "<b>m</b>"}, std::pair{"Text", "m"}}) {
+    ObjectMessage message = ObjectMessage::ForWin(name, true, "main");
+    message.Add(kOtherBrowser);
+    RouteRendererMessage(kWinBrowser, nullptr, message);
+    EXPECT_EQ(ReplyStoreTake(ReplyKey(std::string("main") + name, kOtherBrowser, message.sequence)),
+              Json::Value(expected));
+    EXPECT_FALSE(ReplyStoreTake(AnsweredKey(kOtherBrowser, message.sequence)).isNull()) << name;
+  }
+
+  ObjectMessage headers = ObjectMessage::ForWin(kWinSetHeaderMapMessage, false, "main");
+  headers.Add(R"({"X-Win":"1"})");
+  RouteRendererMessage(kWinBrowser, nullptr, headers);
+  EXPECT_EQ(JsonToText(WinExtraHeaders("main")), R"({"X-Win":"1"})");
+  ObjectMessage none = ObjectMessage::ForWin(kWinSetHeaderMapMessage, false, "main");
+  none.Add("");
+  RouteRendererMessage(kWinBrowser, nullptr, none);
+  EXPECT_TRUE(WinExtraHeaders("main").isNull());
+}
+
+}  // namespace
+}  // namespace duvo3::testing
