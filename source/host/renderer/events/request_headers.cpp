@@ -13,11 +13,7 @@
 
 namespace duvo3 {
 
-namespace {
-
-// The application browser's pages carry the application's headers; a window's browser and
-// the browsers of its pages carry the window's.
-Json::Value OwnerHeaders(int pageId) {
+Json::Value OwnerExtraHeaders(int pageId) {
   std::optional<BrowserIdentity> identity = PageIdentity(pageId);
   if (!identity) return Json::Value();
   if (identity->type == kBrowserTypeApp) {
@@ -29,8 +25,10 @@ Json::Value OwnerHeaders(int pageId) {
   return Json::Value();
 }
 
+namespace {
+
 ExtraHeaderSource& Source() {
-  static ExtraHeaderSource source = OwnerHeaders;
+  static ExtraHeaderSource source = OwnerExtraHeaders;
   return source;
 }
 

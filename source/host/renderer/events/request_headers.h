@@ -19,8 +19,11 @@ bool CarriesExtraHeaders(const char* uri);
 // Adds the source's headers to each request of the page.
 void AddExtraHeadersToRequests(WebKitWebPage* page);
 
-// The source the pages use; by default the application's headers for the application
-// browser's pages and the window's headers for a window's browser and its pages' browsers.
+// The headers of the page's owner: the application's for the application browser's pages,
+// the window's for a window's browser and for the browsers of its pages; null for others.
+Json::Value OwnerExtraHeaders(int pageId);
+
+// The source the pages use; by default OwnerExtraHeaders.
 void SetExtraHeaderSource(ExtraHeaderSource source);
 
 }  // namespace duvo3
