@@ -68,8 +68,11 @@ ScriptCallResult ReadLive(WinHost& win, JSCContext* context, const std::string& 
   for (const LiveProperty& live : kLiveProperties) {
     if (name != live.name) continue;
     if (live.local && IsOwnBrowser(record, browserId)) {
-      if (std::optional<std::string> text = ReadMainFrame(browserId, *live.local)) {
-        return ScriptCallResult::Return(NewScriptString(context, *text));
+      const std::optional<std::string> text = ReadMainFrame(browserId, *live.local);
+      // The browser process would relay "Source" and "Text" back to this very process, which
+      // is busy waiting: without a main frame here they read empty.
+      if (text || *live.local != MainFrameRead::kUrl) {
+        return ScriptCallResult::Return(NewScriptString(context, text.value_or(std::string())));
       }
     }
     return ScriptCallResult::Return(JsonToV8Value(context, AskBrowserProcess(win, browserId, name)));
