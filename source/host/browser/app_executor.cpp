@@ -58,7 +58,8 @@ std::optional<int> FindCustomObjectOwner(const std::string& name,
 
 std::optional<int> ForwardCustomFunc(const ObjectMessage& message,
                                      const std::vector<int>& openBrowserIds) {
-  const std::optional<int> owner = FindCustomObjectOwner(ArgumentText(message, 0), openBrowserIds);
+  const std::optional<int> owner =
+      FindCustomObjectOwner(ArgumentText(message, 0), openBrowserIds);
   // Nobody waits on the semaphore: the caller polls for a getter's result, which the owner
   // files itself.
   if (owner) SendToPeerProcess(PeerProcess::kRenderer, false, *owner, message, kCallTimeout);
@@ -121,15 +122,21 @@ void CopyDWinFromChrome(Context&, const MessageSource& source, const ObjectMessa
 }
 
 void RemoveWin(Context&, const MessageSource&, const ObjectMessage& message) {
-  if (WindowOperations* windows = RegisteredWindowOperations()) windows->RemoveWin(ArgumentText(message, 0));
+  if (WindowOperations* windows = RegisteredWindowOperations()) {
+    windows->RemoveWin(ArgumentText(message, 0));
+  }
 }
 
 void CreateTray(Context&, const MessageSource&, const ObjectMessage& message) {
-  if (TrayOperations* trays = RegisteredTrayOperations()) trays->CreateTray(ArgumentText(message, 0));
+  if (TrayOperations* trays = RegisteredTrayOperations()) {
+    trays->CreateTray(ArgumentText(message, 0));
+  }
 }
 
 void RemoveTray(Context&, const MessageSource&, const ObjectMessage& message) {
-  if (TrayOperations* trays = RegisteredTrayOperations()) trays->RemoveTray(ArgumentText(message, 0));
+  if (TrayOperations* trays = RegisteredTrayOperations()) {
+    trays->RemoveTray(ArgumentText(message, 0));
+  }
 }
 
 void ShowDevTools(Context& context, const MessageSource&, const ObjectMessage&) {
@@ -180,7 +187,8 @@ void SetProxy(Context&, const MessageSource&, const ObjectMessage& message) {
 }
 
 void AddListener(Context&, const MessageSource& source, const ObjectMessage& message) {
-  Listeners().Set(ObjectAddress::App(), ArgumentText(message, 0), source.browserId, ArgumentFrameId(message, 1));
+  Listeners().Set(ObjectAddress::App(), ArgumentText(message, 0), source.browserId,
+                  ArgumentFrameId(message, 1));
 }
 
 void RemoveListener(Context&, const MessageSource&, const ObjectMessage& message) {
@@ -221,7 +229,8 @@ void SetDetectIeFileDownload(Context&, const MessageSource&, const ObjectMessage
 }
 
 void SendAppMessage(Context& context, const MessageSource&, const ObjectMessage& message) {
-  context.effects.SendCopyData(Utf8ToAnsi(ArgumentText(message, 0)), Utf8ToAnsi(ArgumentText(message, 1)),
+  context.effects.SendCopyData(Utf8ToAnsi(ArgumentText(message, 0)),
+                               Utf8ToAnsi(ArgumentText(message, 1)),
                                Utf8ToAnsi(AnsiToUtf8(ArgumentText(message, 2))));
 }
 

@@ -45,8 +45,9 @@ void CloseWidgetDialog(GObject* dialog) { gtk_widget_destroy(GTK_WIDGET(dialog))
 // Files the answer for the caller and releases it, then closes the dialog.
 void Finish(OpenDialog* open, const Json::Value& answer) {
   auto& dialogs = OpenDialogs();
-  auto found = std::find_if(dialogs.begin(), dialogs.end(),
-                            [&](const std::unique_ptr<OpenDialog>& entry) { return entry.get() == open; });
+  auto found = std::find_if(
+      dialogs.begin(), dialogs.end(),
+      [&](const std::unique_ptr<OpenDialog>& entry) { return entry.get() == open; });
   if (found == dialogs.end()) return;
   std::unique_ptr<OpenDialog> owned = std::move(*found);
   dialogs.erase(found);
@@ -168,7 +169,9 @@ void ShowFolderDialog(WinHost& win, const std::string& title, const std::string&
       title.empty() ? nullptr : title.c_str(), ParentOf(win),
       GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  if (!folder.empty()) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.c_str());
+  if (!folder.empty()) {
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.c_str());
+  }
   Track(win, G_OBJECT(dialog), std::move(caller), Json::Value(""),
         [](GObject* shown, int response) {
           if (response != GTK_RESPONSE_ACCEPT) return Json::Value("");

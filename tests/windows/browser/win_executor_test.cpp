@@ -353,6 +353,26 @@ TEST_F(WinExecutorTest, FailingRowsStillReleaseTheirWaitingCaller) {
   BrowserClientInstance().reset();
 }
 
+TEST_F(WinExecutorTest, FlashingLastsUntilTheWindowIsFocused) {
+  WinHost& win = MakeWin();
+  Run(Message("Flash", {}));
+  EXPECT_TRUE(gtk_window_get_urgency_hint(GTK_WINDOW(win.window())));
+  GdkEvent* focus = gdk_event_new(GDK_FOCUS_CHANGE);
+  focus->focus_change.in = TRUE;
+  focus->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(win.window())));
+  gtk_widget_send_focus_change(win.window(), focus);
+  gdk_event_free(focus);
+  EXPECT_FALSE(gtk_window_get_urgency_hint(GTK_WINDOW(win.window())));
+}
+
+TEST_F(WinExecutorTest, CloseDropsTheWindowAndItsRecord) {
+  MakeWin();
+  ASSERT_TRUE(Record().isObject());
+  EXPECT_EQ(Run(Message("Close", {})), ReplyRule::kNoReply);
+  EXPECT_EQ(FindWin(kWin), nullptr);
+  EXPECT_TRUE(Record().isNull());
+}
+
 GtkWidget* OpenMessageBox() {
   GtkWidget* found = nullptr;
   GList* windows = gtk_window_list_toplevels();
