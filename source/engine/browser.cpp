@@ -605,7 +605,11 @@ void Browser::RunPrintDialog(GtkWindow* parent) {
   webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view()), TRUE);
   WebKitPrintOperation* operation = webkit_print_operation_new(view());
   StartPrint(operation);
-  webkit_print_operation_run_dialog(operation, parent);
+  // The dialog runs to its end here; a cancelled one prints nothing and never finishes.
+  if (webkit_print_operation_run_dialog(operation, parent) ==
+      WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+    g_object_unref(operation);
+  }
 }
 
 void Browser::GoBack() {

@@ -67,8 +67,20 @@ void CloseDevTools(WinHost& win, const MessageSource&, const ObjectMessage&) {
 }
 
 void Print(WinHost& win, const MessageSource&, const ObjectMessage&) {
-  GtkWindow* parent = NativeOf(win);
-  WithBrowser(win, [&](Browser& browser) { browser.RunPrintDialog(parent); });
+  // The print dialog runs a loop of its own until it closes: not inside the message's
+  // delivery, and only if the window is still there by then.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      [](gpointer data) -> gboolean {
+        GuardCallback("WinPrint", [&] {
+          std::shared_ptr<WinHost> shown = FindWin(*static_cast<std::string*>(data));
+          if (!shown) return;
+          GtkWindow* parent = NativeOf(*shown);
+          WithBrowser(*shown, [&](Browser& browser) { browser.RunPrintDialog(parent); });
+        });
+        return G_SOURCE_REMOVE;
+      },
+      new std::string(win.name()), [](gpointer data) { delete static_cast<std::string*>(data); });
 }
 
 void PrintToPdf(WinHost& win, const MessageSource&, const ObjectMessage& message) {
