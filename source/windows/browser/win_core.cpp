@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "engine/browser.h"
 #include "host/browser/browser_client.h"
@@ -81,7 +82,6 @@ std::shared_ptr<WinHost> WinOfBrowser(const BrowserEntry& entry) {
   if (!win || !win->browser() || win->browser()->id() != entry.browserId) return nullptr;
   return win;
 }
-
 
 // The window property operations: each applies the object's member of its name and says
 // whether the member is then recorded.

@@ -2,6 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include <string>
+#include <string_view>
+
 #include "engine/browser.h"
 #include "host/browser/browser_client.h"
 #include "host/common/call_semaphore.h"
