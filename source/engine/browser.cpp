@@ -540,17 +540,100 @@ void Browser::EvaluateScript(const std::string& script) {
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-bool Browser::PrintToFile(GtkPrintSettings* settings) {
-  if (closed_) return false;
-  // The operation holds itself until the printing is done.
-  WebKitPrintOperation* operation = webkit_print_operation_new(view());
-  webkit_print_operation_set_print_settings(operation, settings);
+namespace {
+
+inline constexpr const char* kPrintToFilePrinter = "Print to File";
+inline constexpr const char* kPdfOutputFormat = "pdf";
+
+// Starts the operation; it holds itself until the printing is done.
+void StartPrint(WebKitPrintOperation* operation) {
   g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* done, gpointer) {
                      GuardCallback("PrintFinished", [&] { g_object_unref(done); });
                    }),
                    nullptr);
+}
+
+GRef<GtkPageSetup> PageSetupOf(const PdfPageSetup& setup) {
+  GRef<GtkPageSetup> page(gtk_page_setup_new());
+  if (setup.paperWidth > 0 && setup.paperHeight > 0) {
+    GtkPaperSize* paper = gtk_paper_size_new_custom("custom", "custom", setup.paperWidth,
+                                                    setup.paperHeight, GTK_UNIT_INCH);
+    gtk_page_setup_set_paper_size(page.get(), paper);
+    gtk_paper_size_free(paper);
+  }
+  gtk_page_setup_set_orientation(page.get(), setup.landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE
+                                                             : GTK_PAGE_ORIENTATION_PORTRAIT);
+  if (setup.marginTop > 0) gtk_page_setup_set_top_margin(page.get(), setup.marginTop, GTK_UNIT_INCH);
+  if (setup.marginRight > 0) {
+    gtk_page_setup_set_right_margin(page.get(), setup.marginRight, GTK_UNIT_INCH);
+  }
+  if (setup.marginBottom > 0) {
+    gtk_page_setup_set_bottom_margin(page.get(), setup.marginBottom, GTK_UNIT_INCH);
+  }
+  if (setup.marginLeft > 0) {
+    gtk_page_setup_set_left_margin(page.get(), setup.marginLeft, GTK_UNIT_INCH);
+  }
+  return page;
+}
+
+}  // namespace
+
+bool Browser::PrintToPdf(const std::string& path, const PdfPageSetup& setup) {
+  if (closed_ || path.empty()) return false;
+  GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  if (!uri) return false;
+  GRef<GtkPrintSettings> settings(gtk_print_settings_new());
+  gtk_print_settings_set_printer(settings.get(), kPrintToFilePrinter);
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, kPdfOutputFormat);
+  // The print settings' scale is in per cent.
+  if (setup.scale > 0) gtk_print_settings_set_scale(settings.get(), setup.scale * 100);
+  GRef<GtkPageSetup> page = PageSetupOf(setup);
+  gtk_print_settings_set_orientation(settings.get(), gtk_page_setup_get_orientation(page.get()));
+  webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view()),
+                                        setup.printBackground);
+  WebKitPrintOperation* operation = webkit_print_operation_new(view());
+  webkit_print_operation_set_print_settings(operation, settings.get());
+  webkit_print_operation_set_page_setup(operation, page.get());
+  StartPrint(operation);
   webkit_print_operation_print(operation);
   return true;
+}
+
+void Browser::RunPrintDialog(GtkWindow* parent) {
+  if (closed_) return;
+  webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view()), TRUE);
+  WebKitPrintOperation* operation = webkit_print_operation_new(view());
+  StartPrint(operation);
+  // The dialog runs to its end here; a cancelled one prints nothing and never finishes.
+  if (webkit_print_operation_run_dialog(operation, parent) ==
+      WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+    g_object_unref(operation);
+  }
+}
+
+void Browser::GoBack() {
+  if (!closed_) webkit_web_view_go_back(view());
+}
+
+void Browser::GoForward() {
+  if (!closed_) webkit_web_view_go_forward(view());
+}
+
+bool Browser::CanGoBack() const { return !closed_ && webkit_web_view_can_go_back(view()); }
+
+bool Browser::CanGoForward() const { return !closed_ && webkit_web_view_can_go_forward(view()); }
+
+void Browser::StopLoad() {
+  if (!closed_) webkit_web_view_stop_loading(view());
+}
+
+void Browser::ReloadIgnoreCache() {
+  if (!closed_) webkit_web_view_reload_bypass_cache(view());
+}
+
+void Browser::Focus() {
+  if (!closed_) gtk_widget_grab_focus(widget());
 }
 
 void Browser::OnCloseSignal(WebKitWebView*, gpointer self) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/print_setup.h"
 #include "lib/messaging/object_message.h"
 #include "lib/script/gobject_ref.h"
 
@@ -206,9 +207,21 @@ class Browser : public std::enable_shared_from_this<Browser> {
   void SetCorsAllowlist(const std::vector<std::string>& patterns);
   // Runs the script in the page's main frame; its result is not waited for.
   void EvaluateScript(const std::string& script);
-  // Prints the page without a dialog, by the settings (printer, output file and format).
-  // False when the view is gone.
-  bool PrintToFile(GtkPrintSettings* settings);
+  // Prints the page into a PDF file at `path` laid out by `setup`, without a dialog. False when
+  // the view is gone or the path cannot be made a file URI.
+  bool PrintToPdf(const std::string& path, const PdfPageSetup& setup);
+  // Shows the engine's print dialog over `parent` (may be null) and prints as it is answered.
+  void RunPrintDialog(GtkWindow* parent);
+  // History and loading of the main frame.
+  void GoBack();
+  void GoForward();
+  bool CanGoBack() const;
+  bool CanGoForward() const;
+  void StopLoad();
+  // Loads the page again without the cache.
+  void ReloadIgnoreCache();
+  // The view takes the keyboard focus of its window.
+  void Focus();
   // Zoom level n stands for the zoom factor 1.2^n.
   double ZoomLevel() const;
   void SetZoomLevel(double level);

@@ -22,48 +22,15 @@ namespace {
 // The member of a shared object's record that names the browser owning it.
 inline constexpr const char* kCustomObjectOwnerMember = "browserId";
 
-std::string Text(const ObjectMessage& message, Json::ArrayIndex n) {
-  const Json::Value& item = message.Argument(n);
-  return item.isString() ? item.asString() : std::string();
-}
-
-bool Flag(const ObjectMessage& message, Json::ArrayIndex n) {
-  const Json::Value& item = message.Argument(n);
-  return item.isBool() ? item.asBool() : (item.isNumeric() && item.asDouble() != 0);
-}
-
 std::uint32_t KeyCode(const ObjectMessage& message, Json::ArrayIndex n) {
   const Json::Value& item = message.Argument(n);
   return item.isInt() ? static_cast<std::uint32_t>(item.asInt()) : 0;
-}
-
-std::uint64_t FrameId(const ObjectMessage& message, Json::ArrayIndex n) {
-  const Json::Value& item = message.Argument(n);
-  return item.isUInt64() ? item.asUInt64() : 0;
 }
 
 void UpdateOpenerWinName(int browserId) {
   const BrowserEntry entry = FindBrowserEntry(browserId);
   if (entry.browserId == -1 || entry.type == kBrowserTypeApp) return;
   OpenerWinName() = entry.type == kBrowserTypeWin ? entry.name : entry.pname;
-}
-
-ScriptFrameChoice FrameChoiceOf(const ObjectMessage& message) {
-  ScriptFrameChoice choice;
-  const std::string name = Text(message, 2);
-  const std::string identifier = Text(message, 3);
-  if (Flag(message, 1)) {
-    choice.kind = ScriptFrameChoice::Kind::kMain;
-  } else if (!name.empty()) {
-    choice.kind = ScriptFrameChoice::Kind::kNamed;
-    choice.name = name;
-  } else if (!identifier.empty()) {
-    choice.kind = ScriptFrameChoice::Kind::kIdentified;
-    choice.identifier = identifier;
-  } else {
-    choice.kind = ScriptFrameChoice::Kind::kFocused;
-  }
-  return choice;
 }
 
 std::vector<int> OpenBrowserIds() {
@@ -91,7 +58,8 @@ std::optional<int> FindCustomObjectOwner(const std::string& name,
 
 std::optional<int> ForwardCustomFunc(const ObjectMessage& message,
                                      const std::vector<int>& openBrowserIds) {
-  const std::optional<int> owner = FindCustomObjectOwner(Text(message, 0), openBrowserIds);
+  const std::optional<int> owner =
+      FindCustomObjectOwner(ArgumentText(message, 0), openBrowserIds);
   // Nobody waits on the semaphore: the caller polls for a getter's result, which the owner
   // files itself.
   if (owner) SendToPeerProcess(PeerProcess::kRenderer, false, *owner, message, kCallTimeout);
@@ -100,12 +68,12 @@ std::optional<int> ForwardCustomFunc(const ObjectMessage& message,
 
 CrossOriginEntry CrossOriginEntryOf(const ObjectMessage& message) {
   CrossOriginEntry entry;
-  entry.sourceOrigin = Text(message, 0);
+  entry.sourceOrigin = ArgumentText(message, 0);
   if (entry.sourceOrigin.empty()) entry.sourceOrigin = kAppSourceOriginPrefix + RunningAppInfo().id;
-  entry.targetProtocol = Text(message, 1);
+  entry.targetProtocol = ArgumentText(message, 1);
   if (entry.targetProtocol.empty()) entry.targetProtocol = kDefaultTargetProtocol;
-  entry.targetDomain = Text(message, 2);
-  entry.allowSubdomains = Flag(message, 3);
+  entry.targetDomain = ArgumentText(message, 2);
+  entry.allowSubdomains = ArgumentFlag(message, 3);
   return entry;
 }
 
@@ -137,32 +105,38 @@ using Row = ExecutorRow<Context>;
 void CreateWin(Context&, const MessageSource& source, const ObjectMessage& message) {
   UpdateOpenerWinName(source.browserId);
   if (WindowOperations* windows = RegisteredWindowOperations()) {
-    windows->CreateWin(Text(message, 0), Text(message, 1));
+    windows->CreateWin(ArgumentText(message, 0), ArgumentText(message, 1));
   }
 }
 
 void CreateChromeWin(Context&, const MessageSource&, const ObjectMessage& message) {
   if (WindowOperations* windows = RegisteredWindowOperations()) {
-    windows->CreateChromeWin(Text(message, 0));
+    windows->CreateChromeWin(ArgumentText(message, 0));
   }
 }
 
 void CopyDWinFromChrome(Context&, const MessageSource& source, const ObjectMessage& message) {
   if (WindowOperations* windows = RegisteredWindowOperations()) {
-    windows->CloneWinForTab(source, Text(message, 0), Text(message, 1));
+    windows->CloneWinForTab(source, ArgumentText(message, 0), ArgumentText(message, 1));
   }
 }
 
 void RemoveWin(Context&, const MessageSource&, const ObjectMessage& message) {
-  if (WindowOperations* windows = RegisteredWindowOperations()) windows->RemoveWin(Text(message, 0));
+  if (WindowOperations* windows = RegisteredWindowOperations()) {
+    windows->RemoveWin(ArgumentText(message, 0));
+  }
 }
 
 void CreateTray(Context&, const MessageSource&, const ObjectMessage& message) {
-  if (TrayOperations* trays = RegisteredTrayOperations()) trays->CreateTray(Text(message, 0));
+  if (TrayOperations* trays = RegisteredTrayOperations()) {
+    trays->CreateTray(ArgumentText(message, 0));
+  }
 }
 
 void RemoveTray(Context&, const MessageSource&, const ObjectMessage& message) {
-  if (TrayOperations* trays = RegisteredTrayOperations()) trays->RemoveTray(Text(message, 0));
+  if (TrayOperations* trays = RegisteredTrayOperations()) {
+    trays->RemoveTray(ArgumentText(message, 0));
+  }
 }
 
 void ShowDevTools(Context& context, const MessageSource&, const ObjectMessage&) {
@@ -208,16 +182,17 @@ void SendKeyEvent(Context& context, const MessageSource&, const ObjectMessage& m
 }
 
 void SetProxy(Context&, const MessageSource&, const ObjectMessage& message) {
-  ProxyUserName() = Text(message, 0);
-  ProxyPassword() = Text(message, 1);
+  ProxyUserName() = ArgumentText(message, 0);
+  ProxyPassword() = ArgumentText(message, 1);
 }
 
 void AddListener(Context&, const MessageSource& source, const ObjectMessage& message) {
-  Listeners().Set(ObjectAddress::App(), Text(message, 0), source.browserId, FrameId(message, 1));
+  Listeners().Set(ObjectAddress::App(), ArgumentText(message, 0), source.browserId,
+                  ArgumentFrameId(message, 1));
 }
 
 void RemoveListener(Context&, const MessageSource&, const ObjectMessage& message) {
-  Listeners().Remove(ObjectAddress::App(), Text(message, 0));
+  Listeners().Remove(ObjectAddress::App(), ArgumentText(message, 0));
 }
 
 void CallCustomFunc(Context&, const MessageSource&, const ObjectMessage& message) {
@@ -225,23 +200,23 @@ void CallCustomFunc(Context&, const MessageSource&, const ObjectMessage& message
 }
 
 void GetCookie(Context& context, const MessageSource& source, const ObjectMessage& message) {
-  context.effects.CollectCookies(Text(message, 0), source.browserId,
+  context.effects.CollectCookies(ArgumentText(message, 0), source.browserId,
                                  message.Waits() ? message.sequence : 0);
 }
 
 void RemoveCookie(Context& context, const MessageSource&, const ObjectMessage& message) {
-  context.effects.DeleteCookies(Text(message, 0), Text(message, 1));
+  context.effects.DeleteCookies(ArgumentText(message, 0), ArgumentText(message, 1));
 }
 
 void GetIECookie(Context&, const MessageSource& source, const ObjectMessage& message) {
   if (IeCookieOperations* cookies = RegisteredIeCookieOperations()) {
-    FileAnswer(source, message, cookies->Get(Text(message, 0), Text(message, 1)));
+    FileAnswer(source, message, cookies->Get(ArgumentText(message, 0), ArgumentText(message, 1)));
   }
 }
 
 void SetIECookie(Context&, const MessageSource& source, const ObjectMessage& message) {
   if (IeCookieOperations* cookies = RegisteredIeCookieOperations()) {
-    FileAnswer(source, message, cookies->Set(Text(message, 0), Text(message, 1)));
+    FileAnswer(source, message, cookies->Set(ArgumentText(message, 0), ArgumentText(message, 1)));
   }
 }
 
@@ -249,21 +224,22 @@ void SetDetectIeFileDownload(Context&, const MessageSource&, const ObjectMessage
   Json::Value document = RegistryGet(kObjectKindApp, AppName());
   // The record is the whole registry document: writing back a failed read would wipe it.
   if (!document.isObject()) return;
-  document[kDetectIeFileDownloadMember] = Flag(message, 0);
+  document[kDetectIeFileDownloadMember] = ArgumentFlag(message, 0);
   RegistryPut(kObjectKindApp, document);
 }
 
 void SendAppMessage(Context& context, const MessageSource&, const ObjectMessage& message) {
-  context.effects.SendCopyData(Utf8ToAnsi(Text(message, 0)), Utf8ToAnsi(Text(message, 1)),
-                               Utf8ToAnsi(AnsiToUtf8(Text(message, 2))));
+  context.effects.SendCopyData(Utf8ToAnsi(ArgumentText(message, 0)),
+                               Utf8ToAnsi(ArgumentText(message, 1)),
+                               Utf8ToAnsi(AnsiToUtf8(ArgumentText(message, 2))));
 }
 
 void ExecuteJavaScript(Context& context, const MessageSource&, const ObjectMessage& message) {
-  context.effects.RunScriptInAppBrowser(FrameChoiceOf(message), Text(message, 0));
+  context.effects.RunScriptInAppBrowser(FrameChoiceOf(message), ArgumentText(message, 0));
 }
 
 void SetHeaderMap(Context& context, const MessageSource&, const ObjectMessage& message) {
-  const Json::Value headers = ParseJsonText(Text(message, 0));
+  const Json::Value headers = ParseJsonText(ArgumentText(message, 0));
   // Anything but an object (or null) only empties what was set.
   context.app.extraHeaders() = headers.isObject() ? headers : Json::Value();
   context.effects.PublishExtraHeaders(context.app.extraHeaders());

@@ -78,9 +78,7 @@ void EngineAppEffects::SendCopyData(const std::string& className, const std::str
 
 void EngineAppEffects::RunScriptInAppBrowser(const ScriptFrameChoice& frame,
                                              const std::string& script) {
-  std::shared_ptr<Browser> browser = AppBrowser();
-  const std::string text = FrameScript(frame, script);
-  if (browser) browser->EvaluateScript(text);
+  RunScriptInFrame(AppBrowser(), frame, script);
 }
 
 void EngineAppEffects::PublishExtraHeaders(const Json::Value& headers) {

@@ -16,6 +16,10 @@ bool ListenerTable::Remove(const ObjectAddress& object, const std::string& event
   return entries_.erase({object, event}) > 0;
 }
 
+void ListenerTable::RemoveObject(const ObjectAddress& object) {
+  std::erase_if(entries_, [&](const auto& entry) { return entry.first.first == object; });
+}
+
 ListenerTable& Listeners() {
   static ListenerTable table;
   return table;

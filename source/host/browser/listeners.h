@@ -30,6 +30,8 @@ class ListenerTable {
   Listener Find(const ObjectAddress& object, const std::string& event) const;
   // True when an entry went.
   bool Remove(const ObjectAddress& object, const std::string& event);
+  // Drops every subscription to the object (it is gone).
+  void RemoveObject(const ObjectAddress& object);
   void Clear() { entries_.clear(); }
 
  private:

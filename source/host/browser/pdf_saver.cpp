@@ -55,13 +55,7 @@ void PdfSaveCallback::OnFileDialogDismissed(const std::vector<std::string>& path
 
 bool PrintPageToPdf(const std::shared_ptr<Browser>& browser, const std::string& path) {
   if (!browser || browser->closed() || path.empty()) return false;
-  GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
-  if (!uri) return false;
-  GRef<GtkPrintSettings> settings(gtk_print_settings_new());
-  gtk_print_settings_set_printer(settings.get(), kPrintToFilePrinter);
-  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
-  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, kPdfOutputFormat);
-  return browser->PrintToFile(settings.get());
+  return browser->PrintToPdf(path, PdfPageSetup{});
 }
 
 }  // namespace duvo3

@@ -12,8 +12,6 @@ class Browser;
 
 inline constexpr const char* kPdfDefaultFileName = "output.pdf";
 inline constexpr const char* kPdfFilterPattern = "*.pdf";
-inline constexpr const char* kPrintToFilePrinter = "Print to File";
-inline constexpr const char* kPdfOutputFormat = "pdf";
 
 class PdfSaveCallback : public std::enable_shared_from_this<PdfSaveCallback> {
  public:

@@ -1,6 +1,8 @@
 #include "windows/browser/win_core.h"
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "engine/browser.h"
 #include "host/browser/browser_client.h"
@@ -15,6 +17,8 @@
 #include "lib/base/content_types.h"
 #include "lib/base/text.h"
 #include "windows/browser/native_window.h"
+#include "windows/browser/win_dialogs.h"
+#include "windows/browser/win_executor.h"
 #include "windows/browser/win_host.h"
 #include "windows/common/json_members.h"
 #include "windows/common/window_options.h"
@@ -25,8 +29,15 @@ namespace {
 
 inline constexpr int kTabWindowStyle = 1;
 
-// Drops the window's object and record; the native window goes with the object.
+ObjectAddress WinAddress(const std::string& name) {
+  return ObjectAddress{ObjectKind::kWin, name, ""};
+}
+
+// Drops the window's object, record and listeners; the native window goes with the object,
+// and a dialog still open over it answers its caller first.
 void ForgetWin(const std::string& name) {
+  CancelWinDialogs(name);
+  Listeners().RemoveObject(WinAddress(name));
   std::shared_ptr<WinHost> win = FindWin(name);
   BrowserWinObjects().erase(name);
   RegistryRemove(kRegistryKindWin, name);
@@ -72,7 +83,215 @@ std::shared_ptr<WinHost> WinOfBrowser(const BrowserEntry& entry) {
   return win;
 }
 
+// The window property operations: each applies the object's member of its name and says
+// whether the member is then recorded.
+enum class Recorded { kYes, kNo };
+using PropertyBody = Recorded (*)(WinHost& win, Json::Value& object, const char* name);
+struct PropertyRow {
+  const char* name;
+  PropertyBody body;
+};
+
+void MoveToOptions(WinHost& win) {
+  const WindowOptions& options = win.options();
+  if (win.window() == nullptr) return;
+  PlaceNativeWindow(win.window(), Band{options.left, options.top, options.width, options.height});
+}
+
+void ShowNormal(WinHost& win) {
+  if (win.window() == nullptr) return;
+  gtk_window_deiconify(GTK_WINDOW(win.window()));
+  gtk_widget_show(win.window());
+}
+
+Recorded SetCorner(WinHost& win, Json::Value& object, const char* name) {
+  const int value = JsonGetInt(object, name, 0);
+  int& option = std::string_view(name) == "left" ? win.options().left : win.options().top;
+  if (value == option) return Recorded::kNo;
+  option = value;
+  MoveToOptions(win);
+  return Recorded::kYes;
+}
+
+Recorded SetExtent(WinHost& win, Json::Value& object, const char* name) {
+  const bool width = std::string_view(name) == "width";
+  WindowOptions& options = win.options();
+  const int value = JsonGetInt(object, name, 0);
+  int& option = width ? options.width : options.height;
+  if (value == option) return Recorded::kNo;
+  option = std::min(value, width ? options.maxWidth : options.maxHeight);
+  object[name] = option;
+  MoveToOptions(win);
+  return Recorded::kYes;
+}
+
+Recorded SetUrl(WinHost& win, Json::Value& object, const char* name) {
+  std::string url = JsonGetString(object, name, "");
+  NormalizePageUrl(url);
+  win.options().url = url;
+  if (win.browser()) win.browser()->LoadUrl(url);
+  return Recorded::kYes;
+}
+
+Recorded SetEnabled(WinHost& win, Json::Value& object, const char* name) {
+  win.options().enabled = JsonGetBool(object, name, false);
+  if (win.window() != nullptr) gtk_widget_set_sensitive(win.window(), win.options().enabled);
+  return Recorded::kYes;
+}
+
+Recorded SetZoomLevel(WinHost& win, Json::Value& object, const char* name) {
+  win.options().zoomLevel = JsonGetDouble(object, name, 0);
+  if (win.browser()) win.browser()->SetZoomLevel(win.options().zoomLevel);
+  return Recorded::kYes;
+}
+
+Recorded SetStayOnTop(WinHost& win, Json::Value& object, const char* name) {
+  win.options().stayOnTop = JsonGetBool(object, name, false);
+  if (win.window() != nullptr) {
+    gtk_window_set_keep_above(GTK_WINDOW(win.window()), win.options().stayOnTop);
+  }
+  return Recorded::kYes;
+}
+
+Recorded SetTitle(WinHost& win, Json::Value& object, const char* name) {
+  const std::string title = JsonGetString(object, name, "");
+  win.options().title = AnsiToWide(Utf8ToAnsi(title));
+  if (win.window() != nullptr) gtk_window_set_title(GTK_WINDOW(win.window()), title.c_str());
+  return Recorded::kYes;
+}
+
+Recorded SetVisible(WinHost& win, Json::Value& object, const char* name) {
+  win.options().visible = JsonGetBool(object, name, false);
+  if (win.window() == nullptr) return Recorded::kYes;
+  if (win.options().visible) {
+    ShowNormal(win);
+  } else {
+    gtk_widget_hide(win.window());
+  }
+  return Recorded::kYes;
+}
+
+// Gives the window this geometry (options and object), visible, and shows it there. A window
+// already there is only shown unless `always` places it again.
+void PlaceAndShow(WinHost& win, Json::Value& object, const Band& geometry, bool always) {
+  WindowOptions& options = win.options();
+  options.visible = true;
+  object["visible"] = true;
+  if (always || Band{options.left, options.top, options.width, options.height} != geometry) {
+    options.left = geometry.x;
+    options.top = geometry.y;
+    options.width = geometry.width;
+    options.height = geometry.height;
+    object["left"] = geometry.x;
+    object["top"] = geometry.y;
+    object["width"] = geometry.width;
+    object["height"] = geometry.height;
+    MoveToOptions(win);
+  }
+  ShowNormal(win);
+}
+
+Recorded SetWindowState(WinHost& win, Json::Value& object, const char* name) {
+  WindowOptions& options = win.options();
+  options.windowState = JsonGetInt(object, name, 0);
+  switch (options.windowState) {
+    case 2: {
+      const WorkArea area = UsableArea();
+      PlaceAndShow(win, object,
+                   Band{0, 0, std::min(area.width, options.maxWidth),
+                        std::min(area.height, options.maxHeight)},
+                   false);
+      break;
+    }
+    case 1:
+      if (options.minimizeToTray && options.onTaskbar) {
+        options.visible = false;
+        object["visible"] = false;
+        if (win.window() != nullptr) gtk_widget_hide(win.window());
+      } else if (win.window() != nullptr) {
+        gtk_window_iconify(GTK_WINDOW(win.window()));
+      }
+      break;
+    case 0: {
+      const WindowOptions& normal = win.normalOptions();
+      PlaceAndShow(win, object, Band{normal.left, normal.top, normal.width, normal.height},
+                   true);
+      break;
+    }
+    default:
+      break;
+  }
+  return Recorded::kYes;
+}
+
+Recorded SetMinimizeToTray(WinHost& win, Json::Value& object, const char* name) {
+  win.options().minimizeToTray = JsonGetBool(object, name, false);
+  return Recorded::kYes;
+}
+
+Recorded SetOpacity(WinHost& win, Json::Value& object, const char* name) {
+  if (!DrawsOwnBorder(win.options())) return Recorded::kYes;
+  const int opacity = std::clamp(JsonGetInt(object, name, 0), 0, 100);
+  win.options().opacity = opacity;
+  object[name] = opacity;
+  if (win.window() != nullptr) gtk_widget_set_opacity(win.window(), opacity * 255 / 100 / 255.0);
+  return Recorded::kYes;
+}
+
+Recorded SetDefaultDownloadPath(WinHost& win, Json::Value& object, const char* name) {
+  win.options().defaultDownloadPath = JsonGetString(object, name, "");
+  return Recorded::kYes;
+}
+
+Recorded SetShowDownloadDlg(WinHost& win, Json::Value& object, const char* name) {
+  win.options().showDownloadDlg = JsonGetBool(object, name, false);
+  return Recorded::kYes;
+}
+
+constexpr PropertyRow kWinProperties[] = {
+    {"top", SetCorner},
+    {"left", SetCorner},
+    {"width", SetExtent},
+    {"height", SetExtent},
+    {"url", SetUrl},
+    {"enabled", SetEnabled},
+    {"zoomLevel", SetZoomLevel},
+    {"stayOnTop", SetStayOnTop},
+    {"title", SetTitle},
+    {"visible", SetVisible},
+    {"windowState", SetWindowState},
+    {"minimizeToTray", SetMinimizeToTray},
+    {"opacity", SetOpacity},
+    {"defaultDownloadPath", SetDefaultDownloadPath},
+    {"showDownloadDlg", SetShowDownloadDlg},
+};
+
 }  // namespace
+
+void ModifyWinProperty(WinHost& win, const std::string& property, Json::Value& object) {
+  for (const PropertyRow& row : kWinProperties) {
+    if (property != row.name) continue;
+    if (row.body(win, object, row.name) == Recorded::kNo) return;
+    break;
+  }
+  Json::Value record = RegistryGet(kRegistryKindWin, win.name());
+  if (!record.isObject()) return;
+  record[property] = object.isObject() ? object[property] : Json::Value();
+  RegistryPut(kRegistryKindWin, record);
+}
+
+void AddWinListener(const WinHost& win, const std::string& event, int browserId,
+                    std::uint64_t frameId) {
+  Listeners().Set(WinAddress(win.name()), event, browserId, frameId);
+}
+
+void RemoveWinListener(const WinHost& win, const std::string& event) {
+  Listeners().Remove(WinAddress(win.name()), event);
+}
+
+Listener FindWinListener(const WinHost& win, const std::string& event) {
+  return Listeners().Find(WinAddress(win.name()), event);
+}
 
 bool CreateWinObject(const std::string& name, const std::string& optionsText) {
   if (name.empty() || optionsText.empty() || FindWin(name)) return false;
@@ -170,6 +389,7 @@ void PlaceWinBrowser(WinHost& win, const Band& geometry) {
 }
 
 void InstallWindowOperations() {
+  InstallWinMessageExecutor();
   RegisterWindowOperations(std::make_shared<NativeWindowOperations>());
   SetBrowserEventTarget(kBrowserTypeWin, std::make_shared<WinBrowserEvents>());
   // A close request of a window's browser (its page's window.close()) closes the window.

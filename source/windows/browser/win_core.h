@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include <json/json.h>
+
+#include "host/browser/listeners.h"
 #include "windows/browser/window_layout.h"
 
 namespace duvo3 {
@@ -27,6 +30,29 @@ void OnCloseQuery(WinHost& win);
 // Brings the opener (or else the first window) to the front, destroys the window and drops
 // its object and record.
 bool CloseWin(WinHost& win);
+
+// Applies the window property `property` from `object`'s member of that name (the window's
+// whole record with the written member) and then records that member, as it may have been
+// rewritten, in the window's shared-state record:
+// - "left", "top": equal to the current value, nothing at all (not even the record); else the
+//   window moves.
+// - "width", "height": equal, nothing at all; else the value within maxWidth/maxHeight (the
+//   member rewritten) and the window sizes.
+// - "url" (normalised, loaded), "enabled", "zoomLevel", "stayOnTop", "title", "visible",
+//   "minimizeToTray", "defaultDownloadPath", "showDownloadDlg": become the option and apply.
+// - "windowState": 2 fills the work area (within the maxima) at its corner and shows the
+//   window; 1 hides it when it minimises to the tray and shows on the task bar, else iconifies
+//   it; 0 restores the normal-state geometry and shows it; other values are only stored.
+// - "opacity": only for frameless and painted-border windows, clamped to 0..100 (rewritten).
+// - any other name: only recorded.
+// A member of a kind the option's conversion rejects throws that conversion's error.
+void ModifyWinProperty(WinHost& win, const std::string& property, Json::Value& object);
+
+// The window's listeners, in the process's listener table.
+void AddWinListener(const WinHost& win, const std::string& event, int browserId,
+                    std::uint64_t frameId);
+void RemoveWinListener(const WinHost& win, const std::string& event);
+Listener FindWinListener(const WinHost& win, const std::string& event);
 
 // After a size change: a size beyond the limits is brought back within them where the window
 // stands; otherwise the new geometry is recorded.

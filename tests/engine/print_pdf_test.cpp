@@ -1,0 +1,133 @@
+// Printing a page into a PDF file by a page setup, with the engine and a view on the test
+// display: the file's page has the setup's paper in its orientation.
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/browser.h"
+#include "engine/web_context.h"
+
+namespace duvo3 {
+namespace {
+
+class QuietHandler : public BrowserHandler {
+ public:
+  void OnAfterCreated(const std::shared_ptr<Browser>&) override {}
+  bool DoClose(const std::shared_ptr<Browser>&) override { return false; }
+  void OnBeforeClose(const std::shared_ptr<Browser>&) override {}
+  void OnProcessMessageReceived(const std::shared_ptr<Browser>&, const ObjectMessage&,
+                                bool) override {}
+  void OnLoadEnd(const std::shared_ptr<Browser>&, bool) override { loaded = true; }
+  bool loaded = false;
+};
+
+bool RunUntil(const std::function<bool()>& done, int seconds) {
+  const gint64 deadline = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
+  while (!done()) {
+    if (g_get_monotonic_time() > deadline) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(5000);
+  }
+  return true;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The file once complete (its size held still for half a second); empty when it never came.
+std::string WaitForFile(const std::string& path) {
+  std::string last;
+  gint64 stableSince = 0;
+  RunUntil(
+      [&] {
+        const std::string now = ReadFile(path);
+        if (now.empty() || now != last) {
+          last = now;
+          stableSince = g_get_monotonic_time();
+          return false;
+        }
+        return g_get_monotonic_time() - stableSince > G_USEC_PER_SEC / 2;
+      },
+      30);
+  return last;
+}
+
+// Width and height of the first page's media box, in points.
+std::pair<double, double> MediaBox(const std::string& pdf) {
+  static const std::regex box(R"(/MediaBox\s*\[\s*([-0-9.]+)\s+([-0-9.]+)\s+([-0-9.]+)\s+([-0-9.]+)\s*\])");
+  std::smatch match;
+  if (!std::regex_search(pdf, match, box)) return {0, 0};
+  return {std::stod(match[3]) - std::stod(match[1]), std::stod(match[4]) - std::stod(match[2])};
+}
+
+TEST(PrintToPdfTest, ThePageHasTheSetupsPaperAndOrientation) {
+  setenv("GDK_BACKEND", "x11", 1);
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display";
+  char folderTemplate[] = "/tmp/duvo3-print-test-XXXXXX";
+  const std::string folder = mkdtemp(folderTemplate);
+  WebContextOptions options;
+  options.dataFolder = folder + "/data";
+  options.extensionsFolder = folder + "/no-extensions";
+  ASSERT_TRUE(WebContext::Initialize(options));
+  auto handler = std::make_shared<QuietHandler>();
+  std::shared_ptr<Browser> browser = Browser::Create(BrowserOptions{}, handler);
+  ASSERT_TRUE(browser);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 600, 400);
+  gtk_container_add(GTK_CONTAINER(window), browser->widget());
+  gtk_widget_show_all(window);
+  webkit_web_view_load_html(browser->view(), "<html><body><h1>Printed</h1></body></html>",
+                            "about:blank");
+  ASSERT_TRUE(RunUntil([&] { return handler->loaded; }, 30));
+
+  struct Case {
+    const char* name;
+    PdfPageSetup setup;
+    double width;   // points; 0: any portrait page
+    double height;
+  };
+  PdfPageSetup letterLandscape;
+  letterLandscape.paperWidth = 8.5;
+  letterLandscape.paperHeight = 11;
+  letterLandscape.landscape = true;
+  letterLandscape.marginTop = 0.5;
+  PdfPageSetup small;
+  small.paperWidth = 4;
+  small.paperHeight = 6;
+  const Case cases[] = {
+      {"default.pdf", PdfPageSetup{}, 0, 0},
+      {"letter-landscape.pdf", letterLandscape, 792, 612},
+      {"small.pdf", small, 288, 432},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + "/" + c.name;
+    ASSERT_TRUE(browser->PrintToPdf(path, c.setup));
+    const std::string pdf = WaitForFile(path);
+    ASSERT_FALSE(pdf.empty());
+    const auto [width, height] = MediaBox(pdf);
+    if (c.width == 0) {
+      EXPECT_GT(height, width);
+    } else {
+      EXPECT_NEAR(width, c.width, 1);
+      EXPECT_NEAR(height, c.height, 1);
+    }
+    std::remove(path.c_str());
+  }
+  // The engine's teardown would wait for its web process; the test ends here.
+  std::fflush(nullptr);
+  _exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+}  // namespace
+}  // namespace duvo3
