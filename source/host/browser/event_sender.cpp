@@ -2,6 +2,7 @@
 
 #include "host/common/peer_messaging.h"
 #include "host/common/protocol/app_protocol.h"
+#include "host/common/protocol/win_protocol.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"
 
@@ -17,6 +18,7 @@ struct KindSchemas {
 // One row per kind that has events.
 constexpr KindSchemas kKindSchemas[] = {
     {ObjectKind::kApp, AppEventSchemas},
+    {ObjectKind::kWin, WinEventSchemas},
 };
 
 }  // namespace

@@ -44,6 +44,10 @@
 //   "CopyListener"                the listeners of window [2] are copied to a new tab window
 #pragma once
 
+#include <span>
+
+#include "lib/messaging/event_schema.h"
+
 namespace duvo3 {
 
 inline constexpr const char* kWinCreatePageMessage = "CreatePage";
@@ -90,5 +94,61 @@ inline constexpr int kMsgAnswerRetry = 4;
 inline constexpr int kMsgAnswerIgnore = 5;
 inline constexpr int kMsgAnswerYes = 6;
 inline constexpr int kMsgAnswerNo = 7;
+
+// The window's events as scripts subscribe to them.
+inline constexpr const char* kWinEventCloseQuery = "OnCloseQuery";
+inline constexpr const char* kWinEventWindowClosing = "OnWindowClosing";
+inline constexpr const char* kWinEventBeforeClose = "OnBeforeClose";
+inline constexpr const char* kWinEventClose = "OnClose";
+inline constexpr const char* kWinEventOpenUrlFromTab = "OnOpenURLFromTab";
+inline constexpr const char* kWinEventBeforeBrowse = "OnBeforeBrowse";
+inline constexpr const char* kWinEventBeforePopup = "OnBeforePopup";
+inline constexpr const char* kWinEventFaviconUrlChange = "OnFaviconUrlChange";
+inline constexpr const char* kWinEventLoadEnd = "OnLoadEnd";
+inline constexpr const char* kWinEventLoadError = "OnLoadError";
+inline constexpr const char* kWinEventAddressChange = "OnAddressChange";
+inline constexpr const char* kWinEventTitleChange = "OnTitleChange";
+inline constexpr const char* kWinEventStatusMessage = "OnStatusMessage";
+inline constexpr const char* kWinEventGetDownload = "OnGetDownload";
+inline constexpr const char* kWinEventDownloadUpdated = "OnDownloadUpdated";
+inline constexpr const char* kWinEventCertificateError = "OnCertificateError";
+inline constexpr const char* kWinEventResourceLoadComplete = "OnResourceLoadComplete";
+
+// Every window event: its items from [3] and the listener's arguments after the window's
+// object (dwin). Four events wait for the listener's decision, answered with "Continue_" +
+// event: OnCloseQuery and OnBeforePopup (a boolean false), OnOpenURLFromTab (a boolean false;
+// the answer carries the URL and the frame id item), OnCertificateError (always: allow when
+// the result is true or "true").
+//   OnCloseQuery, OnWindowClosing, OnBeforeClose, OnClose
+//                       []                                  -> ()
+//   OnOpenURLFromTab    [URL, disposition, user gesture, frame id]
+//                                                           -> (browser id, URL, disposition,
+//                                                               user gesture)
+//   OnBeforeBrowse      [URL, main frame, transition, redirect, user gesture, frame id]
+//                                                           -> (browser id, the first five)
+//   OnBeforePopup       [URL, no position and no size, disposition]
+//                                                           -> (browser id, all three)
+//   OnFaviconUrlChange  [JSON text of the icon URLs]        -> (the text)
+//   OnLoadEnd           [main frame, URL, HTTP status]      -> (main frame, URL, browser id,
+//                                                               status)
+//   OnLoadError         [main frame, error code, URL, error text]
+//                                                           -> (browser id, all four)
+//   OnAddressChange, OnTitleChange, OnStatusMessage
+//                       [text]                              -> (text)
+//   OnGetDownload       [URL, suggested name, MIME type, total bytes, method, request
+//                        headers, "", POST body]            -> all eight
+//   OnDownloadUpdated   [JSON text of the download]         -> (the download object)
+//   OnCertificateError  [URL, error code, subject, issuer, serial, valid from, valid until,
+//                        DER, PEM]                          -> (browser id, URL, code, then
+//                                                               the certificate: one object
+//                                                               of the last seven items)
+//   OnResourceLoadComplete
+//                       [URL, request status, HTTP status, received length]
+//                                                           -> all four
+std::span<const EventSchema> WinEventSchemas();
+
+// The members of the certificate object an OnCertificateError listener gets, in item order
+// from the event's third item.
+std::span<const char* const> CertificateObjectMembers();
 
 }  // namespace duvo3
