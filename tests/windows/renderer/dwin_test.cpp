@@ -436,7 +436,8 @@ TEST_F(DwinTest, AnEventCallsTheWindowsListenerWithItsDwinAndAnswersTheHostThrou
   RegisterWinMessages();
   other->Eval("var got = [];"
               "dwin.addListener('OnTitleChange', function (w, t) { got.push(w.name + ':' + t); });"
-              "dwin.addListener('OnCloseQuery', function (w) { got.push('query ' + w.name); return false; });");
+              "dwin.addListener('OnCloseQuery',"
+              "                 function (w) { got.push('query ' + w.name); return false; });");
   sent.clear();
   RouteRendererMessage(kWinBrowser, nullptr, WinEvent(kWinEventTitleChange, "main", {"T"}));
   RouteRendererMessage(kWinBrowser, nullptr, WinEvent(kWinEventCloseQuery, "main"));
@@ -501,7 +502,8 @@ TEST_F(DwinTest, CopyListenerGivesTheNewWindowTheSourcesListenerAndATabWindowIts
     EXPECT_EQ(app->FindWin(c.target) != nullptr, c.targetHeldAfterward);
     GRef<JSCValue> listener = ScriptListeners().Find({ObjectKind::kWin, c.target, kWinEventTitleChange});
     if (c.sourceListens && !c.targetListens) {
-      EXPECT_EQ(listener.get(), ScriptListeners().Find({ObjectKind::kWin, "main", kWinEventTitleChange}).get());
+      const ListenerKey source{ObjectKind::kWin, "main", kWinEventTitleChange};
+      EXPECT_EQ(listener.get(), ScriptListeners().Find(source).get());
     } else {
       EXPECT_EQ(static_cast<bool>(listener), c.targetListens);
     }

@@ -119,7 +119,8 @@ TEST_F(WinEventsContract, EveryEventReachesItsListenerWithTheSendersItemsInTheir
       {kWinEventDownloadUpdated, R"(["{\"id\":3,\"state\":1,\"url\":\"http://h/r\"}"])",
        R"(["dwin",{"id":3,"state":1,"url":"http://h/r"}])"},
       // The certificate's seven texts arrive as one object after the URL and the code.
-      {kWinEventCertificateError, R"(["https://h/",-202,"CN=s","CN=i","01:02","from","until","MIIB","-----BEGIN"])",
+      {kWinEventCertificateError,
+       R"(["https://h/",-202,"CN=s","CN=i","01:02","from","until","MIIB","-----BEGIN"])",
        R"(["dwin",6,"https://h/",-202,{"Subject":"CN=s","Issuer":"CN=i","Serial":"01:02",)"
        R"("ValidStart":"from","ValidExpiry":"until","DEREncoded":"MIIB","PEMEncoded":"-----BEGIN"}])"},
       {kWinEventResourceLoadComplete, R"(["http://h/s.css",1,200,-5])",
@@ -217,8 +218,10 @@ TEST_F(WinEventsContract, EventsThatHoldNothingAreNeverAnswered) {
 TEST_F(WinEventsContract, AnEventWithoutThisWindowsListenerCallsAndSendsNothing) {
   // An empty map, then listeners of another window, of the application and of another event.
   EXPECT_FALSE(Deliver(Posted(kWinEventTitleChange, ParseJsonText(R"(["t"])"))));
-  listeners_.Set({ObjectKind::kWin, "other", kWinEventTitleChange}, Evaluate("(function() { calls.x = 1; })"));
-  listeners_.Set({ObjectKind::kApp, kWinName, kWinEventTitleChange}, Evaluate("(function() { calls.x = 2; })"));
+  listeners_.Set({ObjectKind::kWin, "other", kWinEventTitleChange},
+                 Evaluate("(function() { calls.x = 1; })"));
+  listeners_.Set({ObjectKind::kApp, kWinName, kWinEventTitleChange},
+                 Evaluate("(function() { calls.x = 2; })"));
   Listen(kWinEventAddressChange);
   EXPECT_FALSE(Deliver(Posted(kWinEventTitleChange, ParseJsonText(R"(["t"])"))));
   // A query without a listener here is not answered: the window stays as the host holds it.
