@@ -4,9 +4,11 @@
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
 #include "host/renderer/context_installers.h"
+#include "host/renderer/object_lookups.h"
 #include "host/renderer/relay_rows.h"
 #include "host/renderer/renderer_router.h"
 #include "lib/base/text.h"
+#include "windows/renderer/win_event_dispatcher.h"
 #include "windows/renderer/win_extra_headers.h"
 #include "windows/renderer/win_host.h"
 #include "windows/renderer/win_live_reads.h"
@@ -30,6 +32,17 @@ void AnswerRelayedRead(int browserId, WebKitWebPage*, const ObjectMessage& messa
   ReplyStorePut(ReplyKey(ReplyBaseKey(*address, message.name), waiting.asInt(), message.sequence), answer);
 }
 
+// The window's event rows serve only windows this process holds.
+void DeliverEvent(int browserId, WebKitWebPage*, const ObjectMessage& message) {
+  if (FindWin(message.ObjectName()) == nullptr) return;
+  DispatchWinCallback(browserId, message, WinEventEnvironment());
+}
+
+void CopyListener(int browserId, WebKitWebPage*, const ObjectMessage& message) {
+  if (FindWin(message.ObjectName()) == nullptr) return;
+  CopyWinListener(browserId, message);
+}
+
 void KeepHeaders(int, WebKitWebPage*, const ObjectMessage& message) {
   const Json::Value& text = message.Argument(0);
   SetWinExtraHeaders(message.ObjectName(), text.isString() ? ParseJsonText(text.asString()) : Json::Value());
@@ -51,6 +64,8 @@ void RegisterWinMessages() {
     if (row.name == kWinTextMessage) row.body = &AnswerRelayedRead<MainFrameRead::kText>;
   }
   rows.push_back({kWinSetHeaderMapMessage, false, ReplyRule::kNoReply, 0, &KeepHeaders});
+  rows.push_back({kWinCopyListenerMessage, false, ReplyRule::kNoReply, 0, &CopyListener});
+  rows.push_back({kCallbackPrefix, true, ReplyRule::kNoReply, 0, &DeliverEvent});
   SetRendererDispatcher(ObjectKind::kWin, std::move(rows));
 }
 

@@ -424,5 +424,104 @@ TEST_F(DwinTest, TheOwnBrowserAnswersRelayedReadsAndKeepsTheWindowsHeaders) {
   EXPECT_TRUE(WinExtraHeaders("main").isNull());
 }
 
+// An event of a window as the browser process posts it, items from [3].
+ObjectMessage WinEvent(const std::string& event, const std::string& winName,
+                       std::initializer_list<Json::Value> items = {}) {
+  ObjectMessage message = ObjectMessage::ForWin(CallbackMessageName(event), false, winName);
+  for (const Json::Value& item : items) message.Add(item);
+  return message;
+}
+
+TEST_F(DwinTest, AnEventCallsTheWindowsListenerWithItsDwinAndAnswersTheHostThroughItsBrowser) {
+  RegisterWinMessages();
+  other->Eval("var got = [];"
+              "dwin.addListener('OnTitleChange', function (w, t) { got.push(w.name + ':' + t); });"
+              "dwin.addListener('OnCloseQuery',"
+              "                 function (w) { got.push('query ' + w.name); return false; });");
+  sent.clear();
+  RouteRendererMessage(kWinBrowser, nullptr, WinEvent(kWinEventTitleChange, "main", {"T"}));
+  RouteRendererMessage(kWinBrowser, nullptr, WinEvent(kWinEventCloseQuery, "main"));
+  EXPECT_EQ(other->Text("got.join('|')"), "main:T|query main");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].browserId, kWinBrowser);
+  EXPECT_EQ(sent[0].message.name, "Continue_OnCloseQuery");
+  EXPECT_EQ(sent[0].message.ArgumentsText(), R"(["win",false,"main"])");
+
+  // A window this process does not hold has no listener here, even under its name.
+  ScriptListeners().Set({ObjectKind::kWin, "elsewhere", kWinEventCloseQuery},
+                        other->Eval("(function () { got.push('elsewhere'); return false; })"));
+  RouteRendererMessage(kWinBrowser, nullptr, WinEvent(kWinEventCloseQuery, "elsewhere"));
+  // Nor does an event whose listener went with removeListener.
+  other->Eval("dwin.removeListener('OnTitleChange')");
+  sent.clear();
+  RouteRendererMessage(kWinBrowser, nullptr, WinEvent(kWinEventTitleChange, "main", {"U"}));
+  EXPECT_EQ(other->Text("got.join('|')"), "main:T|query main");
+  EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(DwinTest, CopyListenerGivesTheNewWindowTheSourcesListenerAndATabWindowItsObject) {
+  RegisterWinMessages();
+  struct Case {
+    const char* target;
+    int runtimeStyle;          // of the target's record; -1: no record
+    bool sourceListens;        // "main" has a listener for the event
+    bool targetListens;        // the target has one of its own
+    const char* heard;         // who answers the target's event: "main", "own" or ""
+    bool targetHeldAfterward;  // this process holds the target's window afterwards
+  };
+  const Case cases[] = {
+      {"tab1", 1, true, false, "main", true},
+      {"tab2", 1, true, true, "own", true},
+      // A missing source listener copies nothing but still gives the tab window its object.
+      {"tab3", 1, false, false, "", true},
+      // Windows of the other style get no object from this message, only the listener.
+      {"plain", 0, true, false, "", false},
+      {"unknown", -1, true, false, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    ScriptListeners().Clear();
+    own->Eval("var heard = '';");
+    if (c.sourceListens) {
+      own->Eval("dwin.addListener('OnTitleChange', function (w, t) { heard = 'main ' + w.name + ' ' + t; })");
+    }
+    if (c.targetListens) {
+      ScriptListeners().Set({ObjectKind::kWin, c.target, kWinEventTitleChange},
+                            own->Eval("(function (w, t) { heard = 'own ' + w.name + ' ' + t; })"));
+    }
+    if (c.runtimeStyle >= 0) {
+      Json::Value record = MainRecord();
+      record["name"] = c.target;
+      record["runtimeStyle"] = c.runtimeStyle;
+      ASSERT_TRUE(RegistryPut(kRegistryKindWin, record));
+    }
+    ObjectMessage copy = ObjectMessage::ForWin(kWinCopyListenerMessage, false, "main");
+    copy.Add(c.target).Add(kWinEventTitleChange);
+    RouteRendererMessage(kOtherBrowser, nullptr, copy);
+
+    EXPECT_EQ(app->FindWin(c.target) != nullptr, c.targetHeldAfterward);
+    GRef<JSCValue> listener = ScriptListeners().Find({ObjectKind::kWin, c.target, kWinEventTitleChange});
+    if (c.sourceListens && !c.targetListens) {
+      const ListenerKey source{ObjectKind::kWin, "main", kWinEventTitleChange};
+      EXPECT_EQ(listener.get(), ScriptListeners().Find(source).get());
+    } else {
+      EXPECT_EQ(static_cast<bool>(listener), c.targetListens);
+    }
+    RouteRendererMessage(kOtherBrowser, nullptr, WinEvent(kWinEventTitleChange, c.target, {"T"}));
+    const std::string heard = c.heard;
+    EXPECT_EQ(own->Text("heard"), heard.empty() ? "" : heard + " " + c.target + " T");
+    if (std::shared_ptr<WinHost> made = app->FindWin(c.target)) {
+      EXPECT_EQ(made->browserId(), kOtherBrowser);
+    }
+  }
+  // A source window this process does not hold copies nothing.
+  ObjectMessage stray = ObjectMessage::ForWin(kWinCopyListenerMessage, false, "elsewhere");
+  stray.Add("tab1").Add(kWinEventTitleChange);
+  ScriptListeners().Set({ObjectKind::kWin, "elsewhere", kWinEventTitleChange}, own->Eval("(function () {})"));
+  ScriptListeners().Erase({ObjectKind::kWin, "tab1", kWinEventTitleChange});
+  RouteRendererMessage(kOtherBrowser, nullptr, stray);
+  EXPECT_FALSE(ScriptListeners().Find({ObjectKind::kWin, "tab1", kWinEventTitleChange}));
+}
+
 }  // namespace
 }  // namespace duvo3::testing

@@ -57,10 +57,34 @@ void AnswerIeDownloadRefusal(const EventEnvironment& environment, int browserId,
   ObjectMessage answer = ObjectMessage::ForIePage(ContinueMessageName(kEventGetIEDownload), false,
                                                   TextItem(message, 0), TextItem(message, 1));
   answer.Add(TextItem(message, 2));
-  environment.sendToHost(browserId, answer);
+  environment.sendToHost(browserId, answer, HostAnswerRoute::kPost);
 }
 
 bool StartsWith(const std::string& text, const char* start) { return text.rfind(start, 0) == 0; }
+
+GRef<JSCValue> DecodeSchemaItem(JSCContext* context, const EventSchema& schema,
+                                const ObjectMessage& message, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= schema.items.size()) {
+    return GRef<JSCValue>(jsc_value_new_undefined(context));
+  }
+  return DecodeItem(context, schema.items[static_cast<std::size_t>(index)], message, index);
+}
+
+// The objects the kind makes of the event's items, after the schema's arguments.
+void AddItemsObjects(JSCContext* context, const EventSchema& schema, const ObjectMessage& message,
+                     std::span<const ItemsObjectArgument> itemsObjects,
+                     std::vector<GRef<JSCValue>>& arguments) {
+  for (const ItemsObjectArgument& row : itemsObjects) {
+    if (schema.event != row.event) continue;
+    GRef<JSCValue> object(jsc_value_new_object(context, nullptr, nullptr));
+    int index = row.firstItem;
+    for (const char* member : row.members) {
+      GRef<JSCValue> value = DecodeSchemaItem(context, schema, message, index++);
+      jsc_value_object_set_property(object.get(), member, value.get());
+    }
+    arguments.push_back(std::move(object));
+  }
+}
 
 }  // namespace
 
@@ -70,25 +94,22 @@ std::vector<GRef<JSCValue>> EventListenerArguments(JSCContext* context, const Ev
   for (int index : schema.listenerArguments) {
     if (index == kEventBrowserIdArgument) {
       arguments.emplace_back(jsc_value_new_number(context, browserId));
-    } else if (index >= 0 && static_cast<std::size_t>(index) < schema.items.size()) {
-      arguments.push_back(DecodeItem(context, schema.items[static_cast<std::size_t>(index)], message, index));
     } else {
-      arguments.emplace_back(jsc_value_new_undefined(context));
+      arguments.push_back(DecodeSchemaItem(context, schema, message, index));
     }
   }
   return arguments;
 }
 
 bool DispatchEventCallback(int browserId, const ObjectMessage& message,
-                           const EventEnvironment& environment,
-                           std::span<const EventSchema> schemas, ListenerResultHook onResult) {
+                           const EventEnvironment& environment, const EventKindRules& rules) {
   const std::string& name = message.name;
   if (!StartsWith(name, kCallbackPrefix)) return false;
   try {
     const std::string event = name.substr(std::string(kCallbackPrefix).size());
     const std::optional<ObjectAddress> address = message.Address();
     if (!address || environment.listeners == nullptr || environment.listeners->Empty()) return false;
-    const EventSchema* schema = FindEventSchema(schemas, event);
+    const EventSchema* schema = FindEventSchema(rules.schemas, event);
     if (schema == nullptr) return false;
     const std::string objectName = address->kind == ObjectKind::kApp ? environment.appName : address->name;
     GRef<JSCValue> listener = environment.listeners->Find({address->kind, objectName, event});
@@ -98,20 +119,24 @@ bool DispatchEventCallback(int browserId, const ObjectMessage& message,
     GRef<JSCContext> context = GRef<JSCContext>::Retain(jsc_value_get_context(listener.get()));
     ScriptExceptionScope scope(context.get());
     std::vector<GRef<JSCValue>> values = EventListenerArguments(context.get(), *schema, message, browserId);
+    AddItemsObjects(context.get(), *schema, message, rules.itemsObjects, values);
+    // The receiver first: the engine's plain call would make the global object `this`, and
+    // the listener is called without one.
     std::vector<GRef<JSCValue>> arguments;
+    arguments.emplace_back(jsc_value_new_undefined(context.get()));
     GRef<JSCValue> object = environment.makeObject ? environment.makeObject(context.get(), *address)
                                                    : GRef<JSCValue>();
     arguments.push_back(object ? object : GRef<JSCValue>(jsc_value_new_undefined(context.get())));
     for (auto& value : values) arguments.push_back(std::move(value));
     std::vector<JSCValue*> raw;
     for (const auto& argument : arguments) raw.push_back(argument.get());
-    GRef<JSCValue> result(jsc_value_function_callv(listener.get(), static_cast<guint>(raw.size()),
-                                                   raw.data()));
-    if (scope.Failed()) {
-      LogFailure(environment, name, scope.TakeMessage());
-      return true;
+    GRef<JSCValue> result(jsc_value_object_invoke_methodv(listener.get(), "call",
+                                                          static_cast<guint>(raw.size()), raw.data()));
+    const bool threw = scope.Failed();
+    if (threw) LogFailure(environment, name, scope.TakeMessage());
+    if (rules.onResult != nullptr) {
+      rules.onResult(environment, browserId, message, threw ? nullptr : result.get());
     }
-    if (onResult != nullptr) onResult(environment, browserId, message, result.get());
     return true;
   } catch (const std::exception& error) {
     LogFailure(environment, name, error.what());
@@ -124,7 +149,8 @@ bool DispatchEventCallback(int browserId, const ObjectMessage& message,
 }
 
 bool DispatchAppCallback(int browserId, const ObjectMessage& message, const EventEnvironment& environment) {
-  return DispatchEventCallback(browserId, message, environment, AppEventSchemas(), &AnswerIeDownloadRefusal);
+  return DispatchEventCallback(browserId, message, environment,
+                               {AppEventSchemas(), {}, &AnswerIeDownloadRefusal});
 }
 
 EventEnvironment ProcessAppEventEnvironment() {
@@ -135,8 +161,12 @@ EventEnvironment ProcessAppEventEnvironment() {
     AppObject* app = AppObjectInstance();
     return app != nullptr ? app->MakeV8Object(context) : GRef<JSCValue>();
   };
-  environment.sendToHost = [](int browserId, const ObjectMessage& message) {
-    PostToPeerProcess(PeerProcess::kBrowser, browserId, 0, message);
+  environment.sendToHost = [](int browserId, const ObjectMessage& message, HostAnswerRoute route) {
+    if (route == HostAnswerRoute::kSend) {
+      SendToPeerProcess(PeerProcess::kBrowser, false, browserId, message, kCallTimeout);
+    } else {
+      PostToPeerProcess(PeerProcess::kBrowser, browserId, 0, message);
+    }
   };
   environment.logError = [](const std::string& text) { WriteHostLog(text, true); };
   return environment;

@@ -21,6 +21,10 @@ namespace duvo3 {
 
 inline constexpr const char* kCallbackErrorPrefix = "[Callback Error]:";
 
+// How a listener's decision goes to the host: posted through the frame of the browser the
+// event came through, or sent through its main frame at once (nobody waits either way).
+enum class HostAnswerRoute { kPost, kSend };
+
 // What delivering an event needs of its process.
 struct EventEnvironment {
   const ListenerMap* listeners = nullptr;
@@ -30,15 +34,32 @@ struct EventEnvironment {
   // listener's first argument.
   std::function<GRef<JSCValue>(JSCContext*, const ObjectAddress&)> makeObject;
   // Sends a decision back to the host through the browser the event came through.
-  std::function<void(int browserId, const ObjectMessage&)> sendToHost;
+  std::function<void(int browserId, const ObjectMessage&, HostAnswerRoute)> sendToHost;
   // Where a failing listener is reported.
   std::function<void(const std::string&)> logError;
 };
 using AppEventEnvironment = EventEnvironment;
 
-// What a kind does with a listener's result (the application: the refusal of an IE download).
+// What a kind does with a listener's result (the application: the refusal of an IE download;
+// a window: its decisions). `result` is null when the listener threw.
 using ListenerResultHook = void (*)(const EventEnvironment& environment, int browserId,
                                     const ObjectMessage& message, JSCValue* result);
+
+// A listener argument after the schema's: one plain object whose members, in order, are the
+// event's items from `firstItem` on, decoded by the schema (a window's certificate).
+struct ItemsObjectArgument {
+  const char* event;
+  int firstItem;
+  std::span<const char* const> members;
+};
+
+// How a kind's events are delivered: its schemas, the objects made of items, and the hook
+// that sees the listener's result.
+struct EventKindRules {
+  std::span<const EventSchema> schemas;
+  std::span<const ItemsObjectArgument> itemsObjects = {};
+  ListenerResultHook onResult = nullptr;
+};
 
 // The listener's arguments after the object itself, as the schema's listenerArguments give
 // them, read from the message's items after the object's address: kText a string (other items
@@ -48,11 +69,11 @@ std::vector<GRef<JSCValue>> EventListenerArguments(JSCContext* context, const Ev
                                                    const ObjectMessage& message, int browserId);
 
 // Delivers one "Callback_" message of any kind that came through `browserId` by the kind's
-// schemas. True when a listener ran (whether or not it threw). The listener runs in its own
-// context, the one whose script registered it. Never throws.
+// rules, without a receiver (`this` unset). True when a listener ran (whether or not it
+// threw). The listener runs in its own context, the one whose script registered it. Never
+// throws.
 bool DispatchEventCallback(int browserId, const ObjectMessage& message,
-                           const EventEnvironment& environment,
-                           std::span<const EventSchema> schemas, ListenerResultHook onResult = nullptr);
+                           const EventEnvironment& environment, const EventKindRules& rules);
 
 // The application's events (AppEventSchemas); a listener of "OnGetIEDownload" that returns
 // false is answered with "Continue_OnGetIEDownload".
@@ -60,7 +81,8 @@ bool DispatchAppCallback(int browserId, const ObjectMessage& message,
                          const EventEnvironment& environment);
 
 // The process's environment: its listener map, AppName, dapp of its application object,
-// messages to the host and the host log.
+// messages to the host (PostToPeerProcess, or SendToPeerProcess without waiting) and the
+// host log.
 EventEnvironment ProcessAppEventEnvironment();
 
 // The rows of the application kind's message table: "SetHeaderMap", "CallCustomFunc" and the

@@ -46,7 +46,7 @@ class AppEventsContract : public ::testing::Test {
     environment_.makeObject = [this](JSCContext* context, const ObjectAddress&) {
       return Evaluate("'dapp'", context);
     };
-    environment_.sendToHost = [](int, const ObjectMessage&) {};
+    environment_.sendToHost = [](int, const ObjectMessage&, HostAnswerRoute) {};
     environment_.logError = [](const std::string& text) { ADD_FAILURE() << text; };
     for (const EventSchema& schema : AppEventSchemas()) {
       // The host learns of a listener through "AddListener"; the page keeps the function.

@@ -79,7 +79,7 @@ RendererMessageTable GadgetMessages() {
        }},
       {kCallbackPrefix, true, ReplyRule::kNoReply, 0,
        [](int browserId, WebKitWebPage*, const ObjectMessage& message) {
-         DispatchEventCallback(browserId, message, GadgetEnvironment(), kGadgetEvents);
+         DispatchEventCallback(browserId, message, GadgetEnvironment(), {kGadgetEvents});
        }},
   };
 }

@@ -29,9 +29,10 @@ class DispatcherTest : public ::testing::Test {
       appContexts_.push_back(context);
       return Eval("({isApp: true})", context);
     };
-    environment_.sendToHost = [this](int browserId, const ObjectMessage& message) {
+    environment_.sendToHost = [this](int browserId, const ObjectMessage& message, HostAnswerRoute route) {
       sent_.push_back(message);
       EXPECT_EQ(browserId, kBrowserId);
+      EXPECT_EQ(route, HostAnswerRoute::kPost);
     };
     environment_.logError = [this](const std::string& text) { logged_.push_back(text); };
   }

@@ -1,0 +1,121 @@
+#include "windows/renderer/win_event_dispatcher.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/common/protocol/win_protocol.h"
+#include "host/common/shared_state.h"
+#include "host/renderer/api/app_object.h"
+#include "host/renderer/api/listener_map.h"
+#include "host/renderer/context_hosts.h"
+#include "host/renderer/object_lookups.h"
+#include "lib/script/gchar_ptr.h"
+#include "windows/renderer/win_host.h"
+
+namespace duvo3 {
+
+namespace {
+
+// The certificate's texts follow the URL and the error code.
+constexpr int kCertificateFirstItem = 2;
+
+enum class AnswerWhen { kOnFalse, kAlways };
+
+// A held action and the answer its listener's result gives.
+struct DecisionRow {
+  const char* event;
+  AnswerWhen when;
+  std::vector<int> echoedItems;  // the event's items the answer carries back, unchanged
+  bool withAllow;                // the answer ends with whether the result allows
+  HostAnswerRoute route;
+};
+
+const std::vector<DecisionRow>& Decisions() {
+  static const std::vector<DecisionRow> rows = {
+      {kWinEventCloseQuery, AnswerWhen::kOnFalse, {}, false, HostAnswerRoute::kPost},
+      {kWinEventBeforePopup, AnswerWhen::kOnFalse, {}, false, HostAnswerRoute::kPost},
+      // The URL and the requesting frame's id item, which the host opens the URL in.
+      {kWinEventOpenUrlFromTab, AnswerWhen::kOnFalse, {0, 3}, false, HostAnswerRoute::kSend},
+      // A certificate is always answered: a listener that throws or returns anything but
+      // true or "true" refuses it.
+      {kWinEventCertificateError, AnswerWhen::kAlways, {0}, true, HostAnswerRoute::kPost},
+  };
+  return rows;
+}
+
+bool IsBooleanFalse(JSCValue* result) {
+  return result != nullptr && jsc_value_is_boolean(result) && !jsc_value_to_boolean(result);
+}
+
+bool Allows(JSCValue* result) {
+  if (result == nullptr) return false;
+  if (jsc_value_is_boolean(result)) return jsc_value_to_boolean(result);
+  return jsc_value_is_string(result) && TakeGChar(jsc_value_to_string(result)) == "true";
+}
+
+void AnswerDecision(const EventEnvironment& environment, int browserId, const ObjectMessage& message,
+                    JSCValue* result) {
+  const std::string event = message.name.substr(std::string(kCallbackPrefix).size());
+  for (const DecisionRow& row : Decisions()) {
+    if (event != row.event) continue;
+    if (row.when == AnswerWhen::kOnFalse && !IsBooleanFalse(result)) return;
+    if (!environment.sendToHost) return;
+    ObjectMessage answer = ObjectMessage::ForWin(ContinueMessageName(event), false, message.ObjectName());
+    for (int item : row.echoedItems) answer.Add(message.Argument(static_cast<Json::ArrayIndex>(item)));
+    if (row.withAllow) answer.Add(Allows(result));
+    environment.sendToHost(browserId, answer, row.route);
+    return;
+  }
+}
+
+std::string TextArgument(const ObjectMessage& message, Json::ArrayIndex n) {
+  const Json::Value& item = message.Argument(n);
+  return item.isString() ? item.asString() : std::string();
+}
+
+}  // namespace
+
+const EventKindRules& WinEventRules() {
+  static const ItemsObjectArgument kCertificate[] = {
+      {kWinEventCertificateError, kCertificateFirstItem, CertificateObjectMembers()}};
+  static const EventKindRules rules{WinEventSchemas(), kCertificate, &AnswerDecision};
+  return rules;
+}
+
+EventEnvironment WinEventEnvironment() {
+  EventEnvironment environment = ProcessAppEventEnvironment();
+  environment.makeObject = [](JSCContext* context, const ObjectAddress& address) {
+    std::shared_ptr<WinHost> win = FindWin(address.name);
+    return win != nullptr ? win->MakeV8Object(context) : GRef<JSCValue>();
+  };
+  return environment;
+}
+
+bool DispatchWinCallback(int browserId, const ObjectMessage& message,
+                         const EventEnvironment& environment) {
+  return DispatchEventCallback(browserId, message, environment, WinEventRules());
+}
+
+void CopyWinListener(int browserId, const ObjectMessage& message) {
+  const std::string source = message.ObjectName();
+  const std::string target = TextArgument(message, 0);
+  const std::string event = TextArgument(message, 1);
+  if (target.empty()) return;
+  ListenerMap& listeners = ScriptListeners();
+  GRef<JSCValue> function = listeners.Find({ObjectKind::kWin, source, event});
+  if (function && !listeners.Find({ObjectKind::kWin, target, event})) {
+    listeners.Set({ObjectKind::kWin, target, event}, std::move(function));
+  }
+  AppObject* app = AppObjectInstance();
+  if (app == nullptr || app->FindWin(target) != nullptr) return;
+  // A tab window's new tab is a window of its own, whose events may come to this process
+  // before any of its documents asks for dwin; other windows are not copied.
+  const Json::Value record = RegistryGet(kObjectKindWin, target);
+  if (!record.isObject()) return;
+  const Json::Value& style = record[kWinRecordRuntimeStyle];
+  if (!style.isInt() || style.asInt() != kChromeRuntimeStyle) return;
+  app->winObjects().Insert(target, std::make_shared<WinHost>(record, target, browserId));
+}
+
+}  // namespace duvo3
