@@ -440,6 +440,10 @@ std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,
   g_signal_connect(raw->view(), "mouse-target-changed", G_CALLBACK(OnMouseTarget), raw);
   g_signal_connect(raw->view(), "decide-policy", G_CALLBACK(OnDecidePolicy), raw);
   g_signal_connect(raw->view(), "authenticate", G_CALLBACK(OnAuthenticate), raw);
+  g_signal_connect(raw->view(), "key-press-event", G_CALLBACK(OnKeySignal), raw);
+  g_signal_connect(raw->view(), "key-release-event", G_CALLBACK(OnKeySignal), raw);
+  g_signal_connect(raw->view(), "context-menu", G_CALLBACK(OnContextMenuSignal), raw);
+  g_signal_connect(raw->view(), "focus-in-event", G_CALLBACK(OnFocusInSignal), raw);
   g_signal_connect(raw->view(), "web-process-terminated",
                    G_CALLBACK(OnWebProcessTerminatedSignal), raw);
   WatchDownloads(context);
@@ -634,6 +638,100 @@ void Browser::ReloadIgnoreCache() {
 
 void Browser::Focus() {
   if (!closed_) gtk_widget_grab_focus(widget());
+}
+
+gboolean Browser::OnKeySignal(GtkWidget*, GdkEventKey* event, gpointer self) {
+  return GuardCallback(
+      "OnPreKeyEvent",
+      [&]() -> gboolean {
+        std::shared_ptr<Browser> browser = SharedFrom(self);
+        if (browser->closed_ || !browser->handler_) return FALSE;
+        KeyEvent key;
+        key.keysym = gdk_keyval_to_lower(event->keyval);
+        key.keyDown = event->type == GDK_KEY_PRESS;
+        key.inEditable = webkit_editor_state_is_paste_available(
+                             webkit_web_view_get_editor_state(browser->view())) != FALSE;
+        return browser->handler_->OnPreKeyEvent(browser, key) ? TRUE : FALSE;
+      },
+      FALSE);
+}
+
+gboolean Browser::OnContextMenuSignal(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                      WebKitHitTestResult* hit, gpointer self) {
+  GuardCallback("OnBeforeContextMenu", [&] {
+    std::shared_ptr<Browser> browser = SharedFrom(self);
+    if (browser->closed_ || !browser->handler_) return;
+    browser->handler_->OnBeforeContextMenu(browser, menu,
+                                           hit != nullptr ? webkit_hit_test_result_get_context(hit) : 0);
+  });
+  // The menu is shown, changed or not.
+  return FALSE;
+}
+
+gboolean Browser::OnFocusInSignal(GtkWidget*, GdkEventFocus*, gpointer self) {
+  GuardCallback("OnGotFocus", [&] {
+    std::shared_ptr<Browser> browser = SharedFrom(self);
+    if (!browser->closed_ && browser->handler_) browser->handler_->OnGotFocus(browser);
+  });
+  // The view's own focus handling goes on.
+  return FALSE;
+}
+
+namespace {
+
+// The find entry of one view, which it knows by its id: the view may go while the entry is
+// still open.
+WebKitFindController* FindControllerOf(gpointer browserId) {
+  std::shared_ptr<Browser> browser = Browser::FromId(GPOINTER_TO_INT(browserId));
+  if (!browser || browser->closed()) return nullptr;
+  return webkit_web_view_get_find_controller(browser->view());
+}
+
+void OnFindTextChanged(GtkSearchEntry* entry, gpointer browserId) {
+  GuardCallback("FindTextChanged", [&] {
+    WebKitFindController* find = FindControllerOf(browserId);
+    if (find == nullptr) return;
+    const gchar* text = gtk_entry_get_text(GTK_ENTRY(entry));
+    if (text == nullptr || *text == '\0') {
+      webkit_find_controller_search_finish(find);
+      return;
+    }
+    webkit_find_controller_search(
+        find, text, WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND,
+        G_MAXUINT);
+  });
+}
+
+void OnFindNext(GtkEntry*, gpointer browserId) {
+  GuardCallback("FindNext", [&] {
+    if (WebKitFindController* find = FindControllerOf(browserId)) {
+      webkit_find_controller_search_next(find);
+    }
+  });
+}
+
+void OnFindClosed(GtkPopover* popover, gpointer browserId) {
+  GuardCallback("FindClosed", [&] {
+    if (WebKitFindController* find = FindControllerOf(browserId)) {
+      webkit_find_controller_search_finish(find);
+    }
+    gtk_widget_destroy(GTK_WIDGET(popover));
+  });
+}
+
+}  // namespace
+
+void Browser::StartFind() {
+  if (closed_) return;
+  gpointer browserId = GINT_TO_POINTER(id_);
+  GtkWidget* popover = gtk_popover_new(widget());
+  GtkWidget* entry = gtk_search_entry_new();
+  gtk_container_add(GTK_CONTAINER(popover), entry);
+  g_signal_connect(entry, "search-changed", G_CALLBACK(OnFindTextChanged), browserId);
+  g_signal_connect(entry, "activate", G_CALLBACK(OnFindNext), browserId);
+  g_signal_connect(popover, "closed", G_CALLBACK(OnFindClosed), browserId);
+  gtk_widget_show_all(popover);
+  gtk_widget_grab_focus(entry);
 }
 
 void Browser::OnCloseSignal(WebKitWebView*, gpointer self) {

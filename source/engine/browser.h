@@ -88,6 +88,15 @@ class AuthCallback {
   virtual void Cancel() = 0;
 };
 
+// A key going down or up in a view, before the page sees it.
+struct KeyEvent {
+  // The X keysym (GDK keyval) of the key, letters in lower case.
+  unsigned keysym = 0;
+  bool keyDown = false;
+  // The focus is in editable content, as the engine's editor state last reported it.
+  bool inEditable = false;
+};
+
 // Why a browser's web process ended.
 enum class WebProcessEnd { kCrashed, kOutOfMemory, kEndedByHost };
 
@@ -151,6 +160,16 @@ class BrowserHandler {
   virtual bool OnRedirectRefused(const std::shared_ptr<Browser>& browser, const std::string& url) {
     return false;
   }
+  // True when the key is consumed: neither the page nor the engine sees it.
+  virtual bool OnPreKeyEvent(const std::shared_ptr<Browser>& browser, const KeyEvent& event) {
+    return false;
+  }
+  // The engine's context menu is about to be shown; `hitContext` holds the
+  // WebKitHitTestResultContext flags of what was clicked. The menu may be changed in place.
+  virtual void OnBeforeContextMenu(const std::shared_ptr<Browser>& browser,
+                                   WebKitContextMenu* menu, unsigned hitContext) {}
+  // The view took the keyboard focus.
+  virtual void OnGotFocus(const std::shared_ptr<Browser>& browser) {}
   // A console message of one of the browser's pages, as its web process reported it.
   virtual bool OnConsoleMessage(const std::shared_ptr<Browser>& browser, int level,
                                 const std::string& message, const std::string& source,
@@ -218,6 +237,9 @@ class Browser : public std::enable_shared_from_this<Browser> {
   bool CanGoBack() const;
   bool CanGoForward() const;
   void StopLoad();
+  // Shows a small find entry over the view; its text is searched in the page as it is typed
+  // (Enter finds the next match, Escape or leaving the entry ends the search).
+  void StartFind();
   // Loads the page again without the cache.
   void ReloadIgnoreCache();
   // The view takes the keyboard focus of its window.
@@ -244,6 +266,10 @@ class Browser : public std::enable_shared_from_this<Browser> {
   static void OnWebProcessTerminatedSignal(WebKitWebView* view,
                                            WebKitWebProcessTerminationReason reason,
                                            gpointer self);
+  static gboolean OnKeySignal(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static gboolean OnContextMenuSignal(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*,
+                                      WebKitHitTestResult* hit, gpointer self);
+  static gboolean OnFocusInSignal(GtkWidget* widget, GdkEventFocus*, gpointer self);
   static gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
                                  gpointer self);
   void HandleConsoleMessage(GVariant* parameters);

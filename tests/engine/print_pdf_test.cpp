@@ -13,17 +13,13 @@
 
 #include "engine/browser.h"
 #include "engine/web_context.h"
+#include "engine_fixture.h"
 
 namespace duvo3 {
 namespace {
 
-class QuietHandler : public BrowserHandler {
+class QuietHandler : public QuietBrowserHandler {
  public:
-  void OnAfterCreated(const std::shared_ptr<Browser>&) override {}
-  bool DoClose(const std::shared_ptr<Browser>&) override { return false; }
-  void OnBeforeClose(const std::shared_ptr<Browser>&) override {}
-  void OnProcessMessageReceived(const std::shared_ptr<Browser>&, const ObjectMessage&,
-                                bool) override {}
   void OnLoadEnd(const std::shared_ptr<Browser>&, bool) override { loaded = true; }
   bool loaded = false;
 };
@@ -71,21 +67,11 @@ std::pair<double, double> MediaBox(const std::string& pdf) {
 }
 
 TEST(PrintToPdfTest, ThePageHasTheSetupsPaperAndOrientation) {
-  setenv("GDK_BACKEND", "x11", 1);
-  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display";
-  char folderTemplate[] = "/tmp/duvo3-print-test-XXXXXX";
-  const std::string folder = mkdtemp(folderTemplate);
-  WebContextOptions options;
-  options.dataFolder = folder + "/data";
-  options.extensionsFolder = folder + "/no-extensions";
-  ASSERT_TRUE(WebContext::Initialize(options));
+  const std::string folder = StartTestEngine("/tmp/duvo3-print-test-XXXXXX");
+  ASSERT_FALSE(folder.empty());
   auto handler = std::make_shared<QuietHandler>();
-  std::shared_ptr<Browser> browser = Browser::Create(BrowserOptions{}, handler);
+  std::shared_ptr<Browser> browser = ShowTestBrowser(handler, 600, 400);
   ASSERT_TRUE(browser);
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 600, 400);
-  gtk_container_add(GTK_CONTAINER(window), browser->widget());
-  gtk_widget_show_all(window);
   webkit_web_view_load_html(browser->view(), "<html><body><h1>Printed</h1></body></html>",
                             "about:blank");
   ASSERT_TRUE(RunUntil([&] { return handler->loaded; }, 30));

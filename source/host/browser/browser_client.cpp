@@ -8,9 +8,12 @@
 #include "host/browser/app_events.h"
 #include "host/common/browser_identity.h"
 #include "host/browser/event_routing.h"
+#include "host/browser/input_handlers.h"
 #include "host/browser/navigation_records.h"
 #include "host/browser/shutdown.h"
+#include "host/common/app_registry.h"
 #include "host/common/call_semaphore.h"
+#include "host/common/protocol/app_protocol.h"
 #include "host/common/shared_state.h"
 #include "lib/base/app_values.h"
 #include "lib/base/callback_guard.h"
@@ -36,6 +39,30 @@ const char* WebProcessEndText(WebProcessEnd reason) {
 
 bool ReleasedHere(const std::optional<ReplyRule>& rule) {
   return !rule || (*rule != ReplyRule::kAnsweredLater && *rule != ReplyRule::kAnsweredElsewhere);
+}
+
+// The registry document's member holding the shared custom objects by name.
+inline constexpr const char* kCustomObjMapMember = "customObjMap";
+
+bool HasPrefix(const std::string& name, const char* prefix) {
+  const std::size_t length = std::char_traits<char>::length(prefix);
+  return name.size() >= length && g_ascii_strncasecmp(name.c_str(), prefix, length) == 0;
+}
+
+// The shared custom objects made for the arguments of the browser's custom-function calls
+// go with the browser: nobody can call them back any more, and they would fill the shared
+// document. Names are stored upper-cased, so the prefixes are compared without case.
+void RemoveTemporaryCustomObjects(int browserId) {
+  const Json::Value document = RegistryGet(kRegistryKindApp, std::string());
+  const Json::Value& objects = document[kCustomObjMapMember];
+  if (!objects.isObject()) return;
+  for (const std::string& name : objects.getMemberNames()) {
+    if (!HasPrefix(name, kTempFunctionPrefix) && !HasPrefix(name, kTempObjectPrefix)) continue;
+    const Json::Value& owner = objects[name][kOwnerBrowserIdMember];
+    if (owner.isInt() && owner.asInt() == browserId) {
+      RegistryRemove(kRegistryKindCustomObj, name);
+    }
+  }
 }
 
 }  // namespace
@@ -65,9 +92,17 @@ std::map<std::string, BrowserClient::CloseHandler>& BrowserClient::CloseHandlers
   return handlers;
 }
 
-std::map<std::string, BrowserClient::BeforeCloseHandler>& BrowserClient::BeforeCloseHandlers() {
-  static std::map<std::string, BeforeCloseHandler> handlers;
+std::map<std::pair<BrowserStep, std::string>, BrowserClient::StepHandler>&
+BrowserClient::StepHandlers() {
+  static std::map<std::pair<BrowserStep, std::string>, StepHandler> handlers;
   return handlers;
+}
+
+void BrowserClient::RunStep(BrowserStep step, const BrowserEntry& entry,
+                            const std::shared_ptr<Browser>& browser) {
+  auto handler = StepHandlers().find({step, entry.type});
+  if (handler == StepHandlers().end() || !handler->second) return;
+  GuardCallback("BrowserStep", [&] { handler->second(entry, browser); });
 }
 
 void BrowserClient::SetExecutor(ObjectKind kind, std::shared_ptr<KindExecutor> executor) {
@@ -82,8 +117,17 @@ void BrowserClient::SetCloseHandler(const std::string& type, CloseHandler handle
   CloseHandlers()[type] = std::move(handler);
 }
 
+void BrowserClient::SetStepHandler(BrowserStep step, const std::string& type,
+                                   StepHandler handler) {
+  StepHandlers()[{step, type}] = std::move(handler);
+}
+
 void BrowserClient::SetBeforeCloseHandler(const std::string& type, BeforeCloseHandler handler) {
-  BeforeCloseHandlers()[type] = std::move(handler);
+  SetStepHandler(BrowserStep::kBeforeClose, type, std::move(handler));
+}
+
+void BrowserClient::SetAltF4Handler(const std::string& type, StepHandler handler) {
+  SetStepHandler(BrowserStep::kCloseRequest, type, std::move(handler));
 }
 
 void BrowserClient::SetQuitLoop(std::function<void()> quit) { quitLoop_ = std::move(quit); }
@@ -145,11 +189,19 @@ void BrowserClient::BrowserCreated(int browserId, const std::shared_ptr<Browser>
 bool BrowserClient::DoClose(const std::shared_ptr<Browser>& browser) {
   BrowserEntry entry = FindBrowserEntry(browser->id());
   if (entry.browserId == -1) return false;
-  auto handler = CloseHandlers().find(entry.type);
-  if (handler != CloseHandlers().end() && handler->second) return handler->second(entry, browser);
-  // A close request of the application browser is the application's "OnWindowClosing".
-  if (entry.type == kBrowserTypeApp) return AppEvents().OnWindowClosing(browser);
-  return false;
+  // A handler that fails lets the engine close the browser, so that its end is still seen.
+  return GuardCallback(
+      "DoClose",
+      [&] {
+        auto handler = CloseHandlers().find(entry.type);
+        if (handler != CloseHandlers().end() && handler->second) {
+          return handler->second(entry, browser);
+        }
+        // A close request of the application browser is the application's "OnWindowClosing".
+        if (entry.type == kBrowserTypeApp) return AppEvents().OnWindowClosing(browser);
+        return false;
+      },
+      false);
 }
 
 void BrowserClient::OnBeforeClose(const std::shared_ptr<Browser>& browser) {
@@ -157,31 +209,73 @@ void BrowserClient::OnBeforeClose(const std::shared_ptr<Browser>& browser) {
 }
 
 void BrowserClient::BrowserClosing(int browserId, const std::shared_ptr<Browser>& browser) {
-  // What fails skips the remaining steps, the end check included, for this browser.
+  // Each step stands alone: whatever one of them throws is logged, and the browser still
+  // leaves the lists and the end check is still made (a skipped check would leave the
+  // process running without a browser).
+  auto& open = OpenBrowsers();
+  auto same = std::find(open.begin(), open.end(), browser);
+  if (same != open.end()) open.erase(same);
+  BrowserEntry entry = FindBrowserEntry(browserId);
+  if (entry.browserId == -1) return;
+  RemoveBrowserEntry(browserId);
   GuardCallback("OnBeforeClose", [&] {
-    auto& open = OpenBrowsers();
-    auto same = std::find(open.begin(), open.end(), browser);
-    if (same != open.end()) open.erase(same);
-    BrowserEntry entry = FindBrowserEntry(browserId);
-    if (entry.browserId == -1) return;
-    RemoveBrowserEntry(browserId);
     ForgetBrowserIdentity(browserId);
     LastNavigations().Forget(browserId);
     restarts_.Forget(browserId);
-    // Closing the application browser ends the application even while other windows are
-    // open: their browsers are let go here and close with the process.
-    if (entry.type == kBrowserTypeApp) {
-      open.clear();
-      AppEvents().OnBeforeClose(browser);
-    }
-    auto handler = BeforeCloseHandlers().find(entry.type);
-    if (handler != BeforeCloseHandlers().end() && handler->second) handler->second(entry, browser);
-    if (open.empty()) {
+    RemoveTemporaryCustomObjects(browserId);
+  });
+  // Closing the application browser ends the application even while other windows are
+  // open: their browsers are let go here and close with the process.
+  if (entry.type == kBrowserTypeApp) {
+    open.clear();
+    GuardCallback("OnBeforeClose", [&] { AppEvents().OnBeforeClose(browser); });
+  }
+  RunStep(BrowserStep::kBeforeClose, entry, browser);
+  if (open.empty()) {
+    GuardCallback("OnBeforeClose", [] {
       CloseAppRegistry();
       CloseReplyStore();
-      if (quitLoop_) quitLoop_();
-    }
-  });
+    });
+    if (quitLoop_) quitLoop_();
+  }
+}
+
+void BrowserClient::OnBeforeContextMenu(const std::shared_ptr<Browser>& browser,
+                                        WebKitContextMenu* menu, unsigned hitContext) {
+  const int browserId = browser->id();
+  ApplyContextMenuRule(menu, hitContext, DevMode(),
+                       [browserId](int command) { return MakeMenuAction(command, browserId); });
+}
+
+bool BrowserClient::OnPreKeyEvent(const std::shared_ptr<Browser>& browser,
+                                  const KeyEvent& event) {
+  switch (PreKeyEvent(heldKeys_, event, DevMode())) {
+    case KeyOutcome::kPass:
+      return false;
+    case KeyOutcome::kSwallow:
+      return true;
+    case KeyOutcome::kShowInspector:
+      browser->ShowInspector();
+      return true;
+    case KeyOutcome::kCloseRequest:
+      break;
+  }
+  const BrowserEntry entry = FindBrowserEntry(browser->id());
+  if (entry.browserId == -1) return true;
+  if (StepHandlers().count({BrowserStep::kCloseRequest, entry.type}) == 0 &&
+      entry.type == kBrowserTypeApp) {
+    // The application browser sits in the hidden main window, whose close request is the
+    // application's "OnWindowClosing".
+    AppEvents().OnWindowClosing(browser);
+    return true;
+  }
+  RunStep(BrowserStep::kCloseRequest, entry, browser);
+  return true;
+}
+
+void BrowserClient::OnGotFocus(const std::shared_ptr<Browser>& browser) {
+  const BrowserEntry entry = FindBrowserEntry(browser->id());
+  if (entry.browserId != -1) RunStep(BrowserStep::kGotFocus, entry, browser);
 }
 
 void BrowserClient::OnWebProcessTerminated(const std::shared_ptr<Browser>& browser,

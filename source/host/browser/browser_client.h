@@ -4,10 +4,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/browser.h"
@@ -37,12 +39,19 @@ class WebProcessRestarts {
   std::map<int, Clock::time_point> lastRestart_;
 };
 
+// The steps of a listed browser that the owner of its type carries out.
+enum class BrowserStep {
+  kBeforeClose,   // the browser is going
+  kCloseRequest,  // Alt+F4 in the browser: its window is asked to close
+  kGotFocus,      // the browser took the keyboard focus
+};
+
 class BrowserClient : public BrowserHandler {
  public:
   // A close request for a listed browser: true when the host took the close over.
   using CloseHandler = std::function<bool(const BrowserEntry&, const std::shared_ptr<Browser>&)>;
-  using BeforeCloseHandler =
-      std::function<void(const BrowserEntry&, const std::shared_ptr<Browser>&)>;
+  using StepHandler = std::function<void(const BrowserEntry&, const std::shared_ptr<Browser>&)>;
+  using BeforeCloseHandler = StepHandler;
 
   // Makes the client and keeps it in BrowserClientInstance, replacing the one held before.
   static std::shared_ptr<BrowserClient> Create();
@@ -51,7 +60,12 @@ class BrowserClient : public BrowserHandler {
   // made before the client exists. A null executor unbinds the kind.
   static void SetExecutor(ObjectKind kind, std::shared_ptr<KindExecutor> executor);
   static void SetCloseHandler(const std::string& type, CloseHandler handler);
+  static void SetStepHandler(BrowserStep step, const std::string& type, StepHandler handler);
   static void SetBeforeCloseHandler(const std::string& type, BeforeCloseHandler handler);
+  // Alt+F4 in a browser of the type (for windows: the window's close query). Without one,
+  // Alt+F4 in the application browser is a close request of the hidden main window (the
+  // application's OnWindowClosing); in any other browser it is consumed and nothing happens.
+  static void SetAltF4Handler(const std::string& type, StepHandler handler);
   // What ends the message loop; gtk_main_quit unless replaced.
   void SetQuitLoop(std::function<void()> quit);
   // What ends the application when its browser's web process cannot be brought back (the
@@ -69,7 +83,8 @@ class BrowserClient : public BrowserHandler {
   void RouteBrowserMessage(const MessageSource& source, const ObjectMessage& message,
                            bool fromRenderer);
 
-  // Browser life span.
+  // Browser life span. A close or before-close handler that throws is logged; the browser
+  // leaves OpenBrowsers and the list all the same, and the loop ends when it was the last.
   void OnAfterCreated(const std::shared_ptr<Browser>& browser) override;
   bool DoClose(const std::shared_ptr<Browser>& browser) override;
   void OnBeforeClose(const std::shared_ptr<Browser>& browser) override;
@@ -99,6 +114,12 @@ class BrowserClient : public BrowserHandler {
                           const std::shared_ptr<AuthCallback>& callback) override;
   bool OnConsoleMessage(const std::shared_ptr<Browser>& browser, int level,
                         const std::string& message, const std::string& source, int line) override;
+  // Input: the context menu and keys follow input_handlers.h; the focus goes to the owner
+  // of the browser's type.
+  void OnBeforeContextMenu(const std::shared_ptr<Browser>& browser, WebKitContextMenu* menu,
+                           unsigned hitContext) override;
+  bool OnPreKeyEvent(const std::shared_ptr<Browser>& browser, const KeyEvent& event) override;
+  void OnGotFocus(const std::shared_ptr<Browser>& browser) override;
   // Logs the end; reloads the page once, and gives the browser up when its process ends
   // again soon after: the application ends with kWebProcessLostExitCode when it is the
   // application browser; any other browser is left without a page.
@@ -117,11 +138,16 @@ class BrowserClient : public BrowserHandler {
 
   static std::map<ObjectKind, std::shared_ptr<KindExecutor>>& Executors();
   static std::map<std::string, CloseHandler>& CloseHandlers();
-  static std::map<std::string, BeforeCloseHandler>& BeforeCloseHandlers();
+  static std::map<std::pair<BrowserStep, std::string>, StepHandler>& StepHandlers();
+  // Runs the handler of the step for the entry's type, if any; what it throws is logged.
+  static void RunStep(BrowserStep step, const BrowserEntry& entry,
+                      const std::shared_ptr<Browser>& browser);
 
   std::function<void()> quitLoop_;
   std::function<void(int)> fatalEnd_;
   WebProcessRestarts restarts_;
+  // The keys held down in the browsers, in the order they went down.
+  std::vector<std::uint32_t> heldKeys_;
   static std::function<void(const std::shared_ptr<Browser>&, bool)>& LoadEndObserver();
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -215,6 +216,73 @@ TEST_F(BrowserClientTest, OnlyTheLastListedBrowserEndsTheLoop) {
   client_->BrowserCreated(3, nullptr);
   client_->BrowserClosing(3, nullptr);
   EXPECT_EQ(quits_, 1);
+}
+
+// Whatever a before-close handler throws, the browser leaves the lists and the last one
+// still ends the loop; the failure is logged.
+TEST_F(BrowserClientTest, ThrowingBeforeCloseHandlerNeverSkipsTheEndCheck) {
+  struct Case {
+    const char* what;
+    const char* type;
+    std::function<void()> fail;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"window, std exception", "win", [] { throw std::runtime_error("window gone wrong"); },
+       "window gone wrong"},
+      {"window, thrown text", "win", [] { throw "text gone wrong"; }, "text gone wrong"},
+      {"application, std exception", "app", [] { throw std::runtime_error("app gone wrong"); },
+       "app gone wrong"},
+  };
+  int browserId = 100;
+  for (const Case& c : cases) {
+    BrowserClient::SetBeforeCloseHandler(
+        c.type, [&c](const BrowserEntry&, const std::shared_ptr<Browser>&) { c.fail(); });
+    const int closing = ++browserId;
+    AddBrowserEntry(closing, c.type, "closing", "");
+    client_->BrowserCreated(closing, nullptr);
+    const int quitsBefore = quits_;
+    client_->BrowserClosing(closing, nullptr);
+    EXPECT_EQ(quits_, quitsBefore + 1) << c.what;
+    EXPECT_TRUE(OpenBrowsers().empty()) << c.what;
+    EXPECT_EQ(FindBrowserEntry(closing).browserId, -1) << c.what;
+    EXPECT_NE(HostLog().find(c.logged), std::string::npos) << c.what << "\n" << HostLog();
+    BrowserClient::SetBeforeCloseHandler(c.type, nullptr);
+  }
+}
+
+// The temporary shared objects made for a browser's custom-function calls go with it; its
+// other shared objects and other browsers' temporary ones stay.
+TEST_F(BrowserClientTest, ClosingBrowserRemovesItsTemporaryCustomObjects) {
+  struct Record {
+    const char* name;
+    Json::Value owner;  // null: a record without an owner
+    bool removed;
+  };
+  const Record records[] = {
+      {"CUS_TEMP_FUNC_0123456789ABCDEF0123456789ABCDEF", 2, true},
+      {"CUS_TEMP_OBJ_0123456789ABCDEF0123456789ABCDEF", 2, true},
+      {"cus_temp_obj_lower", 2, true},
+      {"CUS_TEMP_FUNC_OTHERBROWSER", 3, false},
+      {"CART", 2, false},
+      {"CUS_TEMP_OBJ_NOOWNER", Json::Value(), false},
+  };
+  for (const Record& record : records) {
+    Json::Value entry(Json::objectValue);
+    entry["name"] = record.name;
+    entry["data"]["AppCustomObjName"] = record.name;
+    if (!record.owner.isNull()) entry["data"]["browserId"] = record.owner;
+    ASSERT_TRUE(RegistryPut("customObj", entry)) << record.name;
+  }
+  AddBrowserEntry(2, "win", "closing", "");
+  AddBrowserEntry(3, "win", "staying", "");
+  client_->BrowserCreated(2, nullptr);
+  client_->BrowserCreated(3, nullptr);
+  client_->BrowserClosing(2, nullptr);
+  ASSERT_EQ(quits_, 0);
+  for (const Record& record : records) {
+    EXPECT_EQ(RegistryGet("customObj", record.name).isNull(), record.removed) << record.name;
+  }
 }
 
 TEST_F(BrowserClientTest, IdentityRecordIsReadByEveryWebProcessOfThePage) {

@@ -62,6 +62,12 @@ inline constexpr const char* kSetProxyMessage = "SetProxy";
 inline constexpr const char* kAddListenerMessage = "AddListener";
 inline constexpr const char* kRemoveListenerMessage = "RemoveListener";
 inline constexpr const char* kCallCustomFuncMessage = "CallCustomFunc";
+// The temporary names under which the function arguments of a custom-function call are
+// shared for the owner to call back; the host removes those of a browser when it closes.
+inline constexpr const char* kTempFunctionPrefix = "cus_temp_func_";
+inline constexpr const char* kTempObjectPrefix = "cus_temp_obj_";
+// The member of a shared custom object's record naming the browser that stored it.
+inline constexpr const char* kOwnerBrowserIdMember = "browserId";
 inline constexpr const char* kGetCookieMessage = "GetCookie";
 inline constexpr const char* kRemoveCookieMessage = "RemoveCookie";
 inline constexpr const char* kGetIECookieMessage = "GetIECookie";

@@ -22,9 +22,6 @@
 
 namespace duvo3 {
 
-// The temporary names under which function arguments are shared for the owner to call back.
-inline constexpr const char* kTempFunctionPrefix = "cus_temp_func_";
-inline constexpr const char* kTempObjectPrefix = "cus_temp_obj_";
 inline constexpr const char* kCustomFunctionCallFailed = "failed to call the function of customObj.";
 
 // The first poll for a getter's result comes one step after sending, the i-th next one

@@ -17,12 +17,11 @@
 #include <optional>
 #include <string>
 
+#include "host/common/protocol/app_protocol.h"
 #include "lib/script/gobject_ref.h"
 #include "lib/script/script_function.h"
 
 namespace duvo3 {
-
-inline constexpr const char* kOwnerBrowserIdMember = "browserId";
 
 class CustomObjectStore {
  public:
