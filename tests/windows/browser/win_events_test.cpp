@@ -15,6 +15,7 @@
 #include "host/browser/app_events.h"
 #include "host/browser/event_sender.h"
 #include "host/browser/listeners.h"
+#include "host/browser/recording_download_control.h"
 #include "host/common/app_registry.h"
 #include "host/common/local_transports.h"
 #include "host/common/peer_messaging.h"
@@ -35,15 +36,6 @@ constexpr int kSender = 41;
 constexpr int kListenerBrowser = 6;
 constexpr std::uint64_t kListenerFrame = 88;
 constexpr const char* kWin = "evwin";
-
-class RecordingControl : public DownloadControl {
- public:
-  void Continue(const std::string& path, bool showDialog) override {
-    calls.push_back("continue " + path + (showDialog ? " dialog" : ""));
-  }
-  void Cancel() override { calls.push_back("cancel"); }
-  std::vector<std::string> calls;
-};
 
 class RecordingDecision : public CertificateDecision {
  public:
