@@ -1,5 +1,4 @@
 #include "host/browser/app_events.h"
-#include "host/browser/recording_download_control.h"
 
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/browser/recording_download_control.h"
 #include "host/common/local_transports.h"
 #include "host/startup/app_info.h"
 #include "lib/base/app_values.h"
