@@ -14,18 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/browser.h"
+#include "engine/engine_test_support.h"
 #include "engine/web_context.h"
 
 namespace duvo3 {
 namespace {
 
-class RecordingHandler : public BrowserHandler {
+class RecordingHandler : public QuietHandler {
  public:
-  void OnAfterCreated(const std::shared_ptr<Browser>&) override {}
-  bool DoClose(const std::shared_ptr<Browser>&) override { return false; }
-  void OnBeforeClose(const std::shared_ptr<Browser>&) override {}
-  void OnProcessMessageReceived(const std::shared_ptr<Browser>&, const ObjectMessage&,
-                                bool) override {}
   void OnTitleChange(const std::shared_ptr<Browser>&, const std::string& text) override {
     title = text;
   }
@@ -46,15 +42,6 @@ class RecordingHandler : public BrowserHandler {
   std::vector<PopupRequest> popups;
   std::vector<ResourceLoad> resources;
 };
-
-bool RunUntil(const std::function<bool()>& done, int seconds) {
-  const gint64 deadline = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
-  while (!done()) {
-    if (g_get_monotonic_time() > deadline) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(5000);
-  }
-  return true;
-}
 
 const ResourceLoad* FindResource(const std::vector<ResourceLoad>& loads, const std::string& name) {
   for (const ResourceLoad& load : loads) {

@@ -12,30 +12,17 @@
 #include <gtest/gtest.h>
 
 #include "engine/browser.h"
+#include "engine/engine_test_support.h"
 #include "engine/web_context.h"
 
 namespace duvo3 {
 namespace {
 
-class QuietHandler : public BrowserHandler {
+class LoadHandler : public QuietHandler {
  public:
-  void OnAfterCreated(const std::shared_ptr<Browser>&) override {}
-  bool DoClose(const std::shared_ptr<Browser>&) override { return false; }
-  void OnBeforeClose(const std::shared_ptr<Browser>&) override {}
-  void OnProcessMessageReceived(const std::shared_ptr<Browser>&, const ObjectMessage&,
-                                bool) override {}
   void OnLoadEnd(const std::shared_ptr<Browser>&, bool) override { loaded = true; }
   bool loaded = false;
 };
-
-bool RunUntil(const std::function<bool()>& done, int seconds) {
-  const gint64 deadline = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
-  while (!done()) {
-    if (g_get_monotonic_time() > deadline) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(5000);
-  }
-  return true;
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -79,7 +66,7 @@ TEST(PrintToPdfTest, ThePageHasTheSetupsPaperAndOrientation) {
   options.dataFolder = folder + "/data";
   options.extensionsFolder = folder + "/no-extensions";
   ASSERT_TRUE(WebContext::Initialize(options));
-  auto handler = std::make_shared<QuietHandler>();
+  auto handler = std::make_shared<LoadHandler>();
   std::shared_ptr<Browser> browser = Browser::Create(BrowserOptions{}, handler);
   ASSERT_TRUE(browser);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
