@@ -149,41 +149,6 @@ std::optional<std::int64_t> BaseTimeOf(GDateTime* time) {
          g_date_time_get_microsecond(time);
 }
 
-CertificateError CertificateErrorOf(const char* uri, GTlsCertificate* certificate,
-                                    GTlsCertificateFlags flags) {
-  CertificateError error;
-  error.url = Text(uri);
-  GUri* parsed = g_uri_parse(error.url.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (parsed != nullptr) {
-    error.host = Text(g_uri_get_host(parsed));
-    g_uri_unref(parsed);
-  }
-  error.code = CertificateErrorCode(flags);
-  if (certificate == nullptr) return error;
-  GCharPtr subject(g_tls_certificate_get_subject_name(certificate));
-  GCharPtr issuer(g_tls_certificate_get_issuer_name(certificate));
-  error.subject = Text(subject.get());
-  error.issuer = Text(issuer.get());
-  GDateTime* from = g_tls_certificate_get_not_valid_before(certificate);
-  GDateTime* until = g_tls_certificate_get_not_valid_after(certificate);
-  error.validFrom = BaseTimeOf(from);
-  error.validUntil = BaseTimeOf(until);
-  if (from != nullptr) g_date_time_unref(from);
-  if (until != nullptr) g_date_time_unref(until);
-  GByteArray* der = nullptr;
-  gchar* pem = nullptr;
-  g_object_get(certificate, "certificate", &der, "certificate-pem", &pem, nullptr);
-  if (der != nullptr) {
-    error.der = BytesOf(der->data, der->len);
-    g_byte_array_unref(der);
-  }
-  GCharPtr pemText(pem);
-  if (pemText) {
-    error.pem = BytesOf(reinterpret_cast<const guint8*>(pemText.get()), strlen(pemText.get()));
-  }
-  return error;
-}
-
 // The decision on one refused certificate; the first answer counts.
 class EngineCertificateDecision : public CertificateDecision {
  public:
@@ -570,6 +535,41 @@ int CertificateErrorCode(GTlsCertificateFlags flags) {
     if ((flags & row.flag) != 0) return row.code;
   }
   return -207;  // certificate invalid
+}
+
+CertificateError CertificateErrorOf(const char* uri, GTlsCertificate* certificate,
+                                    GTlsCertificateFlags flags) {
+  CertificateError error;
+  error.url = Text(uri);
+  GUri* parsed = g_uri_parse(error.url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (parsed != nullptr) {
+    error.host = Text(g_uri_get_host(parsed));
+    g_uri_unref(parsed);
+  }
+  error.code = CertificateErrorCode(flags);
+  if (certificate == nullptr) return error;
+  GCharPtr subject(g_tls_certificate_get_subject_name(certificate));
+  GCharPtr issuer(g_tls_certificate_get_issuer_name(certificate));
+  error.subject = Text(subject.get());
+  error.issuer = Text(issuer.get());
+  GDateTime* from = g_tls_certificate_get_not_valid_before(certificate);
+  GDateTime* until = g_tls_certificate_get_not_valid_after(certificate);
+  error.validFrom = BaseTimeOf(from);
+  error.validUntil = BaseTimeOf(until);
+  if (from != nullptr) g_date_time_unref(from);
+  if (until != nullptr) g_date_time_unref(until);
+  GByteArray* der = nullptr;
+  gchar* pem = nullptr;
+  g_object_get(certificate, "certificate", &der, "certificate-pem", &pem, nullptr);
+  if (der != nullptr) {
+    error.der = BytesOf(der->data, der->len);
+    g_byte_array_unref(der);
+  }
+  GCharPtr pemText(pem);
+  if (pemText) {
+    error.pem = BytesOf(reinterpret_cast<const guint8*>(pemText.get()), strlen(pemText.get()));
+  }
+  return error;
 }
 
 std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,

@@ -88,6 +88,10 @@ class CertificateDecision {
 
 // The certificate errors of the host's vocabulary from the TLS flags of a refused certificate.
 int CertificateErrorCode(GTlsCertificateFlags flags);
+// What the host is told of a certificate refused for a load of `uri` (the certificate may be
+// null: only the URL, its host and the code are then told).
+CertificateError CertificateErrorOf(const char* uri, GTlsCertificate* certificate,
+                                    GTlsCertificateFlags flags);
 
 // How a resource load of a page ended.
 inline constexpr int kResourceLoadSuccess = 1;

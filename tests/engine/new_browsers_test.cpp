@@ -74,6 +74,60 @@ TEST(CertificateErrorCodeTest, FlagsMapToTheHostsCertificateErrors) {
   }
 }
 
+// A self-signed certificate for "self.test", serial 0A0B, valid from 2026-12-13 02:37:57 to
+// 2027-01-12 02:37:57 UTC.
+constexpr const char* kSelfSignedPem =
+    "-----BEGIN CERTIFICATE-----\n"
+    "MIIB8jCCAVugAwIBAgICCgswDQYJKoZIhvcNAQELBQAwFDESMBAGA1UEAwwJc2Vs\n"
+    "Zi50ZXN0MB4XDTI2MTIxMzAyMzc1N1oXDTI3MDExMjAyMzc1N1owFDESMBAGA1UE\n"
+    "AwwJc2VsZi50ZXN0MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQDLOgPCwDEz\n"
+    "DbUwMX5lP62ZYZFGbZrCNa01YyN2r14nmSkIblHee+I1Iooqg3gjh8T2HeZjEOyr\n"
+    "lVGpxmNjDG5ifLHlkdvZaco9G5LAjwmNDChu5K8pifpFD2KqeedLC3vK9wTXmRb3\n"
+    "hHgWvXphaUJLs45zL+pV1hb6u24Yj+1ApQIDAQABo1MwUTAdBgNVHQ4EFgQUM8WZ\n"
+    "v8pC8vJavCsissk/9hXaDvMwHwYDVR0jBBgwFoAUM8WZv8pC8vJavCsissk/9hXa\n"
+    "DvMwDwYDVR0TAQH/BAUwAwEB/zANBgkqhkiG9w0BAQsFAAOBgQBn912HQQzImAeC\n"
+    "VsFBuaUENJdM7FYTJxn1df4+29C6cZpbewVtI2Cq4tC6EiF9XWEpoVovQ62GSV5T\n"
+    "Vb9Kwl44sFuiQqrW4jukJJ3YZu82slz88KU8bThv579oWh45MZFxja1RROZpmCa+\n"
+    "BCStKyMqGSAICNwm1FdEsctDGV8e2A==\n"
+    "-----END CERTIFICATE-----\n";
+
+std::int64_t BaseTime(int year, int month, int day, int hour, int minute, int second) {
+  GDateTime* time = g_date_time_new_utc(year, month, day, hour, minute, second);
+  const std::int64_t unixSeconds = g_date_time_to_unix(time);
+  g_date_time_unref(time);
+  return (unixSeconds + 11644473600LL) * G_USEC_PER_SEC;
+}
+
+TEST(CertificateErrorOfTest, TellsTheCertificatesNamesValidityAndForms) {
+  GError* error = nullptr;
+  GTlsCertificate* certificate = g_tls_certificate_new_from_pem(kSelfSignedPem, -1, &error);
+  ASSERT_NE(certificate, nullptr) << (error != nullptr ? error->message : "");
+  const CertificateError told =
+      CertificateErrorOf("https://self.test:8443/p?q", certificate, G_TLS_CERTIFICATE_UNKNOWN_CA);
+  EXPECT_EQ(told.url, "https://self.test:8443/p?q");
+  EXPECT_EQ(told.host, "self.test");
+  EXPECT_EQ(told.code, -202);
+  EXPECT_EQ(told.subject, "CN=self.test");
+  EXPECT_EQ(told.issuer, "CN=self.test");
+  EXPECT_EQ(told.validFrom, BaseTime(2026, 12, 13, 2, 37, 57));
+  EXPECT_EQ(told.validUntil, BaseTime(2027, 1, 12, 2, 37, 57));
+  ASSERT_TRUE(told.pem);
+  EXPECT_EQ(std::string(told.pem->begin(), told.pem->end()), kSelfSignedPem);
+  // The DER form is one ASN.1 sequence.
+  ASSERT_TRUE(told.der);
+  ASSERT_GT(told.der->size(), 2u);
+  EXPECT_EQ((*told.der)[0], 0x30);
+  // GLib tells no serial number.
+  EXPECT_FALSE(told.serial);
+  g_object_unref(certificate);
+
+  const CertificateError bare = CertificateErrorOf("https://h/", nullptr, G_TLS_CERTIFICATE_EXPIRED);
+  EXPECT_EQ(bare.host, "h");
+  EXPECT_EQ(bare.code, -201);
+  EXPECT_EQ(bare.subject, "");
+  EXPECT_FALSE(bare.der || bare.pem || bare.validFrom);
+}
+
 TEST(NewBrowsersTest, LinksPopupsAndResourcesReachTheHandler) {
   setenv("GDK_BACKEND", "x11", 1);
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display";
