@@ -121,7 +121,8 @@ TEST(CertificateErrorOfTest, TellsTheCertificatesNamesValidityAndForms) {
   EXPECT_FALSE(told.serial);
   g_object_unref(certificate);
 
-  const CertificateError bare = CertificateErrorOf("https://h/", nullptr, G_TLS_CERTIFICATE_EXPIRED);
+  const CertificateError bare =
+      CertificateErrorOf("https://h/", nullptr, G_TLS_CERTIFICATE_EXPIRED);
   EXPECT_EQ(bare.host, "h");
   EXPECT_EQ(bare.code, -201);
   EXPECT_EQ(bare.subject, "");

@@ -60,7 +60,9 @@ void MakePopup(const PopupRequest& request) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), request.width.value_or(kPopupWidth),
                               request.height.value_or(kPopupHeight));
-  if (request.x || request.y) gtk_window_move(GTK_WINDOW(window), request.x.value_or(0), request.y.value_or(0));
+  if (request.x || request.y) {
+    gtk_window_move(GTK_WINDOW(window), request.x.value_or(0), request.y.value_or(0));
+  }
   gtk_container_add(GTK_CONTAINER(window), browser->widget());
   // The page's window.close() takes the view; its window goes with it.
   g_signal_connect_object(browser->widget(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer top) {
