@@ -30,8 +30,6 @@ namespace {
 
 inline constexpr int kTabWindowStyle = 1;
 
-ObjectAddress WinAddress(const std::string& name) { return WinObjectAddress(name); }
-
 // Drops the window's object, record and listeners; the native window goes with the object,
 // and a dialog still open over it answers its caller first. The listeners hear of the
 // browser's end first unless the browser had already gone (its before-close told them).
@@ -40,7 +38,7 @@ void ForgetWin(const std::string& name) {
   CancelWinDialogs(name);
   std::shared_ptr<WinHost> win = FindWin(name);
   if (win && win->browser() && !win->browser()->closed()) SendWinBeforeClose(*win);
-  Listeners().RemoveObject(WinAddress(name));
+  Listeners().RemoveObject(WinObjectAddress(name));
   BrowserWinObjects().erase(name);
   RegistryRemove(kRegistryKindWin, name);
   if (!win) return;
@@ -348,15 +346,15 @@ void ModifyWinProperty(WinHost& win, const std::string& property, Json::Value& o
 
 void AddWinListener(const WinHost& win, const std::string& event, int browserId,
                     std::uint64_t frameId) {
-  Listeners().Set(WinAddress(win.name()), event, browserId, frameId);
+  Listeners().Set(WinObjectAddress(win.name()), event, browserId, frameId);
 }
 
 void RemoveWinListener(const WinHost& win, const std::string& event) {
-  Listeners().Remove(WinAddress(win.name()), event);
+  Listeners().Remove(WinObjectAddress(win.name()), event);
 }
 
 Listener FindWinListener(const WinHost& win, const std::string& event) {
-  return Listeners().Find(WinAddress(win.name()), event);
+  return Listeners().Find(WinObjectAddress(win.name()), event);
 }
 
 bool CreateWinObject(const std::string& name, const std::string& optionsText) {
