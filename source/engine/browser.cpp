@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <map>
 
@@ -72,6 +73,116 @@ bool RedirectedAwayFromHttp(const std::string& startUrl, const std::string& fail
   if (!IsHttpUrl(startUrl) || failedUrl.empty() || IsHttpUrl(failedUrl)) return false;
   return g_uri_peek_scheme(failedUrl.c_str()) != nullptr;
 }
+
+// ---- Navigations, popups, certificates, resources ----
+
+// The engine's navigation types as the host's transition types (link, explicit, form
+// submission, reload; back and forward add their qualifier to the link).
+int TransitionType(WebKitNavigationType type) {
+  constexpr int kLink = 0;
+  constexpr int kExplicit = 1;
+  constexpr int kFormSubmit = 7;
+  constexpr int kReload = 8;
+  constexpr int kForwardBack = 0x01000000;
+  switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+      return kLink;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+      return kFormSubmit;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+      return kLink | kForwardBack;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+      return kReload;
+    default:
+      return kExplicit;
+  }
+}
+
+NavigationRequest NavigationOf(WebKitNavigationAction* action) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  NavigationRequest navigation;
+  navigation.url = Text(webkit_uri_request_get_uri(request));
+  navigation.method = Text(webkit_uri_request_get_http_method(request));
+  if (navigation.method.empty()) navigation.method = "GET";
+  if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, headers);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) {
+      navigation.headers.emplace(Text(name), Text(value));
+    }
+  }
+  navigation.userGesture = webkit_navigation_action_is_user_gesture(action);
+  navigation.redirect = webkit_navigation_action_is_redirect(action);
+  navigation.transitionType = TransitionType(webkit_navigation_action_get_navigation_type(action));
+  return navigation;
+}
+
+// A middle click or a modifier opens behind the current page.
+PopupRequest PopupOf(WebKitNavigationAction* action, const char* frameName, int disposition) {
+  PopupRequest popup;
+  popup.url = Text(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  popup.frameName = Text(frameName);
+  if (popup.frameName == "_blank") popup.frameName.clear();
+  popup.userGesture = webkit_navigation_action_is_user_gesture(action);
+  const guint button = webkit_navigation_action_get_mouse_button(action);
+  const guint modifiers = webkit_navigation_action_get_modifiers(action);
+  popup.disposition = button == GDK_BUTTON_MIDDLE || (modifiers & GDK_CONTROL_MASK) != 0
+                          ? kDispositionNewBackgroundTab
+                          : disposition;
+  return popup;
+}
+
+std::optional<std::vector<std::uint8_t>> BytesOf(const guint8* data, gsize length) {
+  if (data == nullptr) return std::nullopt;
+  return std::vector<std::uint8_t>(data, data + length);
+}
+
+// Seconds from 1601-01-01 to 1970-01-01.
+inline constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600LL;
+
+std::optional<std::int64_t> BaseTimeOf(GDateTime* time) {
+  if (time == nullptr) return std::nullopt;
+  return (g_date_time_to_unix(time) + kSecondsFrom1601To1970) * G_USEC_PER_SEC +
+         g_date_time_get_microsecond(time);
+}
+
+// The decision on one refused certificate; the first answer counts.
+class EngineCertificateDecision : public CertificateDecision {
+ public:
+  EngineCertificateDecision(std::weak_ptr<Browser> browser, GTlsCertificate* certificate,
+                            std::string host)
+      : browser_(std::move(browser)),
+        certificate_(GRef<GTlsCertificate>::Retain(certificate)),
+        host_(std::move(host)) {}
+
+  void Allow(const std::string& url) override {
+    if (answered_) return;
+    answered_ = true;
+    std::shared_ptr<Browser> browser = browser_.lock();
+    if (!browser || browser->closed()) return;
+    if (certificate_) {
+      webkit_web_context_allow_tls_certificate_for_host(
+          webkit_web_view_get_context(browser->view()), certificate_.get(), host_.c_str());
+    }
+    browser->LoadUrl(url);
+  }
+  void Refuse() override { answered_ = true; }
+
+ private:
+  std::weak_ptr<Browser> browser_;
+  GRef<GTlsCertificate> certificate_;
+  std::string host_;
+  bool answered_ = false;
+};
+
+// One resource load being watched until it finishes.
+struct WatchedResource {
+  std::weak_ptr<Browser> browser;
+  int status = kResourceLoadSuccess;
+};
 
 // ---- Downloads ----
 
@@ -406,6 +517,61 @@ LoadError MapLoadError(const GError* error) {
   return LoadError{kErrFailed, kErrFailedText};
 }
 
+int CertificateErrorCode(GTlsCertificateFlags flags) {
+  // The first flag that names the fault decides, in the order the host's codes rank them.
+  struct Row {
+    GTlsCertificateFlags flag;
+    int code;
+  };
+  static constexpr Row kRows[] = {
+      {G_TLS_CERTIFICATE_BAD_IDENTITY, -200},   // common name invalid
+      {G_TLS_CERTIFICATE_NOT_ACTIVATED, -201},  // date invalid
+      {G_TLS_CERTIFICATE_EXPIRED, -201},
+      {G_TLS_CERTIFICATE_UNKNOWN_CA, -202},     // authority invalid
+      {G_TLS_CERTIFICATE_REVOKED, -206},
+      {G_TLS_CERTIFICATE_INSECURE, -208},       // weak signature algorithm
+  };
+  for (const Row& row : kRows) {
+    if ((flags & row.flag) != 0) return row.code;
+  }
+  return -207;  // certificate invalid
+}
+
+CertificateError CertificateErrorOf(const char* uri, GTlsCertificate* certificate,
+                                    GTlsCertificateFlags flags) {
+  CertificateError error;
+  error.url = Text(uri);
+  GUri* parsed = g_uri_parse(error.url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (parsed != nullptr) {
+    error.host = Text(g_uri_get_host(parsed));
+    g_uri_unref(parsed);
+  }
+  error.code = CertificateErrorCode(flags);
+  if (certificate == nullptr) return error;
+  GCharPtr subject(g_tls_certificate_get_subject_name(certificate));
+  GCharPtr issuer(g_tls_certificate_get_issuer_name(certificate));
+  error.subject = Text(subject.get());
+  error.issuer = Text(issuer.get());
+  GDateTime* from = g_tls_certificate_get_not_valid_before(certificate);
+  GDateTime* until = g_tls_certificate_get_not_valid_after(certificate);
+  error.validFrom = BaseTimeOf(from);
+  error.validUntil = BaseTimeOf(until);
+  if (from != nullptr) g_date_time_unref(from);
+  if (until != nullptr) g_date_time_unref(until);
+  GByteArray* der = nullptr;
+  gchar* pem = nullptr;
+  g_object_get(certificate, "certificate", &der, "certificate-pem", &pem, nullptr);
+  if (der != nullptr) {
+    error.der = BytesOf(der->data, der->len);
+    g_byte_array_unref(der);
+  }
+  GCharPtr pemText(pem);
+  if (pemText) {
+    error.pem = BytesOf(reinterpret_cast<const guint8*>(pemText.get()), strlen(pemText.get()));
+  }
+  return error;
+}
+
 std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,
                                          std::shared_ptr<BrowserHandler> handler) {
   WebKitWebContext* context = WebContext::Get();
@@ -444,6 +610,9 @@ std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,
   g_signal_connect(raw->view(), "key-release-event", G_CALLBACK(OnKeySignal), raw);
   g_signal_connect(raw->view(), "context-menu", G_CALLBACK(OnContextMenuSignal), raw);
   g_signal_connect(raw->view(), "focus-in-event", G_CALLBACK(OnFocusInSignal), raw);
+  g_signal_connect(raw->view(), "create", G_CALLBACK(OnCreate), raw);
+  g_signal_connect(raw->view(), "load-failed-with-tls-errors", G_CALLBACK(OnTlsErrors), raw);
+  g_signal_connect(raw->view(), "resource-load-started", G_CALLBACK(OnResourceLoadStarted), raw);
   g_signal_connect(raw->view(), "web-process-terminated",
                    G_CALLBACK(OnWebProcessTerminatedSignal), raw);
   WatchDownloads(context);
@@ -900,35 +1069,93 @@ void Browser::OnMouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint, gpo
 
 gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
   bool cancel = false;
   GuardCallback("OnBeforeBrowse", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
     if (!browser->handler_) return;
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    NavigationRequest navigation;
-    navigation.url = Text(webkit_uri_request_get_uri(request));
-    navigation.method = Text(webkit_uri_request_get_http_method(request));
-    if (navigation.method.empty()) navigation.method = "GET";
-    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
-      SoupMessageHeadersIter iter;
-      soup_message_headers_iter_init(&iter, headers);
-      const char* name = nullptr;
-      const char* value = nullptr;
-      while (soup_message_headers_iter_next(&iter, &name, &value)) {
-        navigation.headers.emplace(Text(name), Text(value));
-      }
+    auto* navigationDecision = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(navigationDecision);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+      const char* frameName = webkit_navigation_policy_decision_get_frame_name(navigationDecision);
+      G_GNUC_END_IGNORE_DEPRECATIONS
+      cancel = browser->handler_->OnOpenUrlFromTab(
+          browser, PopupOf(action, frameName, kDispositionNewForegroundTab));
+      return;
     }
-    navigation.userGesture = webkit_navigation_action_is_user_gesture(action);
-    navigation.redirect = webkit_navigation_action_is_redirect(action);
+    const NavigationRequest navigation = NavigationOf(action);
     cancel = browser->handler_->OnBeforeBrowse(browser, navigation);
     if (!cancel && !navigation.redirect) browser->loadStartUrl_ = navigation.url;
   });
   if (!cancel) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+GtkWidget* Browser::OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+  GuardCallback("OnBeforePopup", [&] {
+    std::shared_ptr<Browser> browser = SharedFrom(self);
+    if (!browser->handler_) return;
+    // A script's window.open comes without a user's click: a popup; a link opens a tab.
+    const int disposition = webkit_navigation_action_is_user_gesture(action)
+                                ? kDispositionNewForegroundTab
+                                : kDispositionNewPopup;
+    browser->handler_->OnBeforePopup(browser, PopupOf(action, nullptr, disposition));
+  });
+  // Cancelled or not, this host's engine makes no browser of its own for a popup.
+  return nullptr;
+}
+
+gboolean Browser::OnTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate* certificate,
+                              GTlsCertificateFlags errors, gpointer self) {
+  GuardCallback("OnCertificateError", [&] {
+    std::shared_ptr<Browser> browser = SharedFrom(self);
+    if (!browser->handler_) return;
+    CertificateError error = CertificateErrorOf(uri, certificate, errors);
+    auto decision = std::make_shared<EngineCertificateDecision>(browser, certificate, error.host);
+    if (!browser->handler_->OnCertificateError(browser, error, decision)) decision->Refuse();
+  });
+  // The load stays failed with the engine's own error page until a decision loads it again.
+  return FALSE;
+}
+
+void Browser::OnResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
+                                    WebKitURIRequest*, gpointer self) {
+  GuardCallback("OnResourceLoadComplete", [&] {
+    auto* watched = new WatchedResource{SharedFrom(self), kResourceLoadSuccess};
+    g_signal_connect(resource, "failed", G_CALLBACK(+[](WebKitWebResource*, GError* error,
+                                                       gpointer data) {
+      static_cast<WatchedResource*>(data)->status =
+          g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
+              ? kResourceLoadCanceled
+              : kResourceLoadFailed;
+    }), watched);
+    // The engine follows a failure with the end of the load as well.
+    g_signal_connect_data(
+        resource, "finished", G_CALLBACK(+[](WebKitWebResource* done, gpointer data) {
+          GuardCallback("OnResourceLoadComplete", [&] {
+            auto* watched = static_cast<WatchedResource*>(data);
+            std::shared_ptr<Browser> browser = watched->browser.lock();
+            if (!browser || browser->closed_ || !browser->handler_) return;
+            ResourceLoad load;
+            load.url = Text(webkit_web_resource_get_uri(done));
+            load.status = watched->status;
+            if (WebKitURIResponse* response = webkit_web_resource_get_response(done)) {
+              load.httpStatusCode = static_cast<int>(webkit_uri_response_get_status_code(response));
+              load.contentLength =
+                  static_cast<std::int64_t>(webkit_uri_response_get_content_length(response));
+            }
+            browser->handler_->OnResourceLoadComplete(browser, load);
+          });
+        }),
+        watched, [](gpointer data, GClosure*) { delete static_cast<WatchedResource*>(data); },
+        GConnectFlags(0));
+  });
 }
 
 void Browser::OnWebProcessTerminatedSignal(WebKitWebView*,

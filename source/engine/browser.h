@@ -29,6 +29,81 @@ struct NavigationRequest {
   std::optional<std::string> postData;
   bool userGesture = false;
   bool redirect = false;
+  // The engine's navigation type (link, form, back/forward, reload, other).
+  int transitionType = 0;
+  // The engine's UI side names no frame: the main frame's navigations are the ones reported.
+  bool mainFrame = true;
+  std::string frameId;
+};
+
+// How a browser asks for a page in another place than its own frame (the engine's window
+// open dispositions).
+inline constexpr int kDispositionCurrentTab = 1;
+inline constexpr int kDispositionNewForegroundTab = 3;
+inline constexpr int kDispositionNewBackgroundTab = 4;
+inline constexpr int kDispositionNewPopup = 5;
+
+// A page asking for a new browser: a link with a target, a script's window.open.
+struct PopupRequest {
+  std::string url;
+  // The name of the target (empty for "_blank" and for none).
+  std::string frameName;
+  int disposition = kDispositionNewForegroundTab;
+  bool userGesture = false;
+  // The features' position and size, where the engine tells them before the popup exists
+  // (it does not: all are then unset).
+  std::optional<int> x;
+  std::optional<int> y;
+  std::optional<int> width;
+  std::optional<int> height;
+  // The frame that asked, as the engine names it; empty where the engine names none.
+  std::string frameId;
+};
+
+// A certificate the engine refused for a load, with what the host tells about it.
+struct CertificateError {
+  std::string url;
+  std::string host;
+  // A negative network error code (the certificate errors of the host's vocabulary).
+  int code = 0;
+  std::string subject;
+  std::string issuer;
+  std::optional<std::vector<std::uint8_t>> serial;
+  // Microseconds since 1601-01-01 UTC; unset where the certificate tells none.
+  std::optional<std::int64_t> validFrom;
+  std::optional<std::int64_t> validUntil;
+  std::optional<std::vector<std::uint8_t>> der;
+  std::optional<std::vector<std::uint8_t>> pem;
+};
+
+// What the host decides about a refused certificate.
+class CertificateDecision {
+ public:
+  virtual ~CertificateDecision() = default;
+  // Trusts the certificate for its host from now on and loads `url` again.
+  virtual void Allow(const std::string& url) = 0;
+  // The load stays failed.
+  virtual void Refuse() = 0;
+};
+
+// The certificate errors of the host's vocabulary from the TLS flags of a refused certificate.
+int CertificateErrorCode(GTlsCertificateFlags flags);
+// What the host is told of a certificate refused for a load of `uri` (the certificate may be
+// null: only the URL, its host and the code are then told).
+CertificateError CertificateErrorOf(const char* uri, GTlsCertificate* certificate,
+                                    GTlsCertificateFlags flags);
+
+// How a resource load of a page ended.
+inline constexpr int kResourceLoadSuccess = 1;
+inline constexpr int kResourceLoadCanceled = 3;
+inline constexpr int kResourceLoadFailed = 4;
+
+struct ResourceLoad {
+  std::string url;
+  int status = kResourceLoadSuccess;
+  int httpStatusCode = 0;
+  // The length the response announced (0 when it announced none).
+  std::int64_t contentLength = 0;
 };
 
 // A failed load in the host's error vocabulary: a negative network error code and its name.
@@ -145,6 +220,27 @@ class BrowserHandler {
   virtual void OnDownloadUpdated(const std::shared_ptr<Browser>& browser,
                                  const DownloadItemInfo& item,
                                  const std::shared_ptr<DownloadControl>& control) {}
+  // A navigation meant for a new browser (a link with a target). True when the host takes it
+  // over: the navigation is dropped.
+  virtual bool OnOpenUrlFromTab(const std::shared_ptr<Browser>& browser,
+                                const PopupRequest& request) {
+    return false;
+  }
+  // The engine is about to make a new browser for the request. True cancels it; false lets
+  // the engine go on, which makes none in this host.
+  virtual bool OnBeforePopup(const std::shared_ptr<Browser>& browser, const PopupRequest& request) {
+    return false;
+  }
+  // A load failed on the server's certificate. True when the host decides later through
+  // `decision`; false refuses the certificate now.
+  virtual bool OnCertificateError(const std::shared_ptr<Browser>& browser,
+                                  const CertificateError& error,
+                                  const std::shared_ptr<CertificateDecision>& decision) {
+    return false;
+  }
+  // A resource of one of the browser's pages finished loading, or failed.
+  virtual void OnResourceLoadComplete(const std::shared_ptr<Browser>& browser,
+                                      const ResourceLoad& load) {}
   // True when the host answers through `callback`; false refuses the challenge.
   virtual bool GetAuthCredentials(const std::shared_ptr<Browser>& browser,
                                   const AuthChallenge& challenge,
@@ -270,6 +366,11 @@ class Browser : public std::enable_shared_from_this<Browser> {
   static gboolean OnContextMenuSignal(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*,
                                       WebKitHitTestResult* hit, gpointer self);
   static gboolean OnFocusInSignal(GtkWidget* widget, GdkEventFocus*, gpointer self);
+  static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static gboolean OnTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate,
+                              GTlsCertificateFlags errors, gpointer self);
+  static void OnResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource,
+                                    WebKitURIRequest* request, gpointer self);
   static gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
                                  gpointer self);
   void HandleConsoleMessage(GVariant* parameters);

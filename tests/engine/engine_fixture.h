@@ -12,19 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/browser.h"
+#include "engine/engine_test_support.h"
 #include "engine/web_context.h"
 
 namespace duvo3 {
-
-// A handler that does nothing of its own; tests override what they watch.
-class QuietBrowserHandler : public BrowserHandler {
- public:
-  void OnAfterCreated(const std::shared_ptr<Browser>&) override {}
-  bool DoClose(const std::shared_ptr<Browser>&) override { return false; }
-  void OnBeforeClose(const std::shared_ptr<Browser>&) override {}
-  void OnProcessMessageReceived(const std::shared_ptr<Browser>&, const ObjectMessage&,
-                                bool) override {}
-};
 
 // Starts the toolkit and the web context; the scratch folder made from `folderTemplate`
 // ("/tmp/NAME-XXXXXX"), or "" when the engine could not start (a failure is recorded).

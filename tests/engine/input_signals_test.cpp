@@ -15,7 +15,7 @@
 namespace duvo3 {
 namespace {
 
-class InputRecorder : public QuietBrowserHandler {
+class InputRecorder : public QuietHandler {
  public:
   bool OnPreKeyEvent(const std::shared_ptr<Browser>&, const KeyEvent& event) override {
     keys.push_back(event);

@@ -12,26 +12,18 @@
 #include <gtest/gtest.h>
 
 #include "engine/browser.h"
+#include "engine/engine_test_support.h"
 #include "engine/web_context.h"
 #include "engine_fixture.h"
 
 namespace duvo3 {
 namespace {
 
-class QuietHandler : public QuietBrowserHandler {
+class LoadHandler : public QuietHandler {
  public:
   void OnLoadEnd(const std::shared_ptr<Browser>&, bool) override { loaded = true; }
   bool loaded = false;
 };
-
-bool RunUntil(const std::function<bool()>& done, int seconds) {
-  const gint64 deadline = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
-  while (!done()) {
-    if (g_get_monotonic_time() > deadline) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(5000);
-  }
-  return true;
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -69,7 +61,7 @@ std::pair<double, double> MediaBox(const std::string& pdf) {
 TEST(PrintToPdfTest, ThePageHasTheSetupsPaperAndOrientation) {
   const std::string folder = StartTestEngine("/tmp/duvo3-print-test-XXXXXX");
   ASSERT_FALSE(folder.empty());
-  auto handler = std::make_shared<QuietHandler>();
+  auto handler = std::make_shared<LoadHandler>();
   std::shared_ptr<Browser> browser = ShowTestBrowser(handler, 600, 400);
   ASSERT_TRUE(browser);
   webkit_web_view_load_html(browser->view(), "<html><body><h1>Printed</h1></body></html>",

@@ -8,17 +8,6 @@ namespace duvo3 {
 
 namespace {
 
-Json::Value Items(std::initializer_list<Json::Value> values) {
-  Json::Value items(Json::arrayValue);
-  for (const Json::Value& value : values) items.append(value);
-  return items;
-}
-
-// Sizes travel as signed 32-bit ints: larger ones keep their low 32 bits.
-Json::Int CutToInt32(std::int64_t value) {
-  return static_cast<Json::Int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
-}
-
 // The body as text stops at its first NUL, as a C string would.
 std::string BodyText(const std::string& body) { return body.substr(0, body.find('\0')); }
 
@@ -70,7 +59,7 @@ bool AppEventSender::Send(const std::string& event, const Json::Value& items) {
 }
 
 void AppEventSender::OnProcessMessage(const std::shared_ptr<Browser>&, const std::string& text) {
-  Send(kEventProcessMessage, Items({text}));
+  Send(kEventProcessMessage, EventItems({text}));
 }
 
 bool AppEventSender::OnWindowClosing(const std::shared_ptr<Browser>& browser) {
@@ -85,57 +74,47 @@ void AppEventSender::OnBeforeClose(const std::shared_ptr<Browser>&) {
 
 void AppEventSender::OnFaviconUrlChange(const std::shared_ptr<Browser>&,
                                         const std::string& urlsText) {
-  Send(kEventFaviconUrlChange, Items({urlsText}));
+  Send(kEventFaviconUrlChange, EventItems({urlsText}));
 }
 
 void AppEventSender::OnLoadEnd(const std::shared_ptr<Browser>&, bool mainFrame,
                                const std::string& frameUrl, int httpStatusCode) {
-  Send(kEventLoadEnd, Items({mainFrame, frameUrl, httpStatusCode}));
+  Send(kEventLoadEnd, EventItems({mainFrame, frameUrl, httpStatusCode}));
 }
 
 void AppEventSender::OnLoadError(const std::shared_ptr<Browser>&, bool mainFrame, int errorCode,
                                  const std::string&, const std::string&,
                                  const std::string& frameUrl) {
-  Send(kEventLoadError, Items({mainFrame, errorCode, frameUrl}));
+  Send(kEventLoadError, EventItems({mainFrame, errorCode, frameUrl}));
 }
 
 void AppEventSender::OnAddressChange(const std::shared_ptr<Browser>&, bool mainFrame,
                                      const std::string& url) {
-  if (mainFrame) Send(kEventAddressChange, Items({url}));
+  if (mainFrame) Send(kEventAddressChange, EventItems({url}));
 }
 
 void AppEventSender::OnTitleChange(const std::shared_ptr<Browser>&, const std::string& title) {
-  Send(kEventTitleChange, Items({title}));
+  Send(kEventTitleChange, EventItems({title}));
 }
 
 void AppEventSender::OnStatusMessage(const std::shared_ptr<Browser>&, const std::string& text) {
-  Send(kEventStatusMessage, Items({text}));
+  Send(kEventStatusMessage, EventItems({text}));
 }
 
-bool AppEventSender::OnGetDownload(int browserId, const std::shared_ptr<Browser>&,
-                                   const DownloadItemInfo& item, const std::string& suggestedName,
-                                   const std::shared_ptr<DownloadControl>& control) {
-  if (!Listens(kEventGetDownload)) {
-    return SaveByManifest(item, suggestedName, control);
-  }
-  const NavigationRecord navigation = navigations_.Find(browserId);
+Json::Value GetDownloadItems(const NavigationRecord& navigation, const DownloadItemInfo& item,
+                             const std::string& suggestedName) {
   // The engine exposes no navigation's body, so the last item is "" in practice.
-  const Json::Value items =
-      Items({item.url, suggestedName, item.mimeType, CutToInt32(item.totalBytes),
-             navigation.method, NavigationHeaderText(navigation.headers), std::string(),
-             navigation.postData ? BodyText(*navigation.postData) : std::string()});
-  // The listener fetches the file by its own means; the engine's download is never
-  // continued, and its first update cancels it.
-  Send(kEventGetDownload, items);
-  return true;
+  return EventItems({item.url, suggestedName, item.mimeType, CutToInt32(item.totalBytes),
+                navigation.method, NavigationHeaderText(navigation.headers), std::string(),
+                navigation.postData ? BodyText(*navigation.postData) : std::string()});
 }
 
-bool AppEventSender::SaveByManifest(const DownloadItemInfo& item, const std::string& suggestedName,
-                                    const std::shared_ptr<DownloadControl>& control) {
-  const AppInfo& info = RunningAppInfo();
-  if (!info.silentDownload) return false;
+bool SaveDownloadByOptions(const DownloadSaveOptions& options, const DownloadItemInfo& item,
+                           const std::string& suggestedName,
+                           const std::shared_ptr<DownloadControl>& control) {
+  if (!options.silentDownload) return false;
   if (!control) return true;
-  if (info.showDownloadDlg) {
+  if (options.showDownloadDlg) {
     control->Continue(item.fullPath, true);
     return true;
   }
@@ -146,8 +125,24 @@ bool AppEventSender::SaveByManifest(const DownloadItemInfo& item, const std::str
     return true;
   }
   const std::string& folder =
-      info.defaultDownloadPath.empty() ? info.path : info.defaultDownloadPath;
+      options.defaultDownloadPath.empty() ? options.fallbackFolder : options.defaultDownloadPath;
   control->Continue(Utf8ToAnsi(folder + *name), false);
+  return true;
+}
+
+bool AppEventSender::OnGetDownload(int browserId, const std::shared_ptr<Browser>&,
+                                   const DownloadItemInfo& item, const std::string& suggestedName,
+                                   const std::shared_ptr<DownloadControl>& control) {
+  if (!Listens(kEventGetDownload)) {
+    const AppInfo& info = RunningAppInfo();
+    return SaveDownloadByOptions(
+        DownloadSaveOptions{info.silentDownload, info.showDownloadDlg, info.defaultDownloadPath,
+                            info.path},
+        item, suggestedName, control);
+  }
+  // The listener fetches the file by its own means; the engine's download is never
+  // continued, and its first update cancels it.
+  Send(kEventGetDownload, GetDownloadItems(navigations_.Find(browserId), item, suggestedName));
   return true;
 }
 
@@ -157,7 +152,7 @@ void AppEventSender::OnDownloadUpdated(const std::shared_ptr<Browser>&, const Do
     if (control) control->Cancel();
     return;
   }
-  Send(kEventDownloadUpdated, Items({JsonToText(DownloadItemRecord(item))}));
+  Send(kEventDownloadUpdated, EventItems({JsonToText(DownloadItemRecord(item))}));
 }
 
 bool AppEventSender::OnGetIEDownload(const std::string& pageName, const std::string& windowName,
@@ -165,7 +160,7 @@ bool AppEventSender::OnGetIEDownload(const std::string& pageName, const std::str
                                      const std::string& method, const std::string& headers,
                                      const std::string& cookie, const std::string& postData) {
   return Send(kEventGetIEDownload,
-              Items({pageName, windowName, url, fileName, method, headers, cookie, postData}));
+              EventItems({pageName, windowName, url, fileName, method, headers, cookie, postData}));
 }
 
 AppEventSender& AppEvents() {

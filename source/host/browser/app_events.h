@@ -33,6 +33,27 @@ std::optional<std::string> SafeDownloadFileName(const std::string& suggested);
 // The download's record as the "OnDownloadUpdated" listener gets it.
 Json::Value DownloadItemRecord(const DownloadItemInfo& item);
 
+// The owner's download options that decide a download nobody listens for.
+struct DownloadSaveOptions {
+  bool silentDownload = false;
+  bool showDownloadDlg = false;
+  std::string defaultDownloadPath;
+  // Where the file goes when defaultDownloadPath is empty.
+  std::string fallbackFolder;
+};
+
+// A download without a listener: false leaves it to the engine (not silent); otherwise it is
+// continued with the engine's dialog, or saved as folder + suggested name (no separator
+// added), or cancelled for a name that leaves nothing to save under; true.
+bool SaveDownloadByOptions(const DownloadSaveOptions& options, const DownloadItemInfo& item,
+                           const std::string& suggestedName,
+                           const std::shared_ptr<DownloadControl>& control);
+
+// The "OnGetDownload" items: URL, suggested name, MIME type, total bytes (low 32 bits), and
+// the last navigation's method, header text, "" and body.
+Json::Value GetDownloadItems(const NavigationRecord& navigation, const DownloadItemInfo& item,
+                             const std::string& suggestedName);
+
 class AppEventSender {
  public:
   // Ends the whole application; it is given by the code that owns shutdown.
@@ -75,8 +96,6 @@ class AppEventSender {
  private:
   bool Listens(const std::string& event) const;
   bool Send(const std::string& event, const Json::Value& items);
-  bool SaveByManifest(const DownloadItemInfo& item, const std::string& suggestedName,
-                      const std::shared_ptr<DownloadControl>& control);
 
   EventSender sender_;
   NavigationRecords& navigations_;

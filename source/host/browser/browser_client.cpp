@@ -367,6 +367,27 @@ void BrowserClient::OnDownloadUpdated(const std::shared_ptr<Browser>& browser,
   RouteDownloadUpdated(browser->id(), browser, item, control);
 }
 
+bool BrowserClient::OnOpenUrlFromTab(const std::shared_ptr<Browser>& browser,
+                                     const PopupRequest& request) {
+  return RouteOpenUrlFromTab(browser->id(), browser, request);
+}
+
+bool BrowserClient::OnBeforePopup(const std::shared_ptr<Browser>& browser,
+                                  const PopupRequest& request) {
+  return RouteBeforePopup(browser->id(), browser, request);
+}
+
+bool BrowserClient::OnCertificateError(const std::shared_ptr<Browser>& browser,
+                                       const CertificateError& error,
+                                       const std::shared_ptr<CertificateDecision>& decision) {
+  return RouteCertificateError(browser->id(), browser, error, decision);
+}
+
+void BrowserClient::OnResourceLoadComplete(const std::shared_ptr<Browser>& browser,
+                                           const ResourceLoad& load) {
+  RouteResourceLoadComplete(browser->id(), browser, load);
+}
+
 bool BrowserClient::GetAuthCredentials(const std::shared_ptr<Browser>&,
                                        const AuthChallenge& challenge,
                                        const std::shared_ptr<AuthCallback>& callback) {

@@ -110,6 +110,13 @@ class BrowserClient : public BrowserHandler {
                         const std::shared_ptr<DownloadControl>& control) override;
   void OnDownloadUpdated(const std::shared_ptr<Browser>& browser, const DownloadItemInfo& item,
                          const std::shared_ptr<DownloadControl>& control) override;
+  bool OnOpenUrlFromTab(const std::shared_ptr<Browser>& browser,
+                        const PopupRequest& request) override;
+  bool OnBeforePopup(const std::shared_ptr<Browser>& browser, const PopupRequest& request) override;
+  bool OnCertificateError(const std::shared_ptr<Browser>& browser, const CertificateError& error,
+                          const std::shared_ptr<CertificateDecision>& decision) override;
+  void OnResourceLoadComplete(const std::shared_ptr<Browser>& browser,
+                              const ResourceLoad& load) override;
   bool GetAuthCredentials(const std::shared_ptr<Browser>& browser, const AuthChallenge& challenge,
                           const std::shared_ptr<AuthCallback>& callback) override;
   bool OnConsoleMessage(const std::shared_ptr<Browser>& browser, int level,

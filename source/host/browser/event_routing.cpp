@@ -174,6 +174,32 @@ void RouteLoadError(int browserId, const std::shared_ptr<Browser>& browser, cons
   }
 }
 
+bool RouteOpenUrlFromTab(int browserId, const std::shared_ptr<Browser>& browser,
+                         const PopupRequest& request) {
+  Routed routed = Route(browserId);
+  return routed && routed.target->OnOpenUrlFromTab(routed.entry, browser, request);
+}
+
+bool RouteBeforePopup(int browserId, const std::shared_ptr<Browser>& browser,
+                      const PopupRequest& request) {
+  Routed routed = Route(browserId);
+  return routed && routed.target->OnBeforePopup(routed.entry, browser, request);
+}
+
+bool RouteCertificateError(int browserId, const std::shared_ptr<Browser>& browser,
+                           const CertificateError& error,
+                           const std::shared_ptr<CertificateDecision>& decision) {
+  Routed routed = Route(browserId);
+  return routed && routed.target->OnCertificateError(routed.entry, browser, error, decision);
+}
+
+void RouteResourceLoadComplete(int browserId, const std::shared_ptr<Browser>& browser,
+                               const ResourceLoad& load) {
+  if (Routed routed = Route(browserId)) {
+    routed.target->OnResourceLoadComplete(routed.entry, browser, load);
+  }
+}
+
 void RouteCopyData(const std::string& data) {
   AppEvents().OnProcessMessage(AppBrowser(), CopyDataText(data));
 }

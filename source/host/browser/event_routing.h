@@ -54,6 +54,25 @@ class BrowserEventTarget {
                               const NavigationRequest& request) {
     return false;
   }
+  // True takes a navigation meant for a new browser over (it is dropped).
+  virtual bool OnOpenUrlFromTab(const BrowserEntry& entry, const std::shared_ptr<Browser>& browser,
+                                const PopupRequest& request) {
+    return false;
+  }
+  // True cancels the popup.
+  virtual bool OnBeforePopup(const BrowserEntry& entry, const std::shared_ptr<Browser>& browser,
+                             const PopupRequest& request) {
+    return false;
+  }
+  // True when `decision` is answered later; false refuses the certificate.
+  virtual bool OnCertificateError(const BrowserEntry& entry, const std::shared_ptr<Browser>& browser,
+                                  const CertificateError& error,
+                                  const std::shared_ptr<CertificateDecision>& decision) {
+    return false;
+  }
+  virtual void OnResourceLoadComplete(const BrowserEntry& entry,
+                                      const std::shared_ptr<Browser>& browser,
+                                      const ResourceLoad& load) {}
   // The owner's `url` option follows the browser's address.
   virtual void SetUrlOption(const BrowserEntry& entry, const std::string& url) {}
   // The owner's `zoomLevel` option, for kinds that have one.
@@ -81,6 +100,15 @@ void RouteLoadEnd(int browserId, const std::shared_ptr<Browser>& browser, const 
                   int httpStatusCode);
 void RouteLoadError(int browserId, const std::shared_ptr<Browser>& browser, const LoadError& error,
                     const std::string& failedUrl, const std::string& frameUrl);
+bool RouteOpenUrlFromTab(int browserId, const std::shared_ptr<Browser>& browser,
+                         const PopupRequest& request);
+bool RouteBeforePopup(int browserId, const std::shared_ptr<Browser>& browser,
+                      const PopupRequest& request);
+bool RouteCertificateError(int browserId, const std::shared_ptr<Browser>& browser,
+                           const CertificateError& error,
+                           const std::shared_ptr<CertificateDecision>& decision);
+void RouteResourceLoadComplete(int browserId, const std::shared_ptr<Browser>& browser,
+                               const ResourceLoad& load);
 
 // A text that reached a host window by copy data (a second start's command line, a text sent
 // by another application): the application's "OnProcessMessage", with the text up to its

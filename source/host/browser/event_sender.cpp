@@ -30,6 +30,16 @@ std::span<const EventSchema> KindEventSchemas(ObjectKind kind) {
   return {};
 }
 
+Json::Value EventItems(std::initializer_list<Json::Value> values) {
+  Json::Value items(Json::arrayValue);
+  for (const Json::Value& value : values) items.append(value);
+  return items;
+}
+
+Json::Int CutToInt32(std::int64_t value) {
+  return static_cast<Json::Int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
+
 ObjectMessage EventMessage(const ObjectAddress& address, const std::string& event,
                            const Json::Value& items) {
   ObjectMessage message = ObjectMessage::To(address, CallbackMessageName(event), false);

@@ -5,6 +5,8 @@
 // Used on the main thread only.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 
@@ -20,6 +22,11 @@ inline constexpr const char* kEventSchemaErrorPrefix = "[Event Schema Error]:";
 
 // The event schemas of a kind, from its protocol header; empty for a kind that has no events.
 std::span<const EventSchema> KindEventSchemas(ObjectKind kind);
+
+// An event's items in their order.
+Json::Value EventItems(std::initializer_list<Json::Value> values);
+// Sizes travel as signed 32-bit ints: larger ones keep their low 32 bits.
+Json::Int CutToInt32(std::int64_t value);
 
 // "Callback_" + event to the object at `address`, not waiting, then `items`.
 ObjectMessage EventMessage(const ObjectAddress& address, const std::string& event,

@@ -18,6 +18,7 @@
 #include "lib/base/text.h"
 #include "windows/browser/native_window.h"
 #include "windows/browser/win_dialogs.h"
+#include "windows/browser/win_events.h"
 #include "windows/browser/win_executor.h"
 #include "windows/browser/win_host.h"
 #include "windows/common/json_members.h"
@@ -29,19 +30,20 @@ namespace {
 
 inline constexpr int kTabWindowStyle = 1;
 
-ObjectAddress WinAddress(const std::string& name) {
-  return ObjectAddress{ObjectKind::kWin, name, ""};
-}
-
 // Drops the window's object, record and listeners; the native window goes with the object,
-// and a dialog still open over it answers its caller first.
+// and a dialog still open over it answers its caller first. The listeners hear of the
+// browser's end first unless the browser had already gone (its before-close told them).
+// Held decisions are dropped unanswered.
 void ForgetWin(const std::string& name) {
   CancelWinDialogs(name);
-  Listeners().RemoveObject(WinAddress(name));
   std::shared_ptr<WinHost> win = FindWin(name);
+  if (win && win->browser() && !win->browser()->closed()) SendWinBeforeClose(*win);
+  Listeners().RemoveObject(WinObjectAddress(name));
   BrowserWinObjects().erase(name);
   RegistryRemove(kRegistryKindWin, name);
-  if (win) win->DestroyNativeWindow();
+  if (!win) return;
+  win->DropHeldDecisions();
+  win->DestroyNativeWindow();
 }
 
 WorkArea UsableArea() {
@@ -64,9 +66,78 @@ class NativeWindowOperations : public WindowOperations {
   void RemoveWin(const std::string& name) override { RemoveWinObject(name); }
 };
 
-// The engine's events of a window's own browser.
+// The window whose own browser this is, or null.
+std::shared_ptr<WinHost> WinOfBrowser(const BrowserEntry& entry) {
+  std::shared_ptr<WinHost> win = FindWin(entry.name);
+  if (!win || !win->browser() || win->browser()->id() != entry.browserId) return nullptr;
+  return win;
+}
+
+// The engine's events of a window's own browser go to the window's senders.
 class WinBrowserEvents : public BrowserEventTarget {
  public:
+  void OnAddressChange(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                       const std::string& url) override {
+    if (auto win = WinOfBrowser(entry)) SendWinAddressChange(*win, url);
+  }
+  void OnTitleChange(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                     const std::string& title) override {
+    if (auto win = WinOfBrowser(entry)) SendWinTitleChange(*win, title);
+  }
+  void OnFaviconUrlChange(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                          const std::string& urlsText) override {
+    if (auto win = WinOfBrowser(entry)) SendWinFaviconUrlChange(*win, urlsText);
+  }
+  void OnStatusMessage(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                       const std::string& text) override {
+    if (auto win = WinOfBrowser(entry)) SendWinStatusMessage(*win, text);
+  }
+  bool OnGetDownload(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                     const DownloadItemInfo& item, const std::string& suggestedName,
+                     const std::shared_ptr<DownloadControl>& control) override {
+    auto win = WinOfBrowser(entry);
+    return win && SendWinGetDownload(*win, entry.browserId, item, suggestedName, control);
+  }
+  void OnDownloadUpdated(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                         const DownloadItemInfo& item,
+                         const std::shared_ptr<DownloadControl>& control) override {
+    if (auto win = WinOfBrowser(entry)) SendWinDownloadUpdated(*win, item, control);
+  }
+  void OnLoadEnd(const BrowserEntry& entry, const std::shared_ptr<Browser>&, bool mainFrame,
+                 const std::string& frameUrl, int httpStatusCode) override {
+    if (auto win = WinOfBrowser(entry)) SendWinLoadEnd(*win, mainFrame, frameUrl, httpStatusCode);
+  }
+  void OnLoadError(const BrowserEntry& entry, const std::shared_ptr<Browser>&, bool mainFrame,
+                   const LoadError& error, const std::string& failedUrl,
+                   const std::string&) override {
+    if (auto win = WinOfBrowser(entry)) SendWinLoadError(*win, mainFrame, error, failedUrl);
+  }
+  // The window's navigations are only reported: none is cancelled.
+  bool OnBeforeBrowse(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                      const NavigationRequest& request) override {
+    if (auto win = WinOfBrowser(entry)) SendWinBeforeBrowse(*win, request);
+    return false;
+  }
+  bool OnOpenUrlFromTab(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                        const PopupRequest& request) override {
+    auto win = WinOfBrowser(entry);
+    return win && SendWinOpenUrlFromTab(*win, request);
+  }
+  bool OnBeforePopup(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                     const PopupRequest& request) override {
+    auto win = WinOfBrowser(entry);
+    return win && SendWinBeforePopup(*win, request);
+  }
+  bool OnCertificateError(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                          const CertificateError& error,
+                          const std::shared_ptr<CertificateDecision>& decision) override {
+    auto win = WinOfBrowser(entry);
+    return win && SendWinCertificateError(*win, error, decision);
+  }
+  void OnResourceLoadComplete(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                              const ResourceLoad& load) override {
+    if (auto win = WinOfBrowser(entry)) SendWinResourceLoadComplete(*win, load);
+  }
   void SetUrlOption(const BrowserEntry& entry, const std::string& url) override {
     if (std::shared_ptr<WinHost> win = FindWin(entry.name)) win->options().url = url;
   }
@@ -75,13 +146,6 @@ class WinBrowserEvents : public BrowserEventTarget {
     return std::nullopt;
   }
 };
-
-// The window whose own browser this is, or null.
-std::shared_ptr<WinHost> WinOfBrowser(const BrowserEntry& entry) {
-  std::shared_ptr<WinHost> win = FindWin(entry.name);
-  if (!win || !win->browser() || win->browser()->id() != entry.browserId) return nullptr;
-  return win;
-}
 
 // The window property operations: each applies the object's member of its name and says
 // whether the member is then recorded.
@@ -282,15 +346,15 @@ void ModifyWinProperty(WinHost& win, const std::string& property, Json::Value& o
 
 void AddWinListener(const WinHost& win, const std::string& event, int browserId,
                     std::uint64_t frameId) {
-  Listeners().Set(WinAddress(win.name()), event, browserId, frameId);
+  Listeners().Set(WinObjectAddress(win.name()), event, browserId, frameId);
 }
 
 void RemoveWinListener(const WinHost& win, const std::string& event) {
-  Listeners().Remove(WinAddress(win.name()), event);
+  Listeners().Remove(WinObjectAddress(win.name()), event);
 }
 
 Listener FindWinListener(const WinHost& win, const std::string& event) {
-  return Listeners().Find(WinAddress(win.name()), event);
+  return Listeners().Find(WinObjectAddress(win.name()), event);
 }
 
 bool CreateWinObject(const std::string& name, const std::string& optionsText) {
@@ -333,7 +397,11 @@ bool RemoveWinObject(const std::string& name) {
   return true;
 }
 
-void OnCloseQuery(WinHost& win) { CloseWin(win); }
+void OnCloseQuery(WinHost& win) { SendWinCloseQuery(win); }
+
+void RequestWinCloseQuery(const std::string& winName) {
+  if (std::shared_ptr<WinHost> win = FindWin(winName)) SendWinCloseQuery(*win);
+}
 
 bool CloseWin(WinHost& win) {
   const std::string name = win.name();
@@ -392,19 +460,28 @@ void InstallWindowOperations() {
   InstallWinMessageExecutor();
   RegisterWindowOperations(std::make_shared<NativeWindowOperations>());
   SetBrowserEventTarget(kBrowserTypeWin, std::make_shared<WinBrowserEvents>());
-  // A close request of a window's browser (its page's window.close()) closes the window.
+  // A close request of a window's browser (its page's window.close()) is the window's
+  // closing, without the query.
   BrowserClient::SetCloseHandler(kBrowserTypeWin,
                                  [](const BrowserEntry& entry, const std::shared_ptr<Browser>&) {
                                    if (std::shared_ptr<WinHost> win = WinOfBrowser(entry)) {
-                                     CloseWin(*win);
+                                     return SendWinWindowClosing(*win);
                                    }
                                    return true;
                                  });
-  // Whatever ended the browser, its window goes with it.
+  // Whatever ended the browser, its listeners hear of it and its window goes with it.
   BrowserClient::SetBeforeCloseHandler(
       kBrowserTypeWin, [](const BrowserEntry& entry, const std::shared_ptr<Browser>&) {
-        if (WinOfBrowser(entry)) ForgetWin(entry.name);
+        if (std::shared_ptr<WinHost> win = WinOfBrowser(entry)) {
+          SendWinBeforeClose(*win);
+          ForgetWin(entry.name);
+        }
       });
+  // Alt+F4 in a window's own browser asks the window to close, as its close button does.
+  BrowserClient::SetAltF4Handler(kBrowserTypeWin,
+                                 [](const BrowserEntry& entry, const std::shared_ptr<Browser>&) {
+                                   if (WinOfBrowser(entry)) RequestWinCloseQuery(entry.name);
+                                 });
 }
 
 }  // namespace duvo3

@@ -24,9 +24,12 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText);
 // window this process does not know; false only for an empty name.
 bool RemoveWinObject(const std::string& name);
 
-// A close request from the window system: as OnWindowClosing, since window listeners cannot
-// be registered yet.
+// A close request from the window system (the close button, the window manager's close):
+// "OnCloseQuery" decides, or without its listener the window's closing goes on.
 void OnCloseQuery(WinHost& win);
+// The same for the window of this name (a close key pressed in its page); nothing for a
+// window this process does not know.
+void RequestWinCloseQuery(const std::string& winName);
 // Brings the opener (or else the first window) to the front, destroys the window and drops
 // its object and record.
 bool CloseWin(WinHost& win);

@@ -17,6 +17,7 @@
 #include "windows/browser/native_window.h"
 #include "windows/browser/win_core.h"
 #include "windows/browser/win_dialogs.h"
+#include "windows/browser/win_events.h"
 #include "windows/browser/win_host.h"
 
 namespace duvo3 {
@@ -208,11 +209,12 @@ void RemoveListener(WinHost& win, const MessageSource&, const ObjectMessage& mes
   RemoveWinListener(win, ArgumentText(message, 0));
 }
 
-// A listener's decision: the window's events are not sent yet, so a decision that still has
-// its listener completes nothing.
+// A listener's decision completes what its event held, while the listener still exists
+// (a decision whose listener was removed leaves the action held).
 void Continue(WinHost& win, const MessageSource&, const ObjectMessage& message) {
   const std::string event = message.name.substr(std::char_traits<char>::length(kContinuePrefix));
   if (!FindWinListener(win, event).exists()) return;
+  ContinueWinEvent(win, event, message);
 }
 
 // The window's requests are made in its own browser's web process, whose request hook adds

@@ -15,7 +15,17 @@ WinHost::WinHost(std::string name, WindowOptions options, std::shared_ptr<Browse
   options_.name = name_;
 }
 
-WinHost::~WinHost() { DestroyNativeWindow(); }
+WinHost::~WinHost() {
+  DropHeldDecisions();
+  DestroyNativeWindow();
+}
+
+void WinHost::DropHeldDecisions() {
+  // Taken out first: a decision's destructor may reach back into the window.
+  std::map<std::string, std::shared_ptr<CertificateDecision>> held;
+  held.swap(pendingCertificates_);
+  stashedPopup_.reset();
+}
 
 std::uint32_t WinHost::windowHandle() const {
   if (window_ == nullptr) return 0;

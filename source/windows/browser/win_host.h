@@ -10,16 +10,17 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <json/json.h>
+
+#include "engine/browser.h"
 
 #include "windows/browser/window_layout.h"
 #include "windows/common/window_options.h"
 
 namespace duvo3 {
-
-class Browser;
 
 class WinHost {
  public:
@@ -42,6 +43,15 @@ class WinHost {
   // Null until a script sets the window's extra request headers.
   Json::Value& extraHeaders() { return extraHeaders_; }
 
+  // Certificate decisions held for the window's listener, by CertificateKey.
+  std::map<std::string, std::shared_ptr<CertificateDecision>>& pendingCertificates() {
+    return pendingCertificates_;
+  }
+  // The last popup cancelled for the window's listener, kept until its answer.
+  std::optional<PopupRequest>& stashedPopup() { return stashedPopup_; }
+  // Drops the held decisions without running them: nobody can answer them any more.
+  void DropHeldDecisions();
+
   // Destroys the native window (and the view in it) now; later calls do nothing.
   void DestroyNativeWindow();
   // The native window was destroyed by someone else (the application's shutdown).
@@ -55,6 +65,8 @@ class WinHost {
   GtkWidget* window_ = nullptr;
   Band clientRect_;
   Json::Value extraHeaders_;
+  std::map<std::string, std::shared_ptr<CertificateDecision>> pendingCertificates_;
+  std::optional<PopupRequest> stashedPopup_;
 };
 
 // The application's windows in this process, by name.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/browser/recording_download_control.h"
 #include "host/common/local_transports.h"
 #include "host/startup/app_info.h"
 #include "lib/base/app_values.h"
@@ -23,15 +24,6 @@ namespace {
 constexpr int kListenerBrowser = 5;
 constexpr std::uint64_t kListenerFrame = 77;
 constexpr int kAppBrowser = 1;
-
-class RecordingControl : public DownloadControl {
- public:
-  void Continue(const std::string& path, bool showDialog) override {
-    calls.push_back("continue " + path + (showDialog ? " dialog" : ""));
-  }
-  void Cancel() override { calls.push_back("cancel"); }
-  std::vector<std::string> calls;
-};
 
 Json::Value Array(std::initializer_list<Json::Value> values) {
   Json::Value array(Json::arrayValue);

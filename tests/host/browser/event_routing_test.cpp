@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +45,26 @@ class RecordingTarget : public BrowserEventTarget {
                       const NavigationRequest& request) override {
     seen.push_back("browse " + request.url);
     return cancel;
+  }
+  bool OnOpenUrlFromTab(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                        const PopupRequest& request) override {
+    seen.push_back("open from tab " + entry.name + " " + request.url);
+    return cancel;
+  }
+  bool OnBeforePopup(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                     const PopupRequest& request) override {
+    seen.push_back("popup " + entry.name + " " + request.url);
+    return cancel;
+  }
+  bool OnCertificateError(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                          const CertificateError& error,
+                          const std::shared_ptr<CertificateDecision>&) override {
+    seen.push_back("certificate " + entry.name + " " + error.url);
+    return cancel;
+  }
+  void OnResourceLoadComplete(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                              const ResourceLoad& load) override {
+    seen.push_back("resource " + entry.name + " " + load.url);
   }
   std::vector<std::string> seen;
   bool cancel = false;
@@ -146,6 +167,52 @@ TEST_F(EventRoutingTest, AnAddressChangeIsRecordedInTheRegistryAndTheOwnersOptio
   RouteAddressChange(kUnlisted, nullptr, "http://h/elsewhere");
   EXPECT_EQ(RegistryGet(kObjectKindApp, "")["url"], "http://127.0.0.1:9/next.html");
   EXPECT_EQ(posted_.size(), 1u);
+}
+
+// The decisions the engine asks for reach the owner's senders, whose answer is the engine's;
+// browsers without an owner with senders (the application's, unlisted ones) decide nothing.
+TEST_F(EventRoutingTest, DecisionsOfNewBrowsersCertificatesAndResourcesReachTheOwner) {
+  auto target = std::make_shared<RecordingTarget>();
+  SetBrowserEventTarget(kBrowserTypeWin, target);
+  PopupRequest popup;
+  popup.url = "http://h/new";
+  CertificateError certificate;
+  certificate.url = "https://h/";
+  struct Case {
+    const char* name;
+    std::function<bool(int browserId)> route;
+    std::string seen;
+  };
+  const std::vector<Case> cases = {
+      {"open from tab", [&](int id) { return RouteOpenUrlFromTab(id, nullptr, popup); },
+       "open from tab main http://h/new"},
+      {"popup", [&](int id) { return RouteBeforePopup(id, nullptr, popup); },
+       "popup main http://h/new"},
+      {"certificate",
+       [&](int id) { return RouteCertificateError(id, nullptr, certificate, nullptr); },
+       "certificate main https://h/"},
+      {"resource",
+       // A notice decides nothing: "reached" stands for the decision here.
+       [&](int id) {
+         const std::size_t before = target->seen.size();
+         RouteResourceLoadComplete(id, nullptr, ResourceLoad{"http://h/r.js"});
+         return target->seen.size() > before && target->cancel;
+       },
+       "resource main http://h/r.js"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool decision : {false, true}) {
+      target->cancel = decision;
+      target->seen.clear();
+      EXPECT_EQ(c.route(kWinBrowser), decision);
+      EXPECT_EQ(target->seen, std::vector<std::string>{c.seen});
+      EXPECT_FALSE(c.route(kAppBrowser));
+      EXPECT_FALSE(c.route(kUnlisted));
+      EXPECT_EQ(target->seen.size(), 1u);
+    }
+  }
+  EXPECT_TRUE(posted_.empty());
 }
 
 TEST_F(EventRoutingTest, ACopiedTextIsTheApplicationsProcessMessageUpToItsFirstNul) {
