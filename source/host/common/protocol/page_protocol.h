@@ -1,0 +1,57 @@
+// A page's messages, for both processes.
+//
+// Messages from dpage (or a page object getPage gave) to the browser process: kind "page",
+// [2] the page's name, [3] its window's name, the operation's own items from [4]. Unless
+// marked, nobody waits; "(waits)" calls wait 3000 ms.
+//
+//   "ExecuteJavaScript"           [4] script, [5] main frame (bool), [6] frame name, [7] frame id
+//   "ModifyPageProperty"          [4] property name, [5] JSON text of the page's whole record
+//                                 with the written member
+//   "BringToFront", "SetFocus", "ShowDevTools", "CloseDevTools", "Print", "GoBack",
+//   "GoForward", "Reload", "ReloadIgnoreCache", "StopLoad", "ClearHeaderMap"
+//   "PrintToPDF"                  [4] file path, [5] JSON text of the settings (optional)
+//   "CanGoBack", "CanGoForward", "MainFrameUrl" (waits)
+//                                 [4] the caller's browser id; answer: bool, bool, URL text
+//   "Source", "Text" (waits)      [4] the caller's browser id; forwarded unchanged to the web
+//                                 process of the page's own browser, which files the answer
+//                                 and releases the caller
+//   "AddListener"                 [4] event name, [5] the registering frame's id
+//   "RemoveListener"              [4] event name
+//   "Continue_" + event           a listener's decision, items by event
+//   "SetChild"                    [4] the X11 id of the window to take in as the page's child
+//   "SetHeaderMap"                [4] JSON text of the headers object
+//
+// Messages from the browser process to a web process, kind "page":
+//   "Source", "Text"              as above, to the page's own browser
+//   "SetHeaderMap"                [4] JSON text of the headers ("" for none), for the request
+//                                 hook of the page's browser
+//   "Callback_" + event           an event for the listener
+#pragma once
+
+namespace duvo3 {
+
+inline constexpr const char* kPageExecuteJavaScriptMessage = "ExecuteJavaScript";
+inline constexpr const char* kPageModifyPropertyMessage = "ModifyPageProperty";
+inline constexpr const char* kPageBringToFrontMessage = "BringToFront";
+inline constexpr const char* kPageSetFocusMessage = "SetFocus";
+inline constexpr const char* kPageShowDevToolsMessage = "ShowDevTools";
+inline constexpr const char* kPageCloseDevToolsMessage = "CloseDevTools";
+inline constexpr const char* kPagePrintMessage = "Print";
+inline constexpr const char* kPagePrintToPdfMessage = "PrintToPDF";
+inline constexpr const char* kPageGoBackMessage = "GoBack";
+inline constexpr const char* kPageGoForwardMessage = "GoForward";
+inline constexpr const char* kPageReloadMessage = "Reload";
+inline constexpr const char* kPageReloadIgnoreCacheMessage = "ReloadIgnoreCache";
+inline constexpr const char* kPageStopLoadMessage = "StopLoad";
+inline constexpr const char* kPageCanGoBackMessage = "CanGoBack";
+inline constexpr const char* kPageCanGoForwardMessage = "CanGoForward";
+inline constexpr const char* kPageSourceMessage = "Source";
+inline constexpr const char* kPageTextMessage = "Text";
+inline constexpr const char* kPageMainFrameUrlMessage = "MainFrameUrl";
+inline constexpr const char* kPageAddListenerMessage = "AddListener";
+inline constexpr const char* kPageRemoveListenerMessage = "RemoveListener";
+inline constexpr const char* kPageSetChildMessage = "SetChild";
+inline constexpr const char* kPageSetHeaderMapMessage = "SetHeaderMap";
+inline constexpr const char* kPageClearHeaderMapMessage = "ClearHeaderMap";
+
+}  // namespace duvo3
