@@ -1113,15 +1113,18 @@ GtkWidget* Browser::OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpo
 
 gboolean Browser::OnTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate* certificate,
                               GTlsCertificateFlags errors, gpointer self) {
+  bool pending = false;
   GuardCallback("OnCertificateError", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
     if (!browser->handler_) return;
     CertificateError error = CertificateErrorOf(uri, certificate, errors);
     auto decision = std::make_shared<EngineCertificateDecision>(browser, certificate, error.host);
-    if (!browser->handler_->OnCertificateError(browser, error, decision)) decision->Refuse();
+    pending = browser->handler_->OnCertificateError(browser, error, decision);
+    if (!pending) decision->Refuse();
   });
-  // The load stays failed with the engine's own error page until a decision loads it again.
-  return FALSE;
+  // A held decision keeps the engine from loading its error page, which would race with the
+  // load an allowing answer starts; a refused request fails as the engine fails it.
+  return pending ? TRUE : FALSE;
 }
 
 void Browser::OnResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
