@@ -2,8 +2,9 @@
 # Window events end to end: the sample application's windows listen to their own or another
 # window's events from their pages and report each check to the console, which the
 # application log keeps. Beside the pages' reports the script rests the pointer on a link,
-# reads the popups from the X server, the files the downloads saved and the requests the local
-# HTTP and HTTPS servers (a self-signed certificate made here) received; at the end the
+# reads the windows from the X server, the files the downloads saved and the requests the local
+# HTTP and HTTPS servers (a self-signed certificate made here) received (popups, links of
+# target _blank and certificate errors let go or held by their listeners); at the end the
 # application browser closes while windows are open, which must end the host and its web
 # processes.
 # Usage: win_events_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE CHECKS_JS SERVER
@@ -34,8 +35,9 @@ e2e_make_program "$prog" "$duvo3_built" "$library"
 app="$tmp/app"
 cp -r "$source_app" "$app"
 cp "$checks_js" "$app/checks.js"
-printf 'var SERVERS = {http: "http://127.0.0.1:%s", https: "https://127.0.0.1:%s", downloads: "%s/"};\n' \
-  "$http_port" "$https_port" "$tmp/downloads" > "$app/servers.js"
+cert_der="$(openssl x509 -in "$tmp/cert.pem" -outform DER | base64 -w0)"
+printf 'var SERVERS = {http: "http://127.0.0.1:%s", https: "https://127.0.0.1:%s", downloads: "%s/", certDer: "%s"};\n' \
+  "$http_port" "$https_port" "$tmp/downloads" "$cert_der" > "$app/servers.js"
 log="$app/logs/winevents.log"
 "$prog/duvo3" "--app=$app" > "$tmp/out.txt" 2> "$tmp/err.txt" &
 host_pid=$!
@@ -56,13 +58,35 @@ if [ -z "$report" ]; then
 fi
 events_window="$(window_id 'events first')"
 [ -n "$events_window" ] || fail "no window titled 'events first'"
-xdotool mousemove --window "$events_window" 5 5 sleep 0.2 mousemove --window "$events_window" 100 60
+# The pointer comes onto the link from outside it, again while the page has not seen it there
+# (the view may not have been ready for the first); the window is raised above the popups that
+# other pages open meanwhile.
+for _ in $(seq 10); do
+  xdotool windowraise "$events_window"
+  xdotool mousemove --window "$events_window" 300 200 sleep 0.1 mousemove --window "$events_window" 100 60
+  for _ in $(seq 10); do
+    grep -q 'events: the pointer on a link' "$log" && break 2
+    sleep 0.1
+  done
+done
+# Each of its steps may wait up to ten seconds for its event: a page with faults takes longer
+# than one wait.
+e2e_await_report "$log" 'DWIN-DONE events '
 page_done events
 
-# A popup whose listener call returned false is made; the one that got nothing stays held.
+# requested PATH: the HTTP server has had a request for PATH (waits up to five seconds).
+requested() { await_output 1 eval "grep -cx 'http $1' '$tmp/hits'"; }
+
+# A popup whose listener call returned false is made and loads; the one that got nothing
+# stays held. So do the links of target _blank.
 page_done popups
-await_output 1 eval 'window_id "popup made" | wc -l' || fail "no window of the popup its listener let go"
-[ -z "$(window_id 'popup held')" ] || fail "the held popup was made"
+page_done tab-watch
+for made in popup-made tab-let-go; do
+  requested "/page.html?$made" || fail "the page $made, let go by its listener, was not requested"
+done
+for held in popup-held tab-held; do
+  ! grep -q "?$held" "$tmp/hits" || fail "the page $held, held by its listener, was requested"
+done
 
 page_done dl-held
 page_done dl-updated
@@ -85,7 +109,9 @@ page_done self-closer
 await_output "" window_id 'self closer' || fail "the window that closed itself through dwin is still shown"
 
 logs=("$log" "$prog/duvo3.log" "$tmp/state/duvo3/duvo3.log")
-grep -qs 'wev-throwing-listener' "${logs[@]}" || fail "the throwing listener's error is in no log"
+thrown_in="$(grep -ls 'wev-throwing-listener' "${logs[@]}")"
+[ -n "$thrown_in" ] || fail "the throwing listener's error is in no log"
+echo "the throwing listener's error is in: ${thrown_in//$tmp\//}"
 
 # The application browser closes while windows are open: the host ends, and with it every
 # process it started (the engine's web processes among them).

@@ -83,11 +83,11 @@ Recorder.prototype.find = function (event, match) {
   return -1;
 };
 
-// Waits up to fifteen seconds for a call of `event` whose arguments satisfy `match`, checks its
+// Waits up to ten seconds for a call of `event` whose arguments satisfy `match`, checks its
 // arguments against `patterns` and goes on with next(index of the call, -1 when none came).
 Recorder.prototype.expect = function (report, label, event, match, patterns, next) {
   var recorder = this;
-  var deadline = Date.now() + 15000;
+  var deadline = Date.now() + 10000;
   (function poll() {
     var index = recorder.find(event, match);
     if (index < 0 && Date.now() < deadline) {
