@@ -59,7 +59,9 @@ plain = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler("http"))
 secure = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler("https"))
 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
 context.load_cert_chain(cert, key)
-secure.socket = context.wrap_socket(secure.socket, server_side=True)
+# The handshake happens in each connection's own thread: a client that leaves one unfinished
+# (the engine gives up on a certificate it refuses) never holds up the next connection.
+secure.socket = context.wrap_socket(secure.socket, server_side=True, do_handshake_on_connect=False)
 threading.Thread(target=secure.serve_forever, daemon=True).start()
 with open(port_file + ".tmp", "w") as out:
     out.write("%d %d" % (plain.server_address[1], secure.server_address[1]))

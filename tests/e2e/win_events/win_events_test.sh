@@ -56,7 +56,12 @@ if [ -z "$report" ]; then
   tail -20 "$tmp/err.txt"
   exit 1
 fi
-events_window="$(window_id 'events first')"
+# (A search that meets a window going away finds nothing: it is repeated.)
+for _ in $(seq 50); do
+  events_window="$(window_id 'events first')"
+  [ -n "$events_window" ] && break
+  sleep 0.1
+done
 [ -n "$events_window" ] || fail "no window titled 'events first'"
 # The pointer comes onto the link from outside it, again while the page has not seen it there
 # (the view may not have been ready for the first); the window is raised above the popups that
@@ -81,7 +86,7 @@ requested() { await_output 1 eval "grep -cx 'http $1' '$tmp/hits'"; }
 # stays held. So do the links of target _blank.
 page_done popups
 page_done tab-watch
-for made in popup-made tab-let-go; do
+for made in popup-made 'popup-made~tilde|bar' tab-let-go; do
   requested "/page.html?$made" || fail "the page $made, let go by its listener, was not requested"
 done
 for held in popup-held tab-held; do

@@ -95,9 +95,16 @@ Recorder.prototype.expect = function (report, label, event, match, patterns, nex
       return;
     }
     if (index < 0) {
-      report.check(label + ': ' + event + ' came', recorder.calls.filter(function (call) {
-        return call.event === event;
-      }).map(function (call) { return fitted(call.args, patterns); }), 'a call');
+      // What came instead: the calls of that event and the last calls of any, for the log.
+      report.check(label + ': ' + event + ' came', {
+        same: recorder.calls.filter(function (call) { return call.event === event; })
+          .map(function (call) { return fitted(call.args, patterns); }),
+        last: recorder.calls.slice(-5).map(function (call) {
+          return [call.event].concat(call.args.slice(1, 5).map(function (value) {
+            return value !== null && typeof value === 'object' ? '{object}' : value;
+          }));
+        })
+      }, 'a call');
     } else {
       report.check(label + ': ' + event + ' arguments', fitted(recorder.calls[index].args, patterns),
                    expectedOf(patterns));
