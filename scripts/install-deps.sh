@@ -12,7 +12,7 @@ PACKAGES=(
   # archive library (loaded at run time) and the 7zz program for test fixtures
   p7zip-full 7zip
   # tests
-  libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils openbox locales poppler-utils python3
+  libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils openbox wmctrl locales poppler-utils python3
   # fuzzing (clang's libFuzzer)
   clang
 )

@@ -17,6 +17,13 @@
 #   copy of APP_SOURCE as $app, and the host started on it in the background ($host_pid), its
 #   output in $tmp/out.txt and $tmp/err.txt.
 # fail TEXT: reports a failed check and counts it in $failures.
+# e2e_require_tools TOOL...: fails the script when a tool is missing (never a reason to pass).
+# e2e_start_window_manager: starts openbox on the test display for this script alone ($wm_pid,
+#   stopped when the script ends) and waits up to five seconds for it; false when it never
+#   came.
+# e2e_page_done LOG PAGE: waits (as e2e_await_report) for the closing line "DWIN-DONE PAGE ..."
+#   of a self-checking page (tests/e2e/dwin/app/checks.js) and fails the check when it never
+#   came or counts failures.
 
 e2e_require_display() {
   if [ -z "${DISPLAY:-}" ]; then
@@ -27,6 +34,7 @@ e2e_require_display() {
 
 e2e_cleanup() {
   if declare -F e2e_cleanup_more > /dev/null; then e2e_cleanup_more; fi
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
   if [ -n "${host_pid:-}" ]; then kill "$host_pid" 2>/dev/null; wait "$host_pid" 2>/dev/null; fi
   [ -n "${server_pid:-}" ] && kill "$server_pid" 2>/dev/null
   rm -rf "$tmp"
@@ -75,4 +83,30 @@ e2e_start_copied_app() {
   cp -r "$3" "$app"
   "$prog/duvo3" "--app=$app" > "$tmp/out.txt" 2> "$tmp/err.txt" &
   host_pid=$!
+}
+
+e2e_require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" > /dev/null || { echo "FAIL: $tool missing"; exit 1; }
+  done
+}
+
+e2e_start_window_manager() {
+  openbox --sm-disable > "$tmp/wm.txt" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+e2e_page_done() {
+  e2e_await_report "$1" "DWIN-DONE $2 "
+  case "$report" in
+    "") fail "the page $2 reported nothing" ;;
+    *" failed=0") ;;
+    *) fail "$report" ;;
+  esac
 }

@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""The window events test's web servers on 127.0.0.1: plain HTTP and HTTPS with the
+certificate and key given (self-signed). Every request's path and query goes, one a line, to
+the hits file; the HTTPS paths are prefixed with "https". Serves a small page, an icon,
+downloads of 1000 bytes named by ?name=, and 404 for everything else. Writes
+"HTTP_PORT HTTPS_PORT" to the port file.
+Usage: serve.py PORT_FILE HITS_FILE CERT KEY"""
+import http.server
+import os
+import ssl
+import sys
+import threading
+import urllib.parse
+
+port_file, hits_file, cert, key = sys.argv[1:5]
+lock = threading.Lock()
+DOWNLOAD = b"duvo3 window download\n" * 45 + b"0123456789"
+# A 1x1 PNG.
+ICON = bytes.fromhex(
+    "89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489"
+    "0000000d49444154789c6360f8cfc0f01f0005000201a5b5a3f70000000049454e44ae426082")
+PAGE = b"""<!DOCTYPE html><html><head><meta charset="utf-8"><title>served page</title></head>
+<body>served page</body></html>"""
+
+
+def handler(scheme):
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            with lock, open(hits_file, "a") as hits:
+                hits.write(scheme + " " + self.path + "\n")
+            parts = urllib.parse.urlsplit(self.path)
+            query = urllib.parse.parse_qs(parts.query)
+            if parts.path in ("/page.html", "/cert"):
+                self.reply(200, "text/html; charset=utf-8", PAGE)
+            elif parts.path == "/icon.png":
+                self.reply(200, "image/png", ICON)
+            elif parts.path == "/download":
+                name = query.get("name", ["file.bin"])[0]
+                self.reply(200, "application/octet-stream", DOWNLOAD,
+                           {"Content-Disposition": 'attachment; filename="%s"' % name})
+            else:
+                self.send_error(404)
+
+        def reply(self, status, content_type, body, headers=None):
+            self.send_response(status)
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(body)))
+            for name, value in (headers or {}).items():
+                self.send_header(name, value)
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+    return Handler
+
+
+plain = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler("http"))
+secure = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler("https"))
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(cert, key)
+# The handshake happens in each connection's own thread: a client that leaves one unfinished
+# (the engine gives up on a certificate it refuses) never holds up the next connection.
+secure.socket = context.wrap_socket(secure.socket, server_side=True, do_handshake_on_connect=False)
+threading.Thread(target=secure.serve_forever, daemon=True).start()
+with open(port_file + ".tmp", "w") as out:
+    out.write("%d %d" % (plain.server_address[1], secure.server_address[1]))
+os.rename(port_file + ".tmp", port_file)
+plain.serve_forever()
