@@ -654,7 +654,12 @@ Browser::~Browser() {
 }
 
 void Browser::LoadUrl(const std::string& url) {
-  if (!closed_) webkit_web_view_load_uri(view(), url.c_str());
+  if (closed_) return;
+  if (errorPagePending_ || errorPageLoading_) {
+    deferredUrl_ = url;
+    return;
+  }
+  webkit_web_view_load_uri(view(), url.c_str());
 }
 
 void Browser::Reload() {
@@ -968,6 +973,7 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
       // The engine's own error page for a failed load is no load of the page's: it ends as
       // the failure it shows.
       browser->loadFailed_ = browser->errorPagePending_;
+      browser->errorPageLoading_ = browser->errorPagePending_;
       browser->errorPagePending_ = false;
     }
     // The page's URL is known once the load is committed (redirects are behind it).
@@ -975,6 +981,28 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
       browser->handler_->OnLoadStart(browser, Text(webkit_web_view_get_uri(view)));
     }
     if (event != WEBKIT_LOAD_FINISHED) return;
+    if (browser->errorPageLoading_) {
+      browser->errorPageLoading_ = false;
+      if (!browser->deferredUrl_.empty()) {
+        std::string url;
+        url.swap(browser->deferredUrl_);
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            [](gpointer data) -> gboolean {
+              auto* deferred = static_cast<std::pair<std::weak_ptr<Browser>, std::string>*>(data);
+              GuardCallback("LoadUrl", [&] {
+                if (std::shared_ptr<Browser> waiting = deferred->first.lock()) {
+                  waiting->LoadUrl(deferred->second);
+                }
+              });
+              return G_SOURCE_REMOVE;
+            },
+            new std::pair<std::weak_ptr<Browser>, std::string>(browser, std::move(url)),
+            [](gpointer data) {
+              delete static_cast<std::pair<std::weak_ptr<Browser>, std::string>*>(data);
+            });
+      }
+    }
     if (!browser->handler_) return;
     if (!browser->loadFailed_) {
       int status = 0;

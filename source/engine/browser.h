@@ -379,6 +379,10 @@ class Browser : public std::enable_shared_from_this<Browser> {
   bool closed_ = false;
   bool loadFailed_ = false;
   bool errorPagePending_ = false;
+  // The engine's error page is loading; a load asked for meanwhile waits for its end, since
+  // the error page would cancel it.
+  bool errorPageLoading_ = false;
+  std::string deferredUrl_;
   // The URL of the last navigation the view let go ahead, before any redirect.
   std::string loadStartUrl_;
   std::string statusText_;
