@@ -168,6 +168,8 @@ TEST_F(DwinTest, LiveReadsOfTheOwnBrowserComeFromItsMainFrameOrTheBrowserProcess
 }
 
 TEST_F(DwinTest, LiveReadsOfAnotherBrowserWaitForTheBrowserProcess) {
+  // The window's browser is in another web process.
+  own.reset();
   struct Case {
     const char* property;
     const char* message;
@@ -307,11 +309,13 @@ TEST_F(DwinTest, PageMethodsCheckForAnExistingPageOfTheirKind) {
   ASSERT_TRUE(RegistryPut(kObjectKindIePage, page, "main"));
   EXPECT_EQ(other->Thrown("dwin.createPage('p1', {})"), "the page already exists.");
   EXPECT_EQ(other->Thrown("dwin.createIEPage('p1', {})"), "the iepage already exists.");
-  EXPECT_EQ(other->Text("dwin.createPage('p2', {})"), "null");
-  EXPECT_EQ(other->Text("typeof dwin.getAllPage()"), "string");
+  EXPECT_TRUE(sent.empty());
+  // IE pages are not made yet.
+  EXPECT_EQ(other->Text("dwin.createIEPage('p2', {})"), "null");
   EXPECT_EQ(other->Text("dwin.getAllIEPage()"), "[]");
-  EXPECT_EQ(other->Text("dwin.removePage('p1')"), "false");
-  EXPECT_EQ(other->Text("dwin.getPage('p1')"), "null");
+  EXPECT_EQ(other->Text("dwin.removeIEPage('p1')"), "false");
+  EXPECT_EQ(other->Text("dwin.getIEPage('p1')"), "null");
+  EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(DwinTest, FileDialogConvertsItsArgumentsAndReturnsTheAnswer) {
