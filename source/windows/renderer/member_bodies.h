@@ -35,6 +35,28 @@ bool IsOwnBrowser(const Json::Value& record, int browserId);
 // The record's "browserId"; 0 without one.
 int RecordBrowserId(const Json::Value& record);
 
+// The failure texts of a kind.
+struct KindTexts {
+  const char* methodGone;
+  const char* propertyGone;
+  const char* getError;
+  const char* setError;
+};
+
+template <typename Native>
+ScriptObjectKind<Native> MakeKind(const char* kind, std::vector<ScriptProperty<Native>> properties,
+                                  std::vector<ScriptMethod<Native>> methods, const KindTexts& texts) {
+  ScriptObjectKind<Native> result;
+  result.kind = kind;
+  result.properties = std::move(properties);
+  result.methods = std::move(methods);
+  result.methodGoneText = texts.methodGone;
+  result.propertyGoneText = texts.propertyGone;
+  result.getErrorText = texts.getError;
+  result.setErrorText = texts.setError;
+  return result;
+}
+
 // ---- Properties ----
 
 template <typename Native>
@@ -92,18 +114,16 @@ std::optional<std::string> WriteRecord(Native& native, JSCContext* context, cons
   return std::nullopt;
 }
 
-template <typename Native>
-ScriptProperty<Native> RecordProperty(const char* name) {
-  return {name, &ReadRecord<Native>, nullptr};
-}
-template <typename Native>
-ScriptProperty<Native> LiveProperty(const char* name) {
-  return {name, &ReadLive<Native>, nullptr};
-}
+// The three sorts of property of a kind whose writes send `Message` (failing with
+// `FailedText`): read-only from the record, live, and writable.
 template <typename Native, const char* const& Message, const char* const& FailedText>
-ScriptProperty<Native> WritableProperty(const char* name) {
-  return {name, &ReadRecord<Native>, &WriteRecord<Native, Message, FailedText>};
-}
+struct PropertySorts {
+  static ScriptProperty<Native> RO(const char* name) { return {name, &ReadRecord<Native>, nullptr}; }
+  static ScriptProperty<Native> Live(const char* name) { return {name, &ReadLive<Native>, nullptr}; }
+  static ScriptProperty<Native> RW(const char* name) {
+    return {name, &ReadRecord<Native>, &WriteRecord<Native, Message, FailedText>};
+  }
+};
 
 // ---- Methods ----
 

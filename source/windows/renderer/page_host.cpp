@@ -1,23 +1,16 @@
 #include "windows/renderer/page_host.h"
 
 #include "host/common/shared_state.h"
+#include "windows/renderer/member_bodies.h"
 #include "windows/renderer/page_members.h"
 #include "windows/renderer/page_texts.h"
 
 namespace duvo3 {
 
 const ScriptObjectKind<PageHost>& PageHost::ScriptKind() {
-  static const ScriptObjectKind<PageHost> kind = [] {
-    ScriptObjectKind<PageHost> result;
-    result.kind = kObjectKindPage;
-    result.properties = PageProperties();
-    result.methods = PageMethods();
-    result.methodGoneText = kPageMissingText;
-    result.propertyGoneText = kPageMissingText;
-    result.getErrorText = kPageGetErrorText;
-    result.setErrorText = kPageSetErrorText;
-    return result;
-  }();
+  static const ScriptObjectKind<PageHost> kind =
+      MakeKind<PageHost>(kObjectKindPage, PageProperties(), PageMethods(),
+                         {kPageMissingText, kPageMissingText, kPageGetErrorText, kPageSetErrorText});
   return kind;
 }
 

@@ -10,15 +10,15 @@ namespace duvo3 {
 namespace {
 
 using A = ArgType;
-using Property = ScriptProperty<PageHost>;
 using Row = MethodRow<PageHost>;
 
 inline constexpr const char* kModifyMessage = kPageModifyPropertyMessage;
 inline constexpr const char* kModifyFailed = kPageModifyFailedText;
 
-Property RO(const char* name) { return RecordProperty<PageHost>(name); }
-Property Live(const char* name) { return LiveProperty<PageHost>(name); }
-Property RW(const char* name) { return WritableProperty<PageHost, kModifyMessage, kModifyFailed>(name); }
+using Sorts = PropertySorts<PageHost, kModifyMessage, kModifyFailed>;
+constexpr auto RO = &Sorts::RO;
+constexpr auto Live = &Sorts::Live;
+constexpr auto RW = &Sorts::RW;
 
 // A name kept for scripts that call it: nothing is done and nothing is sent.
 void DoNothing(PageHost&, CallFrame&, const Json::Value&) {}

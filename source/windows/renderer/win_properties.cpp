@@ -9,14 +9,14 @@ namespace duvo3 {
 
 namespace {
 
-using Property = ScriptProperty<WinHost>;
 
 inline constexpr const char* kModifyMessage = kWinModifyPropertyMessage;
 inline constexpr const char* kModifyFailed = kWinModifyFailedText;
 
-Property RO(const char* name) { return RecordProperty<WinHost>(name); }
-Property Live(const char* name) { return LiveProperty<WinHost>(name); }
-Property RW(const char* name) { return WritableProperty<WinHost, kModifyMessage, kModifyFailed>(name); }
+using Sorts = PropertySorts<WinHost, kModifyMessage, kModifyFailed>;
+constexpr auto RO = &Sorts::RO;
+constexpr auto Live = &Sorts::Live;
+constexpr auto RW = &Sorts::RW;
 
 }  // namespace
 

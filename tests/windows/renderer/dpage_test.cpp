@@ -14,6 +14,7 @@
 #include "lib/base/text.h"
 #include "windows/renderer/win_extra_headers.h"
 #include "windows/renderer/win_host.h"
+#include "windows/renderer/member_checks.h"
 #include "windows/renderer/win_renderer_parts.h"
 
 namespace duvo3::testing {
@@ -91,12 +92,7 @@ class DpageTest : public DappTest {
 
   // The items of the last message from the operation's first on, as JSON text.
   std::string LastItems() const {
-    const ObjectMessage& message = sent.back().message;
-    Json::Value items(Json::arrayValue);
-    for (Json::ArrayIndex i = message.FirstArgumentIndex(); i < message.arguments.size(); ++i) {
-      items.append(message.arguments[i]);
-    }
-    return JsonToText(items);
+    return ItemsText(sent.back().message);
   }
 
   std::shared_ptr<WinHost> main;
@@ -227,39 +223,23 @@ TEST_F(DpageTest, ArgumentChecksFailWithTheirTextsAndSendNothing) {
 TEST_F(DpageTest, MethodsSendTheirItemsToThePageAndItsWindow) {
   MakeOwnPage();
   other->Eval("var p = dwin.getPage('p');");
-  struct Case {
-    const char* call;
-    const char* message;
-    const char* items;
-    const char* result;
-  } cases[] = {
-      {"p.showDevTools()", "ShowDevTools", "[]", "true"},
-      {"p.closeDevTools()", "CloseDevTools", "[]", "true"},
-      {"p.setFocus()", "SetFocus", "[]", "true"},
-      {"p.bringToFront()", "BringToFront", "[]", "true"},
-      {"p.print()", "Print", "[]", "true"},
-      {"p.reloadIgnoreCache()", "ReloadIgnoreCache", "[]", "true"},
-      {"p.goBack()", "GoBack", "[]", "true"},
-      {"p.stopLoad()", "StopLoad", "[]", "true"},
-      {"p.printToPDF('/tmp/a.pdf')", "PrintToPDF", R"(["/tmp/a.pdf"])", "true"},
-      {"p.printToPDF('/tmp/a.pdf', {landscape: true})", "PrintToPDF", R"(["/tmp/a.pdf","{\"landscape\":true}"])",
-       "true"},
-      {"p.setChild(4194305)", "SetChild", "[4194305]", "true"},
-      {"p.executeJavaScript('f()', false, 'side')", "ExecuteJavaScript", R"x(["f()",false,"side",""])x", "true"},
-      {"p.removeListener('OnLoad')", "RemoveListener", R"(["OnLoad"])", "true"},
-      {"p.clearHeaderMap()", "ClearHeaderMap", "[]", "true"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.call);
-    sent.clear();
-    EXPECT_EQ(other->Text(c.call), c.result);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].message.name, c.message);
-    EXPECT_FALSE(sent[0].message.Waits());
-    EXPECT_EQ(sent[0].message.ObjectName(), "p");
-    EXPECT_EQ(sent[0].message.WindowName(), "main");
-    EXPECT_EQ(LastItems(), c.items);
-  }
+  ExpectRequests(*other, sent, {ObjectKind::kPage, "p", "main"}, {
+      {"p.showDevTools()", "true", "ShowDevTools", "[]"},
+      {"p.closeDevTools()", "true", "CloseDevTools", "[]"},
+      {"p.setFocus()", "true", "SetFocus", "[]"},
+      {"p.bringToFront()", "true", "BringToFront", "[]"},
+      {"p.print()", "true", "Print", "[]"},
+      {"p.reloadIgnoreCache()", "true", "ReloadIgnoreCache", "[]"},
+      {"p.goBack()", "true", "GoBack", "[]"},
+      {"p.stopLoad()", "true", "StopLoad", "[]"},
+      {"p.printToPDF('/tmp/a.pdf')", "true", "PrintToPDF", R"(["/tmp/a.pdf"])"},
+      {"p.printToPDF('/tmp/a.pdf', {landscape: true})", "true", "PrintToPDF",
+       R"(["/tmp/a.pdf","{\"landscape\":true}"])"},
+      {"p.setChild(4194305)", "true", "SetChild", "[4194305]"},
+      {"p.executeJavaScript('f()', false, 'side')", "true", "ExecuteJavaScript", R"x(["f()",false,"side",""])x"},
+      {"p.removeListener('OnLoad')", "true", "RemoveListener", R"(["OnLoad"])"},
+      {"p.clearHeaderMap()", "true", "ClearHeaderMap", "[]"},
+  });
   sent.clear();
   EXPECT_EQ(other->Text("String(p.clearHistory())"), "undefined");
   EXPECT_EQ(other->Text("p.addListener('', Math.max)"), "false");
@@ -268,15 +248,7 @@ TEST_F(DpageTest, MethodsSendTheirItemsToThePageAndItsWindow) {
 
 TEST_F(DpageTest, ThePagesOwnBrowserRunsScriptsAndNavigatesItself) {
   MakeOwnPage();
-  own->Eval("var log = []; var window = this;"
-            "var history = {back: function () { log.push('back'); }, forward: function () { log.push('forward'); }};"
-            "var location = {reload: function () { log.push('reload'); }};"
-            "window.stop = function () { log.push('stop'); };");
-  for (const char* call : {"dpage.goBack()", "dpage.goForward()", "dpage.reload()", "dpage.stopLoad()",
-                           "dpage.executeJavaScript('log.push(\"ran\")')"}) {
-    EXPECT_EQ(own->Text(call), "true") << call;
-  }
-  EXPECT_EQ(own->Text("log.join()"), "back,forward,reload,stop,ran");
+  EXPECT_EQ(NavigateAndLog(*own, "dpage"), "back,forward,reload,stop,ran");
   EXPECT_TRUE(sent.empty());
 }
 

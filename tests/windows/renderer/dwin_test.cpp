@@ -14,6 +14,7 @@
 #include "host/renderer/api/api_test_fixture.h"
 #include "host/renderer/renderer_router.h"
 #include "lib/base/text.h"
+#include "windows/renderer/member_checks.h"
 #include "windows/renderer/win_extra_headers.h"
 #include "windows/renderer/win_host.h"
 #include "windows/renderer/win_renderer_parts.h"
@@ -78,10 +79,7 @@ class DwinTest : public DappTest {
 
   // The items of the last message from [3] on, as JSON text.
   std::string LastItems() const {
-    Json::Value items(Json::arrayValue);
-    const Json::Value& arguments = sent.back().message.arguments;
-    for (Json::ArrayIndex i = 3; i < arguments.size(); ++i) items.append(arguments[i]);
-    return JsonToText(items);
+    return ItemsText(sent.back().message);
   }
 
   std::shared_ptr<WinHost> win;
@@ -230,12 +228,7 @@ TEST_F(DwinTest, ArgumentChecksFailWithTheirTextsAndSendNothing) {
 }
 
 TEST_F(DwinTest, RequestsCarryTheirItemsAndReturnAsDocumented) {
-  struct Case {
-    const char* call;
-    const char* result;
-    const char* name;
-    const char* items;  // JSON of the items from [3]
-  } cases[] = {
+  ExpectRequests(*other, sent, {ObjectKind::kWin, "main", {}}, {
       {"dwin.addTab('http://a/')", "true", "AddTab", R"(["http://a/"])"},
       {"dwin.pin()", "true", "Pin", "[]"},
       {"dwin.addListener('OnSize', function () {})", "true", "AddListener", R"(["OnSize",0])"},
@@ -261,17 +254,7 @@ TEST_F(DwinTest, RequestsCarryTheirItemsAndReturnAsDocumented) {
       {"dwin.close()", "true", "Close", "[]"},
       {"dwin.setHeaderMap({'X-Win': 'w'})", "true", "SetHeaderMap", R"(["{\"X-Win\":\"w\"}"])"},
       {"dwin.clearHeaderMap()", "true", "ClearHeaderMap", "[]"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.call);
-    sent.clear();
-    EXPECT_EQ(other->Text(c.call), c.result);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].message.name, c.name);
-    EXPECT_FALSE(sent[0].message.Waits());
-    EXPECT_EQ(sent[0].message.arguments[2].asString(), "main");
-    EXPECT_EQ(LastItems(), c.items);
-  }
+  });
 }
 
 TEST_F(DwinTest, ListenersAreKeptPerWindowAndAnEmptyEventIsRefusedQuietly) {
@@ -286,15 +269,7 @@ TEST_F(DwinTest, ListenersAreKeptPerWindowAndAnEmptyEventIsRefusedQuietly) {
 }
 
 TEST_F(DwinTest, TheOwnBrowserRunsScriptsAndNavigatesItself) {
-  own->Eval("var log = []; var window = this;"
-            "var history = {back: function () { log.push('back'); }, forward: function () { log.push('forward'); }};"
-            "var location = {reload: function () { log.push('reload'); }};"
-            "window.stop = function () { log.push('stop'); };");
-  for (const char* call : {"dwin.goBack()", "dwin.goForward()", "dwin.reload()", "dwin.stopLoad()",
-                           "dwin.executeJavaScript('log.push(\"ran\")')"}) {
-    EXPECT_EQ(own->Text(call), "true") << call;
-  }
-  EXPECT_EQ(own->Text("log.join()"), "back,forward,reload,stop,ran");
+  EXPECT_EQ(NavigateAndLog(*own, "dwin"), "back,forward,reload,stop,ran");
   EXPECT_TRUE(sent.empty());
   // Only the browser process can reload past the cache.
   EXPECT_EQ(own->Text("dwin.reloadIgnoreCache()"), "true");
