@@ -165,6 +165,18 @@ TEST_F(DwinTest, LiveReadsOfTheOwnBrowserComeFromItsMainFrameOrTheBrowserProcess
   EXPECT_EQ(own->Text("dwin.canGoForward === null"), "true");
 }
 
+// Related views share one web process: asking the browser process would relay the question
+// back to this process, which is busy waiting, so what it can read it reads itself.
+TEST_F(DwinTest, AnotherBrowserReadsAWindowShownInThisProcessWithoutWaiting) {
+  own->Eval("var document = {URL: 'http://a.test/w', documentElement: {outerHTML: '<p>w</p>', innerText: 'w'}};");
+  EXPECT_EQ(other->Text("dwin.source + ',' + dwin.text + ',' + dwin.mainFrameUrl"), "<p>w</p>,w,http://a.test/w");
+  EXPECT_TRUE(sent.empty());
+  answers["CanGoBack"] = true;
+  EXPECT_EQ(other->Text("dwin.canGoBack"), "true");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(LastItems(), "[8]");
+}
+
 TEST_F(DwinTest, LiveReadsOfAnotherBrowserWaitForTheBrowserProcess) {
   // The window's browser is in another web process.
   own.reset();
