@@ -9,8 +9,4 @@ RendererMessageTable WinPageRelayRows() {
   };
 }
 
-void RegisterPageMessages() {
-  SetRendererDispatcher(ObjectKind::kPage, WinPageRelayRows());
-}
-
 }  // namespace duvo3

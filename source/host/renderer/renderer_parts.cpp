@@ -3,7 +3,6 @@
 #include "host/renderer/events/app_event_dispatcher.h"
 #include "host/renderer/events/console_forwarder.h"
 #include "host/renderer/process_app.h"
-#include "host/renderer/relay_rows.h"
 #include "system/renderer/system_object.h"
 #include "windows/renderer/win_renderer_parts.h"
 
@@ -16,9 +15,10 @@ void RegisterRendererParts() {
   RegisterAppObjectInstaller();
   // The application's messages: its headers, shared functions and events.
   RegisterAppMessages();
-  // "dwin" on the contexts of windows' and pages' browsers.
+  // "dwin" on the contexts of windows' and pages' browsers, "dpage" on pages'.
   RegisterWinObjectInstaller();
-  // The windows' messages and the pages' relayed answers.
+  RegisterPageObjectInstaller();
+  // The windows' and the pages' messages.
   RegisterWinMessages();
   RegisterPageMessages();
   // Every page's console messages and extra request headers.

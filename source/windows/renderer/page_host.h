@@ -1,7 +1,9 @@
 // A page of a window as a render process knows it: its name, its window's name, its options
-// and the browser it was made for.
+// and the browser it was made for. The page's browser lives in the browser process; this
+// object gives scripts "dpage".
 #pragma once
 
+#include <jsc/jsc.h>
 #include <json/json.h>
 
 #include <string>
@@ -10,7 +12,8 @@
 
 namespace duvo3 {
 
-// Its properties and methods join ScriptKind with the page's own implementation.
+inline constexpr const char* kPageGlobalName = "dpage";
+
 class PageHost : public ScriptWrapper<PageHost, ObjectKind::kPage> {
  public:
   // The render-process form.
@@ -24,11 +27,27 @@ class PageHost : public ScriptWrapper<PageHost, ObjectKind::kPage> {
   // A page is addressed with its window.
   ObjectAddress Address() const { return {ObjectKind::kPage, name(), winName_}; }
 
+  // dpage's properties and methods, in the order scripts see them.
+  static const ScriptObjectKind<PageHost>& ScriptKind();
+
+  // The page's script object in this context, kept in the V8ObjectCache under the page's and
+  // its window's names. Like a window's, it keeps this object alive: whether the page exists
+  // is told by its record, which another process may remove.
+  GRef<JSCValue> MakeV8Object(JSCContext* context);
+
+  // Puts a fresh "dpage" on the context's global object (a new document of the page).
+  void SetThisPageGlobal(JSCContext* context);
+
+  // The page's record in the shared state; null when there is none.
+  Json::Value Record() const;
+
+  static std::string SendFailedText(const std::string& method) { return "Page " + method + " failed."; }
+  // A property that reads a record member of another name: none for pages.
+  static std::string RecordMemberOf(const std::string& property) { return property; }
+
  private:
   std::string winName_;
   Json::Value options_;
 };
-
-inline constexpr const char* kPageGlobalName = "dpage";
 
 }  // namespace duvo3

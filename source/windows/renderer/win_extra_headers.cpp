@@ -7,24 +7,40 @@ namespace duvo3 {
 namespace {
 
 // Used only on the web process's main thread.
-std::map<std::string, Json::Value>& Headers() {
-  static std::map<std::string, Json::Value> headers;
+std::map<ObjectAddress, Json::Value>& Headers() {
+  static std::map<ObjectAddress, Json::Value> headers;
   return headers;
 }
 
+ObjectAddress WinAddress(const std::string& winName) { return {ObjectKind::kWin, winName, {}}; }
+
 }  // namespace
 
-void SetWinExtraHeaders(const std::string& winName, const Json::Value& headers) {
+void SetExtraHeaders(const ObjectAddress& address, const Json::Value& headers) {
   if (headers.isObject() && !headers.empty()) {
-    Headers()[winName] = headers;
+    Headers()[address] = headers;
   } else {
-    Headers().erase(winName);
+    Headers().erase(address);
   }
 }
 
-Json::Value WinExtraHeaders(const std::string& winName) {
-  auto found = Headers().find(winName);
+Json::Value ExtraHeaders(const ObjectAddress& address) {
+  auto found = Headers().find(address);
   return found == Headers().end() ? Json::Value() : found->second;
+}
+
+void SetWinExtraHeaders(const std::string& winName, const Json::Value& headers) {
+  SetExtraHeaders(WinAddress(winName), headers);
+}
+
+Json::Value WinExtraHeaders(const std::string& winName) { return ExtraHeaders(WinAddress(winName)); }
+
+Json::Value PageRequestHeaders(const std::string& pageName, const std::string& winName) {
+  Json::Value headers = WinExtraHeaders(winName);
+  const Json::Value own = ExtraHeaders({ObjectKind::kPage, pageName, winName});
+  if (!own.isObject()) return headers;
+  for (const std::string& key : own.getMemberNames()) headers[key] = own[key];
+  return headers;
 }
 
 }  // namespace duvo3

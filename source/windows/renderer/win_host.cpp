@@ -1,23 +1,16 @@
 #include "windows/renderer/win_host.h"
 
 #include "host/common/shared_state.h"
+#include "windows/renderer/member_bodies.h"
 #include "windows/renderer/win_members.h"
 #include "windows/renderer/win_texts.h"
 
 namespace duvo3 {
 
 const ScriptObjectKind<WinHost>& WinHost::ScriptKind() {
-  static const ScriptObjectKind<WinHost> kind = [] {
-    ScriptObjectKind<WinHost> result;
-    result.kind = kObjectKindWin;
-    result.properties = WinProperties();
-    result.methods = WinMethods();
-    result.methodGoneText = kWinMethodMissingText;
-    result.propertyGoneText = kWinMissingText;
-    result.getErrorText = kWinGetErrorText;
-    result.setErrorText = kWinSetErrorText;
-    return result;
-  }();
+  static const ScriptObjectKind<WinHost> kind =
+      MakeKind<WinHost>(kObjectKindWin, WinProperties(), WinMethods(),
+                        {kWinMethodMissingText, kWinMissingText, kWinGetErrorText, kWinSetErrorText});
   return kind;
 }
 

@@ -40,6 +40,11 @@ class WinHost : public ScriptWrapper<WinHost, ObjectKind::kWin> {
   Json::Value Record() const;
 
   static std::string SendFailedText(const std::string& method) { return "Win " + method + " failed."; }
+  // The record member a property reads where the names differ: the option parser stores the
+  // taskbar option as "onTaskbar".
+  static std::string RecordMemberOf(const std::string& property) {
+    return property == "onTaskBar" ? "onTaskbar" : property;
+  }
 
  private:
   Json::Value options_;

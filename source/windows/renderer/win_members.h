@@ -11,7 +11,4 @@ namespace duvo3 {
 std::vector<ScriptProperty<WinHost>> WinProperties();
 std::vector<ScriptMethod<WinHost>> WinMethods();
 
-// Whether the context belongs to the window's own browser (the record's "browserId").
-bool IsOwnBrowser(const Json::Value& record, int browserId);
-
 }  // namespace duvo3

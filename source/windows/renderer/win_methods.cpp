@@ -19,8 +19,9 @@
 #include "lib/base/text.h"
 #include "lib/script/script_json.h"
 #include "lib/script/script_value.h"
-#include "windows/renderer/win_extra_headers.h"
+#include "windows/renderer/member_bodies.h"
 #include "windows/renderer/win_members.h"
+#include "windows/renderer/win_pages.h"
 #include "windows/renderer/win_texts.h"
 
 namespace duvo3 {
@@ -28,33 +29,7 @@ namespace duvo3 {
 namespace {
 
 using A = ArgType;
-
-inline constexpr int kMaxScriptArguments = 3;
-
-// A branch of dwin: the window, the frame of the call and the window's record.
-using WinBranch = void (*)(WinHost& win, CallFrame& frame, const Json::Value& record);
-
-struct WinMethodRow {
-  const char* name;
-  ArgCheck check;
-  WinBranch branch;
-};
-
-const std::vector<WinMethodRow>& WinMethodRows();
-
-// The one body of every method: the record, the method's argument rule, its branch.
-ScriptCallResult RunWinMethod(WinHost& win, const ScriptCall& call) {
-  const Json::Value record = win.Record();
-  if (record.isNull()) throw ScriptError(kWinMethodMissingText);
-  for (const WinMethodRow& row : WinMethodRows()) {
-    if (call.name != row.name) continue;
-    if (auto failure = CheckArguments(row.check, call.arguments)) throw ScriptError(*failure);
-    CallFrame frame(win.Address(), call, &WinHost::SendFailedText);
-    row.branch(win, frame, record);
-    return frame.Finish();
-  }
-  return {};
-}
+using Row = MethodRow<WinHost>;
 
 // A string argument as the script engine converts it; "" for any other value.
 std::string TextArgument(const CallFrame& frame, std::size_t i) {
@@ -91,26 +66,9 @@ void WaitWithoutTimeout(WinHost& win, CallFrame& frame) {
   frame.stillWanted = [name = win.name()] { return !RegistryGet(kObjectKindWin, name).isNull(); };
 }
 
-// ---- Branches ----
-
-void Request(WinHost&, CallFrame& frame, const Json::Value&) {
-  frame.send = true;
-  frame.ReturnBool(true);
-}
-
-void RequestWithoutResult(WinHost&, CallFrame& frame, const Json::Value&) { frame.send = true; }
-
 void RequestWithText(WinHost& win, CallFrame& frame, const Json::Value& record) {
   frame.Add(frame.StringArgument(0));
   Request(win, frame, record);
-}
-
-void AddListener(WinHost& win, CallFrame& frame, const Json::Value&) {
-  AddListenerInFrame(frame, ObjectKind::kWin, win.name());
-}
-
-void RemoveListener(WinHost& win, CallFrame& frame, const Json::Value&) {
-  RemoveListenerInFrame(frame, ObjectKind::kWin, win.name());
 }
 
 // The box is shown by the browser process; a call given up (the host or the window gone)
@@ -153,123 +111,92 @@ void SelectDir(WinHost& win, CallFrame& frame, const Json::Value&) {
   ReturnDialogAnswer(win, frame);
 }
 
-// Pages inside windows come with the pages' own work: only the argument checks and the
-// already-exists check are here so far.
-template <const char* const& Kind, const char* const& ExistsText>
-void CreatePageOfKind(WinHost& win, CallFrame& frame, const Json::Value&) {
-  if (!RegistryGet(Kind, frame.StringArgument(0), win.name()).isNull()) throw ScriptError(ExistsText);
+// Pages: the page is recorded here first, then the browser process makes its browser.
+void CreatePage(WinHost& win, CallFrame& frame, const Json::Value&) {
+  const std::string pageName = frame.StringArgument(0);
+  if (!RegistryGet(kObjectKindPage, pageName, win.name()).isNull()) throw ScriptError(kPageExistsText);
+  const std::string optionsText = JsonToText(V8ValueToJson(frame.Argument(1)));
+  CreateWinPage(win, pageName, optionsText, frame.browserId);
+  frame.Add(pageName);
+  frame.Add(optionsText);
+  frame.send = true;
+  GRef<JSCValue> page = LookupPageObject(win, pageName, frame.context, frame.browserId);
+  frame.Return(page ? std::move(page) : GRef<JSCValue>(jsc_value_new_null(frame.context)));
+}
+
+void GetPage(WinHost& win, CallFrame& frame, const Json::Value&) {
+  GRef<JSCValue> page = LookupPageObject(win, frame.StringArgument(0), frame.context, frame.browserId);
+  frame.Return(page ? std::move(page) : GRef<JSCValue>(jsc_value_new_null(frame.context)));
+}
+
+void GetAllPage(WinHost& win, CallFrame& frame, const Json::Value&) { frame.ReturnString(GetAllPageNames(win.name())); }
+
+void RemovePage(WinHost& win, CallFrame& frame, const Json::Value&) {
+  const std::string pageName = frame.StringArgument(0);
+  const bool removed = RemoveWinPage(win, pageName);
+  frame.Add(pageName);
+  frame.send = true;
+  frame.ReturnBool(removed);
+}
+
+// IE pages come with their own work: only the argument checks and the already-exists check
+// are here so far.
+void CreateIePage(WinHost& win, CallFrame& frame, const Json::Value&) {
+  if (!RegistryGet(kObjectKindIePage, frame.StringArgument(0), win.name()).isNull()) {
+    throw ScriptError(kIePageExistsText);
+  }
   frame.Return(GRef<JSCValue>(jsc_value_new_null(frame.context)));
 }
 
-void NoPageYet(WinHost&, CallFrame& frame, const Json::Value&) {
-  // Pages inside windows come with the pages' own work.
+void NoIePage(WinHost&, CallFrame& frame, const Json::Value&) {
   frame.Return(GRef<JSCValue>(jsc_value_new_null(frame.context)));
 }
 
-void NoPageRemoved(WinHost&, CallFrame& frame, const Json::Value&) {
-  // Pages inside windows come with the pages' own work.
-  frame.ReturnBool(false);
-}
+void NoIePageRemoved(WinHost&, CallFrame& frame, const Json::Value&) { frame.ReturnBool(false); }
 
-void NoPagesYet(WinHost&, CallFrame& frame, const Json::Value&) {
-  // Pages inside windows come with the pages' own work.
-  frame.ReturnString("[]");
-}
+void NoIePages(WinHost&, CallFrame& frame, const Json::Value&) { frame.ReturnString("[]"); }
 
-void ExecuteJavaScript(WinHost& win, CallFrame& frame, const Json::Value& record) {
-  const ScriptRunRequest request = ReadScriptRunRequest(frame, kMaxScriptArguments);
-  if (IsOwnBrowser(record, frame.browserId)) {
-    RunInThisBrowser(frame.browserId, request.Choice(), request.script);
-    frame.ReturnBool(true);
-    return;
-  }
-  request.AddItems(frame);
-  Request(win, frame, record);
-}
-
-// Navigation of the window's own browser runs in its main frame here; from any other browser
-// the browser process does it.
-template <const char* Script>
-void Navigate(WinHost& win, CallFrame& frame, const Json::Value& record) {
-  if (IsOwnBrowser(record, frame.browserId)) {
-    EvaluateIn(MainFrameContext(frame.browserId), Script);
-    frame.ReturnBool(true);
-    return;
-  }
-  Request(win, frame, record);
-}
-
-inline constexpr char kBackScript[] = "history.back()";
-inline constexpr char kForwardScript[] = "history.forward()";
-inline constexpr char kReloadScript[] = "location.reload()";
-inline constexpr char kStopScript[] = "window.stop()";
-
-void PrintToPdf(WinHost& win, CallFrame& frame, const Json::Value& record) {
-  frame.Add(frame.StringArgument(0));
-  if (frame.Count() == 2) frame.Add(JsonToText(V8ValueToJson(frame.Argument(1))));
-  Request(win, frame, record);
-}
-
-// The engine builds a request during the script's fetch() or XMLHttpRequest call, before the
-// browser process could echo the map back: this process takes the headers at once, and the
-// browser process passes them on to the window's other browsers.
-void SetHeaderMap(WinHost& win, CallFrame& frame, const Json::Value& record) {
-  const Json::Value headers = V8ValueToJson(frame.Argument(0));
-  SetWinExtraHeaders(win.name(), headers);
-  frame.Add(JsonToText(headers));
-  Request(win, frame, record);
-}
-
-void ClearHeaderMap(WinHost& win, CallFrame& frame, const Json::Value& record) {
-  SetWinExtraHeaders(win.name(), Json::Value());
-  Request(win, frame, record);
-}
-
-inline constexpr const char* kPageKind = kObjectKindPage;
-inline constexpr const char* kIePageKind = kObjectKindIePage;
-inline constexpr const char* kPageExists = kPageExistsText;
-inline constexpr const char* kIePageExists = kIePageExistsText;
 
 ArgCheck E(std::vector<ArgType> types) { return ArgCheck::Exactly(std::move(types)); }
 ArgCheck None() { return ArgCheck::None(); }
 
-const std::vector<WinMethodRow>& WinMethodRows() {
-  static const std::vector<WinMethodRow> rows = {
+const std::vector<Row>& WinMethodRows() {
+  static const std::vector<Row> rows = {
       {"addTab", E({A::kString}), &RequestWithText},
-      {"pin", None(), &Request},
-      {"addListener", E({A::kString, A::kFunction}), &AddListener},
-      {"removeListener", E({A::kString}), &RemoveListener},
-      {"move", None(), &Request},
+      {"pin", None(), &Request<WinHost>},
+      {"addListener", E({A::kString, A::kFunction}), &AddListener<WinHost>},
+      {"removeListener", E({A::kString}), &RemoveListener<WinHost>},
+      {"move", None(), &Request<WinHost>},
       {"msg", E({A::kString, A::kString, A::kInt}), &Msg},
       {"fileDialog", E({A::kBool, A::kAny, A::kAny, A::kAny, A::kAny, A::kAny, A::kAny, A::kAny}), &FileDialog},
       {"selectDir", E({A::kString, A::kString, A::kString}), &SelectDir},
-      {"flash", None(), &RequestWithoutResult},
-      {"showDevTools", None(), &Request},
-      {"closeDevTools", None(), &Request},
-      {"createPage", E({A::kString, A::kAny}), &CreatePageOfKind<kPageKind, kPageExists>},
-      {"createIEPage", E({A::kString, A::kAny}), &CreatePageOfKind<kIePageKind, kIePageExists>},
-      {"removePage", E({A::kString}), &NoPageRemoved},
-      {"removeIEPage", E({A::kString}), &NoPageRemoved},
-      {"getPage", E({A::kString}), &NoPageYet},
-      {"getIEPage", E({A::kString}), &NoPageYet},
-      {"getAllPage", None(), &NoPagesYet},
-      {"getAllIEPage", None(), &NoPagesYet},
-      {"setFocus", None(), &Request},
+      {"flash", None(), &RequestWithoutResult<WinHost>},
+      {"showDevTools", None(), &Request<WinHost>},
+      {"closeDevTools", None(), &Request<WinHost>},
+      {"createPage", E({A::kString, A::kAny}), &CreatePage},
+      {"createIEPage", E({A::kString, A::kAny}), &CreateIePage},
+      {"removePage", E({A::kString}), &RemovePage},
+      {"removeIEPage", E({A::kString}), &NoIePageRemoved},
+      {"getPage", E({A::kString}), &GetPage},
+      {"getIEPage", E({A::kString}), &NoIePage},
+      {"getAllPage", None(), &GetAllPage},
+      {"getAllIEPage", None(), &NoIePages},
+      {"setFocus", None(), &Request<WinHost>},
       // executeJavaScript checks its own mixed rule.
-      {"executeJavaScript", None(), &ExecuteJavaScript},
-      {"bringToFront", None(), &Request},
-      {"goBack", None(), &Navigate<kBackScript>},
-      {"goForward", None(), &Navigate<kForwardScript>},
-      {"reload", None(), &Navigate<kReloadScript>},
+      {"executeJavaScript", None(), &ExecuteJavaScript<WinHost, 3>},
+      {"bringToFront", None(), &Request<WinHost>},
+      {"goBack", None(), &Navigate<WinHost, kBackScript>},
+      {"goForward", None(), &Navigate<WinHost, kForwardScript>},
+      {"reload", None(), &Navigate<WinHost, kReloadScript>},
       // A web process cannot bypass the cache: the browser process always reloads.
-      {"reloadIgnoreCache", None(), &Request},
-      {"stopLoad", None(), &Navigate<kStopScript>},
-      {"print", None(), &Request},
+      {"reloadIgnoreCache", None(), &Request<WinHost>},
+      {"stopLoad", None(), &Navigate<WinHost, kStopScript>},
+      {"print", None(), &Request<WinHost>},
       {"printToPDF", ArgCheck::Forms(ArgCheck::Op::kAtMost, 1, {{{A::kString}}, {{A::kString, A::kObject}}}),
-       &PrintToPdf},
-      {"close", None(), &Request},
-      {"setHeaderMap", E({A::kObject}), &SetHeaderMap},
-      {"clearHeaderMap", None(), &ClearHeaderMap},
+       &PrintToPdf<WinHost>},
+      {"close", None(), &Request<WinHost>},
+      {"setHeaderMap", E({A::kObject}), &SetHeaderMap<WinHost>},
+      {"clearHeaderMap", None(), &ClearHeaderMap<WinHost>},
   };
   return rows;
 }
@@ -277,10 +204,7 @@ const std::vector<WinMethodRow>& WinMethodRows() {
 }  // namespace
 
 std::vector<ScriptMethod<WinHost>> WinMethods() {
-  std::vector<ScriptMethod<WinHost>> methods;
-  // The rule is checked by RunWinMethod once the record is found.
-  for (const WinMethodRow& row : WinMethodRows()) methods.push_back({row.name, ArgCheck::None(), &RunWinMethod});
-  return methods;
+  return MethodsOf<WinHost, &WinMethodRows>();
 }
 
 }  // namespace duvo3

@@ -1,6 +1,8 @@
 #include "windows/renderer/win_renderer_parts.h"
 
+#include "host/common/protocol/page_protocol.h"
 #include "host/common/protocol/win_protocol.h"
+#include "host/renderer/api/frame_script.h"
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
 #include "host/renderer/context_installers.h"
@@ -43,9 +45,33 @@ void CopyListener(int browserId, WebKitWebPage*, const ObjectMessage& message) {
   CopyWinListener(browserId, message);
 }
 
+// The headers a window's or page's browser's requests get ("" for none).
 void KeepHeaders(int, WebKitWebPage*, const ObjectMessage& message) {
+  const std::optional<ObjectAddress> address = message.Address();
   const Json::Value& text = message.Argument(0);
-  SetWinExtraHeaders(message.ObjectName(), text.isString() ? ParseJsonText(text.asString()) : Json::Value());
+  if (!address) return;
+  SetExtraHeaders(*address, text.isString() ? ParseJsonText(text.asString()) : Json::Value());
+}
+
+// Script execution by frame reaches the page's own browser, whose frames only this process
+// knows: [0] code, [1] main frame, [2] frame name, [3] frame id.
+void RunPageScript(int browserId, WebKitWebPage*, const ObjectMessage& message) {
+  ScriptRunRequest request;
+  request.script = message.Argument(0).isString() ? message.Argument(0).asString() : std::string();
+  request.main = !message.Argument(1).isBool() || message.Argument(1).asBool();
+  request.frameName = message.Argument(2).isString() ? message.Argument(2).asString() : std::string();
+  request.frameId = message.Argument(3).isString() ? message.Argument(3).asString() : std::string();
+  RunInThisBrowser(browserId, request.Choice(), request.script);
+}
+
+// The relay rows of a window's or page's table with their answers from the main frame.
+RendererMessageTable AnsweredRelayRows() {
+  RendererMessageTable rows = WinPageRelayRows();
+  for (RendererMessageRow& row : rows) {
+    if (row.name == kSourceMessage) row.body = &AnswerRelayedRead<MainFrameRead::kSource>;
+    if (row.name == kTextMessage) row.body = &AnswerRelayedRead<MainFrameRead::kText>;
+  }
+  return rows;
 }
 
 }  // namespace
@@ -57,12 +83,22 @@ void RegisterWinObjectInstaller() {
                                                 nullptr});
 }
 
+void RegisterPageObjectInstaller() {
+  SetContextInstaller(ContextSlot::kPageObject, {[](const ContextSetup& setup) {
+                                                   if (setup.pageHost) setup.pageHost->SetThisPageGlobal(setup.context);
+                                                 },
+                                                 nullptr});
+}
+
+void RegisterPageMessages() {
+  RendererMessageTable rows = AnsweredRelayRows();
+  rows.push_back({kPageSetHeaderMapMessage, false, ReplyRule::kNoReply, 0, &KeepHeaders});
+  rows.push_back({kPageExecuteJavaScriptMessage, false, ReplyRule::kNoReply, 0, &RunPageScript});
+  SetRendererDispatcher(ObjectKind::kPage, std::move(rows));
+}
+
 void RegisterWinMessages() {
-  RendererMessageTable rows = WinPageRelayRows();
-  for (RendererMessageRow& row : rows) {
-    if (row.name == kWinSourceMessage) row.body = &AnswerRelayedRead<MainFrameRead::kSource>;
-    if (row.name == kWinTextMessage) row.body = &AnswerRelayedRead<MainFrameRead::kText>;
-  }
+  RendererMessageTable rows = AnsweredRelayRows();
   rows.push_back({kWinSetHeaderMapMessage, false, ReplyRule::kNoReply, 0, &KeepHeaders});
   rows.push_back({kWinCopyListenerMessage, false, ReplyRule::kNoReply, 0, &CopyListener});
   rows.push_back({kCallbackPrefix, true, ReplyRule::kNoReply, 0, &DeliverEvent});

@@ -8,7 +8,6 @@
 
 #include "host/common/call_semaphore.h"
 #include "host/common/shared_state_fixture.h"
-#include "host/renderer/relay_rows.h"
 #include "windows/renderer/win_renderer_parts.h"
 
 namespace duvo3 {

@@ -14,6 +14,7 @@
 #include "host/renderer/api/api_test_fixture.h"
 #include "host/renderer/renderer_router.h"
 #include "lib/base/text.h"
+#include "windows/renderer/member_checks.h"
 #include "windows/renderer/win_extra_headers.h"
 #include "windows/renderer/win_host.h"
 #include "windows/renderer/win_renderer_parts.h"
@@ -78,10 +79,7 @@ class DwinTest : public DappTest {
 
   // The items of the last message from [3] on, as JSON text.
   std::string LastItems() const {
-    Json::Value items(Json::arrayValue);
-    const Json::Value& arguments = sent.back().message.arguments;
-    for (Json::ArrayIndex i = 3; i < arguments.size(); ++i) items.append(arguments[i]);
-    return JsonToText(items);
+    return ItemsText(sent.back().message);
   }
 
   std::shared_ptr<WinHost> win;
@@ -167,7 +165,21 @@ TEST_F(DwinTest, LiveReadsOfTheOwnBrowserComeFromItsMainFrameOrTheBrowserProcess
   EXPECT_EQ(own->Text("dwin.canGoForward === null"), "true");
 }
 
+// Related views share one web process: asking the browser process would relay the question
+// back to this process, which is busy waiting, so what it can read it reads itself.
+TEST_F(DwinTest, AnotherBrowserReadsAWindowShownInThisProcessWithoutWaiting) {
+  own->Eval("var document = {URL: 'http://a.test/w', documentElement: {outerHTML: '<p>w</p>', innerText: 'w'}};");
+  EXPECT_EQ(other->Text("dwin.source + ',' + dwin.text + ',' + dwin.mainFrameUrl"), "<p>w</p>,w,http://a.test/w");
+  EXPECT_TRUE(sent.empty());
+  answers["CanGoBack"] = true;
+  EXPECT_EQ(other->Text("dwin.canGoBack"), "true");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(LastItems(), "[8]");
+}
+
 TEST_F(DwinTest, LiveReadsOfAnotherBrowserWaitForTheBrowserProcess) {
+  // The window's browser is in another web process.
+  own.reset();
   struct Case {
     const char* property;
     const char* message;
@@ -228,12 +240,7 @@ TEST_F(DwinTest, ArgumentChecksFailWithTheirTextsAndSendNothing) {
 }
 
 TEST_F(DwinTest, RequestsCarryTheirItemsAndReturnAsDocumented) {
-  struct Case {
-    const char* call;
-    const char* result;
-    const char* name;
-    const char* items;  // JSON of the items from [3]
-  } cases[] = {
+  ExpectRequests(*other, sent, {ObjectKind::kWin, "main", {}}, {
       {"dwin.addTab('http://a/')", "true", "AddTab", R"(["http://a/"])"},
       {"dwin.pin()", "true", "Pin", "[]"},
       {"dwin.addListener('OnSize', function () {})", "true", "AddListener", R"(["OnSize",0])"},
@@ -259,17 +266,7 @@ TEST_F(DwinTest, RequestsCarryTheirItemsAndReturnAsDocumented) {
       {"dwin.close()", "true", "Close", "[]"},
       {"dwin.setHeaderMap({'X-Win': 'w'})", "true", "SetHeaderMap", R"(["{\"X-Win\":\"w\"}"])"},
       {"dwin.clearHeaderMap()", "true", "ClearHeaderMap", "[]"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.call);
-    sent.clear();
-    EXPECT_EQ(other->Text(c.call), c.result);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].message.name, c.name);
-    EXPECT_FALSE(sent[0].message.Waits());
-    EXPECT_EQ(sent[0].message.arguments[2].asString(), "main");
-    EXPECT_EQ(LastItems(), c.items);
-  }
+  });
 }
 
 TEST_F(DwinTest, ListenersAreKeptPerWindowAndAnEmptyEventIsRefusedQuietly) {
@@ -284,15 +281,7 @@ TEST_F(DwinTest, ListenersAreKeptPerWindowAndAnEmptyEventIsRefusedQuietly) {
 }
 
 TEST_F(DwinTest, TheOwnBrowserRunsScriptsAndNavigatesItself) {
-  own->Eval("var log = []; var window = this;"
-            "var history = {back: function () { log.push('back'); }, forward: function () { log.push('forward'); }};"
-            "var location = {reload: function () { log.push('reload'); }};"
-            "window.stop = function () { log.push('stop'); };");
-  for (const char* call : {"dwin.goBack()", "dwin.goForward()", "dwin.reload()", "dwin.stopLoad()",
-                           "dwin.executeJavaScript('log.push(\"ran\")')"}) {
-    EXPECT_EQ(own->Text(call), "true") << call;
-  }
-  EXPECT_EQ(own->Text("log.join()"), "back,forward,reload,stop,ran");
+  EXPECT_EQ(NavigateAndLog(*own, "dwin"), "back,forward,reload,stop,ran");
   EXPECT_TRUE(sent.empty());
   // Only the browser process can reload past the cache.
   EXPECT_EQ(own->Text("dwin.reloadIgnoreCache()"), "true");
@@ -307,11 +296,13 @@ TEST_F(DwinTest, PageMethodsCheckForAnExistingPageOfTheirKind) {
   ASSERT_TRUE(RegistryPut(kObjectKindIePage, page, "main"));
   EXPECT_EQ(other->Thrown("dwin.createPage('p1', {})"), "the page already exists.");
   EXPECT_EQ(other->Thrown("dwin.createIEPage('p1', {})"), "the iepage already exists.");
-  EXPECT_EQ(other->Text("dwin.createPage('p2', {})"), "null");
-  EXPECT_EQ(other->Text("typeof dwin.getAllPage()"), "string");
+  EXPECT_TRUE(sent.empty());
+  // IE pages are not made yet.
+  EXPECT_EQ(other->Text("dwin.createIEPage('p2', {})"), "null");
   EXPECT_EQ(other->Text("dwin.getAllIEPage()"), "[]");
-  EXPECT_EQ(other->Text("dwin.removePage('p1')"), "false");
-  EXPECT_EQ(other->Text("dwin.getPage('p1')"), "null");
+  EXPECT_EQ(other->Text("dwin.removeIEPage('p1')"), "false");
+  EXPECT_EQ(other->Text("dwin.getIEPage('p1')"), "null");
+  EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(DwinTest, FileDialogConvertsItsArgumentsAndReturnsTheAnswer) {

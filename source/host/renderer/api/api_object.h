@@ -31,6 +31,11 @@ class ApiObject {
   std::string name_;
 };
 
+// The name an object is kept under in this process's caches (script objects, listeners): its
+// own name, and for a page its window's too, so that same-named pages of two windows never
+// share an object or a listener.
+std::string ScriptObjectKey(const std::string& name, const std::string& winName);
+
 // The texts every kind without texts of its own uses: "failed to get " + kind + ".".
 std::string FailedToGetText(const std::string& kind);
 
@@ -58,7 +63,8 @@ class ScriptWrapper : public ApiObject, public std::enable_shared_from_this<Deri
   // It holds the wrapper weakly: once the map drops the wrapper, its methods fail with the
   // kind's "failed to get" text instead of acting on an object the application removed.
   GRef<JSCValue> MakeV8Object(JSCContext* context) {
-    return MakeScriptObject<Derived>(context, Derived::ScriptKind(), name(),
+    const std::string key = ScriptObjectKey(name(), static_cast<const Derived*>(this)->Address().winName);
+    return MakeScriptObject<Derived>(context, Derived::ScriptKind(), key,
                                      ResolveWeakly(this->shared_from_this()));
   }
 
@@ -79,7 +85,8 @@ void DefineScriptGlobal(JSCContext* context, const char* globalName, JSCValue* o
 // gets a new object.
 template <typename Native>
 void SetScriptGlobal(JSCContext* context, const char* globalName, Native& native) {
-  ScriptObjectCache().Erase(context, Native::ScriptKind().kind, native.name());
+  const std::string key = ScriptObjectKey(native.name(), native.Address().winName);
+  ScriptObjectCache().Erase(context, Native::ScriptKind().kind, key);
   GRef<JSCValue> object = native.MakeV8Object(context);
   DefineScriptGlobal(context, globalName, object.get());
 }

@@ -21,7 +21,7 @@ Json::Value OwnerExtraHeaders(int pageId) {
     return app != nullptr ? app->extraHeaders() : Json::Value();
   }
   if (identity->type == kBrowserTypeWin) return WinExtraHeaders(identity->name);
-  if (identity->type == kBrowserTypePage) return WinExtraHeaders(identity->pname);
+  if (identity->type == kBrowserTypePage) return PageRequestHeaders(identity->name, identity->pname);
   return Json::Value();
 }
 

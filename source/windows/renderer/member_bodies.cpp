@@ -1,0 +1,40 @@
+#include "windows/renderer/member_bodies.h"
+
+#include <stdexcept>
+
+namespace duvo3 {
+
+bool IsOwnBrowser(const Json::Value& record, int browserId) {
+  return RecordBrowserId(record) == browserId && browserId != 0;
+}
+
+int RecordBrowserId(const Json::Value& record) {
+  return record.isObject() && record["browserId"].isInt() ? record["browserId"].asInt() : 0;
+}
+
+std::optional<MainFrameRead> LocalReadOf(const std::string& property) {
+  if (property == "source") return MainFrameRead::kSource;
+  if (property == "text") return MainFrameRead::kText;
+  if (property == "mainFrameUrl") return MainFrameRead::kUrl;
+  return std::nullopt;  // the history is known only to the browser process
+}
+
+Json::Value AskBrowserProcess(const ObjectAddress& address, int browserId, const std::string& property) {
+  const std::string messageName = MethodMessageName(property);
+  ObjectMessage message = ObjectMessage::To(address, messageName, true);
+  message.Add(browserId);
+  if (!SendToPeerProcess(PeerProcess::kBrowser, true, browserId, message, kCallTimeout)) {
+    throw std::runtime_error("the live read could not be sent");
+  }
+  return TakeCallReply(ReplyBaseKey(address, messageName), browserId, message);
+}
+
+std::optional<std::string> ReadLiveHere(const Json::Value& record, int callerBrowserId, MainFrameRead what) {
+  const int owner = RecordBrowserId(record);
+  if (owner == 0) return std::nullopt;
+  std::optional<std::string> text = ReadMainFrame(owner, what);
+  if (text || what == MainFrameRead::kUrl || owner != callerBrowserId) return text;
+  return std::string();
+}
+
+}  // namespace duvo3

@@ -1,0 +1,76 @@
+// dpage's properties and methods. They work as dwin's do, on the page's record (kind "page"
+// inside its window) and with messages addressed to the page and its window; no method waits.
+#include "host/common/protocol/page_protocol.h"
+#include "windows/renderer/member_bodies.h"
+#include "windows/renderer/page_members.h"
+#include "windows/renderer/page_texts.h"
+
+namespace duvo3 {
+
+namespace {
+
+using A = ArgType;
+using Row = MethodRow<PageHost>;
+
+inline constexpr const char* kModifyMessage = kPageModifyPropertyMessage;
+inline constexpr const char* kModifyFailed = kPageModifyFailedText;
+
+using Sorts = PropertySorts<PageHost, kModifyMessage, kModifyFailed>;
+constexpr auto RO = &Sorts::RO;
+constexpr auto Live = &Sorts::Live;
+constexpr auto RW = &Sorts::RW;
+
+// A name kept for scripts that call it: nothing is done and nothing is sent.
+void DoNothing(PageHost&, CallFrame&, const Json::Value&) {}
+
+void SetChild(PageHost& page, CallFrame& frame, const Json::Value& record) {
+  frame.Add(jsc_value_to_int32(frame.Argument(0)));
+  Request(page, frame, record);
+}
+
+ArgCheck E(std::vector<ArgType> types) { return ArgCheck::Exactly(std::move(types)); }
+ArgCheck None() { return ArgCheck::None(); }
+
+const std::vector<Row>& PageMethodRows() {
+  static const std::vector<Row> rows = {
+      {"addListener", E({A::kString, A::kFunction}), &AddListener<PageHost>},
+      {"removeListener", E({A::kString}), &RemoveListener<PageHost>},
+      {"showDevTools", None(), &Request<PageHost>},
+      {"closeDevTools", None(), &Request<PageHost>},
+      {"setFocus", None(), &Request<PageHost>},
+      // executeJavaScript checks its own mixed rule.
+      {"executeJavaScript", None(), &ExecuteJavaScript<PageHost, 2>},
+      {"bringToFront", None(), &Request<PageHost>},
+      {"goBack", None(), &Navigate<PageHost, kBackScript>},
+      {"goForward", None(), &Navigate<PageHost, kForwardScript>},
+      {"reload", None(), &Navigate<PageHost, kReloadScript>},
+      // A web process cannot bypass the cache: the browser process always reloads.
+      {"reloadIgnoreCache", None(), &Request<PageHost>},
+      {"stopLoad", None(), &Navigate<PageHost, kStopScript>},
+      {"print", None(), &Request<PageHost>},
+      {"printToPDF", ArgCheck::Forms(ArgCheck::Op::kAtMost, 1, {{{A::kString}}, {{A::kString, A::kObject}}}),
+       &PrintToPdf<PageHost>},
+      {"clearHistory", None(), &DoNothing},
+      {"setChild", E({A::kInt}), &SetChild},
+      {"setHeaderMap", E({A::kObject}), &SetHeaderMap<PageHost>},
+      {"clearHeaderMap", None(), &ClearHeaderMap<PageHost>},
+  };
+  return rows;
+}
+
+}  // namespace
+
+std::vector<ScriptProperty<PageHost>> PageProperties() {
+  return {
+      RO("name"), RO("type"), RO("isView"), RO("winName"), Live("canGoBack"), Live("canGoForward"),
+      Live("source"), Live("text"), RO("webSecurity"), RO("ignoreCertificateErrors"),
+      Live("mainFrameUrl"),
+      RW("url"), RW("width"), RW("height"), RW("top"), RW("left"), RW("visible"), RW("enabled"),
+      RW("akLeft"), RW("akTop"), RW("akRight"), RW("akBottom"), RW("dragType"), RW("zoomLevel"),
+      RW("customCss"), RW("defaultDownloadPath"), RW("showDownloadDlg"), RW("silentDownload"),
+  };
+}
+
+std::vector<ScriptMethod<PageHost>> PageMethods() { return MethodsOf<PageHost, &PageMethodRows>(); }
+
+}  // namespace duvo3
