@@ -5,6 +5,7 @@
 
 #include "engine/browser.h"
 #include "host/browser/browser_client.h"
+#include "host/browser/event_routing.h"
 #include "host/browser/listeners.h"
 #include "host/common/app_registry.h"
 #include "host/common/browser_identity.h"
@@ -169,6 +170,19 @@ std::shared_ptr<PageHost> PageOfBrowser(const BrowserEntry& entry) {
   return page;
 }
 
+// The page's options follow its browser: the url it went to, the zoom each load takes. Its
+// events come with the page's event senders.
+class PageBrowserOptions : public BrowserEventTarget {
+ public:
+  void SetUrlOption(const BrowserEntry& entry, const std::string& url) override {
+    if (std::shared_ptr<PageHost> page = PageOfBrowser(entry)) page->options().url = url;
+  }
+  std::optional<double> ZoomLevelOption(const BrowserEntry& entry) override {
+    if (std::shared_ptr<PageHost> page = PageOfBrowser(entry)) return page->options().zoomLevel;
+    return std::nullopt;
+  }
+};
+
 }  // namespace
 
 void ModifyPageProperty(PageHost& page, const std::string& property, const Json::Value& object) {
@@ -263,6 +277,7 @@ void LayoutAnchoredPages(WinHost& win, const Band& previous) {
 
 void InstallPageOperations() {
   InstallPageMessageExecutor();
+  SetBrowserEventTarget(kBrowserTypePage, std::make_shared<PageBrowserOptions>());
   // A page's close request (its document's window.close()) lets its browser close; the
   // browser's end ends the page.
   BrowserClient::SetCloseHandler(kBrowserTypePage,

@@ -11,6 +11,7 @@
 
 #include "engine/engine_fixture.h"
 #include "host/browser/browser_client.h"
+#include "host/browser/event_routing.h"
 #include "host/browser/listeners.h"
 #include "host/common/app_registry.h"
 #include "host/common/browser_identity.h"
@@ -434,6 +435,29 @@ TEST_F(PageTest, ACallThatCannotBeAnsweredReleasesItsCaller) {
   EXPECT_EQ(Run(Message(kPageSourceMessage, "p1", "w1", {kSender}, true)),
             ReplyRule::kAnsweredElsewhere);
   EXPECT_GT(DrainCallSemaphore(kSender), 0);
+}
+
+// With the page operations installed, the page's options follow its browser (the address it
+// went to, its zoom at each load) and the end of its browser ends the page.
+TEST_F(PageTest, ThePageFollowsItsBrowserAndEndsWithIt) {
+  InstallPageOperations();
+  WinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<PageHost> page = MakePage(win, "p1", PageOptionsAt(0, 0, 40, 40));
+  ASSERT_TRUE(page);
+  const int id = page->browser()->id();
+
+  RouteAddressChange(id, page->browser(), "about:blank#moved");
+  EXPECT_EQ(page->options().url, "about:blank#moved");
+  EXPECT_EQ(PageRecord("w1", "p1")["url"], "about:blank#moved");
+  page->options().zoomLevel = 2.0;
+  HandleLoadStart(id, page->browser(), "about:blank");
+  EXPECT_DOUBLE_EQ(page->browser()->ZoomLevel(), 2.0);
+
+  page->browser()->Destroy();
+  DrainEvents();
+  EXPECT_EQ(FindPage("w1", "p1"), nullptr);
+  EXPECT_TRUE(PageRecord("w1", "p1").isNull());
+  EXPECT_EQ(FindBrowserEntry(id).browserId, -1);
 }
 
 // A child window taken in by its X11 id lives inside the page's view; a handle the display
