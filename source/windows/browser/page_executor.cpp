@@ -43,8 +43,12 @@ void Continue(PageHost& page, const MessageSource&, const ObjectMessage& message
 
 void SetChild(PageHost& page, const MessageSource&, const ObjectMessage& message) {
   const Json::Value& handle = message.Argument(0);
-  if (!handle.isIntegral()) return;
-  AdoptChildWindow(page, static_cast<unsigned long>(handle.asLargestUInt()));
+  // A script's number may arrive written as a double.
+  if (handle.isIntegral()) {
+    AdoptChildWindow(page, static_cast<unsigned long>(handle.asLargestUInt()));
+  } else if (handle.isDouble() && handle.asDouble() >= 0) {
+    AdoptChildWindow(page, static_cast<unsigned long>(handle.asDouble()));
+  }
 }
 
 constexpr Row kPageMessages[] = {

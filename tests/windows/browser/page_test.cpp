@@ -474,7 +474,8 @@ TEST_F(PageTest, SetChildTakesInAWindowAndIgnoresABadHandle) {
   GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_realize(other);
   const Window child = GDK_WINDOW_XID(gtk_widget_get_window(other));
-  Run(Message(kPageSetChildMessage, "p1", "w1", {Json::UInt64{child}}));
+  // A script's number, written as a double.
+  Run(Message(kPageSetChildMessage, "p1", "w1", {static_cast<double>(child)}));
   Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
   Window root = 0;
   Window parent = 0;
