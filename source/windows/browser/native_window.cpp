@@ -212,6 +212,53 @@ GtkWidget* MakeNativeWindow(const WindowOptions& options, const std::string& tit
   return window;
 }
 
+namespace {
+
+constexpr const char* kOverlayBandKey = "duvo3-overlay-band";
+constexpr const char* kOverlayPositionedKey = "duvo3-overlay-positioned";
+
+// The overlay gives each child placed by PlaceOverlayChild its band; others keep GTK's place.
+gboolean OnChildPosition(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation, gpointer) {
+  return GuardCallback(
+      "OverlayChildPosition",
+      [&]() -> gboolean {
+        const auto* band =
+            static_cast<const Band*>(g_object_get_data(G_OBJECT(child), kOverlayBandKey));
+        if (band == nullptr) return FALSE;
+        *allocation = GdkRectangle{band->x, band->y, NativeExtent(band->width),
+                                   NativeExtent(band->height)};
+        return TRUE;
+      },
+      gboolean{FALSE});
+}
+
+}  // namespace
+
+void PlaceOverlayChild(GtkWidget* window, GtkWidget* child, const Band& band) {
+  GtkWidget* overlay = gtk_bin_get_child(GTK_BIN(window));
+  if (overlay == nullptr || !GTK_IS_OVERLAY(overlay)) return;
+  if (g_object_get_data(G_OBJECT(overlay), kOverlayPositionedKey) == nullptr) {
+    g_signal_connect(overlay, "get-child-position", G_CALLBACK(OnChildPosition), nullptr);
+    g_object_set_data(G_OBJECT(overlay), kOverlayPositionedKey, overlay);
+  }
+  g_object_set_data_full(G_OBJECT(child), kOverlayBandKey, new Band(band),
+                         [](gpointer data) { delete static_cast<Band*>(data); });
+  if (gtk_widget_get_parent(child) != overlay) gtk_overlay_add_overlay(GTK_OVERLAY(overlay), child);
+  gtk_widget_queue_resize(overlay);
+}
+
+std::optional<Band> OverlayChildBand(GtkWidget* child) {
+  const auto* band = static_cast<const Band*>(g_object_get_data(G_OBJECT(child), kOverlayBandKey));
+  if (band == nullptr) return std::nullopt;
+  return *band;
+}
+
+void RaiseOverlayChild(GtkWidget* child) {
+  GtkWidget* overlay = gtk_widget_get_parent(child);
+  if (overlay == nullptr || !GTK_IS_OVERLAY(overlay)) return;
+  gtk_overlay_reorder_overlay(GTK_OVERLAY(overlay), child, -1);
+}
+
 void ShowNativeWindow(GtkWidget* window, const WindowOptions& options) {
   if (std::optional<int> alpha = WindowAlpha(options)) {
     gtk_widget_set_opacity(window, *alpha / 255.0);

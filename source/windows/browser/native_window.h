@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include <optional>
 #include <string>
 
 #include "windows/browser/window_layout.h"
@@ -34,6 +35,13 @@ void ResizeNativeWindow(GtkWidget* window, const Size& size);
 // The cut corners of a frameless or painted-border window at its size.
 void ShapeNativeWindow(GtkWidget* window, const WindowOptions& options, const Size& size);
 void RaiseNativeWindow(GtkWidget* window);
+// Places `child` over the window's own view at `band` (coordinates of the window's overlay,
+// 0 pixels becoming 1), adding it above the others when it is not there yet.
+void PlaceOverlayChild(GtkWidget* window, GtkWidget* child, const Band& band);
+// Where the child was placed last; nothing for a widget that was never placed.
+std::optional<Band> OverlayChildBand(GtkWidget* child);
+// Puts the child above the window's other overlay children.
+void RaiseOverlayChild(GtkWidget* child);
 // Whether the window manager has the window maximised.
 bool IsNativeWindowMaximised(GtkWidget* window);
 

@@ -17,6 +17,7 @@
 #include "lib/base/content_types.h"
 #include "lib/base/text.h"
 #include "windows/browser/native_window.h"
+#include "windows/browser/page_core.h"
 #include "windows/browser/win_dialogs.h"
 #include "windows/browser/win_events.h"
 #include "windows/browser/win_executor.h"
@@ -42,6 +43,7 @@ void ForgetWin(const std::string& name) {
   BrowserWinObjects().erase(name);
   RegistryRemove(kRegistryKindWin, name);
   if (!win) return;
+  RemoveAllPages(*win);
   win->DropHeldDecisions();
   win->DestroyNativeWindow();
 }
@@ -426,7 +428,9 @@ void ArrangeWinChildren(WinHost& win, const Band& geometry) {
     ResizeNativeWindow(win.window(), *clamped);
     return;
   }
+  const Band previous = win.clientRect();
   PlaceWinBrowser(win, geometry);
+  LayoutAnchoredPages(win, previous);
 }
 
 void PlaceWinBrowser(WinHost& win, const Band& geometry) {
@@ -458,6 +462,7 @@ void PlaceWinBrowser(WinHost& win, const Band& geometry) {
 
 void InstallWindowOperations() {
   InstallWinMessageExecutor();
+  InstallPageOperations();
   RegisterWindowOperations(std::make_shared<NativeWindowOperations>());
   SetBrowserEventTarget(kBrowserTypeWin, std::make_shared<WinBrowserEvents>());
   // A close request of a window's browser (its page's window.close()) is the window's

@@ -58,14 +58,14 @@ void RemoveWinListener(const WinHost& win, const std::string& event);
 Listener FindWinListener(const WinHost& win, const std::string& event);
 
 // After a size change: a size beyond the limits is brought back within them where the window
-// stands; otherwise the new geometry is recorded.
+// stands; otherwise the new geometry is recorded and the anchored pages follow the view.
 void ArrangeWinChildren(WinHost& win, const Band& geometry);
 // Records the outer geometry in the options and the shared state; the normal-state geometry
 // follows while the window is in its normal state.
 void PlaceWinBrowser(WinHost& win, const Band& geometry);
 
-// Registers the window operations of the application messages and the handlers of window
-// browsers' close and events.
+// Registers the window operations of the application messages, the handlers of window
+// browsers' close and events, and the pages' operations.
 void InstallWindowOperations();
 
 }  // namespace duvo3

@@ -13,7 +13,9 @@
 #include "lib/base/app_values.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/text.h"
+#include "windows/browser/browser_rows.h"
 #include "windows/browser/dialog_rules.h"
+#include "windows/browser/page_core.h"
 #include "windows/browser/native_window.h"
 #include "windows/browser/win_core.h"
 #include "windows/browser/win_dialogs.h"
@@ -25,6 +27,7 @@ namespace duvo3 {
 namespace {
 
 using Row = ExecutorRow<WinHost>;
+using Shared = BrowserRows<WinHost>;
 
 int Number(const ObjectMessage& message, Json::ArrayIndex n) {
   const Json::Value& item = message.Argument(n);
@@ -33,16 +36,6 @@ int Number(const ObjectMessage& message, Json::ArrayIndex n) {
 
 GtkWindow* NativeOf(const WinHost& win) {
   return win.window() != nullptr ? GTK_WINDOW(win.window()) : nullptr;
-}
-
-// The operation of the window's own browser, when it has one.
-template <typename Operation>
-void WithBrowser(const WinHost& win, Operation operation) {
-  if (win.browser() && !win.browser()->closed()) operation(*win.browser());
-}
-
-void ExecuteJavaScript(WinHost& win, const MessageSource&, const ObjectMessage& message) {
-  RunScriptInFrame(win.browser(), FrameChoiceOf(message), ArgumentText(message, 0));
 }
 
 void ModifyProperty(WinHost& win, const MessageSource&, const ObjectMessage& message) {
@@ -62,39 +55,12 @@ void SetFocus(WinHost& win, const MessageSource&, const ObjectMessage&) {
   WithBrowser(win, [](Browser& browser) { browser.Focus(); });
 }
 
-void ShowDevTools(WinHost& win, const MessageSource&, const ObjectMessage&) {
-  if (DevMode()) WithBrowser(win, [](Browser& browser) { browser.ShowInspector(); });
+void CreatePage(WinHost& win, const MessageSource&, const ObjectMessage& message) {
+  CreatePageObject(win, ArgumentText(message, 0), ArgumentText(message, 1));
 }
 
-void CloseDevTools(WinHost& win, const MessageSource&, const ObjectMessage&) {
-  WithBrowser(win, [](Browser& browser) { browser.CloseInspector(); });
-}
-
-void Print(WinHost& win, const MessageSource&, const ObjectMessage&) {
-  // The print dialog runs a loop of its own until it closes: not inside the message's
-  // delivery, and only if the window is still there by then.
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT_IDLE,
-      [](gpointer data) -> gboolean {
-        GuardCallback("WinPrint", [&] {
-          std::shared_ptr<WinHost> shown = FindWin(*static_cast<std::string*>(data));
-          if (!shown) return;
-          GtkWindow* parent = NativeOf(*shown);
-          WithBrowser(*shown, [&](Browser& browser) { browser.RunPrintDialog(parent); });
-        });
-        return G_SOURCE_REMOVE;
-      },
-      new std::string(win.name()), [](gpointer data) { delete static_cast<std::string*>(data); });
-}
-
-void PrintToPdf(WinHost& win, const MessageSource&, const ObjectMessage& message) {
-  // The settings are read before anything prints: one of the wrong kind throws, and no file
-  // is written.
-  const bool hasSettings = message.arguments.size() > message.FirstArgumentIndex() + 1;
-  const PdfPageSetup setup =
-      PdfPageSetupOf(hasSettings ? ParseJsonText(ArgumentText(message, 1)) : Json::Value());
-  const std::string path = ArgumentText(message, 0);
-  WithBrowser(win, [&](Browser& browser) { browser.PrintToPdf(path, setup); });
+void RemovePage(WinHost& win, const MessageSource&, const ObjectMessage& message) {
+  RemovePageObject(win, ArgumentText(message, 0));
 }
 
 void Close(WinHost& win, const MessageSource&, const ObjectMessage&) { CloseWin(win); }
@@ -155,60 +121,6 @@ void Msg(WinHost& win, const MessageSource& source, const ObjectMessage& message
                  DialogCaller{source, message});
 }
 
-void GoBack(WinHost& win, const MessageSource&, const ObjectMessage&) {
-  WithBrowser(win, [](Browser& browser) { browser.GoBack(); });
-}
-
-void GoForward(WinHost& win, const MessageSource&, const ObjectMessage&) {
-  WithBrowser(win, [](Browser& browser) { browser.GoForward(); });
-}
-
-void Reload(WinHost& win, const MessageSource&, const ObjectMessage&) {
-  WithBrowser(win, [](Browser& browser) { browser.Reload(); });
-}
-
-void ReloadIgnoreCache(WinHost& win, const MessageSource&, const ObjectMessage&) {
-  WithBrowser(win, [](Browser& browser) { browser.ReloadIgnoreCache(); });
-}
-
-void StopLoad(WinHost& win, const MessageSource&, const ObjectMessage&) {
-  WithBrowser(win, [](Browser& browser) { browser.StopLoad(); });
-}
-
-void CanGoBack(WinHost& win, const MessageSource& source, const ObjectMessage& message) {
-  bool can = false;
-  WithBrowser(win, [&](Browser& browser) { can = browser.CanGoBack(); });
-  FileAnswer(source, message, can);
-}
-
-void CanGoForward(WinHost& win, const MessageSource& source, const ObjectMessage& message) {
-  bool can = false;
-  WithBrowser(win, [&](Browser& browser) { can = browser.CanGoForward(); });
-  FileAnswer(source, message, can);
-}
-
-void MainFrameUrl(WinHost& win, const MessageSource& source, const ObjectMessage& message) {
-  std::string url;
-  WithBrowser(win, [&](Browser& browser) { url = browser.Url(); });
-  FileAnswer(source, message, url);
-}
-
-// The window's own web process answers and releases the caller; when the message cannot go
-// there, the caller is released now rather than at its time-out.
-void ForwardToOwnBrowser(WinHost& win, const MessageSource& source, const ObjectMessage& message) {
-  bool sent = false;
-  WithBrowser(win, [&](Browser& browser) { sent = browser.SendProcessMessage(message); });
-  if (!sent) ReleaseCallSemaphore(source.browserId, message.sequence);
-}
-
-void AddListener(WinHost& win, const MessageSource& source, const ObjectMessage& message) {
-  AddWinListener(win, ArgumentText(message, 0), source.browserId, ArgumentFrameId(message, 1));
-}
-
-void RemoveListener(WinHost& win, const MessageSource&, const ObjectMessage& message) {
-  RemoveWinListener(win, ArgumentText(message, 0));
-}
-
 // A listener's decision completes what its event held, while the listener still exists
 // (a decision whose listener was removed leaves the action held).
 void Continue(WinHost& win, const MessageSource&, const ObjectMessage& message) {
@@ -217,41 +129,22 @@ void Continue(WinHost& win, const MessageSource&, const ObjectMessage& message) 
   ContinueWinEvent(win, event, message);
 }
 
-// The window's requests are made in its own browser's web process, whose request hook adds
-// the headers: it learns them from this message.
-void PublishHeaderMap(WinHost& win) {
-  if (!win.browser()) return;
-  ObjectMessage message = ObjectMessage::ForWin(kWinSetHeaderMapMessage, false, win.name());
-  message.Add(HeaderMapText(win.extraHeaders()));
-  SendToPeerProcess(PeerProcess::kRenderer, false, win.browser()->id(), message, kCallTimeout);
-}
-
-void SetHeaderMap(WinHost& win, const MessageSource&, const ObjectMessage& message) {
-  ApplyHeaderMapText(win.extraHeaders(), ArgumentText(message, 0));
-  PublishHeaderMap(win);
-}
-
-void ClearHeaderMap(WinHost& win, const MessageSource&, const ObjectMessage&) {
-  EmptyHeaderMap(win.extraHeaders());
-  PublishHeaderMap(win);
-}
-
 constexpr Row kWinMessages[] = {
-    // Pages in windows, IE pages and tab windows come later; their names are known already.
-    {kWinCreatePageMessage, ReplyRule::kNoReply, nullptr},
+    {kWinCreatePageMessage, ReplyRule::kNoReply, CreatePage},
+    {kWinRemovePageMessage, ReplyRule::kNoReply, RemovePage},
+    // IE pages and tab windows come later; their names are known already.
     {kWinCreateIEPageMessage, ReplyRule::kNoReply, nullptr},
-    {kWinRemovePageMessage, ReplyRule::kNoReply, nullptr},
     {kWinRemoveIEPageMessage, ReplyRule::kNoReply, nullptr},
     {kWinAddTabMessage, ReplyRule::kNoReply, nullptr},
     {kWinPinMessage, ReplyRule::kNoReply, nullptr},
-    {kWinExecuteJavaScriptMessage, ReplyRule::kNoReply, ExecuteJavaScript},
+    {kWinExecuteJavaScriptMessage, ReplyRule::kNoReply, Shared::ExecuteJavaScript},
     {kWinModifyPropertyMessage, ReplyRule::kNoReply, ModifyProperty},
     {kWinBringToFrontMessage, ReplyRule::kNoReply, BringToFront},
     {kWinSetFocusMessage, ReplyRule::kNoReply, SetFocus},
-    {kWinShowDevToolsMessage, ReplyRule::kNoReply, ShowDevTools},
-    {kWinCloseDevToolsMessage, ReplyRule::kNoReply, CloseDevTools},
-    {kWinPrintMessage, ReplyRule::kNoReply, Print},
-    {kWinPrintToPdfMessage, ReplyRule::kNoReply, PrintToPdf},
+    {kWinShowDevToolsMessage, ReplyRule::kNoReply, Shared::ShowDevTools},
+    {kWinCloseDevToolsMessage, ReplyRule::kNoReply, Shared::CloseDevTools},
+    {kWinPrintMessage, ReplyRule::kNoReply, Shared::Print},
+    {kWinPrintToPdfMessage, ReplyRule::kNoReply, Shared::PrintToPdf},
     {kWinCloseMessage, ReplyRule::kNoReply, Close},
     {kWinMoveMessage, ReplyRule::kNoReply, Move},
     // The dialogs answer and release their caller when they close.
@@ -259,31 +152,22 @@ constexpr Row kWinMessages[] = {
     {kWinFlashMessage, ReplyRule::kNoReply, Flash},
     {kWinSelectDirMessage, ReplyRule::kAnsweredLater, SelectDir},
     {kWinMsgMessage, ReplyRule::kAnsweredLater, Msg},
-    {kWinGoBackMessage, ReplyRule::kNoReply, GoBack},
-    {kWinGoForwardMessage, ReplyRule::kNoReply, GoForward},
-    {kWinReloadMessage, ReplyRule::kNoReply, Reload},
-    {kWinReloadIgnoreCacheMessage, ReplyRule::kNoReply, ReloadIgnoreCache},
-    {kWinStopLoadMessage, ReplyRule::kNoReply, StopLoad},
-    {kWinCanGoBackMessage, ReplyRule::kAnsweredNow, CanGoBack},
-    {kWinCanGoForwardMessage, ReplyRule::kAnsweredNow, CanGoForward},
-    {kWinSourceMessage, ReplyRule::kAnsweredElsewhere, ForwardToOwnBrowser},
-    {kWinTextMessage, ReplyRule::kAnsweredElsewhere, ForwardToOwnBrowser},
-    {kWinMainFrameUrlMessage, ReplyRule::kAnsweredNow, MainFrameUrl},
-    {kWinAddListenerMessage, ReplyRule::kNoReply, AddListener},
-    {kWinRemoveListenerMessage, ReplyRule::kNoReply, RemoveListener},
+    {kWinGoBackMessage, ReplyRule::kNoReply, Shared::GoBack},
+    {kWinGoForwardMessage, ReplyRule::kNoReply, Shared::GoForward},
+    {kWinReloadMessage, ReplyRule::kNoReply, Shared::Reload},
+    {kWinReloadIgnoreCacheMessage, ReplyRule::kNoReply, Shared::ReloadIgnoreCache},
+    {kWinStopLoadMessage, ReplyRule::kNoReply, Shared::StopLoad},
+    {kWinCanGoBackMessage, ReplyRule::kAnsweredNow, Shared::CanGoBack},
+    {kWinCanGoForwardMessage, ReplyRule::kAnsweredNow, Shared::CanGoForward},
+    {kWinSourceMessage, ReplyRule::kAnsweredElsewhere, Shared::ForwardToOwnBrowser},
+    {kWinTextMessage, ReplyRule::kAnsweredElsewhere, Shared::ForwardToOwnBrowser},
+    {kWinMainFrameUrlMessage, ReplyRule::kAnsweredNow, Shared::MainFrameUrl},
+    {kWinAddListenerMessage, ReplyRule::kNoReply, Shared::AddListener},
+    {kWinRemoveListenerMessage, ReplyRule::kNoReply, Shared::RemoveListener},
     {kContinuePrefix, ReplyRule::kNoReply, Continue},
-    {kWinSetHeaderMapMessage, ReplyRule::kNoReply, SetHeaderMap},
-    {kWinClearHeaderMapMessage, ReplyRule::kNoReply, ClearHeaderMap},
+    {kWinSetHeaderMapMessage, ReplyRule::kNoReply, Shared::SetHeaderMap},
+    {kWinClearHeaderMapMessage, ReplyRule::kNoReply, Shared::ClearHeaderMap},
 };
-
-// The row of a message: the "Continue_" row for every name with that prefix.
-const Row* RowOf(const std::string& name) {
-  const bool decision = name.rfind(kContinuePrefix, 0) == 0;
-  for (const Row& row : kWinMessages) {
-    if (decision ? row.name == std::string_view(kContinuePrefix) : name == row.name) return &row;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -292,22 +176,7 @@ std::span<const ExecutorRow<WinHost>> WinMessageTable() { return kWinMessages; }
 std::optional<ReplyRule> WinExecutor::Execute(const MessageSource& source,
                                               const ObjectMessage& message) {
   std::shared_ptr<WinHost> win = FindWin(message.ObjectName());
-  const Row* row = RowOf(message.name);
-  if (!win || row == nullptr) return std::nullopt;
-  bool handled = true;
-  try {
-    if (row->body) row->body(*win, source, message);
-  } catch (...) {
-    // Dropped without an answer, as a failed operation of a script's window is.
-    handled = false;
-  }
-  // A row that failed before its answerer took over leaves nobody else to release the caller.
-  const bool releasedElsewhere =
-      row->rule == ReplyRule::kAnsweredLater || row->rule == ReplyRule::kAnsweredElsewhere;
-  if (!handled && releasedElsewhere && message.Waits()) {
-    ReleaseCallSemaphore(source.browserId, message.sequence);
-  }
-  return row->rule;
+  return RunHostRow<WinHost>(win.get(), kWinMessages, source, message);
 }
 
 void InstallWinMessageExecutor() {

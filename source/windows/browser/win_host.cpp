@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 
 #include "engine/browser.h"
+#include "windows/browser/win_events.h"
 
 namespace duvo3 {
 
@@ -19,6 +20,8 @@ WinHost::~WinHost() {
   DropHeldDecisions();
   DestroyNativeWindow();
 }
+
+ObjectAddress WinHost::address() const { return WinObjectAddress(name_); }
 
 void WinHost::DropHeldDecisions() {
   // Taken out first: a decision's destructor may reach back into the window.

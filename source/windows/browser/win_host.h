@@ -16,7 +16,8 @@
 #include <json/json.h>
 
 #include "engine/browser.h"
-
+#include "lib/messaging/object_kind.h"
+#include "windows/browser/page_host.h"
 #include "windows/browser/window_layout.h"
 #include "windows/common/window_options.h"
 
@@ -32,7 +33,10 @@ class WinHost {
   WinHost& operator=(const WinHost&) = delete;
 
   const std::string& name() const { return name_; }
+  // Where the window's messages, answers and listeners are filed.
+  ObjectAddress address() const;
   WindowOptions& options() { return options_; }
+  const WindowOptions& options() const { return options_; }
   WindowOptions& normalOptions() { return normalOptions_; }
   const std::shared_ptr<Browser>& browser() const { return browser_; }
   GtkWidget* window() const { return window_; }
@@ -42,6 +46,8 @@ class WinHost {
   Band& clientRect() { return clientRect_; }
   // Null until a script sets the window's extra request headers.
   Json::Value& extraHeaders() { return extraHeaders_; }
+  // The window's pages, by name.
+  std::map<std::string, std::shared_ptr<PageHost>>& pages() { return pages_; }
 
   // Certificate decisions held for the window's listener, by CertificateKey.
   std::map<std::string, std::shared_ptr<CertificateDecision>>& pendingCertificates() {
@@ -65,6 +71,7 @@ class WinHost {
   GtkWidget* window_ = nullptr;
   Band clientRect_;
   Json::Value extraHeaders_;
+  std::map<std::string, std::shared_ptr<PageHost>> pages_;
   std::map<std::string, std::shared_ptr<CertificateDecision>> pendingCertificates_;
   std::optional<PopupRequest> stashedPopup_;
 };

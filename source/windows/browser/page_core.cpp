@@ -1,0 +1,294 @@
+#include "windows/browser/page_core.h"
+
+#include <memory>
+#include <string_view>
+
+#include "engine/browser.h"
+#include "host/browser/browser_client.h"
+#include "host/browser/event_routing.h"
+#include "host/browser/listeners.h"
+#include "host/common/app_registry.h"
+#include "host/common/browser_identity.h"
+#include "host/common/browser_types.h"
+#include "host/common/shared_state.h"
+#include "host/startup/browser_list.h"
+#include "lib/base/app_values.h"
+#include "lib/base/content_types.h"
+#include "lib/base/text.h"
+#include "windows/browser/native_window.h"
+#include "windows/browser/page_executor.h"
+#include "windows/browser/page_host.h"
+#include "windows/browser/win_host.h"
+#include "windows/common/json_members.h"
+
+namespace duvo3 {
+
+namespace {
+
+// The page's rectangle in the window's overlay: its options are relative to the window's
+// view, which sits inside the window's own border.
+Band OverlayBand(const WinHost& win, const PageOptions& options) {
+  const int inset = ViewInset(win.options());
+  return Band{inset + options.left, inset + options.top, options.width, options.height};
+}
+
+void PlacePageView(const PageHost& page) {
+  std::shared_ptr<WinHost> win = FindWin(page.winName());
+  if (!win || win->window() == nullptr || !page.browser()) return;
+  PlaceOverlayChild(win->window(), page.browser()->widget(),
+                    OverlayBand(*win, page.options()));
+}
+
+GtkWidget* ViewOf(const PageHost& page) {
+  return page.browser() && !page.browser()->closed() ? page.browser()->widget() : nullptr;
+}
+
+void ShowPageView(const PageHost& page, bool visible) {
+  if (GtkWidget* view = ViewOf(page)) gtk_widget_set_visible(view, visible);
+}
+
+// Drops the page's listeners and record and destroys its view. Taken out of its window
+// first: the browser's end reaches back for the page and finds it gone.
+void ForgetPage(WinHost& win, const std::string& name) {
+  auto found = win.pages().find(name);
+  std::shared_ptr<PageHost> page = found != win.pages().end() ? found->second : nullptr;
+  if (page) win.pages().erase(found);
+  Listeners().RemoveObject(ObjectAddress{ObjectKind::kPage, name, win.name()});
+  RegistryRemove(kRegistryKindPage, name, win.name());
+  if (page && page->browser() && !page->browser()->closed()) page->browser()->Destroy();
+}
+
+// The page property operations: each applies the object's member of its name and says
+// whether the member is then recorded.
+enum class Recorded { kYes, kNo };
+using PropertyBody = Recorded (*)(PageHost& page, const Json::Value& object, const char* name);
+struct PropertyRow {
+  const char* name;
+  PropertyBody body;
+};
+
+int& GeometryOption(PageOptions& options, std::string_view name) {
+  if (name == "left") return options.left;
+  if (name == "top") return options.top;
+  if (name == "width") return options.width;
+  return options.height;
+}
+
+bool& AnchorOption(PageOptions& options, std::string_view name) {
+  if (name == "akLeft") return options.akLeft;
+  if (name == "akTop") return options.akTop;
+  if (name == "akRight") return options.akRight;
+  return options.akBottom;
+}
+
+Recorded SetGeometry(PageHost& page, const Json::Value& object, const char* name) {
+  const int value = JsonGetInt(object, name, 0);
+  int& option = GeometryOption(page.options(), name);
+  if (value == option) return Recorded::kNo;
+  option = value;
+  PlacePageView(page);
+  return Recorded::kYes;
+}
+
+Recorded SetAnchor(PageHost& page, const Json::Value& object, const char* name) {
+  const bool value = JsonGetBool(object, name, false);
+  bool& option = AnchorOption(page.options(), name);
+  if (value == option) return Recorded::kNo;
+  option = value;
+  return Recorded::kYes;
+}
+
+Recorded SetVisible(PageHost& page, const Json::Value& object, const char* name) {
+  const bool value = JsonGetBool(object, name, false);
+  if (value == page.options().visible) return Recorded::kNo;
+  page.options().visible = value;
+  ShowPageView(page, value);
+  return Recorded::kYes;
+}
+
+Recorded SetUrl(PageHost& page, const Json::Value& object, const char* name) {
+  std::string url = JsonGetString(object, name, "");
+  NormalizePageUrl(url);
+  page.options().url = url;
+  if (page.browser() && !page.browser()->closed()) page.browser()->LoadUrl(url);
+  return Recorded::kYes;
+}
+
+Recorded SetEnabled(PageHost& page, const Json::Value& object, const char* name) {
+  page.options().enabled = JsonGetBool(object, name, false);
+  if (GtkWidget* view = ViewOf(page)) gtk_widget_set_sensitive(view, page.options().enabled);
+  return Recorded::kYes;
+}
+
+Recorded SetZoomLevel(PageHost& page, const Json::Value& object, const char* name) {
+  page.options().zoomLevel = JsonGetDouble(object, name, 0);
+  if (page.browser() && !page.browser()->closed()) {
+    page.browser()->SetZoomLevel(page.options().zoomLevel);
+  }
+  return Recorded::kYes;
+}
+
+Recorded SetDefaultDownloadPath(PageHost& page, const Json::Value& object, const char* name) {
+  page.options().defaultDownloadPath = JsonGetString(object, name, "");
+  return Recorded::kYes;
+}
+
+Recorded SetShowDownloadDlg(PageHost& page, const Json::Value& object, const char* name) {
+  page.options().showDownloadDlg = JsonGetBool(object, name, false);
+  return Recorded::kYes;
+}
+
+constexpr PropertyRow kPageProperties[] = {
+    {"top", SetGeometry},
+    {"left", SetGeometry},
+    {"width", SetGeometry},
+    {"height", SetGeometry},
+    {"url", SetUrl},
+    {"visible", SetVisible},
+    {"enabled", SetEnabled},
+    {"zoomLevel", SetZoomLevel},
+    {"akLeft", SetAnchor},
+    {"akTop", SetAnchor},
+    {"akRight", SetAnchor},
+    {"akBottom", SetAnchor},
+    {"defaultDownloadPath", SetDefaultDownloadPath},
+    {"showDownloadDlg", SetShowDownloadDlg},
+};
+
+// Writes the members into the page's record, when it has one.
+void RecordPageMembers(const PageHost& page, const Json::Value& members) {
+  Json::Value record = RegistryGet(kRegistryKindPage, page.name(), page.winName());
+  if (!record.isObject()) return;
+  for (const std::string& member : members.getMemberNames()) record[member] = members[member];
+  RegistryPut(kRegistryKindPage, record, page.winName());
+}
+
+// The page whose own browser this is, or null.
+std::shared_ptr<PageHost> PageOfBrowser(const BrowserEntry& entry) {
+  std::shared_ptr<PageHost> page = FindPage(entry.pname, entry.name);
+  if (!page || !page->browser() || page->browser()->id() != entry.browserId) return nullptr;
+  return page;
+}
+
+// The page's options follow its browser: the url it went to, the zoom each load takes. Its
+// events come with the page's event senders.
+class PageBrowserOptions : public BrowserEventTarget {
+ public:
+  void SetUrlOption(const BrowserEntry& entry, const std::string& url) override {
+    if (std::shared_ptr<PageHost> page = PageOfBrowser(entry)) page->options().url = url;
+  }
+  std::optional<double> ZoomLevelOption(const BrowserEntry& entry) override {
+    if (std::shared_ptr<PageHost> page = PageOfBrowser(entry)) return page->options().zoomLevel;
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+void ModifyPageProperty(PageHost& page, const std::string& property, const Json::Value& object) {
+  for (const PropertyRow& row : kPageProperties) {
+    if (property != row.name) continue;
+    if (row.body(page, object, row.name) == Recorded::kNo) return;
+    break;
+  }
+  Json::Value member(Json::objectValue);
+  member[property] = object.isObject() ? object[property] : Json::Value();
+  RecordPageMembers(page, member);
+}
+
+bool CreatePageObject(WinHost& win, const std::string& name, const std::string& optionsText) {
+  if (name.empty() || optionsText.empty() || win.pages().count(name) != 0) return false;
+  Json::Value object = ParseJsonText(optionsText);
+  PageOptions options = ParsePageOptions(object);
+  std::string url = options.url;
+  NormalizePageUrl(url);
+  options.url = url;
+
+  BrowserOptions browserOptions;
+  browserOptions.runHidden = !options.visible;
+  browserOptions.developerExtras = DevMode();
+  std::shared_ptr<Browser> browser = Browser::Create(browserOptions, BrowserClientInstance());
+  if (!browser) return false;
+
+  auto page = std::make_shared<PageHost>(name, win.name(), options, browser);
+  win.pages()[name] = page;
+  AddBrowserEntry(browser->id(), kBrowserTypePage, name, win.name());
+  // The web process learns whose page this is from the record before the page loads.
+  RecordBrowserIdentity(BrowserIdentity{browser->id(), kBrowserTypePage, name, win.name()});
+  object["name"] = name;
+  object["winName"] = win.name();
+  object["browserId"] = browser->id();
+  RegistryPut(kRegistryKindPage, object, win.name());
+
+  PlacePageView(*page);
+  GtkWidget* view = browser->widget();
+  RaiseOverlayChild(view);
+  gtk_widget_set_visible(view, options.visible);
+  gtk_widget_set_sensitive(view, options.enabled);
+  if (options.zoomLevel != 0) browser->SetZoomLevel(options.zoomLevel);
+  browser->LoadUrl(url);
+  return true;
+}
+
+bool RemovePageObject(WinHost& win, const std::string& name) {
+  if (name.empty()) return false;
+  ForgetPage(win, name);
+  return true;
+}
+
+void RemoveAllPages(WinHost& win) {
+  while (!win.pages().empty()) ForgetPage(win, win.pages().begin()->first);
+}
+
+Band AnchoredPageBand(const PageOptions& options, const Band& previous, const Band& current) {
+  const int dw = current.width - previous.width;
+  const int dh = current.height - previous.height;
+  Band band{options.left, options.top, options.width, options.height};
+  if (options.akRight && !options.akLeft) band.x += dw;
+  if (options.akBottom && !options.akTop) band.y += dh;
+  if (options.akLeft && options.akRight) band.width += dw;
+  if (options.akTop && options.akBottom) band.height += dh;
+  return band;
+}
+
+void LayoutAnchoredPages(WinHost& win, const Band& previous) {
+  if (previous == Band{}) return;
+  for (const auto& [name, page] : win.pages()) {
+    PageOptions& options = page->options();
+    if (!options.akLeft && !options.akTop && !options.akRight && !options.akBottom) continue;
+    const Band band = AnchoredPageBand(options, previous, win.clientRect());
+    if (band == Band{options.left, options.top, options.width, options.height}) continue;
+    options.left = band.x;
+    options.top = band.y;
+    options.width = band.width;
+    options.height = band.height;
+    PlacePageView(*page);
+    if (options.visible) {
+      if (GtkWidget* view = ViewOf(*page)) RaiseOverlayChild(view);
+    }
+    Json::Value members(Json::objectValue);
+    members["left"] = band.x;
+    members["top"] = band.y;
+    members["width"] = band.width;
+    members["height"] = band.height;
+    RecordPageMembers(*page, members);
+  }
+}
+
+void InstallPageOperations() {
+  InstallPageMessageExecutor();
+  SetBrowserEventTarget(kBrowserTypePage, std::make_shared<PageBrowserOptions>());
+  // A page's close request (its document's window.close()) lets its browser close; the
+  // browser's end ends the page.
+  BrowserClient::SetCloseHandler(kBrowserTypePage,
+                                 [](const BrowserEntry&, const std::shared_ptr<Browser>&) {
+                                   return false;
+                                 });
+  BrowserClient::SetBeforeCloseHandler(
+      kBrowserTypePage, [](const BrowserEntry& entry, const std::shared_ptr<Browser>&) {
+        if (!PageOfBrowser(entry)) return;
+        if (std::shared_ptr<WinHost> win = FindWin(entry.pname)) ForgetPage(*win, entry.name);
+      });
+}
+
+}  // namespace duvo3

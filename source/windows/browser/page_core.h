@@ -1,0 +1,54 @@
+// What the browser process does with a window's pages: make one (its own view over the
+// window's view, its record and browser entry), remove it, change its properties, and move
+// the anchored pages when the window's size changes.
+//
+// Used on the main thread only.
+#pragma once
+
+#include <string>
+
+#include <json/json.h>
+
+#include "windows/browser/window_layout.h"
+#include "windows/common/page_options.h"
+
+namespace duvo3 {
+
+class PageHost;
+class WinHost;
+
+// Makes the page's own browser over the window's view at the options' rectangle (relative to
+// the window's view), keeps it in the window's pages, records it ("page" record with "name",
+// "winName" and "browserId") and its browser's identity, raises it, hides it when not
+// visible, makes it insensitive when not enabled and loads the normalised url. False for an
+// empty name or option text, a name the window already holds, or a browser that cannot be
+// made.
+bool CreatePageObject(WinHost& win, const std::string& name, const std::string& optionsText);
+// Destroys the page's view and drops the page and its record; true also for a page the
+// window does not have, false only for an empty name.
+bool RemovePageObject(WinHost& win, const std::string& name);
+// The window's end: every page goes with it.
+void RemoveAllPages(WinHost& win);
+
+// Applies the page property `property` from `object`'s member of that name and then records
+// the member in the page's record:
+// - "left", "top", "width", "height", "visible", "akLeft", "akTop", "akRight", "akBottom":
+//   equal to the current value, nothing at all (not even the record); else stored, and the
+//   geometry moves the view, visibility shows or hides it (anchors only are stored).
+// - "url" (normalised, loaded even when unchanged), "enabled", "zoomLevel",
+//   "defaultDownloadPath", "showDownloadDlg": stored and applied.
+// - any other name: only recorded.
+void ModifyPageProperty(PageHost& page, const std::string& property, const Json::Value& object);
+
+// The page's rectangle after its window's view went from `previous` to `current`: anchored
+// right only, it moves with the right edge; left and right, it grows; the same downwards.
+// Both rectangles are of the window's view, so nothing drifts whatever the window's frame.
+Band AnchoredPageBand(const PageOptions& options, const Band& previous, const Band& current);
+// Moves the window's anchored pages for its view's change from `previous` (nothing when
+// `previous` is all zero) to its current client rectangle, and records their geometry.
+void LayoutAnchoredPages(WinHost& win, const Band& previous);
+
+// Registers the "page" executor and the handlers of page browsers' close.
+void InstallPageOperations();
+
+}  // namespace duvo3

@@ -1,0 +1,111 @@
+#include "windows/browser/page_executor.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "engine/browser.h"
+#include "host/browser/browser_client.h"
+#include "host/browser/listeners.h"
+#include "host/common/protocol/page_protocol.h"
+#include "lib/base/text.h"
+#include "windows/browser/browser_rows.h"
+#include "windows/browser/native_window.h"
+#include "windows/browser/page_core.h"
+#include "windows/browser/page_host.h"
+
+namespace duvo3 {
+
+namespace {
+
+using Row = ExecutorRow<PageHost>;
+using Shared = BrowserRows<PageHost>;
+
+void ModifyProperty(PageHost& page, const MessageSource&, const ObjectMessage& message) {
+  ModifyPageProperty(page, ArgumentText(message, 0), ParseJsonText(ArgumentText(message, 1)));
+}
+
+void BringToFront(PageHost& page, const MessageSource&, const ObjectMessage&) {
+  WithBrowser(page, [](Browser& browser) { RaiseOverlayChild(browser.widget()); });
+}
+
+void SetFocus(PageHost& page, const MessageSource&, const ObjectMessage&) {
+  WithBrowser(page, [](Browser& browser) { browser.Focus(); });
+}
+
+// Events of pages come later: a decision whose listener exists is accepted and has nothing
+// held to complete yet.
+void Continue(PageHost& page, const MessageSource&, const ObjectMessage& message) {
+  const std::string event = message.name.substr(std::char_traits<char>::length(kContinuePrefix));
+  if (!Listeners().Find(page.address(), event).exists()) return;
+}
+
+void SetChild(PageHost& page, const MessageSource&, const ObjectMessage& message) {
+  const Json::Value& handle = message.Argument(0);
+  // A script's number may arrive written as a double.
+  if (handle.isIntegral()) {
+    AdoptChildWindow(page, static_cast<unsigned long>(handle.asLargestUInt()));
+  } else if (handle.isDouble() && handle.asDouble() >= 0) {
+    AdoptChildWindow(page, static_cast<unsigned long>(handle.asDouble()));
+  }
+}
+
+constexpr Row kPageMessages[] = {
+    {kPageExecuteJavaScriptMessage, ReplyRule::kNoReply, Shared::ExecuteJavaScript},
+    {kPageModifyPropertyMessage, ReplyRule::kNoReply, ModifyProperty},
+    {kPageBringToFrontMessage, ReplyRule::kNoReply, BringToFront},
+    {kPageSetFocusMessage, ReplyRule::kNoReply, SetFocus},
+    {kPageShowDevToolsMessage, ReplyRule::kNoReply, Shared::ShowDevTools},
+    {kPageCloseDevToolsMessage, ReplyRule::kNoReply, Shared::CloseDevTools},
+    {kPagePrintMessage, ReplyRule::kNoReply, Shared::Print},
+    {kPagePrintToPdfMessage, ReplyRule::kNoReply, Shared::PrintToPdf},
+    {kPageGoBackMessage, ReplyRule::kNoReply, Shared::GoBack},
+    {kPageGoForwardMessage, ReplyRule::kNoReply, Shared::GoForward},
+    {kPageReloadMessage, ReplyRule::kNoReply, Shared::Reload},
+    {kPageReloadIgnoreCacheMessage, ReplyRule::kNoReply, Shared::ReloadIgnoreCache},
+    {kPageStopLoadMessage, ReplyRule::kNoReply, Shared::StopLoad},
+    {kPageCanGoBackMessage, ReplyRule::kAnsweredNow, Shared::CanGoBack},
+    {kPageCanGoForwardMessage, ReplyRule::kAnsweredNow, Shared::CanGoForward},
+    {kPageSourceMessage, ReplyRule::kAnsweredElsewhere, Shared::ForwardToOwnBrowser},
+    {kPageTextMessage, ReplyRule::kAnsweredElsewhere, Shared::ForwardToOwnBrowser},
+    {kPageMainFrameUrlMessage, ReplyRule::kAnsweredNow, Shared::MainFrameUrl},
+    {kPageAddListenerMessage, ReplyRule::kNoReply, Shared::AddListener},
+    {kPageRemoveListenerMessage, ReplyRule::kNoReply, Shared::RemoveListener},
+    {kContinuePrefix, ReplyRule::kNoReply, Continue},
+    {kPageSetChildMessage, ReplyRule::kNoReply, SetChild},
+    {kPageSetHeaderMapMessage, ReplyRule::kNoReply, Shared::SetHeaderMap},
+    {kPageClearHeaderMapMessage, ReplyRule::kNoReply, Shared::ClearHeaderMap},
+};
+
+}  // namespace
+
+std::span<const ExecutorRow<PageHost>> PageMessageTable() { return kPageMessages; }
+
+void AdoptChildWindow(PageHost& page, unsigned long child) {
+  if (!page.browser() || page.browser()->closed()) return;
+  GtkWidget* view = page.browser()->widget();
+  if (!gtk_widget_get_realized(view)) gtk_widget_realize(view);
+  GdkWindow* surface = gtk_widget_get_window(view);
+  GdkDisplay* display = gdk_display_get_default();
+  if (surface == nullptr || display == nullptr || !GDK_IS_X11_DISPLAY(display)) return;
+  // The view's window gets an X window of its own to hold the child.
+  if (!gdk_window_ensure_native(surface)) return;
+  // A handle the display does not know raises an X error, which would end the process
+  // untrapped: it is caught here and the request is dropped.
+  gdk_x11_display_error_trap_push(display);
+  XReparentWindow(GDK_DISPLAY_XDISPLAY(display), child, GDK_WINDOW_XID(surface), 0, 0);
+  gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+std::optional<ReplyRule> PageExecutor::Execute(const MessageSource& source,
+                                               const ObjectMessage& message) {
+  std::shared_ptr<PageHost> page = FindPage(message.WindowName(), message.ObjectName());
+  return RunHostRow<PageHost>(page.get(), kPageMessages, source, message);
+}
+
+void InstallPageMessageExecutor() {
+  BrowserClient::SetExecutor(ObjectKind::kPage, std::make_shared<PageExecutor>());
+}
+
+}  // namespace duvo3

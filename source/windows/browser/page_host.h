@@ -1,0 +1,48 @@
+// A page as the browser process holds it: a view of its own placed inside its window's view,
+// with its options and extra request headers. A window keeps its pages by name
+// (WinHost::pages).
+//
+// Used on the main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <json/json.h>
+
+#include "engine/browser.h"
+#include "lib/messaging/object_kind.h"
+#include "windows/common/page_options.h"
+
+namespace duvo3 {
+
+class PageHost {
+ public:
+  // The options' name becomes the page's name.
+  PageHost(std::string name, std::string winName, PageOptions options,
+           std::shared_ptr<Browser> browser);
+  PageHost(const PageHost&) = delete;
+  PageHost& operator=(const PageHost&) = delete;
+
+  const std::string& name() const { return name_; }
+  const std::string& winName() const { return winName_; }
+  // Where the page's messages, answers and listeners are filed.
+  ObjectAddress address() const;
+  PageOptions& options() { return options_; }
+  const PageOptions& options() const { return options_; }
+  const std::shared_ptr<Browser>& browser() const { return browser_; }
+  // Null until a script sets the page's extra request headers.
+  Json::Value& extraHeaders() { return extraHeaders_; }
+
+ private:
+  std::string name_;
+  std::string winName_;
+  PageOptions options_;
+  std::shared_ptr<Browser> browser_;
+  Json::Value extraHeaders_;
+};
+
+// The page of that name in the window of that name, or null.
+std::shared_ptr<PageHost> FindPage(const std::string& winName, const std::string& pageName);
+
+}  // namespace duvo3

@@ -1,0 +1,491 @@
+// A window's pages in the browser process, on real native windows and views of the test
+// display: creation with its records and placement, the anchored layout over resizes,
+// property changes, removal, the page's messages and a child window taken in.
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/engine_fixture.h"
+#include "host/browser/browser_client.h"
+#include "host/browser/event_routing.h"
+#include "host/browser/listeners.h"
+#include "host/common/app_registry.h"
+#include "host/common/browser_identity.h"
+#include "host/common/browser_types.h"
+#include "host/common/call_semaphore.h"
+#include "host/common/peer_messaging.h"
+#include "host/common/protocol/page_protocol.h"
+#include "host/common/protocol/win_protocol.h"
+#include "host/common/reply_store.h"
+#include "host/common/shared_state.h"
+#include "host/common/shared_state_fixture.h"
+#include "host/startup/browser_list.h"
+#include "lib/base/app_values.h"
+#include "lib/base/text.h"
+#include "windows/browser/native_window.h"
+#include "windows/browser/page_core.h"
+#include "windows/browser/page_executor.h"
+#include "windows/browser/page_host.h"
+#include "windows/browser/win_core.h"
+#include "windows/browser/win_executor.h"
+#include "windows/browser/win_host.h"
+
+// The X11 headers come last: their macros would rename the test framework's own names.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+namespace duvo3 {
+namespace {
+
+// Far above the ids of the pages' browsers that the tests make.
+constexpr int kSender = 9041;
+constexpr int kFramed = 2;
+constexpr int kFrameless = 0;
+
+void DrainEvents() {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+// Runs the loop until `done` holds or two seconds pass.
+bool RunUntil(const std::function<bool()>& done) {
+  const gint64 end = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+  while (!done() && g_get_monotonic_time() < end) g_main_context_iteration(nullptr, FALSE);
+  return done();
+}
+
+std::string OptionsText(const Json::Value& options) { return JsonToText(options); }
+
+Json::Value PageOptionsAt(int left, int top, int width, int height) {
+  Json::Value options(Json::objectValue);
+  options["url"] = "about:blank";
+  options["left"] = left;
+  options["top"] = top;
+  options["width"] = width;
+  options["height"] = height;
+  return options;
+}
+
+class PageTest : public SharedStateTest {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new std::string(StartTestEngine("/tmp/duvo3-page-test-XXXXXX"));
+    client_ = new std::shared_ptr<BrowserClient>(BrowserClient::Create());
+  }
+
+  void SetUp() override {
+    SharedStateTest::SetUp();
+    ASSERT_FALSE(folder_->empty());
+    AppName() = "page-test-app";
+    Listeners().Clear();
+    OpenSharedState(kSender);
+    CreateCallSemaphore(kSender);
+    DrainCallSemaphore(kSender);
+  }
+  void TearDown() override {
+    for (const auto& [name, win] : BrowserWinObjects()) RemoveAllPages(*win);
+    BrowserWinObjects().clear();
+    Listeners().Clear();
+    DrainEvents();
+    AppName() = kDefaultAppName;
+    SharedStateTest::TearDown();
+  }
+
+  // A shown window of that frame whose own view is a plain widget, recorded and placed as a
+  // made window is.
+  WinHost& MakeWin(const std::string& name, int borderStyle) {
+    WindowOptions options;
+    options.borderStyle = borderStyle;
+    options.left = 50;
+    options.top = 40;
+    options.width = 400;
+    options.height = 300;
+    options.maxWidth = 900;
+    options.maxHeight = 800;
+    GtkWidget* window = MakeNativeWindow(options, name, gtk_label_new(""));
+    auto win = std::make_shared<WinHost>(name, options, nullptr, window);
+    win->normalOptions() = options;
+    BrowserWinObjects()[name] = win;
+    Json::Value record(Json::objectValue);
+    record["name"] = name;
+    RegistryPut(kRegistryKindWin, record);
+    PlaceWinBrowser(*win, Band{options.left, options.top, options.width, options.height});
+    ShowNativeWindow(window, options);
+    RunUntil([&] { return gtk_widget_get_mapped(window); });
+    return *win;
+  }
+
+  static std::shared_ptr<PageHost> MakePage(WinHost& win, const std::string& name,
+                                            const Json::Value& options) {
+    EXPECT_TRUE(CreatePageObject(win, name, OptionsText(options)));
+    return FindPage(win.name(), name);
+  }
+
+  // Where the page's view is drawn, from the outer edge of its window.
+  static Band DrawnBand(const PageHost& page) {
+    GtkWidget* view = page.browser()->widget();
+    GtkWidget* top = gtk_widget_get_toplevel(view);
+    int x = 0;
+    int y = 0;
+    gtk_widget_translate_coordinates(view, top, 0, 0, &x, &y);
+    return Band{x, y, gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view)};
+  }
+
+  static bool DrawnAt(const PageHost& page, const Band& band) {
+    return RunUntil([&] { return DrawnBand(page) == band; });
+  }
+
+  // Resizes the window for real and waits for its view to follow.
+  static void Resize(WinHost& win, int width, int height) {
+    ResizeNativeWindow(win.window(), Size{width, height});
+    const int inset = ViewInset(win.options());
+    ASSERT_TRUE(RunUntil([&] {
+      return win.clientRect().width == width - 2 * inset &&
+             win.clientRect().height == height - 2 * inset;
+    })) << "the window did not take " << width << "x" << height;
+  }
+
+  static Json::Value PageRecord(const std::string& winName, const std::string& name) {
+    return RegistryGet(kRegistryKindPage, name, winName);
+  }
+
+  std::optional<ReplyRule> Run(const ObjectMessage& message) {
+    return executor_.Execute(MessageSource{kSender, nullptr}, message);
+  }
+
+  static ObjectMessage Message(const std::string& name, const std::string& page,
+                               const std::string& winName, std::vector<Json::Value> items = {},
+                               bool wait = false) {
+    ObjectMessage message = ObjectMessage::ForPage(name, wait, page, winName);
+    for (const Json::Value& item : items) message.Add(item);
+    return message;
+  }
+
+  PageExecutor executor_;
+  static std::string* folder_;
+  static std::shared_ptr<BrowserClient>* client_;
+};
+
+std::string* PageTest::folder_ = nullptr;
+std::shared_ptr<BrowserClient>* PageTest::client_ = nullptr;
+
+// A made page is its own browser over the window's view, known to the browser list, its
+// identity and the registry as a page of its window, and drawn at its rectangle measured from
+// the window's view (which sits inside a frameless window's border).
+TEST_F(PageTest, CreationRecordsThePageAndPlacesItsViewInsideTheWindowsView) {
+  struct Case {
+    int borderStyle;
+    Band drawn;
+  };
+  const Case cases[] = {{kFrameless, Band{11, 21, 120, 80}}, {kFramed, Band{10, 20, 120, 80}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("style " + std::to_string(c.borderStyle));
+    WinHost& win = MakeWin("w1", c.borderStyle);
+    std::shared_ptr<PageHost> page = MakePage(win, "p1", PageOptionsAt(10, 20, 120, 80));
+    ASSERT_TRUE(page);
+    const int id = page->browser()->id();
+
+    const Json::Value record = PageRecord("w1", "p1");
+    EXPECT_EQ(record["name"], "p1");
+    EXPECT_EQ(record["winName"], "w1");
+    EXPECT_EQ(record["browserId"], id);
+    EXPECT_EQ(record["left"], 10);
+    const BrowserEntry entry = FindBrowserEntry(id);
+    EXPECT_EQ(entry.type, kBrowserTypePage);
+    EXPECT_EQ(entry.name, "p1");
+    EXPECT_EQ(entry.pname, "w1");
+    const std::optional<BrowserIdentity> identity = ReadBrowserIdentity(id);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->type, kBrowserTypePage);
+    EXPECT_EQ(identity->pname, "w1");
+
+    EXPECT_EQ(gtk_widget_get_toplevel(page->browser()->widget()), win.window());
+    EXPECT_TRUE(DrawnAt(*page, c.drawn)) << DrawnBand(*page).x << "," << DrawnBand(*page).y;
+    // A second page of the same name is refused and the first stays.
+    EXPECT_FALSE(CreatePageObject(win, "p1", OptionsText(PageOptionsAt(0, 0, 5, 5))));
+    EXPECT_EQ(FindPage("w1", "p1"), page);
+    RemoveAllPages(win);
+    BrowserWinObjects().clear();
+  }
+}
+
+TEST_F(PageTest, CreationRefusesAnEmptyNameOrOptionText) {
+  WinHost& win = MakeWin("w1", kFramed);
+  EXPECT_FALSE(CreatePageObject(win, "", OptionsText(PageOptionsAt(0, 0, 5, 5))));
+  EXPECT_FALSE(CreatePageObject(win, "p1", ""));
+  EXPECT_TRUE(win.pages().empty());
+}
+
+// A page made hidden or disabled exists and stays so; the newest page is on top.
+TEST_F(PageTest, CreationHidesDisablesAndRaisesByTheOptions) {
+  WinHost& win = MakeWin("w1", kFramed);
+  Json::Value hidden = PageOptionsAt(0, 0, 50, 50);
+  hidden["visible"] = false;
+  hidden["enabled"] = false;
+  std::shared_ptr<PageHost> first = MakePage(win, "hidden", hidden);
+  std::shared_ptr<PageHost> second = MakePage(win, "shown", PageOptionsAt(0, 0, 50, 50));
+  ASSERT_TRUE(first && second);
+  DrainEvents();
+  EXPECT_FALSE(gtk_widget_get_visible(first->browser()->widget()));
+  EXPECT_FALSE(gtk_widget_get_sensitive(first->browser()->widget()));
+  EXPECT_TRUE(gtk_widget_get_visible(second->browser()->widget()));
+  EXPECT_TRUE(PageRecord("w1", "hidden").isObject());
+
+  GtkWidget* overlay = gtk_bin_get_child(GTK_BIN(win.window()));
+  auto topmost = [&] {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(overlay));
+    GtkWidget* last = GTK_WIDGET(g_list_last(children)->data);
+    g_list_free(children);
+    return last;
+  };
+  EXPECT_EQ(topmost(), second->browser()->widget());
+  Run(Message(kPageBringToFrontMessage, "hidden", "w1"));
+  EXPECT_EQ(topmost(), first->browser()->widget());
+}
+
+// Anchored left and right a page grows with its view, right only it moves, without anchors it
+// stays, downwards alike; sizes back and forth never drift, whatever the window's frame.
+TEST_F(PageTest, AnchoredPagesFollowTheViewOverRepeatedResizes) {
+  struct Anchor {
+    const char* name;
+    bool left, top, right, bottom;
+    Band grown;  // after the view grew by 100 x 60
+  };
+  const Anchor anchors[] = {
+      {"left+right, top+bottom", true, true, true, true, Band{10, 20, 220, 140}},
+      {"right, bottom", false, false, true, true, Band{110, 80, 120, 80}},
+      {"none", false, false, false, false, Band{10, 20, 120, 80}},
+  };
+  for (int style : {kFramed, kFrameless}) {
+    SCOPED_TRACE("style " + std::to_string(style));
+    WinHost& win = MakeWin("w1", style);
+    for (const Anchor& a : anchors) {
+      Json::Value options = PageOptionsAt(10, 20, 120, 80);
+      options["anchors"]["akLeft"] = a.left;
+      options["anchors"]["akTop"] = a.top;
+      options["anchors"]["akRight"] = a.right;
+      options["anchors"]["akBottom"] = a.bottom;
+      MakePage(win, a.name, options);
+    }
+    for (int round = 0; round < 3; ++round) {
+      Resize(win, 500, 360);
+      for (const Anchor& a : anchors) {
+        SCOPED_TRACE(std::string(a.name) + " grown, round " + std::to_string(round));
+        const PageOptions& o = FindPage("w1", a.name)->options();
+        EXPECT_EQ((Band{o.left, o.top, o.width, o.height}), a.grown);
+        const Json::Value record = PageRecord("w1", a.name);
+        EXPECT_EQ((Band{record["left"].asInt(), record["top"].asInt(), record["width"].asInt(),
+                        record["height"].asInt()}),
+                  a.grown);
+      }
+      Resize(win, 400, 300);
+      for (const Anchor& a : anchors) {
+        SCOPED_TRACE(std::string(a.name) + " back, round " + std::to_string(round));
+        const PageOptions& o = FindPage("w1", a.name)->options();
+        EXPECT_EQ((Band{o.left, o.top, o.width, o.height}), (Band{10, 20, 120, 80}));
+      }
+    }
+    // The view is drawn where the options say.
+    Resize(win, 500, 360);
+    const int inset = ViewInset(win.options());
+    EXPECT_TRUE(DrawnAt(*FindPage("w1", anchors[0].name), Band{10 + inset, 20 + inset, 220, 140}));
+    RemoveAllPages(win);
+    BrowserWinObjects().clear();
+  }
+}
+
+TEST_F(PageTest, ALayoutFromAnAllZeroRectangleMovesNothing) {
+  WinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<PageHost> page = MakePage(win, "p1", PageOptionsAt(10, 20, 120, 80));
+  win.clientRect() = Band{0, 0, 900, 900};
+  LayoutAnchoredPages(win, Band{});
+  EXPECT_EQ(page->options().width, 120);
+  EXPECT_EQ(PageRecord("w1", "p1")["width"], 120);
+}
+
+// Each property applies to the page and its view and is recorded.
+TEST_F(PageTest, PropertyChangesApplyAndAreRecorded) {
+  struct Case {
+    const char* property;
+    Json::Value value;
+    std::function<void(PageHost&)> check;
+  };
+  const Case cases[] = {
+      {"width", 200,
+       [](PageHost& page) {
+         EXPECT_EQ(page.options().width, 200);
+         EXPECT_EQ(OverlayChildBand(page.browser()->widget())->width, 200);
+       }},
+      {"left", 30,
+       [](PageHost& page) { EXPECT_EQ(OverlayChildBand(page.browser()->widget())->x, 30); }},
+      {"visible", false,
+       [](PageHost& page) { EXPECT_FALSE(gtk_widget_get_visible(page.browser()->widget())); }},
+      {"enabled", false,
+       [](PageHost& page) { EXPECT_FALSE(gtk_widget_get_sensitive(page.browser()->widget())); }},
+      {"zoomLevel", 1.5,
+       [](PageHost& page) { EXPECT_DOUBLE_EQ(page.browser()->ZoomLevel(), 1.5); }},
+      {"akRight", false, [](PageHost& page) { EXPECT_FALSE(page.options().akRight); }},
+      {"url", "about:blank#two",
+       [](PageHost& page) { EXPECT_EQ(page.options().url, "about:blank#two"); }},
+      {"showDownloadDlg", false,
+       [](PageHost& page) { EXPECT_FALSE(page.options().showDownloadDlg); }},
+      // A name the table does not know is only recorded.
+      {"colour", "red", [](PageHost& page) { EXPECT_EQ(page.options().width, 120); }},
+  };
+  WinHost& win = MakeWin("w1", kFramed);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.property);
+    std::shared_ptr<PageHost> page = MakePage(win, "p1", PageOptionsAt(10, 20, 120, 80));
+    ASSERT_TRUE(page);
+    Json::Value object = PageRecord("w1", "p1");
+    object[c.property] = c.value;
+    Run(Message(kPageModifyPropertyMessage, "p1", "w1", {c.property, JsonToText(object)}));
+    EXPECT_EQ(PageRecord("w1", "p1")[c.property], c.value);
+    c.check(*page);
+    RemovePageObject(win, "p1");
+  }
+}
+
+TEST_F(PageTest, AnUnchangedGeometryVisibilityOrAnchorChangesNothingNotEvenTheRecord) {
+  WinHost& win = MakeWin("w1", kFramed);
+  MakePage(win, "p1", PageOptionsAt(10, 20, 120, 80));
+  for (const char* property : {"top", "left", "width", "height", "visible", "akLeft"}) {
+    Json::Value record = PageRecord("w1", "p1");
+    record["marker"] = "changed elsewhere";
+    RegistryPut(kRegistryKindPage, record, "w1");
+    Json::Value object = PageRecord("w1", "p1");
+    object.removeMember("marker");
+    ModifyPageProperty(*FindPage("w1", "p1"), property, object);
+    EXPECT_EQ(PageRecord("w1", "p1")["marker"], "changed elsewhere") << property;
+  }
+}
+
+// Removing a page (by the window's message, or with its window) ends its browser and drops
+// the page and its record; a name without a page is still a success.
+TEST_F(PageTest, RemovalEndsTheBrowserAndDropsThePageAndItsRecord) {
+  WinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<PageHost> page = MakePage(win, "p1", PageOptionsAt(10, 20, 120, 80));
+  ASSERT_TRUE(page);
+  WinExecutor winExecutor;
+  ObjectMessage remove = ObjectMessage::ForWin(kWinRemovePageMessage, false, "w1");
+  remove.Add("p1");
+  winExecutor.Execute(MessageSource{kSender, nullptr}, remove);
+  EXPECT_EQ(FindPage("w1", "p1"), nullptr);
+  EXPECT_TRUE(page->browser()->closed());
+  EXPECT_TRUE(PageRecord("w1", "p1").isNull());
+  EXPECT_TRUE(RemovePageObject(win, "nothing"));
+  EXPECT_FALSE(RemovePageObject(win, ""));
+
+  ObjectMessage create = ObjectMessage::ForWin(kWinCreatePageMessage, false, "w1");
+  create.Add("p2");
+  create.Add(OptionsText(PageOptionsAt(0, 0, 40, 40)));
+  winExecutor.Execute(MessageSource{kSender, nullptr}, create);
+  std::shared_ptr<PageHost> second = FindPage("w1", "p2");
+  ASSERT_TRUE(second);
+  RemoveWinObject("w1");
+  EXPECT_TRUE(second->browser()->closed());
+  EXPECT_TRUE(PageRecord("w1", "p2").isNull());
+}
+
+// The page's reading messages answer under the page's own keys; pages of the same name in
+// two windows keep their listeners apart; unknown pages and names do nothing.
+TEST_F(PageTest, ExecutorAnswersUnderThePagesKeysAndKeepsSameNamedPagesApart) {
+  WinHost& first = MakeWin("w1", kFramed);
+  WinHost& second = MakeWin("w2", kFramed);
+  MakePage(first, "main", PageOptionsAt(0, 0, 40, 40));
+  MakePage(second, "main", PageOptionsAt(0, 0, 40, 40));
+
+  const ObjectMessage url = Message(kPageMainFrameUrlMessage, "main", "w1", {kSender}, true);
+  EXPECT_EQ(Run(url), ReplyRule::kAnsweredNow);
+  EXPECT_EQ(ReplyBaseKey(*url.Address(), url.name), "mainMainFrameUrl");
+  EXPECT_EQ(TakeCallReply("mainMainFrameUrl", kSender, url), "about:blank");
+  const ObjectMessage back = Message(kPageCanGoBackMessage, "main", "w1", {kSender}, true);
+  EXPECT_EQ(Run(back), ReplyRule::kAnsweredNow);
+  EXPECT_EQ(TakeCallReply("mainCanGoBack", kSender, back), false);
+
+  Run(Message(kPageAddListenerMessage, "main", "w2", {"OnLoadEnd", 7}));
+  EXPECT_TRUE(Listeners().Find(ObjectAddress{ObjectKind::kPage, "main", "w2"}, "OnLoadEnd").exists());
+  EXPECT_FALSE(Listeners().Find(ObjectAddress{ObjectKind::kPage, "main", "w1"}, "OnLoadEnd").exists());
+  Run(Message(kPageRemoveListenerMessage, "main", "w2", {"OnLoadEnd"}));
+  EXPECT_FALSE(Listeners().Find(ObjectAddress{ObjectKind::kPage, "main", "w2"}, "OnLoadEnd").exists());
+
+  EXPECT_EQ(Run(Message(kPageReloadMessage, "main", "w3")), std::nullopt);
+  EXPECT_EQ(Run(Message("Unknown", "main", "w1")), std::nullopt);
+  EXPECT_EQ(Run(Message("Continue_", "main", "w1")), ReplyRule::kNoReply);
+}
+
+// A "Source" for a page whose browser has ended cannot be forwarded: the caller is released
+// at once rather than at its time-out.
+TEST_F(PageTest, ACallThatCannotBeAnsweredReleasesItsCaller) {
+  WinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<PageHost> page = MakePage(win, "p1", PageOptionsAt(0, 0, 40, 40));
+  page->browser()->Destroy();
+  DrainEvents();
+  win.pages()["p1"] = page;  // still known, its browser gone
+  ASSERT_TRUE(page->browser()->closed());
+  // The process's last open browser ended and left the shared state, which the application's
+  // browser would have kept open: the caller's side is opened again.
+  OpenSharedState(kSender);
+  CreateCallSemaphore(kSender);
+  DrainCallSemaphore(kSender);
+  EXPECT_EQ(Run(Message(kPageSourceMessage, "p1", "w1", {kSender}, true)),
+            ReplyRule::kAnsweredElsewhere);
+  EXPECT_GT(DrainCallSemaphore(kSender), 0);
+}
+
+// With the page operations installed, the page's options follow its browser (the address it
+// went to, its zoom at each load) and the end of its browser ends the page.
+TEST_F(PageTest, ThePageFollowsItsBrowserAndEndsWithIt) {
+  InstallPageOperations();
+  WinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<PageHost> page = MakePage(win, "p1", PageOptionsAt(0, 0, 40, 40));
+  ASSERT_TRUE(page);
+  const int id = page->browser()->id();
+
+  RouteAddressChange(id, page->browser(), "about:blank#moved");
+  EXPECT_EQ(page->options().url, "about:blank#moved");
+  EXPECT_EQ(PageRecord("w1", "p1")["url"], "about:blank#moved");
+  page->options().zoomLevel = 2.0;
+  HandleLoadStart(id, page->browser(), "about:blank");
+  EXPECT_DOUBLE_EQ(page->browser()->ZoomLevel(), 2.0);
+
+  page->browser()->Destroy();
+  DrainEvents();
+  EXPECT_EQ(FindPage("w1", "p1"), nullptr);
+  EXPECT_TRUE(PageRecord("w1", "p1").isNull());
+  EXPECT_EQ(FindBrowserEntry(id).browserId, -1);
+}
+
+// A child window taken in by its X11 id lives inside the page's view; a handle the display
+// does not know is ignored and the process goes on.
+TEST_F(PageTest, SetChildTakesInAWindowAndIgnoresABadHandle) {
+  WinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<PageHost> page = MakePage(win, "p1", PageOptionsAt(0, 0, 200, 200));
+  ASSERT_TRUE(page);
+  DrainEvents();
+
+  Run(Message(kPageSetChildMessage, "p1", "w1", {Json::UInt64{0x7ffffff1}}));
+  Run(Message(kPageSetChildMessage, "p1", "w1", {"not a handle"}));
+
+  GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_realize(other);
+  const Window child = GDK_WINDOW_XID(gtk_widget_get_window(other));
+  // A script's number, written as a double.
+  Run(Message(kPageSetChildMessage, "p1", "w1", {static_cast<double>(child)}));
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  XSync(display, False);
+  ASSERT_TRUE(XQueryTree(display, child, &root, &parent, &children, &count));
+  if (children != nullptr) XFree(children);
+  EXPECT_EQ(parent, GDK_WINDOW_XID(gtk_widget_get_window(page->browser()->widget())));
+}
+
+}  // namespace
+}  // namespace duvo3
