@@ -51,10 +51,16 @@ for part in "${PARTS[@]}"; do page_done "$part"; done
 RED="255 0 0"
 BLUE="0 0 255"
 
-# expect_pixels LABEL WINDOW INSET ROWS: each row "x y colour" (colour red or blue) is a point
-# of the window's view (the window's outer corner moved in by INSET), awaited in that colour.
+# part_passed PART: true when the part's closing line says nothing failed.
+part_passed() { grep -q "DWIN-DONE $1 .* failed=0\$" "$log"; }
+
+# expect_pixels LABEL PART INSET ROWS [WINDOW]: each row "x y colour" (colour red or blue) is a
+# point of the view of the window WINDOW (titled "page WINDOW"; the part's own window when not
+# given) with its outer corner moved in by INSET, awaited in that colour. A part that failed has
+# been counted already; its pixels are not read, which keeps a broken run within the test's time.
 expect_pixels() {
-  local label="$1" title="$2" inset="$3" rows="$4" id x0 y0 points="" expected="" x y colour
+  local label="$1" part="$2" inset="$3" rows="$4" title="page ${5:-$2}" id x0 y0 points="" expected="" x y colour
+  part_passed "$part" || { echo "not read: $label (the part $part failed)"; return; }
   id="$(window_id "$title")"
   [ -n "$id" ] || { fail "$label: no window titled '$title'"; return; }
   read -r x0 y0 _ _ <<< "$(geometry "$id")"
@@ -78,7 +84,7 @@ PAGE_EDGES="10 20 red
 60 59 blue
 59 60 blue"
 while read -r style inset; do
-  expect_pixels "border style $style" "page b$style" "$inset" "$PAGE_EDGES"
+  expect_pixels "border style $style" "b$style" "$inset" "$PAGE_EDGES"
 done <<'TABLE'
 0 1
 1 0
@@ -104,25 +110,25 @@ ANCHORED_EDGES="10 30 red
 320 199 blue
 320 200 red
 320 249 red"
-for row in "page anchOnce|1" "page anchTwice|1"; do
-  IFS='|' read -r title inset <<< "$row"
-  expect_pixels "anchored pages of $title" "$title" "$inset" "$ANCHORED_EDGES"
+for part in anchOnce anchTwice; do
+  expect_pixels "anchored pages of $part" "$part" 1 "$ANCHORED_EDGES"
 done
 
 # Listed pages: a shown, b hidden, c removed.
-expect_pixels "hidden and removed pages" "page list" 1 "12 12 red
+expect_pixels "hidden and removed pages" list 1 "12 12 red
 102 12 blue
 192 12 blue"
 
 # The page of twinB moved to left 110; twinA's page of the same name stayed.
-expect_pixels "the moved page of twinB" "page twinB" 1 "12 12 blue
-112 12 red"
-expect_pixels "the page of twinA" "page twinA" 1 "12 12 red
+expect_pixels "the moved page of twinB" twinA 1 "12 12 blue
+112 12 red" twinB
+expect_pixels "the page of twinA" twinA 1 "12 12 red
 112 12 blue"
 
 # The PDFs the page printed appear some time after the call.
 page_size() { pdfinfo "$app/$1" 2>/dev/null | awk '/^Page size:/{print $3, $5}'; }
-for row in "page.pdf|portrait" "page-landscape.pdf|landscape"; do
+part_passed self || echo "not read: the PDFs (the part self failed)"
+part_passed self && for row in "page.pdf|portrait" "page-landscape.pdf|landscape"; do
   IFS='|' read -r pdf orientation <<< "$row"
   for _ in $(seq 100); do [ -n "$(page_size "$pdf")" ] && break; sleep 0.1; done
   size="$(page_size "$pdf")"
