@@ -39,7 +39,8 @@ await_application_page
 # The parts run side by side; every pixel the script reads is the state a part ends in, so the
 # script waits for all their closing lines (90 seconds at most) and then reads.
 PARTS=(b0 b1 b2 b3 anchOnce anchTwice list self-first self own reader peek twinB twinA)
-for _ in $(seq 900); do
+deadline=$((SECONDS + 90))
+while [ "$SECONDS" -lt "$deadline" ]; do
   missing=0
   for part in "${PARTS[@]}"; do grep -q "DWIN-DONE $part " "$log" || missing=1; done
   [ "$missing" = 0 ] && break
