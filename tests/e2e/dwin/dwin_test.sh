@@ -12,6 +12,7 @@ library="$2"
 source_app="$3"
 . "$(dirname "$0")/../support/e2e_common.sh"
 . "$(dirname "$0")/../windows/x11_windows.sh"
+. "$(dirname "$0")/../support/page_checks.sh"
 e2e_require_display
 for tool in xdotool xwininfo xprop pdfinfo; do
   command -v "$tool" > /dev/null || { echo "FAIL: $tool missing"; exit 1; }
@@ -24,30 +25,13 @@ failures=0
 e2e_start_copied_app "$duvo3_built" "$library" "$source_app"
 log="$app/logs/dwincheck.log"
 
-show_checks() {
-  [ -f "$log" ] && grep -E '(^|\] )(ok|FAIL|DWIN-)' "$log" | sed 's/^\[[^]]*\] //'
-}
-
 # page_done PAGE: waits for the page's closing line; a page that reports nothing fails.
 page_done() {
   e2e_await_report "$log" "DWIN-DONE $1 "
-  case "$report" in
-    "") fail "the page $1 reported nothing" ;;
-    *" failed=0") ;;
-    *) fail "$report" ;;
-  esac
+  judge_report "$1"
 }
 
-e2e_await_report "$log" 'DWIN-DONE app '
-if [ -z "$report" ]; then
-  echo "FAIL: no report from the application page"
-  show_checks
-  tail -20 "$tmp/err.txt"
-  wait "$host_pid"; echo "host exit status $?"; host_pid=""
-  tail -c 1500 "$prog/duvo3.log" 2>/dev/null
-  exit 1
-fi
-page_done app
+await_application_page
 
 screen_height="$(xwininfo -root | awk '/Height:/{print $NF}')"
 

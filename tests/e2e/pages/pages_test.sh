@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Pages inside windows end to end: the sample application opens windows (blue pages) whose
+# pages place red pages through dwin.createPage and drive them through dwin and dpage, and
+# report each check to the console, which the application log keeps. The script reads where
+# the pages stand on the screen (for each border style, after the windows were resized, after a
+# page was hidden, removed or moved) and the PDFs a page printed.
+# Usage: pages_test.sh DUVO3 LIBRARY_FOLDER PIXEL_PROBE APP_SOURCE CHECKS_SCRIPT
+set -uo pipefail
+duvo3_built="$1"
+library="$2"
+pixel_probe="$3"
+source_app="$4"
+checks_script="$5"
+. "$(dirname "$0")/../support/e2e_common.sh"
+. "$(dirname "$0")/../windows/x11_windows.sh"
+. "$(dirname "$0")/../support/page_checks.sh"
+e2e_require_display
+for tool in xdotool xwininfo pdfinfo; do
+  command -v "$tool" > /dev/null || { echo "FAIL: $tool missing"; exit 1; }
+done
+e2e_make_scratch
+failures=0
+
+# The pages share the report helpers of the window object's test.
+staged="$tmp/source"
+cp -r "$source_app" "$staged"
+cp "$checks_script" "$staged/"
+e2e_start_copied_app "$duvo3_built" "$library" "$staged"
+log="$app/logs/pagecheck.log"
+
+# page_done PART: judges the part's closing line as it stands.
+page_done() {
+  report="$(grep -o "DWIN-DONE $1 .*" "$log" 2>/dev/null | tail -1)"
+  judge_report "$1"
+}
+
+await_application_page
+
+# The parts run side by side; every pixel the script reads is the state a part ends in, so the
+# script waits for all their closing lines (90 seconds at most) and then reads.
+PARTS=(b0 b1 b2 b3 anchOnce anchTwice list self-first self own reader peek twinB twinA)
+deadline=$((SECONDS + 90))
+while [ "$SECONDS" -lt "$deadline" ]; do
+  missing=0
+  for part in "${PARTS[@]}"; do grep -q "DWIN-DONE $part " "$log" || missing=1; done
+  [ "$missing" = 0 ] && break
+  kill -0 "$host_pid" 2>/dev/null || break
+  sleep 0.1
+done
+for part in "${PARTS[@]}"; do page_done "$part"; done
+
+RED="255 0 0"
+BLUE="0 0 255"
+
+# part_passed PART: true when the part's closing line says nothing failed.
+part_passed() { grep -q "DWIN-DONE $1 .* failed=0\$" "$log"; }
+
+# expect_pixels LABEL PART INSET ROWS [WINDOW]: each row "x y colour" (colour red or blue) is a
+# point of the view of the window WINDOW (titled "page WINDOW"; the part's own window when not
+# given) with its outer corner moved in by INSET, awaited in that colour. A part that failed has
+# been counted already; its pixels are not read, which keeps a broken run within the test's time.
+expect_pixels() {
+  local label="$1" part="$2" inset="$3" rows="$4" title="page ${5:-$2}" id x0 y0 points="" expected="" x y colour
+  part_passed "$part" || { echo "not read: $label (the part $part failed)"; return; }
+  id="$(window_id "$title")"
+  [ -n "$id" ] || { fail "$label: no window titled '$title'"; return; }
+  read -r x0 y0 _ _ <<< "$(geometry "$id")"
+  while read -r x y colour; do
+    [ -n "$x" ] || continue
+    points="$points $((x0 + inset + x)),$((y0 + inset + y))"
+    case "$colour" in red) expected="$expected$RED;" ;; *) expected="$expected$BLUE;" ;; esac
+  done <<< "$rows"
+  # shellcheck disable=SC2086  # the points are separate arguments
+  await_output "$expected" pixels $points || fail "$label: at$points want '$expected', have '$seen'"
+}
+pixels() { "$pixel_probe" "$@" | tr '\n' ';'; }
+
+# A page at left 10, top 20 (50 x 40) over its window's page, for each border style: styles 0
+# and 3 draw a 1-pixel border around the window's view, 1 and 2 leave the frame to the window
+# manager (the test display has none).
+PAGE_EDGES="10 20 red
+59 59 red
+9 20 blue
+10 19 blue
+60 59 blue
+59 60 blue"
+while read -r style inset; do
+  expect_pixels "border style $style" "b$style" "$inset" "$PAGE_EDGES"
+done <<'TABLE'
+0 1
+1 0
+2 0
+3 1
+TABLE
+
+# Anchored pages after their windows were resized (once; or three times, ending grown): grow is
+# anchored left and right, move right only, stay nowhere, tall top and bottom, drop bottom only.
+ANCHORED_EDGES="10 30 red
+209 30 red
+210 30 blue
+109 100 blue
+110 100 red
+209 100 red
+210 100 blue
+10 170 red
+109 170 red
+110 170 blue
+320 109 red
+320 159 red
+320 160 blue
+320 199 blue
+320 200 red
+320 249 red"
+for part in anchOnce anchTwice; do
+  expect_pixels "anchored pages of $part" "$part" 1 "$ANCHORED_EDGES"
+done
+
+# Listed pages: a shown, b hidden, c removed.
+expect_pixels "hidden and removed pages" list 1 "12 12 red
+102 12 blue
+192 12 blue"
+
+# The page of twinB moved to left 110; twinA's page of the same name stayed.
+expect_pixels "the moved page of twinB" twinA 1 "12 12 blue
+112 12 red" twinB
+expect_pixels "the page of twinA" twinA 1 "12 12 red
+112 12 blue"
+
+# The PDFs the page printed appear some time after the call.
+page_size() { pdfinfo "$app/$1" 2>/dev/null | awk '/^Page size:/{print $3, $5}'; }
+part_passed self || echo "not read: the PDFs (the part self failed)"
+part_passed self && for row in "page.pdf|portrait" "page-landscape.pdf|landscape"; do
+  IFS='|' read -r pdf orientation <<< "$row"
+  for _ in $(seq 100); do [ -n "$(page_size "$pdf")" ] && break; sleep 0.1; done
+  size="$(page_size "$pdf")"
+  [ -n "$size" ] || { fail "no readable $pdf"; continue; }
+  read -r w h <<< "$size"
+  case "$orientation" in
+    landscape) awk -v w="$w" -v h="$h" 'BEGIN { exit !(w > h) }' || fail "$pdf is $w x $h" ;;
+    *) awk -v w="$w" -v h="$h" 'BEGIN { exit !(w < h) }' || fail "$pdf is $w x $h" ;;
+  esac
+done
+
+show_checks
+# Among others, setChild with a window id that does not exist must not end the host.
+kill -0 "$host_pid" 2>/dev/null || fail "the host ended"
+if [ "$failures" -eq 0 ]; then echo "all page checks passed"; exit 0; fi
+exit 1
