@@ -1,5 +1,7 @@
 #include "windows/browser/page_core.h"
 
+#include <gtk/gtk.h>
+
 #include <memory>
 #include <string_view>
 
@@ -56,6 +58,8 @@ void ForgetPage(WinHost& win, const std::string& name) {
   Listeners().RemoveObject(ObjectAddress{ObjectKind::kPage, name, win.name()});
   RegistryRemove(kRegistryKindPage, name, win.name());
   if (page && page->browser() && !page->browser()->closed()) page->browser()->Destroy();
+  // The window's own view has to paint again where the page was.
+  if (page && win.browser() && !win.browser()->closed()) gtk_widget_queue_draw(win.browser()->widget());
 }
 
 // The page property operations: each applies the object's member of its name and says
