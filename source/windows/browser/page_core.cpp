@@ -279,6 +279,13 @@ void LayoutAnchoredPages(WinHost& win, const Band& previous) {
   }
 }
 
+void RaiseVisiblePages(WinHost& win) {
+  for (const auto& [name, page] : win.pages()) {
+    if (!page || !page->options().visible) continue;
+    if (GtkWidget* view = ViewOf(*page)) RaiseOverlayChild(view);
+  }
+}
+
 void InstallPageOperations() {
   InstallPageMessageExecutor();
   SetBrowserEventTarget(kBrowserTypePage, std::make_shared<PageBrowserOptions>());

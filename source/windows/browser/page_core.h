@@ -49,6 +49,9 @@ Band AnchoredPageBand(const PageOptions& options, const Band& previous, const Ba
 void LayoutAnchoredPages(WinHost& win, const Band& previous);
 
 // Registers the "page" executor and the handlers of page browsers' close.
+// The window's own view took the focus: its visible pages come to the top in name order.
+void RaiseVisiblePages(WinHost& win);
+
 void InstallPageOperations();
 
 }  // namespace duvo3

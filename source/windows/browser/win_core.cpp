@@ -482,6 +482,13 @@ void InstallWindowOperations() {
           ForgetWin(entry.name);
         }
       });
+  // The window's own view taking the focus brings its visible pages to the top again.
+  BrowserClient::SetStepHandler(BrowserStep::kGotFocus, kBrowserTypeWin,
+                                [](const BrowserEntry& entry, const std::shared_ptr<Browser>&) {
+                                  if (std::shared_ptr<WinHost> win = WinOfBrowser(entry)) {
+                                    RaiseVisiblePages(*win);
+                                  }
+                                });
   // Alt+F4 in a window's own browser asks the window to close, as its close button does.
   BrowserClient::SetAltF4Handler(kBrowserTypeWin,
                                  [](const BrowserEntry& entry, const std::shared_ptr<Browser>&) {

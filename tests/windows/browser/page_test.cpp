@@ -245,6 +245,14 @@ TEST_F(PageTest, CreationHidesDisablesAndRaisesByTheOptions) {
   EXPECT_EQ(topmost(), second->browser()->widget());
   Run(Message(kPageBringToFrontMessage, "hidden", "w1"));
   EXPECT_EQ(topmost(), first->browser()->widget());
+
+  // The window's view taking the focus raises the visible pages in name order: "shown" over
+  // "later", which a front request had put on top; the hidden page stays where it was.
+  std::shared_ptr<PageHost> later = MakePage(win, "later", PageOptionsAt(0, 0, 50, 50));
+  ASSERT_TRUE(later);
+  EXPECT_EQ(topmost(), later->browser()->widget());
+  RaiseVisiblePages(win);
+  EXPECT_EQ(topmost(), second->browser()->widget());
 }
 
 // Anchored left and right a page grows with its view, right only it moves, without anchors it
