@@ -401,10 +401,6 @@ bool RemoveWinObject(const std::string& name) {
 
 void OnCloseQuery(WinHost& win) { SendWinCloseQuery(win); }
 
-void RequestWinCloseQuery(const std::string& winName) {
-  if (std::shared_ptr<WinHost> win = FindWin(winName)) SendWinCloseQuery(*win);
-}
-
 bool CloseWin(WinHost& win) {
   const std::string name = win.name();
   std::shared_ptr<WinHost> front = FindWin(OpenerWinName());
@@ -492,7 +488,9 @@ void InstallWindowOperations() {
   // Alt+F4 in a window's own browser asks the window to close, as its close button does.
   BrowserClient::SetAltF4Handler(kBrowserTypeWin,
                                  [](const BrowserEntry& entry, const std::shared_ptr<Browser>&) {
-                                   if (WinOfBrowser(entry)) RequestWinCloseQuery(entry.name);
+                                   if (std::shared_ptr<WinHost> win = WinOfBrowser(entry)) {
+                                     OnCloseQuery(*win);
+                                   }
                                  });
 }
 

@@ -24,12 +24,10 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText);
 // window this process does not know; false only for an empty name.
 bool RemoveWinObject(const std::string& name);
 
-// A close request from the window system (the close button, the window manager's close):
-// "OnCloseQuery" decides, or without its listener the window's closing goes on.
+// A close request from the window system (the close button, the window manager's close) or
+// the close key pressed in the window's page: "OnCloseQuery" decides, or without its listener
+// the window's closing goes on.
 void OnCloseQuery(WinHost& win);
-// The same for the window of this name (a close key pressed in its page); nothing for a
-// window this process does not know.
-void RequestWinCloseQuery(const std::string& winName);
 // Brings the opener (or else the first window) to the front, destroys the window and drops
 // its object and record.
 bool CloseWin(WinHost& win);

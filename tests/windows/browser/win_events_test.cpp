@@ -151,7 +151,7 @@ TEST_F(WinEventsTest, CloseProtocolFollowsTheListenersPresent) {
     if (c.closingListener) Listen(kWinEventWindowClosing);
     switch (c.from) {
       case From::kWindowSystem:
-        RequestWinCloseQuery(kWin);
+        OnCloseQuery(Win());
         break;
       case From::kEngine:
         EXPECT_TRUE(SendWinWindowClosing(Win()));
