@@ -16,16 +16,13 @@
 #include "lib/base/callback_guard.h"
 #include "lib/base/text.h"
 #include "lib/crypto/md5.h"
+#include "windows/browser/popups.h"
 #include "windows/browser/win_core.h"
 #include "windows/browser/win_host.h"
 
 namespace duvo3 {
 
 namespace {
-
-// A popup made on a listener's answer takes the size its features asked for, else this one.
-inline constexpr int kPopupWidth = 800;
-inline constexpr int kPopupHeight = 600;
 
 EventSender& WinSender() {
   static EventSender sender(Listeners());
@@ -50,30 +47,6 @@ bool PlacedByFeatures(const PopupRequest& request) {
   return false;
 }
 
-// The popup the engine would have made: a plain top-level window with a browser of its own
-// loading the URL, at the features' geometry.
-void MakePopup(const PopupRequest& request) {
-  BrowserOptions options;
-  options.developerExtras = DevMode();
-  std::shared_ptr<Browser> browser = Browser::Create(options, BrowserClientInstance());
-  if (!browser) return;
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), request.width.value_or(kPopupWidth),
-                              request.height.value_or(kPopupHeight));
-  if (request.x || request.y) {
-    gtk_window_move(GTK_WINDOW(window), request.x.value_or(0), request.y.value_or(0));
-  }
-  gtk_container_add(GTK_CONTAINER(window), browser->widget());
-  // The page's window.close() takes the view; its window goes with it.
-  g_signal_connect_object(browser->widget(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer top) {
-                            GuardCallback("PopupViewDestroy",
-                                          [&] { gtk_widget_destroy(GTK_WIDGET(top)); });
-                          }),
-                          window, GConnectFlags(0));
-  gtk_widget_show_all(window);
-  browser->LoadUrl(request.url);
-}
-
 // The answers that complete a held decision.
 using ContinueBody = void (*)(WinHost& win, const ObjectMessage& message);
 struct ContinueRow {
@@ -83,11 +56,7 @@ struct ContinueRow {
 
 void ContinueCloseQuery(WinHost& win, const ObjectMessage&) { SendWinWindowClosing(win); }
 
-void ContinueBeforePopup(WinHost& win, const ObjectMessage&) {
-  std::optional<PopupRequest> stashed;
-  stashed.swap(win.stashedPopup());
-  if (stashed) MakePopup(*stashed);
-}
+void ContinueBeforePopup(WinHost&, const ObjectMessage&) { CreateStashedPopup(); }
 
 void ContinueOpenUrlFromTab(WinHost& win, const ObjectMessage& message) {
   const std::string url = ArgumentText(message, 0);
@@ -192,7 +161,7 @@ bool SendWinOpenUrlFromTab(WinHost& win, const PopupRequest& request) {
 bool SendWinBeforePopup(WinHost& win, const PopupRequest& request) {
   if (!Listens(win, kWinEventBeforePopup)) return false;
   // Kept before the event goes: the answer may come back at once.
-  win.stashedPopup() = request;
+  StashPopup(request);
   Send(win, kWinEventBeforePopup,
        EventItems({request.url, !PlacedByFeatures(request), request.disposition}));
   return true;

@@ -27,7 +27,6 @@ void WinHost::DropHeldDecisions() {
   // Taken out first: a decision's destructor may reach back into the window.
   std::map<std::string, std::shared_ptr<CertificateDecision>> held;
   held.swap(pendingCertificates_);
-  stashedPopup_.reset();
 }
 
 std::uint32_t WinHost::windowHandle() const {

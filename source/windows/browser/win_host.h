@@ -53,8 +53,6 @@ class WinHost {
   std::map<std::string, std::shared_ptr<CertificateDecision>>& pendingCertificates() {
     return pendingCertificates_;
   }
-  // The last popup cancelled for the window's listener, kept until its answer.
-  std::optional<PopupRequest>& stashedPopup() { return stashedPopup_; }
   // Drops the held decisions without running them: nobody can answer them any more.
   void DropHeldDecisions();
 
@@ -73,7 +71,6 @@ class WinHost {
   Json::Value extraHeaders_;
   std::map<std::string, std::shared_ptr<PageHost>> pages_;
   std::map<std::string, std::shared_ptr<CertificateDecision>> pendingCertificates_;
-  std::optional<PopupRequest> stashedPopup_;
 };
 
 // The application's windows in this process, by name.

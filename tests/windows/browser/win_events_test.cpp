@@ -1,6 +1,7 @@
 // The window's event senders in the browser process: the close protocol with and without
 // listeners, each event's items against the window's event table, the download defaults,
 // and the decisions held for a listener (certificates, popups) and their answers.
+#include "windows/browser/popups.h"
 #include "windows/browser/win_events.h"
 
 #include <gtk/gtk.h>
@@ -382,11 +383,12 @@ TEST_F(WinEventsTest, ClosingTheWindowDropsHeldDecisionsWithoutRunningThem) {
 }
 
 TEST_F(WinEventsTest, PopupIsStashedForItsListenerAndTheAnswerTakesIt) {
+  ClearPopupStash();
   PopupRequest popup;
   popup.url = "http://h/pop";
   popup.disposition = kDispositionNewPopup;
   EXPECT_FALSE(SendWinBeforePopup(Win(), popup)) << "without a listener the engine decides";
-  EXPECT_FALSE(Win().stashedPopup());
+  EXPECT_FALSE(StashedPopup());
 
   Listen(kWinEventBeforePopup);
   struct Case {
@@ -407,17 +409,17 @@ TEST_F(WinEventsTest, PopupIsStashedForItsListenerAndTheAnswerTakesIt) {
     const Json::Value items = TakeItems();
     EXPECT_EQ(items, Array({"http://h/pop", c.unplaced, kDispositionNewPopup}));
     EXPECT_TRUE(ItemsFitSchema(*FindEventSchema(WinEventSchemas(), kWinEventBeforePopup), items));
-    ASSERT_TRUE(Win().stashedPopup());
-    EXPECT_EQ(Win().stashedPopup()->url, "http://h/pop");
+    ASSERT_TRUE(StashedPopup());
+    EXPECT_EQ(StashedPopup()->url, "http://h/pop");
   }
 
   // An answer whose listener went leaves the popup stashed; the listener's answer takes it.
   RemoveWinListener(Win(), kWinEventBeforePopup);
   Continue(kWinEventBeforePopup);
-  EXPECT_TRUE(Win().stashedPopup());
+  EXPECT_TRUE(StashedPopup());
   Listen(kWinEventBeforePopup);
   Continue(kWinEventBeforePopup);
-  EXPECT_FALSE(Win().stashedPopup());
+  EXPECT_FALSE(StashedPopup());
 }
 
 }  // namespace

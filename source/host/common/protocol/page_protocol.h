@@ -30,6 +30,10 @@
 //   "Callback_" + event           an event for the listener
 #pragma once
 
+#include <span>
+
+#include "lib/messaging/event_schema.h"
+
 namespace duvo3 {
 
 inline constexpr const char* kPageExecuteJavaScriptMessage = "ExecuteJavaScript";
@@ -55,5 +59,19 @@ inline constexpr const char* kPageRemoveListenerMessage = "RemoveListener";
 inline constexpr const char* kPageSetChildMessage = "SetChild";
 inline constexpr const char* kPageSetHeaderMapMessage = "SetHeaderMap";
 inline constexpr const char* kPageClearHeaderMapMessage = "ClearHeaderMap";
+
+// A page's events carry the window's event names (kWinEvent*, win_protocol.h) except the
+// window's own close query and close, and add the popup that became a page of its own.
+inline constexpr const char* kPageEventAfterPopup = "OnAfterPopup";
+
+// Every page event: its items from [4] and the listener's arguments after the page's object
+// (dpage). They are the window's events with the same items and arguments, without
+// OnCloseQuery and OnClose, and with
+//   OnAfterPopup        [the popup's URL, the new page's name]
+//                                                           -> (browser id, both)
+// Three events wait for the listener's decision, answered with "Continue_" + event as the
+// window's are: OnBeforePopup and OnOpenURLFromTab (a boolean false), OnCertificateError
+// (always). "OnWindowClosing" with a listener keeps the page open; without one the page goes.
+std::span<const EventSchema> PageEventSchemas();
 
 }  // namespace duvo3
