@@ -468,6 +468,40 @@ TEST_F(PageTest, ThePageFollowsItsBrowserAndEndsWithIt) {
   EXPECT_EQ(FindBrowserEntry(id).browserId, -1);
 }
 
+// A page's close request (its document's window.close()) is the page's: its OnWindowClosing
+// listener keeps it; without one the page ends, and its browser's end takes the page's
+// record, listeners, browser entry and the temporary shared objects its calls made.
+TEST_F(PageTest, ACloseRequestEndsThePageUnlessItsListenerKeepsIt) {
+  InstallPageOperations();
+  WinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<PageHost> kept = MakePage(win, "kept", PageOptionsAt(0, 0, 40, 40));
+  std::shared_ptr<PageHost> gone = MakePage(win, "gone", PageOptionsAt(50, 0, 40, 40));
+  ASSERT_TRUE(kept && gone);
+  DrainEvents();  // the engine's creation steps: the pages' browsers are open
+  const int goneId = gone->browser()->id();
+  Listeners().Set(kept->address(), kWinEventWindowClosing, kSender, 1);
+  Listeners().Set(gone->address(), kWinEventTitleChange, kSender, 1);
+  Json::Value temporary(Json::objectValue);
+  temporary["name"] = "CUS_TEMP_OBJ_0123456789ABCDEF0123456789ABCDEF";
+  temporary["data"]["AppCustomObjName"] = temporary["name"];
+  temporary["data"]["browserId"] = goneId;
+  ASSERT_TRUE(RegistryPut(kRegistryKindCustomObj, temporary));
+
+  EXPECT_TRUE((*client_)->DoClose(kept->browser()));
+  EXPECT_TRUE((*client_)->DoClose(gone->browser()));
+  DrainEvents();
+  EXPECT_FALSE(kept->browser()->closed());
+  EXPECT_EQ(FindPage("w1", "kept"), kept);
+  EXPECT_TRUE(PageRecord("w1", "kept").isObject());
+
+  EXPECT_TRUE(gone->browser()->closed());
+  EXPECT_EQ(FindPage("w1", "gone"), nullptr);
+  EXPECT_TRUE(PageRecord("w1", "gone").isNull());
+  EXPECT_FALSE(Listeners().Find(gone->address(), kWinEventTitleChange).exists());
+  EXPECT_EQ(FindBrowserEntry(goneId).browserId, -1);
+  EXPECT_TRUE(RegistryGet(kRegistryKindCustomObj, temporary["name"].asString()).isNull());
+}
+
 // A child window taken in by its X11 id lives inside the page's view; a handle the display
 // does not know is ignored and the process goes on.
 TEST_F(PageTest, SetChildTakesInAWindowAndIgnoresABadHandle) {
