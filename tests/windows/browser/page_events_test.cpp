@@ -10,11 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "windows/browser/posted_events.h"
+
 #include "host/browser/event_sender.h"
 #include "host/browser/listeners.h"
 #include "host/browser/recording_download_control.h"
 #include "host/common/app_registry.h"
-#include "host/common/local_transports.h"
 #include "host/common/peer_messaging.h"
 #include "host/common/protocol/page_protocol.h"
 #include "host/common/protocol/win_protocol.h"
@@ -38,13 +39,6 @@ constexpr std::uint64_t kListenerFrame = 99;
 constexpr const char* kWin = "pwin";
 constexpr const char* kPage = "ppage";
 
-class RecordingDecision : public CertificateDecision {
- public:
-  void Allow(const std::string& url) override { calls.push_back("allow " + url); }
-  void Refuse() override { calls.push_back("refuse"); }
-  std::vector<std::string> calls;
-};
-
 Json::Value Array(std::initializer_list<Json::Value> values) { return EventItems(values); }
 
 CertificateError Certificate(const std::string& url) {
@@ -65,8 +59,7 @@ class PageEventsTest : public SharedStateTest {
     Listeners().Clear();
     ClearPopupStash();
     OpenSharedState(kSender);
-    SetPeerTransport(std::make_shared<DirectTransport>(
-        [this](const PeerDelivery& delivery) { posted_.push_back(delivery); }));
+    events_.Catch();
     auto win = std::make_shared<WinHost>(kWin, WindowOptions{}, nullptr, nullptr);
     BrowserWinObjects()[kWin] = win;
     win->pages()[kPage] = std::make_shared<PageHost>(kPage, kWin, PageOptions{}, nullptr);
@@ -93,32 +86,12 @@ class PageEventsTest : public SharedStateTest {
     Listeners().Set(Address(), event, kListenerBrowser, kListenerFrame);
   }
 
-  std::vector<std::string> TakeEvents() {
-    std::vector<std::string> events;
-    for (const PeerDelivery& delivery : posted_) {
-      events.push_back(delivery.message.name.substr(std::string("Callback_").size()));
-    }
-    posted_.clear();
-    return events;
-  }
+  std::vector<std::string> TakeEvents() { return events_.TakeEvents(); }
 
   // The one message posted since the last call, checked for its target and the page's
   // address; its items from [4] on.
   Json::Value TakeItems() {
-    EXPECT_EQ(posted_.size(), 1u);
-    if (posted_.empty()) return Json::Value();
-    const PeerDelivery delivery = posted_.front();
-    posted_.clear();
-    EXPECT_EQ(delivery.target, PeerProcess::kRenderer);
-    EXPECT_EQ(delivery.browserId, kListenerBrowser);
-    EXPECT_EQ(delivery.frameId, kListenerFrame);
-    Json::Value address(Json::arrayValue);
-    Json::Value items(Json::arrayValue);
-    for (Json::ArrayIndex i = 0; i < delivery.message.arguments.size(); ++i) {
-      (i < 4 ? address : items).append(delivery.message.arguments[i]);
-    }
-    EXPECT_EQ(address, ParseJsonText(R"(["page",false,"ppage","pwin"])"));
-    return items;
+    return events_.TakeItems(ParseJsonText(R"(["page",false,"ppage","pwin"])"), kListenerBrowser, kListenerFrame);
   }
 
   void Continue(const std::string& event, std::vector<Json::Value> items = {}) {
@@ -127,7 +100,7 @@ class PageEventsTest : public SharedStateTest {
     executor_.Execute(MessageSource{kSender, nullptr}, message);
   }
 
-  std::vector<PeerDelivery> posted_;
+  PostedEvents events_;
   PageExecutor executor_;
 };
 
@@ -225,7 +198,7 @@ TEST_F(PageEventsTest, CloseRequestDestroysThePageUnlessItsListenerKeepsIt) {
     if (c.closingListener) Listen(kWinEventWindowClosing);
     auto decision = std::make_shared<RecordingDecision>();
     EXPECT_TRUE(SendCertificateError(PageEventOwner(Page()), Certificate("https://h/"), decision));
-    posted_.clear();
+    events_.posted.clear();
     std::weak_ptr<PageHost> held = FindPage(kWin, kPage);
     EXPECT_TRUE(SendPageWindowClosing(Page()));
     EXPECT_EQ(TakeEvents(), c.events);

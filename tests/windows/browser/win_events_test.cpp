@@ -13,12 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include "windows/browser/posted_events.h"
+
 #include "host/browser/app_events.h"
 #include "host/browser/event_sender.h"
 #include "host/browser/listeners.h"
 #include "host/browser/recording_download_control.h"
 #include "host/common/app_registry.h"
-#include "host/common/local_transports.h"
 #include "host/common/peer_messaging.h"
 #include "host/common/protocol/win_protocol.h"
 #include "host/common/shared_state.h"
@@ -38,13 +39,6 @@ constexpr int kListenerBrowser = 6;
 constexpr std::uint64_t kListenerFrame = 88;
 constexpr const char* kWin = "evwin";
 
-class RecordingDecision : public CertificateDecision {
- public:
-  void Allow(const std::string& url) override { calls.push_back("allow " + url); }
-  void Refuse() override { calls.push_back("refuse"); }
-  std::vector<std::string> calls;
-};
-
 Json::Value Array(std::initializer_list<Json::Value> values) { return EventItems(values); }
 
 class WinEventsTest : public SharedStateTest {
@@ -54,8 +48,7 @@ class WinEventsTest : public SharedStateTest {
     AppName() = "win-events-app";
     Listeners().Clear();
     OpenSharedState(kSender);
-    SetPeerTransport(std::make_shared<DirectTransport>(
-        [this](const PeerDelivery& delivery) { posted_.push_back(delivery); }));
+    events_.Catch();
     auto win = std::make_shared<WinHost>(kWin, WindowOptions{}, nullptr, nullptr);
     BrowserWinObjects()[kWin] = win;
     Json::Value record(Json::objectValue);
@@ -77,34 +70,12 @@ class WinEventsTest : public SharedStateTest {
     AddWinListener(*FindWin(kWin), event, kListenerBrowser, kListenerFrame);
   }
 
-  // The events posted since the last call, by name without "Callback_".
-  std::vector<std::string> TakeEvents() {
-    std::vector<std::string> events;
-    for (const PeerDelivery& delivery : posted_) {
-      events.push_back(delivery.message.name.substr(std::string("Callback_").size()));
-    }
-    posted_.clear();
-    return events;
-  }
+  std::vector<std::string> TakeEvents() { return events_.TakeEvents(); }
 
   // The one message posted since the last call, checked for its target and fixed items; its
   // items from [3] on.
   Json::Value TakeItems() {
-    EXPECT_EQ(posted_.size(), 1u);
-    if (posted_.empty()) return Json::Value();
-    const PeerDelivery delivery = posted_.front();
-    posted_.clear();
-    EXPECT_EQ(delivery.target, PeerProcess::kRenderer);
-    EXPECT_EQ(delivery.browserId, kListenerBrowser);
-    EXPECT_EQ(delivery.frameId, kListenerFrame);
-    EXPECT_EQ(delivery.message.arguments[0], "win");
-    EXPECT_EQ(delivery.message.arguments[1], false);
-    EXPECT_EQ(delivery.message.arguments[2], kWin);
-    Json::Value items(Json::arrayValue);
-    for (Json::ArrayIndex i = 3; i < delivery.message.arguments.size(); ++i) {
-      items.append(delivery.message.arguments[i]);
-    }
-    return items;
+    return events_.TakeItems(ParseJsonText(R"(["win",false,"evwin"])"), kListenerBrowser, kListenerFrame);
   }
 
   void Continue(const std::string& event, std::vector<Json::Value> items = {}) {
@@ -113,7 +84,7 @@ class WinEventsTest : public SharedStateTest {
     executor_.Execute(MessageSource{kSender, nullptr}, message);
   }
 
-  std::vector<PeerDelivery> posted_;
+  PostedEvents events_;
   WinExecutor executor_;
 };
 

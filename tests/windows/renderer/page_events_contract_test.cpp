@@ -2,8 +2,6 @@
 // browser process's event sender checks them against PageEventSchemas, reach the page's
 // listener as the arguments pages are promised (dpage first), and the listener's decisions on
 // held actions come back addressed to the page and its window.
-#include <jsc/jsc.h>
-
 #include <string>
 #include <vector>
 
@@ -12,11 +10,8 @@
 #include "host/common/protocol/page_protocol.h"
 #include "host/common/protocol/win_protocol.h"
 #include "host/renderer/api/api_object.h"
-#include "host/renderer/api/listener_map.h"
-#include "host/renderer/events/app_event_dispatcher.h"
 #include "lib/base/text.h"
-#include "lib/script/gchar_ptr.h"
-#include "lib/script/gobject_ref.h"
+#include "windows/renderer/event_contract_fixture.h"
 #include "windows/renderer/win_event_dispatcher.h"
 
 namespace duvo3 {
@@ -26,42 +21,14 @@ constexpr int kListenerBrowser = 6;  // the browser id in the expected arguments
 constexpr const char* kPageName = "side";
 constexpr const char* kWinName = "main";
 
-class PageEventsContract : public ::testing::Test {
+class PageEventsContract : public EventContractTest {
  protected:
-  void SetUp() override {
-    context_ = GRef<JSCContext>(jsc_context_new());
-    Evaluate("var calls = {}; var objects = [];");
-    environment_.listeners = &listeners_;
-    environment_.appName = "contract-app";
-    environment_.makeObject = [this](JSCContext* context, const ObjectAddress& address) {
-      objects_.push_back(address);
-      return Evaluate("'dpage'", context);
-    };
-    environment_.sendToHost = [this](int browserId, const ObjectMessage& message, HostAnswerRoute route) {
-      answers_.push_back({browserId, message, route});
-    };
-    environment_.logError = [this](const std::string& text) { logged_.push_back(text); };
-  }
+  PageEventsContract() : EventContractTest("dpage") {}
 
-  GRef<JSCValue> Evaluate(const std::string& source, JSCContext* context = nullptr) {
-    JSCContext* target = context != nullptr ? context : context_.get();
-    GRef<JSCValue> value(jsc_context_evaluate(target, source.c_str(), -1));
-    EXPECT_EQ(jsc_context_get_exception(target), nullptr) << source;
-    return value;
-  }
-  std::string Text(const std::string& source) {
-    GRef<JSCValue> value = Evaluate(source);
-    return TakeGChar(jsc_value_to_string(value.get()));
-  }
-
-  // A listener of page `page` of window `win`, kept as dpage.addListener keeps it; it records
-  // its arguments under the event's name and then runs `body`.
+  // A recording listener of page `page` of window `win`, kept as dpage.addListener keeps it.
   void Listen(const std::string& event, const std::string& body = "",
               const std::string& page = kPageName, const std::string& win = kWinName) {
-    listeners_.Set({ObjectKind::kPage, ScriptObjectKey(page, win), event},
-                   Evaluate("(function() { 'use strict'; calls['" + event +
-                            "'] = JSON.stringify(Array.prototype.slice.call(arguments)) +"
-                            " (this === undefined ? '' : ' with this'); " + body + " })"));
+    listeners_.Set({ObjectKind::kPage, ScriptObjectKey(page, win), event}, RecordingListener(event, body));
   }
 
   // The message a sender posts: the items must be what the browser process lets through.
@@ -80,19 +47,6 @@ class PageEventsContract : public ::testing::Test {
   bool Deliver(const ObjectMessage& message) {
     return DispatchPageCallback(kListenerBrowser, message, environment_);
   }
-
-  struct Answer {
-    int browserId = 0;
-    ObjectMessage message;
-    HostAnswerRoute route = HostAnswerRoute::kPost;
-  };
-
-  GRef<JSCContext> context_;
-  ListenerMap listeners_;
-  EventEnvironment environment_;
-  std::vector<Answer> answers_;
-  std::vector<std::string> logged_;
-  std::vector<ObjectAddress> objects_;
 };
 
 TEST_F(PageEventsContract, EveryEventReachesItsListenerWithDpageAndTheItemsInTheirPlaces) {
