@@ -30,6 +30,7 @@
 #include "windows/browser/page_core.h"
 #include "windows/browser/page_executor.h"
 #include "windows/browser/page_host.h"
+#include "windows/browser/posted_events.h"
 #include "windows/browser/win_core.h"
 #include "windows/browser/win_executor.h"
 #include "windows/browser/win_host.h"
@@ -469,8 +470,9 @@ TEST_F(PageTest, ThePageFollowsItsBrowserAndEndsWithIt) {
 }
 
 // A page's close request (its document's window.close()) is the page's: its OnWindowClosing
-// listener keeps it; without one the page ends, and its browser's end takes the page's
-// record, listeners, browser entry and the temporary shared objects its calls made.
+// listener keeps it; without one the page ends, its listeners hear OnBeforeClose, and the end
+// takes the page's record, listeners, browser entry and the temporary shared objects its calls
+// made.
 TEST_F(PageTest, ACloseRequestEndsThePageUnlessItsListenerKeepsIt) {
   InstallPageOperations();
   WinHost& win = MakeWin("w1", kFramed);
@@ -479,8 +481,11 @@ TEST_F(PageTest, ACloseRequestEndsThePageUnlessItsListenerKeepsIt) {
   ASSERT_TRUE(kept && gone);
   DrainEvents();  // the engine's creation steps: the pages' browsers are open
   const int goneId = gone->browser()->id();
+  PostedEvents events;
+  events.Catch();
   Listeners().Set(kept->address(), kWinEventWindowClosing, kSender, 1);
   Listeners().Set(gone->address(), kWinEventTitleChange, kSender, 1);
+  Listeners().Set(gone->address(), kWinEventBeforeClose, kSender, 1);
   Json::Value temporary(Json::objectValue);
   temporary["name"] = "CUS_TEMP_OBJ_0123456789ABCDEF0123456789ABCDEF";
   temporary["data"]["AppCustomObjName"] = temporary["name"];
@@ -500,6 +505,9 @@ TEST_F(PageTest, ACloseRequestEndsThePageUnlessItsListenerKeepsIt) {
   EXPECT_FALSE(Listeners().Find(gone->address(), kWinEventTitleChange).exists());
   EXPECT_EQ(FindBrowserEntry(goneId).browserId, -1);
   EXPECT_TRUE(RegistryGet(kRegistryKindCustomObj, temporary["name"].asString()).isNull());
+  // Each is told once: the kept page its close request, the ended one its browser's end.
+  EXPECT_EQ(events.TakeEvents(), (std::vector<std::string>{"OnWindowClosing", "OnBeforeClose"}));
+  SetPeerTransport(nullptr);
 }
 
 // A child window taken in by its X11 id lives inside the page's view; a handle the display
