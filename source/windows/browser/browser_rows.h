@@ -110,6 +110,14 @@ struct BrowserRows {
   static void RemoveListener(Host& host, const MessageSource&, const ObjectMessage& message) {
     Listeners().Remove(host.address(), ArgumentText(message, 0));
   }
+  // A listener's decision completes what its event held, while the listener still exists
+  // (a decision whose listener was removed leaves the action held). The kind's
+  // ContinueHostEvent says what each decision completes.
+  static void Continue(Host& host, const MessageSource&, const ObjectMessage& message) {
+    const std::string event = message.name.substr(std::char_traits<char>::length(kContinuePrefix));
+    if (!Listeners().Find(host.address(), event).exists()) return;
+    ContinueHostEvent(host, event, message);
+  }
   static void SetHeaderMap(Host& host, const MessageSource&, const ObjectMessage& message) {
     ApplyHeaderMapText(host.extraHeaders(), ArgumentText(message, 0));
     PublishHeaderMap(host.browser(), host.address(), host.extraHeaders());

@@ -18,6 +18,7 @@
 #include "lib/base/content_types.h"
 #include "lib/base/text.h"
 #include "windows/browser/native_window.h"
+#include "windows/browser/page_events.h"
 #include "windows/browser/page_executor.h"
 #include "windows/browser/page_host.h"
 #include "windows/browser/win_host.h"
@@ -49,17 +50,22 @@ void ShowPageView(const PageHost& page, bool visible) {
   if (GtkWidget* view = ViewOf(page)) gtk_widget_set_visible(view, visible);
 }
 
-// Drops the page's listeners and record and destroys its view. Taken out of its window
-// first: the browser's end reaches back for the page and finds it gone.
+// Drops the page's listeners, record and held decisions and destroys its view. Taken out of
+// its window first: the browser's end reaches back for the page and finds it gone. Its
+// listeners hear of the browser's end first unless the browser had already gone (its
+// before-close told them).
 void ForgetPage(WinHost& win, const std::string& name) {
   auto found = win.pages().find(name);
   std::shared_ptr<PageHost> page = found != win.pages().end() ? found->second : nullptr;
+  if (page && page->browser() && !page->browser()->closed()) SendPageBeforeClose(*page);
   if (page) win.pages().erase(found);
   Listeners().RemoveObject(ObjectAddress{ObjectKind::kPage, name, win.name()});
   RegistryRemove(kRegistryKindPage, name, win.name());
-  if (page && page->browser() && !page->browser()->closed()) page->browser()->Destroy();
+  if (!page) return;
+  DropHeldDecisions(page->pendingCertificates());
+  if (page->browser() && !page->browser()->closed()) page->browser()->Destroy();
   // The window's own view has to paint again where the page was.
-  if (page && win.browser() && !win.browser()->closed()) gtk_widget_queue_draw(win.browser()->widget());
+  if (win.browser() && !win.browser()->closed()) gtk_widget_queue_draw(win.browser()->widget());
 }
 
 // The page property operations: each applies the object's member of its name and says
@@ -174,10 +180,20 @@ std::shared_ptr<PageHost> PageOfBrowser(const BrowserEntry& entry) {
   return page;
 }
 
-// The page's options follow its browser: the url it went to, the zoom each load takes. Its
-// events come with the page's event senders.
-class PageBrowserOptions : public BrowserEventTarget {
+// The engine's events of a page's own browser go to the shared senders, its popups by the
+// page's rules; the page's options follow its browser: the url it went to, the zoom each load
+// takes.
+class PageBrowserEvents : public OwnerBrowserEvents {
  public:
+  std::optional<EventOwner> OwnerOf(const BrowserEntry& entry) override {
+    if (std::shared_ptr<PageHost> page = PageOfBrowser(entry)) return PageEventOwner(*page);
+    return std::nullopt;
+  }
+  bool OnBeforePopup(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                     const PopupRequest& request) override {
+    std::shared_ptr<PageHost> page = PageOfBrowser(entry);
+    return page && SendPageBeforePopup(*page, request);
+  }
   void SetUrlOption(const BrowserEntry& entry, const std::string& url) override {
     if (std::shared_ptr<PageHost> page = PageOfBrowser(entry)) page->options().url = url;
   }
@@ -288,16 +304,20 @@ void RaiseVisiblePages(WinHost& win) {
 
 void InstallPageOperations() {
   InstallPageMessageExecutor();
-  SetBrowserEventTarget(kBrowserTypePage, std::make_shared<PageBrowserOptions>());
-  // A page's close request (its document's window.close()) lets its browser close; the
-  // browser's end ends the page.
+  SetBrowserEventTarget(kBrowserTypePage, std::make_shared<PageBrowserEvents>());
+  // A page's close request (its document's window.close()) is the page's closing: a listener
+  // keeps the page, else it is destroyed here.
   BrowserClient::SetCloseHandler(kBrowserTypePage,
-                                 [](const BrowserEntry&, const std::shared_ptr<Browser>&) {
-                                   return false;
+                                 [](const BrowserEntry& entry, const std::shared_ptr<Browser>&) {
+                                   std::shared_ptr<PageHost> page = PageOfBrowser(entry);
+                                   return page && SendPageWindowClosing(*page);
                                  });
+  // Whatever ended the browser, its listeners hear of it and the page goes with it.
   BrowserClient::SetBeforeCloseHandler(
       kBrowserTypePage, [](const BrowserEntry& entry, const std::shared_ptr<Browser>&) {
-        if (!PageOfBrowser(entry)) return;
+        std::shared_ptr<PageHost> page = PageOfBrowser(entry);
+        if (!page) return;
+        SendPageBeforeClose(*page);
         if (std::shared_ptr<WinHost> win = FindWin(entry.pname)) ForgetPage(*win, entry.name);
       });
 }

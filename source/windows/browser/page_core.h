@@ -24,8 +24,9 @@ class WinHost;
 // empty name or option text, a name the window already holds, or a browser that cannot be
 // made.
 bool CreatePageObject(WinHost& win, const std::string& name, const std::string& optionsText);
-// Destroys the page's view and drops the page and its record; true also for a page the
-// window does not have, false only for an empty name.
+// Destroys the page's view and drops the page, its record, its listeners (told OnBeforeClose
+// first while its browser is open) and its held decisions; true also for a page the window
+// does not have, false only for an empty name.
 bool RemovePageObject(WinHost& win, const std::string& name);
 // The window's end: every page goes with it.
 void RemoveAllPages(WinHost& win);
@@ -48,10 +49,12 @@ Band AnchoredPageBand(const PageOptions& options, const Band& previous, const Ba
 // `previous` is all zero) to its current client rectangle, and records their geometry.
 void LayoutAnchoredPages(WinHost& win, const Band& previous);
 
-// Registers the "page" executor and the handlers of page browsers' close.
 // The window's own view took the focus: its visible pages come to the top in name order.
 void RaiseVisiblePages(WinHost& win);
 
+// Registers the "page" executor, the page event senders of page browsers and the handlers of
+// their close: a close request is the page's OnWindowClosing, the browser's end raises
+// OnBeforeClose and forgets the page.
 void InstallPageOperations();
 
 }  // namespace duvo3

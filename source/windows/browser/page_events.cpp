@@ -1,7 +1,49 @@
 #include "windows/browser/page_events.h"
 
+#include "host/browser/event_sender.h"
+#include "host/common/protocol/page_protocol.h"
+#include "host/common/protocol/win_protocol.h"
+#include "windows/browser/page_core.h"
+#include "windows/browser/page_host.h"
+#include "windows/browser/popups.h"
+#include "windows/browser/win_host.h"
+
 namespace duvo3 {
 
-void SendPageAfterPopup(PageHost&, const std::string&, const std::string&) {}
+EventOwner PageEventOwner(PageHost& page) {
+  const PageOptions& options = page.options();
+  return EventOwner{page.address(), page.browser(), &page.pendingCertificates(),
+                    OwnerDownloads(options.silentDownload, options.showDownloadDlg,
+                                   options.defaultDownloadPath)};
+}
+
+bool SendPageWindowClosing(PageHost& page) {
+  if (SendEvent(PageEventOwner(page), kWinEventWindowClosing, EventItems({}))) return true;
+  // A page is only reached through its window, which is there while the page is.
+  const std::string name = page.name();
+  if (std::shared_ptr<WinHost> win = FindWin(page.winName())) RemovePageObject(*win, name);
+  return true;
+}
+
+void SendPageBeforeClose(PageHost& page) {
+  SendEvent(PageEventOwner(page), kWinEventBeforeClose, EventItems({}));
+}
+
+bool SendPageBeforePopup(PageHost& page, const PopupRequest& request) {
+  const EventOwner owner = PageEventOwner(page);
+  if (SendBeforePopup(owner, request)) return true;
+  if (ListensFor(owner, kPageEventAfterPopup)) {
+    RecordPagePopup(page.winName(), page.name(), request.url);
+  }
+  return false;
+}
+
+void SendPageAfterPopup(PageHost& page, const std::string& url, const std::string& newPageName) {
+  SendEvent(PageEventOwner(page), kPageEventAfterPopup, EventItems({url, newPageName}));
+}
+
+void ContinueHostEvent(PageHost& page, const std::string& event, const ObjectMessage& message) {
+  ContinueHeldEvent(PageEventOwner(page), event, message);
+}
 
 }  // namespace duvo3

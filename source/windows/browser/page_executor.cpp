@@ -13,6 +13,7 @@
 #include "windows/browser/browser_rows.h"
 #include "windows/browser/native_window.h"
 #include "windows/browser/page_core.h"
+#include "windows/browser/page_events.h"
 #include "windows/browser/page_host.h"
 
 namespace duvo3 {
@@ -32,13 +33,6 @@ void BringToFront(PageHost& page, const MessageSource&, const ObjectMessage&) {
 
 void SetFocus(PageHost& page, const MessageSource&, const ObjectMessage&) {
   WithBrowser(page, [](Browser& browser) { browser.Focus(); });
-}
-
-// Events of pages come later: a decision whose listener exists is accepted and has nothing
-// held to complete yet.
-void Continue(PageHost& page, const MessageSource&, const ObjectMessage& message) {
-  const std::string event = message.name.substr(std::char_traits<char>::length(kContinuePrefix));
-  if (!Listeners().Find(page.address(), event).exists()) return;
 }
 
 void SetChild(PageHost& page, const MessageSource&, const ObjectMessage& message) {
@@ -72,7 +66,7 @@ constexpr Row kPageMessages[] = {
     {kPageMainFrameUrlMessage, ReplyRule::kAnsweredNow, Shared::MainFrameUrl},
     {kPageAddListenerMessage, ReplyRule::kNoReply, Shared::AddListener},
     {kPageRemoveListenerMessage, ReplyRule::kNoReply, Shared::RemoveListener},
-    {kContinuePrefix, ReplyRule::kNoReply, Continue},
+    {kContinuePrefix, ReplyRule::kNoReply, Shared::Continue},
     {kPageSetChildMessage, ReplyRule::kNoReply, SetChild},
     {kPageSetHeaderMapMessage, ReplyRule::kNoReply, Shared::SetHeaderMap},
     {kPageClearHeaderMapMessage, ReplyRule::kNoReply, Shared::ClearHeaderMap},

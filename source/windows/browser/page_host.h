@@ -12,6 +12,7 @@
 
 #include "engine/browser.h"
 #include "lib/messaging/object_kind.h"
+#include "windows/browser/browser_events.h"
 #include "windows/common/page_options.h"
 
 namespace duvo3 {
@@ -33,6 +34,8 @@ class PageHost {
   const std::shared_ptr<Browser>& browser() const { return browser_; }
   // Null until a script sets the page's extra request headers.
   Json::Value& extraHeaders() { return extraHeaders_; }
+  // Certificate decisions held for the page's listener, by CertificateKey of the page's name.
+  HeldCertificates& pendingCertificates() { return pendingCertificates_; }
 
  private:
   std::string name_;
@@ -40,6 +43,7 @@ class PageHost {
   PageOptions options_;
   std::shared_ptr<Browser> browser_;
   Json::Value extraHeaders_;
+  HeldCertificates pendingCertificates_;
 };
 
 // The page of that name in the window of that name, or null.

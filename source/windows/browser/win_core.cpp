@@ -75,70 +75,12 @@ std::shared_ptr<WinHost> WinOfBrowser(const BrowserEntry& entry) {
   return win;
 }
 
-// The engine's events of a window's own browser go to the window's senders.
-class WinBrowserEvents : public BrowserEventTarget {
+// The engine's events of a window's own browser go to the shared senders.
+class WinBrowserEvents : public OwnerBrowserEvents {
  public:
-  void OnAddressChange(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                       const std::string& url) override {
-    if (auto win = WinOfBrowser(entry)) SendWinAddressChange(*win, url);
-  }
-  void OnTitleChange(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                     const std::string& title) override {
-    if (auto win = WinOfBrowser(entry)) SendWinTitleChange(*win, title);
-  }
-  void OnFaviconUrlChange(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                          const std::string& urlsText) override {
-    if (auto win = WinOfBrowser(entry)) SendWinFaviconUrlChange(*win, urlsText);
-  }
-  void OnStatusMessage(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                       const std::string& text) override {
-    if (auto win = WinOfBrowser(entry)) SendWinStatusMessage(*win, text);
-  }
-  bool OnGetDownload(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                     const DownloadItemInfo& item, const std::string& suggestedName,
-                     const std::shared_ptr<DownloadControl>& control) override {
-    auto win = WinOfBrowser(entry);
-    return win && SendWinGetDownload(*win, entry.browserId, item, suggestedName, control);
-  }
-  void OnDownloadUpdated(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                         const DownloadItemInfo& item,
-                         const std::shared_ptr<DownloadControl>& control) override {
-    if (auto win = WinOfBrowser(entry)) SendWinDownloadUpdated(*win, item, control);
-  }
-  void OnLoadEnd(const BrowserEntry& entry, const std::shared_ptr<Browser>&, bool mainFrame,
-                 const std::string& frameUrl, int httpStatusCode) override {
-    if (auto win = WinOfBrowser(entry)) SendWinLoadEnd(*win, mainFrame, frameUrl, httpStatusCode);
-  }
-  void OnLoadError(const BrowserEntry& entry, const std::shared_ptr<Browser>&, bool mainFrame,
-                   const LoadError& error, const std::string& failedUrl,
-                   const std::string&) override {
-    if (auto win = WinOfBrowser(entry)) SendWinLoadError(*win, mainFrame, error, failedUrl);
-  }
-  // The window's navigations are only reported: none is cancelled.
-  bool OnBeforeBrowse(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                      const NavigationRequest& request) override {
-    if (auto win = WinOfBrowser(entry)) SendWinBeforeBrowse(*win, request);
-    return false;
-  }
-  bool OnOpenUrlFromTab(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                        const PopupRequest& request) override {
-    auto win = WinOfBrowser(entry);
-    return win && SendWinOpenUrlFromTab(*win, request);
-  }
-  bool OnBeforePopup(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                     const PopupRequest& request) override {
-    auto win = WinOfBrowser(entry);
-    return win && SendWinBeforePopup(*win, request);
-  }
-  bool OnCertificateError(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                          const CertificateError& error,
-                          const std::shared_ptr<CertificateDecision>& decision) override {
-    auto win = WinOfBrowser(entry);
-    return win && SendWinCertificateError(*win, error, decision);
-  }
-  void OnResourceLoadComplete(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                              const ResourceLoad& load) override {
-    if (auto win = WinOfBrowser(entry)) SendWinResourceLoadComplete(*win, load);
+  std::optional<EventOwner> OwnerOf(const BrowserEntry& entry) override {
+    if (std::shared_ptr<WinHost> win = WinOfBrowser(entry)) return WinEventOwner(*win);
+    return std::nullopt;
   }
   void SetUrlOption(const BrowserEntry& entry, const std::string& url) override {
     if (std::shared_ptr<WinHost> win = FindWin(entry.name)) win->options().url = url;

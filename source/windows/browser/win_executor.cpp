@@ -121,14 +121,6 @@ void Msg(WinHost& win, const MessageSource& source, const ObjectMessage& message
                  DialogCaller{source, message});
 }
 
-// A listener's decision completes what its event held, while the listener still exists
-// (a decision whose listener was removed leaves the action held).
-void Continue(WinHost& win, const MessageSource&, const ObjectMessage& message) {
-  const std::string event = message.name.substr(std::char_traits<char>::length(kContinuePrefix));
-  if (!FindWinListener(win, event).exists()) return;
-  ContinueWinEvent(win, event, message);
-}
-
 constexpr Row kWinMessages[] = {
     {kWinCreatePageMessage, ReplyRule::kNoReply, CreatePage},
     {kWinRemovePageMessage, ReplyRule::kNoReply, RemovePage},
@@ -164,7 +156,7 @@ constexpr Row kWinMessages[] = {
     {kWinMainFrameUrlMessage, ReplyRule::kAnsweredNow, Shared::MainFrameUrl},
     {kWinAddListenerMessage, ReplyRule::kNoReply, Shared::AddListener},
     {kWinRemoveListenerMessage, ReplyRule::kNoReply, Shared::RemoveListener},
-    {kContinuePrefix, ReplyRule::kNoReply, Continue},
+    {kContinuePrefix, ReplyRule::kNoReply, Shared::Continue},
     {kWinSetHeaderMapMessage, ReplyRule::kNoReply, Shared::SetHeaderMap},
     {kWinClearHeaderMapMessage, ReplyRule::kNoReply, Shared::ClearHeaderMap},
 };

@@ -23,11 +23,7 @@ WinHost::~WinHost() {
 
 ObjectAddress WinHost::address() const { return WinObjectAddress(name_); }
 
-void WinHost::DropHeldDecisions() {
-  // Taken out first: a decision's destructor may reach back into the window.
-  std::map<std::string, std::shared_ptr<CertificateDecision>> held;
-  held.swap(pendingCertificates_);
-}
+void WinHost::DropHeldDecisions() { ::duvo3::DropHeldDecisions(pendingCertificates_); }
 
 std::uint32_t WinHost::windowHandle() const {
   if (window_ == nullptr) return 0;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/protocol/page_protocol.h"
 #include "host/common/protocol/win_protocol.h"
 #include "host/common/shared_state.h"
 #include "host/renderer/api/app_object.h"
@@ -11,6 +12,7 @@
 #include "host/renderer/context_hosts.h"
 #include "host/renderer/object_lookups.h"
 #include "lib/script/gchar_ptr.h"
+#include "windows/renderer/page_host.h"
 #include "windows/renderer/win_host.h"
 
 namespace duvo3 {
@@ -61,12 +63,22 @@ void AnswerDecision(const EventEnvironment& environment, int browserId, const Ob
     if (event != row.event) continue;
     if (row.when == AnswerWhen::kOnFalse && !IsBooleanFalse(result)) return;
     if (!environment.sendToHost) return;
-    ObjectMessage answer = ObjectMessage::ForWin(ContinueMessageName(event), false, message.ObjectName());
+    const std::optional<ObjectAddress> address = message.Address();
+    if (!address) return;
+    // Answered to the object the event came for: the window, or the page with its window.
+    ObjectMessage answer = ObjectMessage::To(*address, ContinueMessageName(event), false);
     for (int item : row.echoedItems) answer.Add(message.Argument(static_cast<Json::ArrayIndex>(item)));
     if (row.withAllow) answer.Add(Allows(result));
     environment.sendToHost(browserId, answer, row.route);
     return;
   }
+}
+
+// The certificate object of "OnCertificateError", made of its items after the URL and code.
+std::span<const ItemsObjectArgument> CertificateArgument() {
+  static const ItemsObjectArgument rows[] = {
+      {kWinEventCertificateError, kCertificateFirstItem, CertificateObjectMembers()}};
+  return rows;
 }
 
 std::string TextArgument(const ObjectMessage& message, Json::ArrayIndex n) {
@@ -77,10 +89,27 @@ std::string TextArgument(const ObjectMessage& message, Json::ArrayIndex n) {
 }  // namespace
 
 const EventKindRules& WinEventRules() {
-  static const ItemsObjectArgument kCertificate[] = {
-      {kWinEventCertificateError, kCertificateFirstItem, CertificateObjectMembers()}};
-  static const EventKindRules rules{WinEventSchemas(), kCertificate, &AnswerDecision};
+  static const EventKindRules rules{WinEventSchemas(), CertificateArgument(), &AnswerDecision};
   return rules;
+}
+
+const EventKindRules& PageEventRules() {
+  static const EventKindRules rules{PageEventSchemas(), CertificateArgument(), &AnswerDecision};
+  return rules;
+}
+
+EventEnvironment PageEventEnvironment() {
+  EventEnvironment environment = ProcessAppEventEnvironment();
+  environment.makeObject = [](JSCContext* context, const ObjectAddress& address) {
+    std::shared_ptr<PageHost> page = FindPage(address.name, address.winName);
+    return page != nullptr ? page->MakeV8Object(context) : GRef<JSCValue>();
+  };
+  return environment;
+}
+
+bool DispatchPageCallback(int browserId, const ObjectMessage& message,
+                          const EventEnvironment& environment) {
+  return DispatchEventCallback(browserId, message, environment, PageEventRules());
 }
 
 EventEnvironment WinEventEnvironment() {

@@ -40,6 +40,12 @@ void DeliverEvent(int browserId, WebKitWebPage*, const ObjectMessage& message) {
   DispatchWinCallback(browserId, message, WinEventEnvironment());
 }
 
+// The page's event rows serve only pages this process holds.
+void DeliverPageEvent(int browserId, WebKitWebPage*, const ObjectMessage& message) {
+  if (FindPage(message.ObjectName(), message.WindowName()) == nullptr) return;
+  DispatchPageCallback(browserId, message, PageEventEnvironment());
+}
+
 void CopyListener(int browserId, WebKitWebPage*, const ObjectMessage& message) {
   if (FindWin(message.ObjectName()) == nullptr) return;
   CopyWinListener(browserId, message);
@@ -94,6 +100,7 @@ void RegisterPageMessages() {
   RendererMessageTable rows = AnsweredRelayRows();
   rows.push_back({kPageSetHeaderMapMessage, false, ReplyRule::kNoReply, 0, &KeepHeaders});
   rows.push_back({kPageExecuteJavaScriptMessage, false, ReplyRule::kNoReply, 0, &RunPageScript});
+  rows.push_back({kCallbackPrefix, true, ReplyRule::kNoReply, 0, &DeliverPageEvent});
   SetRendererDispatcher(ObjectKind::kPage, std::move(rows));
 }
 

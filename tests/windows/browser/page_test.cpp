@@ -30,6 +30,7 @@
 #include "windows/browser/page_core.h"
 #include "windows/browser/page_executor.h"
 #include "windows/browser/page_host.h"
+#include "windows/browser/posted_events.h"
 #include "windows/browser/win_core.h"
 #include "windows/browser/win_executor.h"
 #include "windows/browser/win_host.h"
@@ -466,6 +467,47 @@ TEST_F(PageTest, ThePageFollowsItsBrowserAndEndsWithIt) {
   EXPECT_EQ(FindPage("w1", "p1"), nullptr);
   EXPECT_TRUE(PageRecord("w1", "p1").isNull());
   EXPECT_EQ(FindBrowserEntry(id).browserId, -1);
+}
+
+// A page's close request (its document's window.close()) is the page's: its OnWindowClosing
+// listener keeps it; without one the page ends, its listeners hear OnBeforeClose, and the end
+// takes the page's record, listeners, browser entry and the temporary shared objects its calls
+// made.
+TEST_F(PageTest, ACloseRequestEndsThePageUnlessItsListenerKeepsIt) {
+  InstallPageOperations();
+  WinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<PageHost> kept = MakePage(win, "kept", PageOptionsAt(0, 0, 40, 40));
+  std::shared_ptr<PageHost> gone = MakePage(win, "gone", PageOptionsAt(50, 0, 40, 40));
+  ASSERT_TRUE(kept && gone);
+  DrainEvents();  // the engine's creation steps: the pages' browsers are open
+  const int goneId = gone->browser()->id();
+  PostedEvents events;
+  events.Catch();
+  Listeners().Set(kept->address(), kWinEventWindowClosing, kSender, 1);
+  Listeners().Set(gone->address(), kWinEventTitleChange, kSender, 1);
+  Listeners().Set(gone->address(), kWinEventBeforeClose, kSender, 1);
+  Json::Value temporary(Json::objectValue);
+  temporary["name"] = "CUS_TEMP_OBJ_0123456789ABCDEF0123456789ABCDEF";
+  temporary["data"]["AppCustomObjName"] = temporary["name"];
+  temporary["data"]["browserId"] = goneId;
+  ASSERT_TRUE(RegistryPut(kRegistryKindCustomObj, temporary));
+
+  EXPECT_TRUE((*client_)->DoClose(kept->browser()));
+  EXPECT_TRUE((*client_)->DoClose(gone->browser()));
+  DrainEvents();
+  EXPECT_FALSE(kept->browser()->closed());
+  EXPECT_EQ(FindPage("w1", "kept"), kept);
+  EXPECT_TRUE(PageRecord("w1", "kept").isObject());
+
+  EXPECT_TRUE(gone->browser()->closed());
+  EXPECT_EQ(FindPage("w1", "gone"), nullptr);
+  EXPECT_TRUE(PageRecord("w1", "gone").isNull());
+  EXPECT_FALSE(Listeners().Find(gone->address(), kWinEventTitleChange).exists());
+  EXPECT_EQ(FindBrowserEntry(goneId).browserId, -1);
+  EXPECT_TRUE(RegistryGet(kRegistryKindCustomObj, temporary["name"].asString()).isNull());
+  // Each is told once: the kept page its close request, the ended one its browser's end.
+  EXPECT_EQ(events.TakeEvents(), (std::vector<std::string>{"OnWindowClosing", "OnBeforeClose"}));
+  SetPeerTransport(nullptr);
 }
 
 // A child window taken in by its X11 id lives inside the page's view; a handle the display

@@ -13,12 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include "windows/browser/posted_events.h"
+
 #include "host/browser/app_events.h"
 #include "host/browser/event_sender.h"
 #include "host/browser/listeners.h"
 #include "host/browser/recording_download_control.h"
 #include "host/common/app_registry.h"
-#include "host/common/local_transports.h"
 #include "host/common/peer_messaging.h"
 #include "host/common/protocol/win_protocol.h"
 #include "host/common/shared_state.h"
@@ -38,13 +39,6 @@ constexpr int kListenerBrowser = 6;
 constexpr std::uint64_t kListenerFrame = 88;
 constexpr const char* kWin = "evwin";
 
-class RecordingDecision : public CertificateDecision {
- public:
-  void Allow(const std::string& url) override { calls.push_back("allow " + url); }
-  void Refuse() override { calls.push_back("refuse"); }
-  std::vector<std::string> calls;
-};
-
 Json::Value Array(std::initializer_list<Json::Value> values) { return EventItems(values); }
 
 class WinEventsTest : public SharedStateTest {
@@ -54,8 +48,7 @@ class WinEventsTest : public SharedStateTest {
     AppName() = "win-events-app";
     Listeners().Clear();
     OpenSharedState(kSender);
-    SetPeerTransport(std::make_shared<DirectTransport>(
-        [this](const PeerDelivery& delivery) { posted_.push_back(delivery); }));
+    events_.Catch();
     auto win = std::make_shared<WinHost>(kWin, WindowOptions{}, nullptr, nullptr);
     BrowserWinObjects()[kWin] = win;
     Json::Value record(Json::objectValue);
@@ -77,34 +70,12 @@ class WinEventsTest : public SharedStateTest {
     AddWinListener(*FindWin(kWin), event, kListenerBrowser, kListenerFrame);
   }
 
-  // The events posted since the last call, by name without "Callback_".
-  std::vector<std::string> TakeEvents() {
-    std::vector<std::string> events;
-    for (const PeerDelivery& delivery : posted_) {
-      events.push_back(delivery.message.name.substr(std::string("Callback_").size()));
-    }
-    posted_.clear();
-    return events;
-  }
+  std::vector<std::string> TakeEvents() { return events_.TakeEvents(); }
 
   // The one message posted since the last call, checked for its target and fixed items; its
   // items from [3] on.
   Json::Value TakeItems() {
-    EXPECT_EQ(posted_.size(), 1u);
-    if (posted_.empty()) return Json::Value();
-    const PeerDelivery delivery = posted_.front();
-    posted_.clear();
-    EXPECT_EQ(delivery.target, PeerProcess::kRenderer);
-    EXPECT_EQ(delivery.browserId, kListenerBrowser);
-    EXPECT_EQ(delivery.frameId, kListenerFrame);
-    EXPECT_EQ(delivery.message.arguments[0], "win");
-    EXPECT_EQ(delivery.message.arguments[1], false);
-    EXPECT_EQ(delivery.message.arguments[2], kWin);
-    Json::Value items(Json::arrayValue);
-    for (Json::ArrayIndex i = 3; i < delivery.message.arguments.size(); ++i) {
-      items.append(delivery.message.arguments[i]);
-    }
-    return items;
+    return events_.TakeItems(ParseJsonText(R"(["win",false,"evwin"])"), kListenerBrowser, kListenerFrame);
   }
 
   void Continue(const std::string& event, std::vector<Json::Value> items = {}) {
@@ -113,7 +84,7 @@ class WinEventsTest : public SharedStateTest {
     executor_.Execute(MessageSource{kSender, nullptr}, message);
   }
 
-  std::vector<PeerDelivery> posted_;
+  PostedEvents events_;
   WinExecutor executor_;
 };
 
@@ -202,30 +173,30 @@ TEST_F(WinEventsTest, EachSenderPostsItemsThatFitTheEventTable) {
     Json::Value items;
   };
   const std::vector<Case> cases = {
-      {kWinEventAddressChange, [](WinHost& w) { SendWinAddressChange(w, "http://h/a"); },
+      {kWinEventAddressChange, [](WinHost& w) { SendAddressChange(WinEventOwner(w), "http://h/a"); },
        Array({"http://h/a"})},
-      {kWinEventTitleChange, [](WinHost& w) { SendWinTitleChange(w, "Tïtle"); }, Array({"Tïtle"})},
-      {kWinEventStatusMessage, [](WinHost& w) { SendWinStatusMessage(w, ""); }, Array({""})},
+      {kWinEventTitleChange, [](WinHost& w) { SendTitleChange(WinEventOwner(w), "Tïtle"); }, Array({"Tïtle"})},
+      {kWinEventStatusMessage, [](WinHost& w) { SendStatusMessage(WinEventOwner(w), ""); }, Array({""})},
       {kWinEventFaviconUrlChange,
-       [](WinHost& w) { SendWinFaviconUrlChange(w, "[\"http://h/i.ico\"]"); },
+       [](WinHost& w) { SendFaviconUrlChange(WinEventOwner(w), "[\"http://h/i.ico\"]"); },
        Array({"[\"http://h/i.ico\"]"})},
-      {kWinEventLoadEnd, [](WinHost& w) { SendWinLoadEnd(w, true, "http://h/p", 200); },
+      {kWinEventLoadEnd, [](WinHost& w) { SendLoadEnd(WinEventOwner(w), true, "http://h/p", 200); },
        Array({true, "http://h/p", 200})},
       // The failed URL and the error's text travel (unlike the application's event).
       {kWinEventLoadError,
        [](WinHost& w) {
-         SendWinLoadError(w, true, LoadError{-105, "ERR_NAME_NOT_RESOLVED"}, "http://nx/");
+         SendLoadError(WinEventOwner(w), true, LoadError{-105, "ERR_NAME_NOT_RESOLVED"}, "http://nx/");
        },
        Array({true, -105, "http://nx/", "ERR_NAME_NOT_RESOLVED"})},
-      {kWinEventBeforeBrowse, [&](WinHost& w) { SendWinBeforeBrowse(w, navigation); },
+      {kWinEventBeforeBrowse, [&](WinHost& w) { SendBeforeBrowse(WinEventOwner(w), navigation); },
        Array({"http://h/next", true, 7, true, true, "12"})},
-      {kWinEventOpenUrlFromTab, [&](WinHost& w) { SendWinOpenUrlFromTab(w, link); },
+      {kWinEventOpenUrlFromTab, [&](WinHost& w) { SendOpenUrlFromTab(WinEventOwner(w), link); },
        Array({"http://h/tab", kDispositionNewBackgroundTab, true, ""})},
       // The length keeps its low 32 bits.
-      {kWinEventResourceLoadComplete, [&](WinHost& w) { SendWinResourceLoadComplete(w, resource); },
+      {kWinEventResourceLoadComplete, [&](WinHost& w) { SendResourceLoadComplete(WinEventOwner(w), resource); },
        Array({"http://h/big.bin", kResourceLoadFailed, 404, 5})},
       {kWinEventDownloadUpdated,
-       [&](WinHost& w) { SendWinDownloadUpdated(w, download, nullptr); },
+       [&](WinHost& w) { SendDownloadUpdated(WinEventOwner(w), download, nullptr); },
        Array({JsonToText(DownloadItemRecord(download))})},
   };
   for (const Case& c : cases) {
@@ -241,9 +212,9 @@ TEST_F(WinEventsTest, EachSenderPostsItemsThatFitTheEventTable) {
     EXPECT_TRUE(ItemsFitSchema(*schema, items));
   }
   // The navigation is the listener's only while it listens.
-  EXPECT_TRUE(SendWinOpenUrlFromTab(Win(), link));
+  EXPECT_TRUE(SendOpenUrlFromTab(WinEventOwner(Win()), link));
   RemoveWinListener(Win(), kWinEventOpenUrlFromTab);
-  EXPECT_FALSE(SendWinOpenUrlFromTab(Win(), link));
+  EXPECT_FALSE(SendOpenUrlFromTab(WinEventOwner(Win()), link));
 }
 
 TEST_F(WinEventsTest, DownloadsWithoutListenerFollowTheWindowsOptions) {
@@ -278,7 +249,7 @@ TEST_F(WinEventsTest, DownloadsWithoutListenerFollowTheWindowsOptions) {
     DownloadItemInfo item;
     item.fullPath = "/home/u/a.txt";
     auto control = std::make_shared<RecordingControl>();
-    EXPECT_EQ(SendWinGetDownload(Win(), kSender, item, c.suggested, control), c.handled);
+    EXPECT_EQ(SendGetDownload(WinEventOwner(Win()), kSender, item, c.suggested, control), c.handled);
     EXPECT_EQ(control->calls, c.calls);
     EXPECT_TRUE(TakeEvents().empty());
   }
@@ -293,14 +264,14 @@ TEST_F(WinEventsTest, DownloadListenerHoldsTheDownloadAndItsFirstUpdateCancelsIt
   item.mimeType = "application/zip";
   item.totalBytes = 0x1'0000'0010LL;
   auto control = std::make_shared<RecordingControl>();
-  EXPECT_TRUE(SendWinGetDownload(Win(), kSender, item, "f.zip", control));
+  EXPECT_TRUE(SendGetDownload(WinEventOwner(Win()), kSender, item, "f.zip", control));
   const Json::Value items = TakeItems();
   EXPECT_EQ(items[0], "http://h/f.zip");
   EXPECT_EQ(items[1], "f.zip");
   EXPECT_EQ(items[3], 16);
   EXPECT_TRUE(ItemsFitSchema(*FindEventSchema(WinEventSchemas(), kWinEventGetDownload), items));
   EXPECT_TRUE(control->calls.empty());
-  SendWinDownloadUpdated(Win(), item, control);
+  SendDownloadUpdated(WinEventOwner(Win()), item, control);
   EXPECT_EQ(control->calls, std::vector<std::string>{"cancel"});
   EXPECT_TRUE(TakeEvents().empty()) << "no OnDownloadUpdated for a held download";
 }
@@ -317,14 +288,14 @@ CertificateError Certificate(const std::string& url) {
 
 TEST_F(WinEventsTest, CertificateErrorIsRefusedWithoutListener) {
   auto decision = std::make_shared<RecordingDecision>();
-  EXPECT_FALSE(SendWinCertificateError(Win(), Certificate("https://h/"), decision));
+  EXPECT_FALSE(SendCertificateError(WinEventOwner(Win()), Certificate("https://h/"), decision));
   EXPECT_TRUE(Win().pendingCertificates().empty());
   EXPECT_TRUE(TakeEvents().empty());
 }
 
 TEST_F(WinEventsTest, CertificateEventCarriesTheCertificatesValues) {
   Listen(kWinEventCertificateError);
-  EXPECT_TRUE(SendWinCertificateError(Win(), Certificate("https://h/"),
+  EXPECT_TRUE(SendCertificateError(WinEventOwner(Win()), Certificate("https://h/"),
                                       std::make_shared<RecordingDecision>()));
   const Json::Value items = TakeItems();
   // Values the certificate does not have are empty; the DER form is its base64.
@@ -354,9 +325,9 @@ TEST_F(WinEventsTest, CertificateAnswerCompletesOnlyTheNewestHeldDecision) {
     auto older = std::make_shared<RecordingDecision>();
     auto newer = std::make_shared<RecordingDecision>();
     auto other = std::make_shared<RecordingDecision>();
-    SendWinCertificateError(Win(), Certificate("https://h/p"), older);
-    SendWinCertificateError(Win(), Certificate("https://h/p"), newer);
-    SendWinCertificateError(Win(), Certificate("https://other/"), other);
+    SendCertificateError(WinEventOwner(Win()), Certificate("https://h/p"), older);
+    SendCertificateError(WinEventOwner(Win()), Certificate("https://h/p"), newer);
+    SendCertificateError(WinEventOwner(Win()), Certificate("https://other/"), other);
     EXPECT_EQ(Win().pendingCertificates().size(), 2u);
     Continue(kWinEventCertificateError, {"https://h/p", c.allow});
     Continue(kWinEventCertificateError, {"https://h/p", c.allow});
@@ -371,10 +342,10 @@ TEST_F(WinEventsTest, ClosingTheWindowDropsHeldDecisionsWithoutRunningThem) {
   Listen(kWinEventCertificateError);
   Listen(kWinEventBeforePopup);
   auto decision = std::make_shared<RecordingDecision>();
-  SendWinCertificateError(Win(), Certificate("https://h/"), decision);
+  SendCertificateError(WinEventOwner(Win()), Certificate("https://h/"), decision);
   PopupRequest popup;
   popup.url = "http://h/pop";
-  SendWinBeforePopup(Win(), popup);
+  SendBeforePopup(WinEventOwner(Win()), popup);
   std::weak_ptr<WinHost> held = FindWin(kWin);
   EXPECT_TRUE(SendWinWindowClosing(Win()));
   EXPECT_FALSE(WinOpen());
@@ -387,7 +358,7 @@ TEST_F(WinEventsTest, PopupIsStashedForItsListenerAndTheAnswerTakesIt) {
   PopupRequest popup;
   popup.url = "http://h/pop";
   popup.disposition = kDispositionNewPopup;
-  EXPECT_FALSE(SendWinBeforePopup(Win(), popup)) << "without a listener the engine decides";
+  EXPECT_FALSE(SendBeforePopup(WinEventOwner(Win()), popup)) << "without a listener the engine decides";
   EXPECT_FALSE(StashedPopup());
 
   Listen(kWinEventBeforePopup);
@@ -405,7 +376,7 @@ TEST_F(WinEventsTest, PopupIsStashedForItsListenerAndTheAnswerTakesIt) {
     SCOPED_TRACE(c.name);
     PopupRequest request = popup;
     c.features(request);
-    EXPECT_TRUE(SendWinBeforePopup(Win(), request));
+    EXPECT_TRUE(SendBeforePopup(WinEventOwner(Win()), request));
     const Json::Value items = TakeItems();
     EXPECT_EQ(items, Array({"http://h/pop", c.unplaced, kDispositionNewPopup}));
     EXPECT_TRUE(ItemsFitSchema(*FindEventSchema(WinEventSchemas(), kWinEventBeforePopup), items));

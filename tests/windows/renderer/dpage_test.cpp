@@ -7,6 +7,7 @@
 
 #include "host/common/call_semaphore.h"
 #include "host/common/protocol/page_protocol.h"
+#include "host/common/protocol/win_protocol.h"
 #include "host/common/reply_store.h"
 #include "host/renderer/api/api_test_fixture.h"
 #include "host/renderer/context_installers.h"
@@ -330,6 +331,47 @@ TEST_F(DpageTest, ThePagesBrowserAnswersRelayedReadsRunsScriptsAndKeepsThePagesH
   none.Add("");
   RouteRendererMessage(kPageBrowser, nullptr, none);
   EXPECT_EQ(JsonToText(PageRequestHeaders("p", "main")), R"({"X-Both":"w","X-Win":"w"})");
+}
+
+ObjectMessage PageEvent(const std::string& event, const std::string& pageName, const std::string& winName,
+                        std::initializer_list<Json::Value> items = {}) {
+  ObjectMessage message = ObjectMessage::ForPage(CallbackMessageName(event), false, pageName, winName);
+  for (const Json::Value& item : items) message.Add(item);
+  return message;
+}
+
+// Through the page kind's rows: the page's listener gets its dpage and the event's values, and
+// its decisions go back to the host addressed to the page and its window.
+TEST_F(DpageTest, AnEventCallsThePagesListenerWithItsDpageAndAnswersThroughTheBrowser) {
+  MakeOwnPage();
+  RegisterPageMessages();
+  own->Eval("var got = [];"
+            "dpage.addListener('OnTitleChange', function (p, t) { got.push(p.name + '/' + p.winName + ':' + t); });"
+            "dpage.addListener('OnBeforePopup', function (p, id, url) { got.push('popup ' + url); return false; });"
+            "dpage.addListener('OnCertificateError',"
+            "                  function (p, id, url, code, c) { got.push(code + ' ' + c.Subject); return 'true'; });");
+  sent.clear();
+  RouteRendererMessage(kPageBrowser, nullptr, PageEvent(kWinEventTitleChange, "p", "main", {"T"}));
+  RouteRendererMessage(kPageBrowser, nullptr,
+                       PageEvent(kWinEventBeforePopup, "p", "main", {"http://h/~a/", true, 3}));
+  RouteRendererMessage(kPageBrowser, nullptr,
+                       PageEvent(kWinEventCertificateError, "p", "main",
+                                 {"https://h/", -202, "CN=s", "", "", "", "", "", ""}));
+  EXPECT_EQ(own->Text("got.join('|')"), "p/main:T|popup http://h/~a/|-202 CN=s");
+  ASSERT_EQ(SentNames(), (std::vector<std::string>{"Continue_OnBeforePopup", "Continue_OnCertificateError"}));
+  EXPECT_EQ(sent[0].browserId, kPageBrowser);
+  EXPECT_EQ(sent[0].message.ArgumentsText(), R"(["page",false,"p","main"])");
+  EXPECT_EQ(sent[1].message.ArgumentsText(), R"(["page",false,"p","main","https://h/",true])");
+
+  // A page this process does not hold has no listener here, even under a held page's name.
+  sent.clear();
+  RouteRendererMessage(kPageBrowser, nullptr, PageEvent(kWinEventBeforePopup, "p", "elsewhere", {"u", true, 3}));
+  // Nor does an event whose listener went with removeListener.
+  own->Eval("dpage.removeListener('OnTitleChange')");
+  sent.clear();
+  RouteRendererMessage(kPageBrowser, nullptr, PageEvent(kWinEventTitleChange, "p", "main", {"U"}));
+  EXPECT_EQ(own->Text("got.length"), "3");
+  EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(DpageTest, SetHeaderMapKeepsThePagesHeadersHereAtOnceAndSendsThem) {

@@ -4,6 +4,7 @@
 
 #include "host/common/peer_messaging.h"
 #include "host/common/protocol/app_protocol.h"
+#include "host/renderer/api/api_object.h"
 #include "host/renderer/api/app_header_map.h"
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/custom_function_call.h"
@@ -111,7 +112,10 @@ bool DispatchEventCallback(int browserId, const ObjectMessage& message,
     if (!address || environment.listeners == nullptr || environment.listeners->Empty()) return false;
     const EventSchema* schema = FindEventSchema(rules.schemas, event);
     if (schema == nullptr) return false;
-    const std::string objectName = address->kind == ObjectKind::kApp ? environment.appName : address->name;
+    // A page's listeners are kept with its window's name: pages of two windows may share a name.
+    const std::string objectName = address->kind == ObjectKind::kApp
+                                       ? environment.appName
+                                       : ScriptObjectKey(address->name, address->winName);
     GRef<JSCValue> listener = environment.listeners->Find({address->kind, objectName, event});
     if (!listener || !jsc_value_is_function(listener.get())) return false;
     // The listener's own context: it is alive while the map holds the function, and it is one

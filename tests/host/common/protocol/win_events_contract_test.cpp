@@ -15,6 +15,7 @@
 #include "lib/base/text.h"
 #include "lib/script/gchar_ptr.h"
 #include "lib/script/gobject_ref.h"
+#include "windows/renderer/event_contract_fixture.h"
 #include "windows/renderer/win_event_dispatcher.h"
 
 namespace duvo3 {
@@ -23,48 +24,23 @@ namespace {
 constexpr int kListenerBrowser = 6;  // the browser id in the expected arguments below
 constexpr const char* kWinName = "main";
 
-struct Answer {
-  int browserId = 0;
-  ObjectMessage message;
-  HostAnswerRoute route = HostAnswerRoute::kPost;
-};
-
-class WinEventsContract : public ::testing::Test {
+class WinEventsContract : public EventContractTest {
  protected:
+  WinEventsContract() : EventContractTest("dwin") {}
+
   void SetUp() override {
-    context_ = GRef<JSCContext>(jsc_context_new());
-    Evaluate("var calls = {};");
-    environment_.listeners = &listeners_;
-    environment_.appName = "contract-app";
+    EventContractTest::SetUp();
     environment_.makeObject = [this](JSCContext* context, const ObjectAddress& address) {
       EXPECT_EQ(address.kind, ObjectKind::kWin);
       EXPECT_EQ(address.name, kWinName);
       return Evaluate("'dwin'", context);
     };
-    environment_.sendToHost = [this](int browserId, const ObjectMessage& message, HostAnswerRoute route) {
-      answers_.push_back({browserId, message, route});
-    };
-    environment_.logError = [this](const std::string& text) { logged_.push_back(text); };
-  }
-
-  GRef<JSCValue> Evaluate(const std::string& source, JSCContext* context = nullptr) {
-    JSCContext* target = context != nullptr ? context : context_.get();
-    GRef<JSCValue> value(jsc_context_evaluate(target, source.c_str(), -1));
-    EXPECT_EQ(jsc_context_get_exception(target), nullptr) << source;
-    return value;
-  }
-  std::string Text(const std::string& source) {
-    GRef<JSCValue> value = Evaluate(source);
-    return TakeGChar(jsc_value_to_string(value.get()));
   }
 
   // A listener of the window that records its arguments (and whether `this` was set) and
   // then runs `body`.
   void Listen(const std::string& event, const std::string& body = "") {
-    listeners_.Set({ObjectKind::kWin, kWinName, event},
-                   Evaluate("(function() { 'use strict'; calls['" + event +
-                            "'] = JSON.stringify(Array.prototype.slice.call(arguments)) +"
-                            " (this === undefined ? '' : ' with this'); " + body + " })"));
+    listeners_.Set({ObjectKind::kWin, kWinName, event}, RecordingListener(event, body));
   }
 
   // The message a sender posts: the items must be what the browser process lets through.
@@ -83,11 +59,6 @@ class WinEventsContract : public ::testing::Test {
     return DispatchWinCallback(kListenerBrowser, message, environment_);
   }
 
-  GRef<JSCContext> context_;
-  ListenerMap listeners_;
-  EventEnvironment environment_;
-  std::vector<Answer> answers_;
-  std::vector<std::string> logged_;
 };
 
 TEST_F(WinEventsContract, EveryEventReachesItsListenerWithTheSendersItemsInTheirPlaces) {

@@ -1,0 +1,121 @@
+// The events that windows and pages share, one sender per event: each takes what the engine
+// reports for the owner's own browser, posts "Callback_" + event to the frame that listens
+// for it on the owner, or takes the event's default when nobody listens. The decisions a
+// listener answers later ("Continue_" + event) are held by the owner.
+//
+// A window and a page differ only in what the senders read of them (an EventOwner): where
+// their events are addressed, where their certificate decisions are held and how a download
+// without a listener is saved. Their own events (a window's close query, a page's popup that
+// became a page) are in win_events.h and page_events.h.
+//
+// Used on the main thread only.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/browser.h"
+#include "host/browser/app_events.h"
+#include "host/browser/event_routing.h"
+#include "lib/messaging/object_message.h"
+
+namespace duvo3 {
+
+// Certificate decisions held for a listener, by CertificateKey.
+using HeldCertificates = std::map<std::string, std::shared_ptr<CertificateDecision>>;
+
+// What the senders read of a window or a page, taken when its browser reports something.
+struct EventOwner {
+  ObjectAddress address;
+  // Its own browser; null for an owner without one (tests).
+  std::shared_ptr<Browser> browser;
+  HeldCertificates* certificates = nullptr;
+  // How a download without a listener is saved.
+  DownloadSaveOptions downloads;
+};
+
+// An owner's download options; without a folder the application's folder takes the files.
+DownloadSaveOptions OwnerDownloads(bool silentDownload, bool showDownloadDlg,
+                                   const std::string& defaultDownloadPath);
+
+// The key of a held certificate decision: one per owner's name and URL.
+std::string CertificateKey(const std::string& ownerName, const std::string& url);
+// Drops the held decisions without running them: nobody can answer them any more.
+void DropHeldDecisions(HeldCertificates& held);
+
+bool ListensFor(const EventOwner& owner, const char* event);
+// The event to its listener; false when nobody listens.
+bool SendEvent(const EventOwner& owner, const char* event, const Json::Value& items);
+
+void SendAddressChange(const EventOwner& owner, const std::string& url);
+void SendTitleChange(const EventOwner& owner, const std::string& title);
+void SendStatusMessage(const EventOwner& owner, const std::string& text);
+void SendFaviconUrlChange(const EventOwner& owner, const std::string& urlsText);
+void SendLoadEnd(const EventOwner& owner, bool mainFrame, const std::string& frameUrl,
+                 int httpStatusCode);
+void SendLoadError(const EventOwner& owner, bool mainFrame, const LoadError& error,
+                   const std::string& failedUrl);
+void SendBeforeBrowse(const EventOwner& owner, const NavigationRequest& request);
+// True when the navigation is left to the listener (the engine drops it).
+bool SendOpenUrlFromTab(const EventOwner& owner, const PopupRequest& request);
+// True when the popup is cancelled: a listener gets the event and the request is stashed for
+// its answer.
+bool SendBeforePopup(const EventOwner& owner, const PopupRequest& request);
+// True when handled here: held for the listener, or saved by the owner's download options.
+bool SendGetDownload(const EventOwner& owner, int browserId, const DownloadItemInfo& item,
+                     const std::string& suggestedName,
+                     const std::shared_ptr<DownloadControl>& control);
+void SendDownloadUpdated(const EventOwner& owner, const DownloadItemInfo& item,
+                         const std::shared_ptr<DownloadControl>& control);
+// True when the decision is held for the listener; false refuses the certificate.
+bool SendCertificateError(const EventOwner& owner, const CertificateError& error,
+                          const std::shared_ptr<CertificateDecision>& decision);
+void SendResourceLoadComplete(const EventOwner& owner, const ResourceLoad& load);
+
+// A listener's answer "Continue_" + `event` for a navigation, a popup or a certificate:
+// completes what its event held. False for any other event (nothing is done).
+bool ContinueHeldEvent(const EventOwner& owner, const std::string& event,
+                       const ObjectMessage& message);
+
+// The engine's events of the browsers of one kind of owner go to the shared senders. A kind
+// says which owner a browser has (none: the event is dropped and nothing is decided).
+class OwnerBrowserEvents : public BrowserEventTarget {
+ public:
+  virtual std::optional<EventOwner> OwnerOf(const BrowserEntry& entry) = 0;
+
+  void OnAddressChange(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                       const std::string& url) override;
+  void OnTitleChange(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                     const std::string& title) override;
+  void OnFaviconUrlChange(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                          const std::string& urlsText) override;
+  void OnStatusMessage(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                       const std::string& text) override;
+  bool OnGetDownload(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                     const DownloadItemInfo& item, const std::string& suggestedName,
+                     const std::shared_ptr<DownloadControl>& control) override;
+  void OnDownloadUpdated(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                         const DownloadItemInfo& item,
+                         const std::shared_ptr<DownloadControl>& control) override;
+  void OnLoadEnd(const BrowserEntry& entry, const std::shared_ptr<Browser>&, bool mainFrame,
+                 const std::string& frameUrl, int httpStatusCode) override;
+  void OnLoadError(const BrowserEntry& entry, const std::shared_ptr<Browser>&, bool mainFrame,
+                   const LoadError& error, const std::string& failedUrl,
+                   const std::string& frameUrl) override;
+  // Navigations are only reported: none is cancelled.
+  bool OnBeforeBrowse(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                      const NavigationRequest& request) override;
+  bool OnOpenUrlFromTab(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                        const PopupRequest& request) override;
+  bool OnBeforePopup(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                     const PopupRequest& request) override;
+  bool OnCertificateError(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                          const CertificateError& error,
+                          const std::shared_ptr<CertificateDecision>& decision) override;
+  void OnResourceLoadComplete(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                              const ResourceLoad& load) override;
+};
+
+}  // namespace duvo3
