@@ -5,7 +5,7 @@
 # page hears of its end through the page object it holds and no longer lists it. Each page
 # reports its checks to the console, which the application log keeps; the application then
 # closes, which must end the host.
-# Usage: page_events_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE CHECKS_JS
+# Usage: page_listeners_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE CHECKS_JS
 set -uo pipefail
 duvo3_built="$1"
 library="$2"
