@@ -22,7 +22,7 @@ staged="$tmp/source"
 cp -r "$source_app" "$staged"
 cp "$checks_js" "$staged/checks.js"
 e2e_start_copied_app "$duvo3_built" "$library" "$staged"
-log="$app/logs/pageevents.log"
+log="$app/logs/pagelisteners.log"
 
 for page in pev-listen pev-win app; do e2e_page_done "$log" "$page"; done
 [ -f "$log" ] && grep -E '(^|\] )(ok|FAIL) ' "$log" | sed 's/^\[[^]]*\] //'
