@@ -216,15 +216,17 @@ void BrowserClient::BrowserClosing(int browserId, const std::shared_ptr<Browser>
   auto& open = OpenBrowsers();
   auto same = std::find(open.begin(), open.end(), browser);
   if (same != open.end()) open.erase(same);
-  BrowserEntry entry = FindBrowserEntry(browserId);
-  if (entry.browserId == -1) return;
-  RemoveBrowserEntry(browserId);
+  // What the host kept for the browser goes with every browser, listed or not: a popup let
+  // go shows pages that may have made temporary objects too.
   GuardCallback("OnBeforeClose", [&] {
     ForgetBrowserIdentity(browserId);
     LastNavigations().Forget(browserId);
     restarts_.Forget(browserId);
     RemoveTemporaryCustomObjects(browserId);
   });
+  BrowserEntry entry = FindBrowserEntry(browserId);
+  if (entry.browserId == -1) return;
+  RemoveBrowserEntry(browserId);
   // Closing the application browser ends the application even while other windows are
   // open: their browsers are let go here and close with the process.
   if (entry.type == kBrowserTypeApp) {
@@ -375,7 +377,11 @@ bool BrowserClient::OnOpenUrlFromTab(const std::shared_ptr<Browser>& browser,
 
 void BrowserClient::FillPopupFeatures(const std::shared_ptr<Browser>& opener,
                                       PopupRequest& request) {
-  const Json::Value text = ReplyStoreTake(PopupFeaturesKey(opener->id()));
+  ReadPopupFeatures(opener->id(), request);
+}
+
+void BrowserClient::ReadPopupFeatures(int openerId, PopupRequest& request) {
+  const Json::Value text = ReplyStoreTake(PopupFeaturesKey(openerId));
   if (!text.isString()) return;
   const PopupFeatures features = ParsePopupFeatures(text.asString());
   request.x = features.x;
@@ -391,7 +397,11 @@ bool BrowserClient::OnBeforePopup(const std::shared_ptr<Browser>& browser,
 
 void BrowserClient::OnPopupCreated(const std::shared_ptr<Browser>& opener,
                                    const std::shared_ptr<Browser>& popup, const PopupRequest&) {
-  const BrowserEntry entry = FindBrowserEntry(opener->id());
+  PopupCreated(opener->id(), popup);
+}
+
+void BrowserClient::PopupCreated(int openerId, const std::shared_ptr<Browser>& popup) {
+  const BrowserEntry entry = FindBrowserEntry(openerId);
   if (entry.browserId != -1) RunStep(BrowserStep::kPopupCreated, entry, popup);
 }
 

@@ -144,10 +144,12 @@ class BrowserClient : public BrowserHandler {
   // A server's redirect to the application's own pages is loaded in the same view.
   bool OnRedirectRefused(const std::shared_ptr<Browser>& browser, const std::string& url) override;
 
-  // The steps of OnAfterCreated and OnBeforeClose by browser id, for browsers with or
-  // without a view.
+  // The steps of OnAfterCreated, OnBeforeClose, FillPopupFeatures and OnPopupCreated by
+  // browser id, for browsers with or without a view.
   void BrowserCreated(int browserId, const std::shared_ptr<Browser>& browser);
   void BrowserClosing(int browserId, const std::shared_ptr<Browser>& browser);
+  static void ReadPopupFeatures(int openerId, PopupRequest& request);
+  static void PopupCreated(int openerId, const std::shared_ptr<Browser>& popup);
 
  private:
   BrowserClient() = default;

@@ -17,8 +17,9 @@ struct PopupFeatures {
   std::optional<int> height;
 };
 
-// Reads the text as browsers tokenize window.open's features: names and values separated by
-// white space, "=" and ","; names without case; "screenx", "screeny", "innerwidth" and
+// Reads the text as browsers tokenize window.open's features: features separated by white
+// space and ","; a name takes the value after its "=" (white space around it skipped), a name
+// without one the empty value; names without case; "screenx", "screeny", "innerwidth" and
 // "innerheight" are other names of "left", "top", "width" and "height", and the last one
 // given counts. A value is read as an integer with trailing junk ignored ("400px" is 400); a
 // value that is no number counts as 0.
