@@ -593,14 +593,14 @@ std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,
   // back loads the page again instead.
   webkit_settings_set_enable_page_cache(settings.get(), FALSE);
 
-  return Adopt(GRef<WebKitWebView>::Sink(WEBKIT_WEB_VIEW(g_object_new(
-                   WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings.get(),
-                   nullptr))),
-               std::move(handler));
+  return MakeLive(GRef<WebKitWebView>::Sink(WEBKIT_WEB_VIEW(g_object_new(
+                      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings.get(),
+                      nullptr))),
+                  std::move(handler));
 }
 
-std::shared_ptr<Browser> Browser::Adopt(GRef<WebKitWebView> view,
-                                        std::shared_ptr<BrowserHandler> handler) {
+std::shared_ptr<Browser> Browser::MakeLive(GRef<WebKitWebView> view,
+                                           std::shared_ptr<BrowserHandler> handler) {
   std::shared_ptr<Browser> browser(new Browser());
   browser->view_ = std::move(view);
   browser->id_ = static_cast<int>(webkit_web_view_get_page_id(browser->view_.get()));
@@ -1184,13 +1184,10 @@ GtkWidget* Browser::OnCreate(WebKitWebView* view, WebKitNavigationAction* action
     PopupRequest request = PopupOf(action, nullptr, disposition);
     opener->handler_->FillPopupFeatures(opener, request);
     if (opener->handler_->OnBeforePopup(opener, request)) return;
-    // Related to the opener's view: the same web process, context and settings, so that the
-    // opener's window.open returns the popup's window.
-    std::shared_ptr<Browser> popup = Adopt(
-        GRef<WebKitWebView>::Sink(WEBKIT_WEB_VIEW(g_object_new(
-            WEBKIT_TYPE_WEB_VIEW, "related-view", view, "settings",
-            webkit_web_view_get_settings(view), "user-content-manager",
-            webkit_web_view_get_user_content_manager(view), nullptr))),
+    // Related to the opener's view: the same web process, context, settings and content
+    // manager, so that the opener's window.open returns the popup's window.
+    std::shared_ptr<Browser> popup = MakeLive(
+        GRef<WebKitWebView>::Sink(WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(view))),
         opener->handler_);
     popup->popup_ = true;
     popup->popupRequest_ = request;

@@ -366,8 +366,8 @@ class Browser : public std::enable_shared_from_this<Browser> {
   Browser() = default;
   // Takes `view` over as a live browser of the handler: its signals are wired and
   // OnAfterCreated is posted.
-  static std::shared_ptr<Browser> Adopt(GRef<WebKitWebView> view,
-                                        std::shared_ptr<BrowserHandler> handler);
+  static std::shared_ptr<Browser> MakeLive(GRef<WebKitWebView> view,
+                                           std::shared_ptr<BrowserHandler> handler);
   static void OnReadyToShow(WebKitWebView* view, gpointer self);
   static void OnCloseSignal(WebKitWebView* view, gpointer self);
   static void OnDestroySignal(GtkWidget* widget, gpointer self);
