@@ -1,7 +1,8 @@
 // A page's window.open on real views: the host is asked first and may cancel (the page gets
 // null); a popup let go is a real window of the opener's, made known to the host before its
-// page has it, and shown in a window of its own at the features' size unless the host placed
-// it; the popup's window.close() and closing its window end it.
+// page has it (a popup the host drops there is none for the page either), and shown in a
+// window of its own at the features' size unless the host placed it; the popup's
+// window.close() and closing its window end it.
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -68,6 +69,8 @@ class PopupHandler : public QuietHandler {
     MadePopup made{popup, request, popup->isPopup(), gtk_widget_get_parent(popup->widget()) != nullptr,
                    std::find(created.begin(), created.end(), popup->id()) != created.end()};
     made_.push_back(made);
+    // A popup the host lets go at once is no popup for the page.
+    if (Contains(request.url, "dropped")) popup->Destroy();
     // A popup the host places stays where it was put.
     if (Contains(request.url, "placed")) {
       container = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -117,6 +120,7 @@ TEST(PopupsTest, WindowOpenAsksMakesAndShowsPopups) {
          "  var sized = window.open('about:blank#sized', 'sized', "
          "                          'left=30,top=40,width=320,height=240');"
          "  results.push(sized !== null && sized.opener === window);"
+         "  results.push(window.open('about:blank#dropped', '', 'width=10') === null);"
          "  window.open('about:blank#narrow', '', 'width=333');"
          "  window.open('about:blank#placed', '', 'width=320,height=240');"
          "  window.open('closing.html', '', 'width=300,height=200');"
@@ -131,13 +135,13 @@ TEST(PopupsTest, WindowOpenAsksMakesAndShowsPopups) {
   ASSERT_TRUE(RunUntil([&] { return Contains(handler->titles[opener->id()], "done"); }, 30))
       << handler->asked.size() << " popups asked for";
   // The cancelled popup gave the page null; the others are windows of the opener's.
-  EXPECT_EQ(handler->titles[opener->id()], "done true true");
-  ASSERT_EQ(handler->asked.size(), 6u);
+  EXPECT_EQ(handler->titles[opener->id()], "done true true true");
+  ASSERT_EQ(handler->asked.size(), 7u);
   for (const PopupRequest& request : handler->asked) {
     EXPECT_EQ(request.disposition, kDispositionNewPopup) << request.url;
   }
   EXPECT_EQ(handler->Made("cancelled"), nullptr);
-  ASSERT_EQ(handler->made_.size(), 5u);
+  ASSERT_EQ(handler->made_.size(), 6u);
   // Each popup was told to the host before its page had it: a popup, in no container, its
   // creation still to come.
   for (const MadePopup& made : handler->made_) {
@@ -157,6 +161,9 @@ TEST(PopupsTest, WindowOpenAsksMakesAndShowsPopups) {
   const std::shared_ptr<Browser> narrow = handler->Made("narrow")->popup;
   const std::shared_ptr<Browser> placed = handler->Made("placed")->popup;
   const std::shared_ptr<Browser> closing = handler->Made("closing")->popup;
+  const std::shared_ptr<Browser> dropped = handler->Made("dropped")->popup;
+  EXPECT_TRUE(dropped->closed());
+  EXPECT_TRUE(Has(handler->closed, dropped->id()));
   // Shown in windows of their own at the request's size, 800 x 600 where it tells none.
   struct Shown {
     const char* what;
