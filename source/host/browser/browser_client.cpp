@@ -13,6 +13,7 @@
 #include "host/browser/shutdown.h"
 #include "host/common/app_registry.h"
 #include "host/common/call_semaphore.h"
+#include "host/common/popup_features.h"
 #include "host/common/protocol/app_protocol.h"
 #include "host/common/shared_state.h"
 #include "lib/base/app_values.h"
@@ -215,15 +216,17 @@ void BrowserClient::BrowserClosing(int browserId, const std::shared_ptr<Browser>
   auto& open = OpenBrowsers();
   auto same = std::find(open.begin(), open.end(), browser);
   if (same != open.end()) open.erase(same);
-  BrowserEntry entry = FindBrowserEntry(browserId);
-  if (entry.browserId == -1) return;
-  RemoveBrowserEntry(browserId);
+  // What the host kept for the browser goes with every browser, listed or not: a popup let
+  // go shows pages that may have made temporary objects too.
   GuardCallback("OnBeforeClose", [&] {
     ForgetBrowserIdentity(browserId);
     LastNavigations().Forget(browserId);
     restarts_.Forget(browserId);
     RemoveTemporaryCustomObjects(browserId);
   });
+  BrowserEntry entry = FindBrowserEntry(browserId);
+  if (entry.browserId == -1) return;
+  RemoveBrowserEntry(browserId);
   // Closing the application browser ends the application even while other windows are
   // open: their browsers are let go here and close with the process.
   if (entry.type == kBrowserTypeApp) {
@@ -372,9 +375,34 @@ bool BrowserClient::OnOpenUrlFromTab(const std::shared_ptr<Browser>& browser,
   return RouteOpenUrlFromTab(browser->id(), browser, request);
 }
 
+void BrowserClient::FillPopupFeatures(const std::shared_ptr<Browser>& opener,
+                                      PopupRequest& request) {
+  ReadPopupFeatures(opener->id(), request);
+}
+
+void BrowserClient::ReadPopupFeatures(int openerId, PopupRequest& request) {
+  const Json::Value text = ReplyStoreTake(PopupFeaturesKey(openerId));
+  if (!text.isString()) return;
+  const PopupFeatures features = ParsePopupFeatures(text.asString());
+  request.x = features.x;
+  request.y = features.y;
+  request.width = features.width;
+  request.height = features.height;
+}
+
 bool BrowserClient::OnBeforePopup(const std::shared_ptr<Browser>& browser,
                                   const PopupRequest& request) {
   return RouteBeforePopup(browser->id(), browser, request);
+}
+
+void BrowserClient::OnPopupCreated(const std::shared_ptr<Browser>& opener,
+                                   const std::shared_ptr<Browser>& popup, const PopupRequest&) {
+  PopupCreated(opener->id(), popup);
+}
+
+void BrowserClient::PopupCreated(int openerId, const std::shared_ptr<Browser>& popup) {
+  const BrowserEntry entry = FindBrowserEntry(openerId);
+  if (entry.browserId != -1) RunStep(BrowserStep::kPopupCreated, entry, popup);
 }
 
 bool BrowserClient::OnCertificateError(const std::shared_ptr<Browser>& browser,

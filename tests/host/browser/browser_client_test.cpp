@@ -14,6 +14,7 @@
 #include "host/common/browser_identity.h"
 #include "host/browser/main_window.h"
 #include "host/common/call_semaphore.h"
+#include "host/common/popup_features.h"
 #include "host/common/shared_state_fixture.h"
 #include "host/startup/app_info.h"
 #include "lib/base/app_values.h"
@@ -266,6 +267,8 @@ TEST_F(BrowserClientTest, ClosingBrowserRemovesItsTemporaryCustomObjects) {
       {"CUS_TEMP_FUNC_OTHERBROWSER", 3, false},
       {"CART", 2, false},
       {"CUS_TEMP_OBJ_NOOWNER", Json::Value(), false},
+      // A popup let go is in no list; what its pages made goes with it all the same.
+      {"CUS_TEMP_OBJ_OF_A_POPUP", 4, true},
   };
   for (const Record& record : records) {
     Json::Value entry(Json::objectValue);
@@ -278,11 +281,56 @@ TEST_F(BrowserClientTest, ClosingBrowserRemovesItsTemporaryCustomObjects) {
   AddBrowserEntry(3, "win", "staying", "");
   client_->BrowserCreated(2, nullptr);
   client_->BrowserCreated(3, nullptr);
+  client_->BrowserCreated(4, nullptr);
   client_->BrowserClosing(2, nullptr);
+  client_->BrowserClosing(4, nullptr);
   ASSERT_EQ(quits_, 0);
   for (const Record& record : records) {
     EXPECT_EQ(RegistryGet("customObj", record.name).isNull(), record.removed) << record.name;
   }
+}
+
+// The features text a page's web extension left while the engine makes its popup is read
+// into the request once; nothing left leaves the request without features.
+TEST_F(BrowserClientTest, PopupFeaturesAreTakenFromTheOpenersRecord) {
+  HostInstanceId() = "777";
+  Json::Value record;
+  record["data"] = "left=1,top=2,width=300,height=200";
+  ASSERT_TRUE(ReplyStorePut(PopupFeaturesKey(5), record));
+  record["data"] = "width=9";
+  ASSERT_TRUE(ReplyStorePut(PopupFeaturesKey(6), record));
+
+  PopupRequest request;
+  BrowserClient::ReadPopupFeatures(5, request);
+  EXPECT_EQ(request.x, 1);
+  EXPECT_EQ(request.y, 2);
+  EXPECT_EQ(request.width, 300);
+  EXPECT_EQ(request.height, 200);
+  PopupRequest again;
+  BrowserClient::ReadPopupFeatures(5, again);
+  EXPECT_FALSE(again.x || again.y || again.width || again.height);
+  // Another page's record is its own.
+  EXPECT_EQ(ReplyStoreTake(PopupFeaturesKey(6)).asString(), "width=9");
+}
+
+// A popup the engine made goes to the opener type's step with the opener's entry, before
+// anyone else sees it; a popup of an unlisted browser, or of a type without the step, to
+// nobody.
+TEST_F(BrowserClientTest, APopupGoesToItsOpenersStep) {
+  std::vector<std::string> seen;
+  BrowserClient::SetStepHandler(
+      BrowserStep::kPopupCreated, "page",
+      [&](const BrowserEntry& entry, const std::shared_ptr<Browser>& popup) {
+        seen.push_back(entry.type + ":" + entry.name + "/" + entry.pname +
+                       (popup == nullptr ? " no popup" : " popup"));
+      });
+  AddBrowserEntry(11, "page", "opener", "main");
+  AddBrowserEntry(12, "win", "main", "");
+  BrowserClient::PopupCreated(11, nullptr);
+  BrowserClient::PopupCreated(12, nullptr);
+  BrowserClient::PopupCreated(13, nullptr);
+  EXPECT_EQ(seen, std::vector<std::string>{"page:opener/main no popup"});
+  BrowserClient::SetStepHandler(BrowserStep::kPopupCreated, "page", nullptr);
 }
 
 TEST_F(BrowserClientTest, IdentityRecordIsReadByEveryWebProcessOfThePage) {
