@@ -45,6 +45,10 @@ std::shared_ptr<Browser> SharedFrom(gpointer self) {
 
 inline constexpr double kZoomStep = 1.2;
 
+// A popup's own window where its request tells no size.
+inline constexpr int kOwnWindowWidth = 800;
+inline constexpr int kOwnWindowHeight = 600;
+
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
 std::string PathFromUri(const char* uri) {
@@ -589,9 +593,16 @@ std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,
   // back loads the page again instead.
   webkit_settings_set_enable_page_cache(settings.get(), FALSE);
 
+  return Adopt(GRef<WebKitWebView>::Sink(WEBKIT_WEB_VIEW(g_object_new(
+                   WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings.get(),
+                   nullptr))),
+               std::move(handler));
+}
+
+std::shared_ptr<Browser> Browser::Adopt(GRef<WebKitWebView> view,
+                                        std::shared_ptr<BrowserHandler> handler) {
   std::shared_ptr<Browser> browser(new Browser());
-  browser->view_ = GRef<WebKitWebView>::Sink(WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings.get(), nullptr)));
+  browser->view_ = std::move(view);
   browser->id_ = static_cast<int>(webkit_web_view_get_page_id(browser->view_.get()));
   browser->handler_ = std::move(handler);
   Browser* raw = browser.get();
@@ -611,11 +622,12 @@ std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,
   g_signal_connect(raw->view(), "context-menu", G_CALLBACK(OnContextMenuSignal), raw);
   g_signal_connect(raw->view(), "focus-in-event", G_CALLBACK(OnFocusInSignal), raw);
   g_signal_connect(raw->view(), "create", G_CALLBACK(OnCreate), raw);
+  g_signal_connect(raw->view(), "ready-to-show", G_CALLBACK(OnReadyToShow), raw);
   g_signal_connect(raw->view(), "load-failed-with-tls-errors", G_CALLBACK(OnTlsErrors), raw);
   g_signal_connect(raw->view(), "resource-load-started", G_CALLBACK(OnResourceLoadStarted), raw);
   g_signal_connect(raw->view(), "web-process-terminated",
                    G_CALLBACK(OnWebProcessTerminatedSignal), raw);
-  WatchDownloads(context);
+  WatchDownloads(webkit_web_view_get_context(raw->view()));
   LiveBrowsers()[browser->id_] = browser;
 
   // As with a browser made synchronously, its first callback runs once the caller is back
@@ -694,6 +706,40 @@ double Browser::ZoomLevel() const {
 
 void Browser::SetZoomLevel(double level) {
   if (!closed_) webkit_web_view_set_zoom_level(view(), std::pow(kZoomStep, level));
+}
+
+void Browser::ShowInOwnWindow(const PopupRequest& request) {
+  if (closed_ || gtk_widget_get_parent(widget()) != nullptr) return;
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  const auto positive = [](const std::optional<int>& size, int fallback) {
+    return size && *size > 0 ? *size : fallback;
+  };
+  gtk_window_set_default_size(GTK_WINDOW(window), positive(request.width, kOwnWindowWidth),
+                              positive(request.height, kOwnWindowHeight));
+  if (request.x || request.y) {
+    gtk_window_move(GTK_WINDOW(window), request.x.value_or(0), request.y.value_or(0));
+  }
+  gtk_container_add(GTK_CONTAINER(window), widget());
+  // The page's window.close() takes the view; its window goes with it.
+  g_signal_connect_object(widget(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer top) {
+                            GuardCallback("PopupViewDestroy",
+                                          [&] { gtk_widget_destroy(GTK_WIDGET(top)); });
+                          }),
+                          window, GConnectFlags(0));
+  // Closing the window is a close request of the page, which may refuse it.
+  g_signal_connect_data(
+      window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+        GuardCallback("DoClose", [&] {
+          if (std::shared_ptr<Browser> browser = static_cast<std::weak_ptr<Browser>*>(data)->lock()) {
+            browser->RequestClose();
+          }
+        });
+        return TRUE;
+      }),
+      new std::weak_ptr<Browser>(weak_from_this()),
+      [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<Browser>*>(data); },
+      GConnectFlags(0));
+  gtk_widget_show_all(window);
 }
 
 void Browser::ShowInspector() {
@@ -1125,18 +1171,44 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
   return TRUE;
 }
 
-GtkWidget* Browser::OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+GtkWidget* Browser::OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
+  GtkWidget* made = nullptr;
   GuardCallback("OnBeforePopup", [&] {
-    std::shared_ptr<Browser> browser = SharedFrom(self);
-    if (!browser->handler_) return;
+    std::shared_ptr<Browser> opener = SharedFrom(self);
+    // Without a host to tell, no popup is made.
+    if (opener->closed_ || !opener->handler_) return;
     // A script's window.open comes without a user's click: a popup; a link opens a tab.
     const int disposition = webkit_navigation_action_is_user_gesture(action)
                                 ? kDispositionNewForegroundTab
                                 : kDispositionNewPopup;
-    browser->handler_->OnBeforePopup(browser, PopupOf(action, nullptr, disposition));
+    PopupRequest request = PopupOf(action, nullptr, disposition);
+    opener->handler_->FillPopupFeatures(opener, request);
+    if (opener->handler_->OnBeforePopup(opener, request)) return;
+    // Related to the opener's view: the same web process, context and settings, so that the
+    // opener's window.open returns the popup's window.
+    std::shared_ptr<Browser> popup = Adopt(
+        GRef<WebKitWebView>::Sink(WEBKIT_WEB_VIEW(g_object_new(
+            WEBKIT_TYPE_WEB_VIEW, "related-view", view, "settings",
+            webkit_web_view_get_settings(view), "user-content-manager",
+            webkit_web_view_get_user_content_manager(view), nullptr))),
+        opener->handler_);
+    popup->popup_ = true;
+    popup->popupRequest_ = request;
+    GuardCallback("OnPopupCreated",
+                  [&] { opener->handler_->OnPopupCreated(opener, popup, request); });
+    // The host may have let the popup go already; the page then gets none.
+    if (!popup->closed_) made = popup->widget();
   });
-  // Cancelled or not, this host's engine makes no browser of its own for a popup.
-  return nullptr;
+  return made;
+}
+
+void Browser::OnReadyToShow(WebKitWebView*, gpointer self) {
+  GuardCallback("ShowPopup", [&] {
+    std::shared_ptr<Browser> browser = SharedFrom(self);
+    // Only the request's geometry counts: the engine's window properties give a popup the
+    // opener's window rectangle wherever its features name nothing.
+    if (browser->popup_) browser->ShowInOwnWindow(browser->popupRequest_);
+  });
 }
 
 gboolean Browser::OnTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate* certificate,

@@ -50,8 +50,9 @@ struct PopupRequest {
   std::string frameName;
   int disposition = kDispositionNewForegroundTab;
   bool userGesture = false;
-  // The features' position and size, where the engine tells them before the popup exists
-  // (it does not: all are then unset).
+  // The position and size the features of the page's window.open asked for; the engine does
+  // not tell them before the popup exists, the host fills them in (FillPopupFeatures). Unset
+  // for a link's popup and for features that name none.
   std::optional<int> x;
   std::optional<int> y;
   std::optional<int> width;
@@ -226,11 +227,21 @@ class BrowserHandler {
                                 const PopupRequest& request) {
     return false;
   }
-  // The engine is about to make a new browser for the request. True cancels it; false lets
-  // the engine go on, which makes none in this host.
+  // What the engine cannot tell of a page's popup request before the popup exists (the
+  // position and size its window.open asked for): the host fills it in from its own sources.
+  // Called first, before OnBeforePopup.
+  virtual void FillPopupFeatures(const std::shared_ptr<Browser>& opener, PopupRequest& request) {}
+  // The engine is about to make a new browser for the request. True cancels it (the page's
+  // window.open gets null); false lets the engine make the popup.
   virtual bool OnBeforePopup(const std::shared_ptr<Browser>& browser, const PopupRequest& request) {
     return false;
   }
+  // The engine made `popup` for the request of `opener` and has not handed it to the page
+  // yet: the host registers it or puts it into a container now. OnAfterCreated follows as for
+  // every browser. A popup that nobody put into a container is shown in a window of its own
+  // once the engine has it ready (ShowInOwnWindow).
+  virtual void OnPopupCreated(const std::shared_ptr<Browser>& opener,
+                              const std::shared_ptr<Browser>& popup, const PopupRequest& request) {}
   // A load failed on the server's certificate. True when the host decides later through
   // `decision`; false refuses the certificate now.
   virtual bool OnCertificateError(const std::shared_ptr<Browser>& browser,
@@ -299,6 +310,9 @@ class Browser : public std::enable_shared_from_this<Browser> {
   Browser& operator=(const Browser&) = delete;
 
   int id() const { return id_; }
+  // Made by the engine for a page's popup (a script's window.open, a link with a target);
+  // its view is related to the opener's, so the opener's script can reach its window.
+  bool isPopup() const { return popup_; }
   WebKitWebView* view() const { return view_.get(); }
   GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
   bool closed() const { return closed_; }
@@ -340,12 +354,21 @@ class Browser : public std::enable_shared_from_this<Browser> {
   void ReloadIgnoreCache();
   // The view takes the keyboard focus of its window.
   void Focus();
+  // Shows the view in a top-level window of its own at the request's position and size (800
+  // x 600 where it tells no size); nothing when the view already has a parent. The window
+  // goes with the view, and closing it asks the browser to close (RequestClose).
+  void ShowInOwnWindow(const PopupRequest& request);
   // Zoom level n stands for the zoom factor 1.2^n.
   double ZoomLevel() const;
   void SetZoomLevel(double level);
 
  private:
   Browser() = default;
+  // Takes `view` over as a live browser of the handler: its signals are wired and
+  // OnAfterCreated is posted.
+  static std::shared_ptr<Browser> Adopt(GRef<WebKitWebView> view,
+                                        std::shared_ptr<BrowserHandler> handler);
+  static void OnReadyToShow(WebKitWebView* view, gpointer self);
   static void OnCloseSignal(WebKitWebView* view, gpointer self);
   static void OnDestroySignal(GtkWidget* widget, gpointer self);
   static gboolean OnUserMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
@@ -377,6 +400,9 @@ class Browser : public std::enable_shared_from_this<Browser> {
 
   int id_ = -1;
   bool closed_ = false;
+  bool popup_ = false;
+  // A popup's request, for the window it is shown in when nobody else places it.
+  PopupRequest popupRequest_;
   bool loadFailed_ = false;
   bool errorPagePending_ = false;
   // The engine's error page is loading; a load asked for meanwhile waits for its end, since

@@ -13,6 +13,7 @@
 #include "host/browser/shutdown.h"
 #include "host/common/app_registry.h"
 #include "host/common/call_semaphore.h"
+#include "host/common/popup_features.h"
 #include "host/common/protocol/app_protocol.h"
 #include "host/common/shared_state.h"
 #include "lib/base/app_values.h"
@@ -372,9 +373,26 @@ bool BrowserClient::OnOpenUrlFromTab(const std::shared_ptr<Browser>& browser,
   return RouteOpenUrlFromTab(browser->id(), browser, request);
 }
 
+void BrowserClient::FillPopupFeatures(const std::shared_ptr<Browser>& opener,
+                                      PopupRequest& request) {
+  const Json::Value text = ReplyStoreTake(PopupFeaturesKey(opener->id()));
+  if (!text.isString()) return;
+  const PopupFeatures features = ParsePopupFeatures(text.asString());
+  request.x = features.x;
+  request.y = features.y;
+  request.width = features.width;
+  request.height = features.height;
+}
+
 bool BrowserClient::OnBeforePopup(const std::shared_ptr<Browser>& browser,
                                   const PopupRequest& request) {
   return RouteBeforePopup(browser->id(), browser, request);
+}
+
+void BrowserClient::OnPopupCreated(const std::shared_ptr<Browser>& opener,
+                                   const std::shared_ptr<Browser>& popup, const PopupRequest&) {
+  const BrowserEntry entry = FindBrowserEntry(opener->id());
+  if (entry.browserId != -1) RunStep(BrowserStep::kPopupCreated, entry, popup);
 }
 
 bool BrowserClient::OnCertificateError(const std::shared_ptr<Browser>& browser,

@@ -44,6 +44,9 @@ enum class BrowserStep {
   kBeforeClose,   // the browser is going
   kCloseRequest,  // Alt+F4 in the browser: its window is asked to close
   kGotFocus,      // the browser took the keyboard focus
+  // A browser of the type opened a popup that the engine made; the handler gets the opener's
+  // entry and the popup's browser, before the engine hands the popup to its page.
+  kPopupCreated,
 };
 
 class BrowserClient : public BrowserHandler {
@@ -112,7 +115,13 @@ class BrowserClient : public BrowserHandler {
                          const std::shared_ptr<DownloadControl>& control) override;
   bool OnOpenUrlFromTab(const std::shared_ptr<Browser>& browser,
                         const PopupRequest& request) override;
+  // The features of the opener's window.open, as its web extension left them in the reply
+  // store (popup_features.h), into the request.
+  void FillPopupFeatures(const std::shared_ptr<Browser>& opener, PopupRequest& request) override;
   bool OnBeforePopup(const std::shared_ptr<Browser>& browser, const PopupRequest& request) override;
+  // The kPopupCreated step of the opener's type; a popup of an unlisted browser is left alone.
+  void OnPopupCreated(const std::shared_ptr<Browser>& opener, const std::shared_ptr<Browser>& popup,
+                      const PopupRequest& request) override;
   bool OnCertificateError(const std::shared_ptr<Browser>& browser, const CertificateError& error,
                           const std::shared_ptr<CertificateDecision>& decision) override;
   void OnResourceLoadComplete(const std::shared_ptr<Browser>& browser,

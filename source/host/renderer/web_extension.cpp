@@ -14,6 +14,7 @@
 #include "host/renderer/page_transport.h"
 #include "host/renderer/process_app.h"
 #include "host/renderer/renderer_router.h"
+#include "host/renderer/window_open_features.h"
 #include "host/common/app_info_list.h"
 #include "lib/base/app_values.h"
 #include "lib/base/callback_guard.h"
@@ -90,6 +91,7 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
                         reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(frameId)));
     }
 
+    WrapWindowOpen(context.get(), browserId);
     const char* uri = webkit_frame_get_uri(frame);
     // Read before any script of the new document runs, so the page cannot fake it.
     const std::string origin = DocumentOriginText(context.get());

@@ -1,0 +1,31 @@
+// The features text of a page's window.open ("width=400,height=300,left=10"), which the web
+// extension leaves for the host while the engine makes the popup: the engine's UI side learns
+// the features only after the popup exists.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace duvo3 {
+
+// The position and size the features ask for; unset where they name none.
+struct PopupFeatures {
+  std::optional<int> x;
+  std::optional<int> y;
+  std::optional<int> width;
+  std::optional<int> height;
+};
+
+// Reads the text as browsers tokenize window.open's features: names and values separated by
+// white space, "=" and ","; names without case; "screenx", "screeny", "innerwidth" and
+// "innerheight" are other names of "left", "top", "width" and "height", and the last one
+// given counts. A value is read as an integer with trailing junk ignored ("400px" is 400); a
+// value that is no number counts as 0.
+PopupFeatures ParsePopupFeatures(std::string_view text);
+
+// The shared reply store's key under which the page `browserId` of this running instance
+// leaves the features text of the window.open it is in.
+std::string PopupFeaturesKey(int browserId);
+
+}  // namespace duvo3
