@@ -136,4 +136,12 @@ bool AdoptPopupAsPage(const std::shared_ptr<Browser>& browser) {
   return true;
 }
 
+void InstallPopupPages() {
+  for (const char* type : {kBrowserTypeApp, kBrowserTypeWin, kBrowserTypePage}) {
+    BrowserClient::SetStepHandler(
+        BrowserStep::kPopupCreated, type,
+        [](const BrowserEntry&, const std::shared_ptr<Browser>& popup) { AdoptPopupAsPage(popup); });
+  }
+}
+
 }  // namespace duvo3

@@ -49,6 +49,10 @@ void RecordPagePopup(const std::string& winName, const std::string& pageName,
 // "OnAfterPopup". False leaves it an unregistered popup in a window of its own.
 bool AdoptPopupAsPage(const std::shared_ptr<Browser>& browser);
 
+// Every popup the engine makes goes to AdoptPopupAsPage before its page has it, whoever opened
+// it: the record belongs to the next popup made.
+void InstallPopupPages();
+
 // What a page popup record names.
 struct PopupPageRecord {
   std::string winName;

@@ -462,6 +462,7 @@ void PlaceWinBrowser(WinHost& win, const Band& geometry) {
 void InstallWindowOperations() {
   InstallWinMessageExecutor();
   InstallPageOperations();
+  InstallPopupPages();
   RegisterWindowOperations(std::make_shared<NativeWindowOperations>());
   SetBrowserEventTarget(kBrowserTypeWin, std::make_shared<WinBrowserEvents>());
   // A close request of a window's browser (its page's window.close()) is the window's

@@ -55,6 +55,7 @@ class PopupTest : public WindowViewsTest {
   static void SetUpTestSuite() {
     StartEngine("/tmp/duvo3-popup-test-XXXXXX");
     InstallPageOperations();
+    InstallPopupPages();
   }
 
   void SetUp() override {
@@ -186,6 +187,44 @@ TEST_F(PopupTest, ARecordedPopupBecomesAPageOverItsOpener) {
   DrainEvents();
   EXPECT_EQ(FindPage("w1", name), nullptr);
   EXPECT_TRUE(RegistryGet(kRegistryKindPage, name, "w1").isNull());
+}
+
+// The engine's popups reach the adoption before their page has them: a recorded one becomes
+// a page of the opener's window, drawn there and left there once the engine has it ready; one
+// made without a record is shown in a window of its own.
+TEST_F(PopupTest, APagesWindowOpenBecomesAPageOnlyWithARecord) {
+  WinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<PageHost> opener = MakePage(win, "opener", PageOptionsAt(10, 20, 120, 80));
+  ASSERT_TRUE(opener);
+  ASSERT_TRUE(RunUntil([&] { return opener->browser()->Url() == "about:blank"; }));
+
+  RecordPagePopup("w1", "opener", "about:blank#recorded");
+  opener->browser()->EvaluateScript("window.open('about:blank#recorded')");
+  ASSERT_TRUE(RunUntil([&] { return win.pages().size() == 2; }));
+  std::shared_ptr<PageHost> popup;
+  for (const auto& [name, page] : win.pages()) {
+    if (page != opener) popup = page;
+  }
+  ASSERT_TRUE(popup && popup->browser());
+  EXPECT_TRUE(popup->browser()->isPopup());
+  EXPECT_TRUE(IsPopupPageName(popup->name())) << popup->name();
+  EXPECT_TRUE(RunUntil([&] { return popup->browser()->Url() == "about:blank#recorded"; }));
+  EXPECT_EQ(gtk_widget_get_toplevel(popup->browser()->widget()), win.window());
+  EXPECT_TRUE(RunUntil([&] { return DrawnBand(*popup) == DrawnBand(*opener); }));
+
+  std::shared_ptr<Browser> loose;
+  auto keep = [&](const std::shared_ptr<Browser>& browser) {
+    if (browser->isPopup() && browser != popup->browser()) loose = browser;
+  };
+  BrowserClient::SetLoadEndObserver([&](const std::shared_ptr<Browser>& b, bool) { keep(b); });
+  opener->browser()->EvaluateScript("window.open('about:blank#loose')");
+  const bool loaded = RunUntil([&] { return loose && gtk_widget_get_mapped(loose->widget()); });
+  BrowserClient::SetLoadEndObserver(nullptr);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(win.pages().size(), 2u);
+  EXPECT_EQ(FindBrowserEntry(loose->id()).browserId, -1);
+  EXPECT_NE(gtk_widget_get_toplevel(loose->widget()), win.window());
+  loose->Destroy();
 }
 
 // The popup takes the opener's flags: hidden and insensitive when the opener's record says so.
