@@ -17,6 +17,11 @@ namespace duvo3 {
 class PageHost;
 class WinHost;
 
+// Shows the page's view by its options: over the window's view at its rectangle (relative to
+// the window's view) and raised there, or - a view page of a window without a native window -
+// in a window of its own (MakeViewWindow); hidden when not visible, insensitive when not
+// enabled, at its zoom level.
+void MountPageView(WinHost& win, PageHost& page);
 // Makes the page's own browser over the window's view at the options' rectangle (relative to
 // the window's view), keeps it in the window's pages, records it ("page" record with "name",
 // "winName" and "browserId") and its browser's identity, raises it, hides it when not
@@ -25,11 +30,6 @@ class WinHost;
 // empty name or option text, a name the window already holds, or a browser that cannot be
 // made.
 bool CreatePageObject(WinHost& win, const std::string& name, const std::string& optionsText);
-// Shows the page's view by its options: over the window's view at its rectangle (relative to
-// the window's view) and raised there, or - a view page of a window without a native window -
-// in a window of its own (MakeViewWindow); hidden when not visible, insensitive when not
-// enabled, at its zoom level.
-void MountPageView(WinHost& win, PageHost& page);
 // Destroys the page's view and drops the page and its record; true also for a page the
 // window does not have, false only for an empty name.
 bool RemovePageObject(WinHost& win, const std::string& name);
