@@ -21,6 +21,8 @@
 #include "windows/browser/page_events.h"
 #include "windows/browser/page_executor.h"
 #include "windows/browser/page_host.h"
+#include "windows/browser/popups.h"
+#include "windows/browser/view_window.h"
 #include "windows/browser/win_host.h"
 #include "windows/common/json_members.h"
 
@@ -216,11 +218,28 @@ void ModifyPageProperty(PageHost& page, const std::string& property, const Json:
   RecordPageMembers(page, member);
 }
 
+void MountPageView(WinHost& win, PageHost& page) {
+  GtkWidget* view = ViewOf(page);
+  if (view == nullptr) return;
+  const PageOptions& options = page.options();
+  gtk_widget_set_visible(view, options.visible);
+  gtk_widget_set_sensitive(view, options.enabled);
+  if (options.zoomLevel != 0) page.browser()->SetZoomLevel(options.zoomLevel);
+  if (win.window() == nullptr && options.isView) {
+    MakeViewWindow(view);
+    return;
+  }
+  if (win.window() != nullptr) PlaceOverlayChild(win.window(), view, OverlayBand(win, options));
+  RaiseOverlayChild(view);
+}
+
 bool CreatePageObject(WinHost& win, const std::string& name, const std::string& optionsText) {
   if (name.empty() || optionsText.empty() || win.pages().count(name) != 0) return false;
   Json::Value object = ParseJsonText(optionsText);
   PageOptions options = ParsePageOptions(object);
   std::string url = options.url;
+  // A page made with an empty url takes over the popup kept for a later window or page.
+  if (url.empty()) url = TakeStashedPopupUrl().value_or("");
   NormalizePageUrl(url);
   options.url = url;
 
@@ -240,12 +259,7 @@ bool CreatePageObject(WinHost& win, const std::string& name, const std::string& 
   object["browserId"] = browser->id();
   RegistryPut(kRegistryKindPage, object, win.name());
 
-  PlacePageView(*page);
-  GtkWidget* view = browser->widget();
-  RaiseOverlayChild(view);
-  gtk_widget_set_visible(view, options.visible);
-  gtk_widget_set_sensitive(view, options.enabled);
-  if (options.zoomLevel != 0) browser->SetZoomLevel(options.zoomLevel);
+  MountPageView(win, *page);
   browser->LoadUrl(url);
   return true;
 }

@@ -17,10 +17,16 @@ namespace duvo3 {
 class PageHost;
 class WinHost;
 
+// Shows the page's view by its options: over the window's view at its rectangle (relative to
+// the window's view) and raised there, or - a view page of a window without a native window -
+// in a window of its own (MakeViewWindow); hidden when not visible, insensitive when not
+// enabled, at its zoom level.
+void MountPageView(WinHost& win, PageHost& page);
 // Makes the page's own browser over the window's view at the options' rectangle (relative to
 // the window's view), keeps it in the window's pages, records it ("page" record with "name",
 // "winName" and "browserId") and its browser's identity, raises it, hides it when not
-// visible, makes it insensitive when not enabled and loads the normalised url. False for an
+// visible, makes it insensitive when not enabled and loads the normalised url (an empty url
+// takes the stashed popup's, TakeStashedPopupUrl). False for an
 // empty name or option text, a name the window already holds, or a browser that cannot be
 // made.
 bool CreatePageObject(WinHost& win, const std::string& name, const std::string& optionsText);

@@ -2,9 +2,24 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
 #include "host/browser/browser_client.h"
+#include "host/common/app_registry.h"
+#include "host/common/browser_identity.h"
+#include "host/common/browser_types.h"
+#include "host/common/shared_state.h"
+#include "host/startup/browser_list.h"
 #include "lib/base/app_values.h"
 #include "lib/base/callback_guard.h"
+#include "lib/base/text.h"
+#include "windows/browser/page_core.h"
+#include "windows/browser/page_events.h"
+#include "windows/browser/page_host.h"
+#include "windows/browser/win_host.h"
+#include "windows/common/page_options.h"
 
 namespace duvo3 {
 
@@ -53,8 +68,80 @@ std::optional<std::string> TakeStashedPopupUrl() {
   return url;
 }
 
-void RecordPagePopup(const std::string&, const std::string&, const std::string&) {}
+void RecordPagePopup(const std::string& winName, const std::string& pageName,
+                     const std::string& url) {
+  Json::Value record(Json::objectValue);
+  record["data"] = winName + kPopupPageSeparator + pageName + kPopupPageSeparator + url;
+  ReplyStorePut(kPopupPageKey, record);
+}
 
-bool AdoptPopupAsPage(const std::shared_ptr<Browser>&) { return false; }
+std::optional<PopupPageRecord> ReadPopupPageRecord(const Json::Value& data) {
+  if (!data.isString()) return std::nullopt;
+  const std::string text = data.asString();
+  const std::string_view separator = kPopupPageSeparator;
+  // The names may hold the separator too: the first cut that names a page of this process
+  // wins, and the URL is whatever follows, separators and all.
+  for (std::size_t win = text.find(separator); win != std::string::npos;
+       win = text.find(separator, win + 1)) {
+    const std::size_t pageStart = win + separator.size();
+    for (std::size_t page = text.find(separator, pageStart); page != std::string::npos;
+         page = text.find(separator, page + 1)) {
+      PopupPageRecord record{text.substr(0, win), text.substr(pageStart, page - pageStart),
+                             text.substr(page + separator.size())};
+      if (FindPage(record.winName, record.pageName)) return record;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string NewPopupPageName(WinHost& win) {
+  // The clock alone repeats within a millisecond: a name is never given twice by this
+  // process, and one a page already holds (a script may choose any name) is skipped.
+  static std::uint64_t last = 0;
+  last = std::max(NowMillis(), last + 1);
+  auto taken = [&](const std::string& name) {
+    return win.pages().count(name) != 0 ||
+           !RegistryGet(kRegistryKindPage, name, win.name()).isNull();
+  };
+  while (taken(kPopupPageNamePrefix + std::to_string(last))) ++last;
+  return kPopupPageNamePrefix + std::to_string(last);
+}
+
+bool AdoptPopupAsPage(const std::shared_ptr<Browser>& browser) {
+  // Taken whatever comes of it: a record belongs to the one popup made after it.
+  const Json::Value data = ReplyStoreTake(kPopupPageKey);
+  if (!browser || browser->closed()) return false;
+  const std::optional<PopupPageRecord> found = ReadPopupPageRecord(data);
+  if (!found) return false;
+  std::shared_ptr<WinHost> win = FindWin(found->winName);
+  std::shared_ptr<PageHost> opener = FindPage(found->winName, found->pageName);
+  if (!win || !opener) return false;
+  // The popup takes the opener's geometry, anchors and flags.
+  Json::Value record = RegistryGet(kRegistryKindPage, opener->name(), win->name());
+  if (!record.isObject()) return false;
+
+  const std::string name = NewPopupPageName(*win);
+  AddBrowserEntry(browser->id(), kBrowserTypePage, name, win->name());
+  // Before the popup's page loads: its web process learns from it whose page it is.
+  RecordBrowserIdentity(BrowserIdentity{browser->id(), kBrowserTypePage, name, win->name()});
+  record["name"] = name;
+  record["url"] = found->url;
+  record["browserId"] = browser->id();
+  RegistryPut(kRegistryKindPage, record, win->name());
+
+  auto page = std::make_shared<PageHost>(name, win->name(), ParsePageOptions(record), browser);
+  win->pages()[name] = page;
+  MountPageView(*win, *page);
+  SendPageAfterPopup(*opener, found->url, name);
+  return true;
+}
+
+void InstallPopupPages() {
+  for (const char* type : {kBrowserTypeApp, kBrowserTypeWin, kBrowserTypePage}) {
+    BrowserClient::SetStepHandler(
+        BrowserStep::kPopupCreated, type,
+        [](const BrowserEntry&, const std::shared_ptr<Browser>& popup) { AdoptPopupAsPage(popup); });
+  }
+}
 
 }  // namespace duvo3

@@ -18,6 +18,7 @@
 #include "lib/base/text.h"
 #include "windows/browser/native_window.h"
 #include "windows/browser/page_core.h"
+#include "windows/browser/popups.h"
 #include "windows/browser/win_dialogs.h"
 #include "windows/browser/win_events.h"
 #include "windows/browser/win_executor.h"
@@ -308,6 +309,8 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText) {
   if (options.runtimeStyle == kTabWindowStyle) return false;
   const WindowOptions normal = PlaceNewWindow(options, object, UsableArea());
   std::string url = options.url;
+  // A window made with an empty url takes over the popup kept for a later window or page.
+  if (url.empty()) url = TakeStashedPopupUrl().value_or("");
   NormalizePageUrl(url);
 
   BrowserOptions browserOptions;
@@ -401,6 +404,7 @@ void PlaceWinBrowser(WinHost& win, const Band& geometry) {
 void InstallWindowOperations() {
   InstallWinMessageExecutor();
   InstallPageOperations();
+  InstallPopupPages();
   RegisterWindowOperations(std::make_shared<NativeWindowOperations>());
   SetBrowserEventTarget(kBrowserTypeWin, std::make_shared<WinBrowserEvents>());
   // A close request of a window's browser (its page's window.close()) is the window's

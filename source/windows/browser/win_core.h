@@ -15,7 +15,8 @@ namespace duvo3 {
 
 class WinHost;
 
-// Makes the native window and its own browser loading the options' url, keeps the window in
+// Makes the native window and its own browser loading the options' url (an empty url takes the
+// stashed popup's, TakeStashedPopupUrl, else about:blank), keeps the window in
 // BrowserWinObjects and records it in the shared state. False for an empty name or option
 // text, a name this process already holds, a tab window (not made here) or a browser that
 // cannot be made.

@@ -34,6 +34,7 @@
 #include "windows/browser/win_core.h"
 #include "windows/browser/win_executor.h"
 #include "windows/browser/win_host.h"
+#include "windows/browser/window_views_fixture.h"
 
 // The X11 headers come last: their macros would rename the test framework's own names.
 #include <X11/Xlib.h>
@@ -44,96 +45,19 @@ namespace {
 
 // Far above the ids of the pages' browsers that the tests make.
 constexpr int kSender = 9041;
-constexpr int kFramed = 2;
-constexpr int kFrameless = 0;
-
-void DrainEvents() {
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
-}
-
-// Runs the loop until `done` holds or two seconds pass.
-bool RunUntil(const std::function<bool()>& done) {
-  const gint64 end = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
-  while (!done() && g_get_monotonic_time() < end) g_main_context_iteration(nullptr, FALSE);
-  return done();
-}
 
 std::string OptionsText(const Json::Value& options) { return JsonToText(options); }
 
-Json::Value PageOptionsAt(int left, int top, int width, int height) {
-  Json::Value options(Json::objectValue);
-  options["url"] = "about:blank";
-  options["left"] = left;
-  options["top"] = top;
-  options["width"] = width;
-  options["height"] = height;
-  return options;
-}
-
-class PageTest : public SharedStateTest {
+class PageTest : public WindowViewsTest {
  protected:
-  static void SetUpTestSuite() {
-    folder_ = new std::string(StartTestEngine("/tmp/duvo3-page-test-XXXXXX"));
-    client_ = new std::shared_ptr<BrowserClient>(BrowserClient::Create());
-  }
+  static void SetUpTestSuite() { StartEngine("/tmp/duvo3-page-test-XXXXXX"); }
 
   void SetUp() override {
-    SharedStateTest::SetUp();
-    ASSERT_FALSE(folder_->empty());
+    WindowViewsTest::SetUp();
     AppName() = "page-test-app";
-    Listeners().Clear();
     OpenSharedState(kSender);
     CreateCallSemaphore(kSender);
     DrainCallSemaphore(kSender);
-  }
-  void TearDown() override {
-    for (const auto& [name, win] : BrowserWinObjects()) RemoveAllPages(*win);
-    BrowserWinObjects().clear();
-    Listeners().Clear();
-    DrainEvents();
-    AppName() = kDefaultAppName;
-    SharedStateTest::TearDown();
-  }
-
-  // A shown window of that frame whose own view is a plain widget, recorded and placed as a
-  // made window is.
-  WinHost& MakeWin(const std::string& name, int borderStyle) {
-    WindowOptions options;
-    options.borderStyle = borderStyle;
-    options.left = 50;
-    options.top = 40;
-    options.width = 400;
-    options.height = 300;
-    options.maxWidth = 900;
-    options.maxHeight = 800;
-    GtkWidget* window = MakeNativeWindow(options, name, gtk_label_new(""));
-    auto win = std::make_shared<WinHost>(name, options, nullptr, window);
-    win->normalOptions() = options;
-    BrowserWinObjects()[name] = win;
-    Json::Value record(Json::objectValue);
-    record["name"] = name;
-    RegistryPut(kRegistryKindWin, record);
-    PlaceWinBrowser(*win, Band{options.left, options.top, options.width, options.height});
-    ShowNativeWindow(window, options);
-    RunUntil([&] { return gtk_widget_get_mapped(window); });
-    return *win;
-  }
-
-  static std::shared_ptr<PageHost> MakePage(WinHost& win, const std::string& name,
-                                            const Json::Value& options) {
-    EXPECT_TRUE(CreatePageObject(win, name, OptionsText(options)));
-    return FindPage(win.name(), name);
-  }
-
-  // Where the page's view is drawn, from the outer edge of its window.
-  static Band DrawnBand(const PageHost& page) {
-    GtkWidget* view = page.browser()->widget();
-    GtkWidget* top = gtk_widget_get_toplevel(view);
-    int x = 0;
-    int y = 0;
-    gtk_widget_translate_coordinates(view, top, 0, 0, &x, &y);
-    return Band{x, y, gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view)};
   }
 
   static bool DrawnAt(const PageHost& page, const Band& band) {
@@ -167,12 +91,7 @@ class PageTest : public SharedStateTest {
   }
 
   PageExecutor executor_;
-  static std::string* folder_;
-  static std::shared_ptr<BrowserClient>* client_;
 };
-
-std::string* PageTest::folder_ = nullptr;
-std::shared_ptr<BrowserClient>* PageTest::client_ = nullptr;
 
 // A made page is its own browser over the window's view, known to the browser list, its
 // identity and the registry as a page of its window, and drawn at its rectangle measured from
@@ -236,13 +155,7 @@ TEST_F(PageTest, CreationHidesDisablesAndRaisesByTheOptions) {
   EXPECT_TRUE(gtk_widget_get_visible(second->browser()->widget()));
   EXPECT_TRUE(PageRecord("w1", "hidden").isObject());
 
-  GtkWidget* overlay = gtk_bin_get_child(GTK_BIN(win.window()));
-  auto topmost = [&] {
-    GList* children = gtk_container_get_children(GTK_CONTAINER(overlay));
-    GtkWidget* last = GTK_WIDGET(g_list_last(children)->data);
-    g_list_free(children);
-    return last;
-  };
+  auto topmost = [&] { return TopmostOverlayChild(win); };
   EXPECT_EQ(topmost(), second->browser()->widget());
   Run(Message(kPageBringToFrontMessage, "hidden", "w1"));
   EXPECT_EQ(topmost(), first->browser()->widget());
