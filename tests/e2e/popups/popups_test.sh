@@ -30,6 +30,21 @@ await_application_page
 PARTS=(wopen wstash pafter pnone vafter vnone pstash)
 judge_parts 150 "${PARTS[@]}"
 
+# shown_top_level GEOMETRY: prints "shown" when a shown top-level window has GEOMETRY ("WxH+X+Y";
+# the test display has no window manager, so the popups stand where they asked to).
+shown_top_level() {
+  local id
+  for id in $(xwininfo -root -children | awk -v g=" $1 " 'index($0, g) { print $1 }'); do
+    xwininfo -id "$id" | grep -q 'Map State: IsViewable' && { echo shown; return; }
+  done
+}
+# The popups whose features asked for a place and a size: from the window without a listener,
+# and from the page whose listener let it go.
+for row in "w-sized|320x240+1100+20" "p-cont|310x210+1100+700"; do
+  IFS='|' read -r tag place <<< "$row"
+  await_output shown shown_top_level "$place" || fail "no window of its own for $tag at $place"
+done
+
 # Points of the window's view (left, top; it has no border) and the colour each must have once
 # every part is done: pafter (220, 10, 200 x 150) and the browser-view page vafter (640, 10)
 # lie under the green popup pages they opened, the browser-view page vnone (850, 10, 140 x 150)
