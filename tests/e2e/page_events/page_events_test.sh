@@ -25,7 +25,10 @@ e2e_start_event_servers "$server"
 staged="$tmp/source"
 cp -r "$source_app" "$staged"
 cp "$checks_js" "$events_js" "$staged/"
-printf 'var SERVERS = {http: "http://127.0.0.1:%s"};\n' "$http_port" > "$staged/servers.js"
+# A port that was free a moment ago serves nothing: a load from it fails.
+closed_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+printf 'var SERVERS = {http: "http://127.0.0.1:%s", refused: "http://127.0.0.1:%s/refused"};\n' \
+  "$http_port" "$closed_port" > "$staged/servers.js"
 e2e_start_copied_app "$duvo3_built" "$library" "$staged"
 log="$app/logs/pageevents.log"
 await_application_page
