@@ -27,7 +27,7 @@ e2e_start_copied_app "$duvo3_built" "$library" "$staged"
 log="$app/logs/popups.log"
 await_application_page
 
-PARTS=(wopen wstash pafter pnone vafter vnone pstash)
+PARTS=(wopen wstash after-page none-page after-view none-view pstash)
 judge_parts 150 "${PARTS[@]}"
 
 # shown_top_level GEOMETRY: prints "shown" when a shown top-level window has GEOMETRY ("WxH+X+Y";
@@ -46,9 +46,10 @@ for row in "w-sized|320x240+1100+20" "p-cont|310x210+1100+700"; do
 done
 
 # Points of the window's view (left, top; it has no border) and the colour each must have once
-# every part is done: pafter (220, 10, 200 x 150) and the browser-view page vafter (640, 10)
-# lie under the green popup pages they opened, the browser-view page vnone (850, 10, 140 x 150)
-# stays red as its popup went elsewhere, and adopter (10, 220) shows the kept popup it adopted.
+# every part is done: after-page (220, 10, 200 x 150) and the browser-view page after-view
+# (640, 10) lie under the green popup pages they opened, the browser-view page none-view (850,
+# 10, 140 x 150) stays red as its popup went elsewhere, and adopter (10, 220) shows the kept
+# popup it adopted.
 POINTS="215 80 blue
 225 80 green
 415 80 green
