@@ -8,6 +8,10 @@
 #   own defines e2e_cleanup_more, which runs first.
 # e2e_start_server PORT_FILE COMMAND...: starts a web server in the background ($server_pid)
 #   and waits up to five seconds for it to write PORT_FILE; false when it did not.
+# e2e_start_event_servers SERVER: starts the event tests' web servers (tests/e2e/win_events/
+#   serve.py) with a self-signed certificate made here ($tmp/cert.pem, key.pem); their requests
+#   go to $tmp/hits, their ports to $http_port and $https_port. Ends the script as failed when
+#   they did not start.
 # e2e_make_program FOLDER BUILT LIBRARY: a program folder holding a copy of the host BUILT as
 #   "duvo3" and a "config.ini" that names LIBRARY as its library folder.
 # e2e_await_report LOG MARKER: waits up to thirty seconds, while the host ($host_pid) runs, for
@@ -54,6 +58,15 @@ e2e_start_server() {
   server_pid=$!
   for _ in $(seq 100); do [ -f "$port_file" ] && break; sleep 0.05; done
   [ -f "$port_file" ]
+}
+
+e2e_start_event_servers() {
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=duvo3-e2e-cert" \
+    -keyout "$tmp/key.pem" -out "$tmp/cert.pem" > /dev/null 2>&1 ||
+    { echo "FAIL: openssl made no certificate"; exit 1; }
+  e2e_start_server "$tmp/ports" python3 "$1" "$tmp/ports" "$tmp/hits" "$tmp/cert.pem" "$tmp/key.pem" ||
+    { echo "FAIL: the web servers did not start"; exit 1; }
+  read -r http_port https_port < "$tmp/ports"
 }
 
 e2e_make_program() {

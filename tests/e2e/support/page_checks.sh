@@ -7,6 +7,13 @@
 #   none came) says nothing failed; a page that reported nothing fails.
 # await_application_page: waits for the closing line of the page "app"; when none comes, prints
 #   what there is and ends the script as failed.
+# rest_pointer_on_link TITLE X Y SEEN: finds the window of that title (x11_windows.sh) and moves
+#   the pointer onto its point X, Y from its point 300, 200 (off the link), again until the log
+#   holds SEEN (the page's check of the status text, passed or failed) or ten tries were made:
+#   the view may not have been ready for the first. The window is raised above any popups first. False when no
+#   window of that title came.
+# judge_parts SECONDS PART...: waits (at most SECONDS, while the host runs) until each part has
+#   its closing line, then judges each as judge_report does.
 
 show_checks() {
   [ -f "$log" ] && grep -E '(^|\] )(ok|FAIL|DWIN-)' "$log" | sed 's/^\[[^]]*\] //'
@@ -31,4 +38,39 @@ await_application_page() {
     exit 1
   fi
   judge_report app
+}
+
+judge_parts() {
+  local deadline=$((SECONDS + $1)) part missing
+  shift
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    missing=0
+    for part in "$@"; do grep -q "DWIN-DONE $part " "$log" 2>/dev/null || missing=1; done
+    [ "$missing" = 0 ] && break
+    kill -0 "$host_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  for part in "$@"; do
+    report="$(grep -o "DWIN-DONE $part .*" "$log" 2>/dev/null | tail -1)"
+    judge_report "$part"
+  done
+}
+
+rest_pointer_on_link() {
+  local id=""
+  # (A search that meets a window going away finds nothing: it is repeated.)
+  for _ in $(seq 50); do
+    id="$(window_id "$1")"
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || return 1
+  for _ in $(seq 10); do
+    xdotool windowraise "$id"
+    xdotool mousemove --window "$id" 300 200 sleep 0.1 mousemove --window "$id" "$2" "$3"
+    for _ in $(seq 10); do
+      grep -q "$4" "$log" && return 0
+      sleep 0.1
+    done
+  done
 }

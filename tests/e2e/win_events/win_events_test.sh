@@ -7,15 +7,17 @@
 # target _blank and certificate errors let go or held by their listeners); at the end the
 # application browser closes while windows are open, which must end the host and its web
 # processes.
-# Usage: win_events_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE CHECKS_JS SERVER
+# Usage: win_events_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE CHECKS_JS SERVER EVENTS_JS
 set -uo pipefail
 duvo3_built="$1"
 library="$2"
 source_app="$3"
 checks_js="$4"
 server="$5"
+events_js="$6"
 . "$(dirname "$0")/../support/e2e_common.sh"
 . "$(dirname "$0")/../windows/x11_windows.sh"
+. "$(dirname "$0")/../support/page_checks.sh"
 e2e_require_display
 e2e_require_tools xdotool xwininfo openssl python3 pgrep
 e2e_make_scratch
@@ -23,28 +25,19 @@ failures=0
 
 mkdir -p "$tmp/home" "$tmp/state" "$tmp/downloads"
 export HOME="$tmp/home" XDG_STATE_HOME="$tmp/state"
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=duvo3-e2e-cert" \
-  -keyout "$tmp/key.pem" -out "$tmp/cert.pem" > /dev/null 2>&1 ||
-  { echo "FAIL: openssl made no certificate"; exit 1; }
-e2e_start_server "$tmp/ports" python3 "$server" "$tmp/ports" "$tmp/hits" "$tmp/cert.pem" "$tmp/key.pem" ||
-  { echo "FAIL: the web servers did not start"; exit 1; }
-read -r http_port https_port < "$tmp/ports"
+e2e_start_event_servers "$server"
 
 prog="$tmp/prog"
 e2e_make_program "$prog" "$duvo3_built" "$library"
 app="$tmp/app"
 cp -r "$source_app" "$app"
-cp "$checks_js" "$app/checks.js"
+cp "$checks_js" "$events_js" "$app/"
 cert_der="$(openssl x509 -in "$tmp/cert.pem" -outform DER | base64 -w0)"
 printf 'var SERVERS = {http: "http://127.0.0.1:%s", https: "https://127.0.0.1:%s", downloads: "%s/", certDer: "%s"};\n' \
   "$http_port" "$https_port" "$tmp/downloads" "$cert_der" > "$app/servers.js"
 log="$app/logs/winevents.log"
 "$prog/duvo3" "--app=$app" > "$tmp/out.txt" 2> "$tmp/err.txt" &
 host_pid=$!
-
-show_checks() {
-  [ -f "$log" ] && grep -E '(^|\] )(ok|FAIL|DWIN-)' "$log" | sed 's/^\[[^]]*\] //'
-}
 
 page_done() { e2e_page_done "$log" "$1"; }
 
@@ -56,24 +49,10 @@ if [ -z "$report" ]; then
   tail -20 "$tmp/err.txt"
   exit 1
 fi
-# (A search that meets a window going away finds nothing: it is repeated.)
-for _ in $(seq 50); do
-  events_window="$(window_id 'events first')"
-  [ -n "$events_window" ] && break
-  sleep 0.1
-done
-[ -n "$events_window" ] || fail "no window titled 'events first'"
-# The pointer comes onto the link from outside it, again while the page has not seen it there
-# (the view may not have been ready for the first); the window is raised above the popups that
-# other pages open meanwhile.
-for _ in $(seq 10); do
-  xdotool windowraise "$events_window"
-  xdotool mousemove --window "$events_window" 300 200 sleep 0.1 mousemove --window "$events_window" 100 60
-  for _ in $(seq 10); do
-    grep -q 'events: the pointer on a link' "$log" && break 2
-    sleep 0.1
-  done
-done
+# The pointer rests on the link; the window is raised above the popups that other pages open
+# meanwhile.
+rest_pointer_on_link 'events first' 100 60 'events: the pointer on a link' ||
+  fail "no window titled 'events first'"
 # Each of its steps may wait up to ten seconds for its event: a page with faults takes longer
 # than one wait.
 e2e_await_report "$log" 'DWIN-DONE events '

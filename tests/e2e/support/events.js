@@ -1,9 +1,10 @@
-// What the window-event pages share beside the window checks' report: a recorder that keeps
-// every call of the listeners it added, so that a step waits for the call its action caused,
-// and the arguments of a call in a form that compares as JSON with their order and types.
+// What the event pages of windows and pages share beside the window checks' report: a
+// recorder that keeps every call of the listeners it added, so that a step waits for the call
+// its action caused, the arguments of a call in a form that compares as JSON with their order
+// and types, and the steps of a page that watches its own object's events.
 
 // The placeholders of an argument pattern: a value of that type (an integer, a text, a
-// boolean, any window object); "win:NAME" is the window object of that name; a function is a
+// boolean, any window object); "win:NAME" is the window or page object of that name; a function is a
 // test of the value that must give true; anything else must equal the argument.
 var ANY_INT = '<int>';
 var ANY_TEXT = '<text>';
@@ -122,4 +123,91 @@ Recorder.prototype.count = function (event) {
 function withServers(report, run) {
   if (typeof SERVERS !== 'object' || !SERVERS.http) report.missing('servers.js');
   else run(SERVERS);
+}
+
+// The events a page that watches its own object listens to from its head, before anything of
+// it has loaded, so that its own load end and icon arrive too; it also links the icon of the
+// test's server (SERVERS of servers.js). `object` is null in a page without it.
+var OWN_EVENTS = ['OnLoadEnd', 'OnLoadError', 'OnBeforeBrowse', 'OnResourceLoadComplete',
+                  'OnTitleChange', 'OnAddressChange', 'OnStatusMessage', 'OnFaviconUrlChange'];
+
+function listenFromHead(report, recorder, object) {
+  if (object) recorder.listenAll(report, object, OWN_EVENTS);
+  if (typeof SERVERS === 'object') {
+    document.write('<link rel="icon" type="image/png" href="' + SERVERS.http + '/icon.png">');
+  }
+}
+
+function urlIs(position, url) {
+  return function (args) { return args[position] === url; };
+}
+
+// The steps [label, action, event, which call, its argument pattern] of a page that listens to
+// its own object (pattern `self`) from its head: its own load and icon (the page links
+// servers.http + "/icon.png"), the pointer on its link #hover (the page prints `marker` for the
+// test, which moves the pointer there), the title `title`, a new address and a frame's
+// resource.
+function ownEventSteps(self, servers, marker, title) {
+  var hoverUrl = servers.http + '/hover-target';
+  var frameUrl = servers.http + '/page.html?frame';
+  var here = location.href;
+  document.getElementById('hover').href = hoverUrl;
+  return [
+    ['the page\'s own load', null, 'OnLoadEnd', urlIs(2, here), [self, true, here, ANY_INT, ANY_INT]],
+    ['the page\'s icon', null, 'OnFaviconUrlChange',
+     function (args) { return args[1].indexOf('icon.png') >= 0; },
+     [self, JSON.stringify([servers.http + '/icon.png'])]],
+    ['the pointer on a link', function () { console.log(marker); },
+     'OnStatusMessage', urlIs(1, hoverUrl), [self, hoverUrl]],
+    ['a new title', function () { document.title = title; },
+     'OnTitleChange', urlIs(1, title), [self, title]],
+    ['a new address in the page', function () { location.hash = 'moved'; },
+     'OnAddressChange', urlIs(1, here + '#moved'), [self, here + '#moved']],
+    // The engine reports loads and navigations of the main frame only; a frame's requests
+    // arrive as resource loads.
+    ['a frame\'s resource', function () {
+      var element = document.createElement('iframe');
+      element.src = frameUrl;
+      document.body.appendChild(element);
+    }, 'OnResourceLoadComplete', urlIs(1, frameUrl), [self, frameUrl, ANY_INT, 200, ANY_INT]]
+  ];
+}
+
+// Runs the steps of ownEventSteps' form in order, each waiting for the call its action causes,
+// then done().
+function runEventSteps(report, recorder, steps, done) {
+  runSteps(steps.map(function (step) {
+    return function (next) {
+      if (step[1]) step[1]();
+      recorder.expect(report, step[0], step[2], step[3], step[4], function () { next(); });
+    };
+  }), done);
+}
+
+// Waits up to twenty seconds (a window or a page may be made and load meanwhile) for the
+// shared store to hold a text under `key`, checks that text and goes on with next().
+function checkStored(report, label, key, expected, next) {
+  var deadline = Date.now() + 20000;
+  (function poll() {
+    var value = outcome(function () { return dapp.getStr(key); });
+    if (value === '' && Date.now() < deadline) {
+      setTimeout(poll, 100);
+      return;
+    }
+    report.check(label, value, expected);
+    next();
+  })();
+}
+
+// The application page of a sample whose checks run in one window: opens that window (`name`,
+// `options`) and closes its report "app"; the window's pages report for themselves.
+function openTheWindow(name, options) {
+  var report = new Report('app');
+  if (typeof dapp !== 'object') {
+    report.missing('dapp');
+    return;
+  }
+  var created = outcome(function () { return dapp.createWin(name, options); });
+  report.check('createWin("' + name + '")', outcome(function () { return created.name; }), name);
+  report.finish();
 }

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Page events end to end: the sample application's window places pages that listen to their
+# own events or to another page's (through dwin.getPage) and pages that close themselves; each
+# reports its checks to the console, which the application log keeps. The script serves the
+# pages' remote loads (the window events test's web server), rests the pointer on a link of the
+# self-listening page and reads the reports.
+# Usage: page_events_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE CHECKS_JS EVENTS_JS SERVER
+set -uo pipefail
+duvo3_built="$1"
+library="$2"
+source_app="$3"
+checks_js="$4"
+events_js="$5"
+server="$6"
+. "$(dirname "$0")/../support/e2e_common.sh"
+. "$(dirname "$0")/../windows/x11_windows.sh"
+. "$(dirname "$0")/../support/page_checks.sh"
+e2e_require_display
+e2e_require_tools xdotool openssl python3
+e2e_make_scratch
+failures=0
+
+e2e_start_event_servers "$server"
+
+staged="$tmp/source"
+cp -r "$source_app" "$staged"
+cp "$checks_js" "$events_js" "$staged/"
+# A port that was free a moment ago serves nothing: a load from it fails.
+closed_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+printf 'var SERVERS = {http: "http://127.0.0.1:%s", refused: "http://127.0.0.1:%s/refused"};\n' \
+  "$http_port" "$closed_port" > "$staged/servers.js"
+e2e_start_copied_app "$duvo3_built" "$library" "$staged"
+log="$app/logs/pageevents.log"
+await_application_page
+
+# The status text of a link comes when the pointer rests on it (the link is at the page's left
+# 10, top 10 in the window).
+e2e_await_report "$log" 'PEV-HOVER self'
+if [ -z "$report" ]; then
+  fail "the self-listening page never got to its link"
+else
+  rest_pointer_on_link 'page events' 110 60 'self: the pointer on a link' ||
+    fail "no window titled 'page events'"
+fi
+
+judge_parts 90 self watcher keeper closing
+
+show_checks
+kill -0 "$host_pid" 2>/dev/null || fail "the host ended"
+if [ "$failures" -eq 0 ]; then echo "all page event checks passed"; exit 0; fi
+echo "--- stderr"; tail -20 "$tmp/err.txt"
+exit 1
