@@ -32,6 +32,14 @@ std::optional<std::string> SafeDownloadFileName(const std::string& suggested) {
   return name;
 }
 
+std::optional<std::string> DownloadTargetPath(const std::string& folder,
+                                              const std::string& suggested) {
+  std::optional<std::string> name = SafeDownloadFileName(suggested);
+  if (!name) return std::nullopt;
+  if (folder.empty() || folder.back() == '/') return folder + *name;
+  return folder + "/" + *name;
+}
+
 Json::Value DownloadItemRecord(const DownloadItemInfo& item) {
   Json::Value record(Json::objectValue);
   record["id"] = Json::UInt(item.id);
@@ -118,15 +126,15 @@ bool SaveDownloadByOptions(const DownloadSaveOptions& options, const DownloadIte
     control->Continue(item.fullPath, true);
     return true;
   }
-  std::optional<std::string> name = SafeDownloadFileName(suggestedName);
-  if (!name) {
+  const std::string& folder =
+      options.defaultDownloadPath.empty() ? options.fallbackFolder : options.defaultDownloadPath;
+  std::optional<std::string> target = DownloadTargetPath(folder, suggestedName);
+  if (!target) {
     // A name that would save outside the folder, or under no name at all.
     control->Cancel();
     return true;
   }
-  const std::string& folder =
-      options.defaultDownloadPath.empty() ? options.fallbackFolder : options.defaultDownloadPath;
-  control->Continue(Utf8ToAnsi(folder + *name), false);
+  control->Continue(Utf8ToAnsi(*target), false);
   return true;
 }
 

@@ -30,6 +30,11 @@ std::string NavigationHeaderText(const std::multimap<std::string, std::string>& 
 // for a name that leaves nothing to save under ("", "." and "..").
 std::optional<std::string> SafeDownloadFileName(const std::string& suggested);
 
+// Where a silent download is saved: the folder, a "/" unless it ends in one, and the safe form
+// of the server's name; nullopt when the name leaves nothing to save under.
+std::optional<std::string> DownloadTargetPath(const std::string& folder,
+                                              const std::string& suggested);
+
 // The download's record as the "OnDownloadUpdated" listener gets it.
 Json::Value DownloadItemRecord(const DownloadItemInfo& item);
 
@@ -43,8 +48,8 @@ struct DownloadSaveOptions {
 };
 
 // A download without a listener: false leaves it to the engine (not silent); otherwise it is
-// continued with the engine's dialog, or saved as folder + suggested name (no separator
-// added), or cancelled for a name that leaves nothing to save under; true.
+// continued with the engine's dialog, or saved under DownloadTargetPath, or cancelled for a
+// name that leaves nothing to save under; true.
 bool SaveDownloadByOptions(const DownloadSaveOptions& options, const DownloadItemInfo& item,
                            const std::string& suggestedName,
                            const std::shared_ptr<DownloadControl>& control);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -221,8 +222,8 @@ TEST_F(AppEventsTest, WithoutAListenerTheManifestDecidesWhereADownloadGoes) {
       {true, true, "/dl/", "report.pdf", true, {"continue /home/u/Downloads/report.pdf dialog"}},
       {true, false, "", "report.pdf", true, {"continue /apps/demo/report.pdf"}},
       {true, false, "/dl/", "report.pdf", true, {"continue /dl/report.pdf"}},
-      // Nothing is put between the folder and the name.
-      {true, false, "/dl", "report.pdf", true, {"continue /dlreport.pdf"}},
+      // A folder without its trailing separator still takes the file inside it.
+      {true, false, "/dl", "report.pdf", true, {"continue /dl/report.pdf"}},
       // The server's name keeps only its last component, whichever separator it uses.
       {true, false, "/dl/", "../../.bashrc", true, {"continue /dl/.bashrc"}},
       {true, false, "/dl/", "..\\..\\evil.exe", true, {"continue /dl/evil.exe"}},
@@ -242,6 +243,34 @@ TEST_F(AppEventsTest, WithoutAListenerTheManifestDecidesWhereADownloadGoes) {
     EXPECT_EQ(control->calls, c.calls);
   }
   EXPECT_TRUE(posted_.empty());
+}
+
+// One join serves applications, windows and pages: the file lands inside the folder whatever
+// the server names it, or nowhere.
+TEST(DownloadTargetPathTest, TheFileStaysInsideTheFolder) {
+  struct Case {
+    const char* folder;
+    const char* suggested;
+    std::optional<std::string> target;
+  };
+  const Case cases[] = {
+      {"/dl/", "a.txt", "/dl/a.txt"},
+      {"/dl", "a.txt", "/dl/a.txt"},
+      {"/", "a.txt", "/a.txt"},
+      {"/dl//", "a.txt", "/dl//a.txt"},
+      {"/dl", "../../x", "/dl/x"},
+      {"/dl/", "/etc/x", "/dl/x"},
+      {"/dl", "..\\..\\x.exe", "/dl/x.exe"},
+      {"/dl", "..", std::nullopt},
+      {"/dl", ".", std::nullopt},
+      {"/dl", "", std::nullopt},
+      {"/dl", "x/", std::nullopt},
+      {"/dl", "x/..", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.suggested) + " in " + c.folder);
+    EXPECT_EQ(DownloadTargetPath(c.folder, c.suggested), c.target);
+  }
 }
 
 TEST_F(AppEventsTest, UpdatesReachAnUpdateListenerAsTheItemRecordText) {

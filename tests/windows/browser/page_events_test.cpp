@@ -260,6 +260,7 @@ TEST_F(PageEventsTest, DownloadsWithoutListenerFollowThePagesOptions) {
       {"not silent: the engine's own way", false, false, "/tmp/p/", false, {}},
       {"silent with the dialog", true, true, "/tmp/p/", true, {"continue /home/u/b.txt dialog"}},
       {"silent into the page's folder", true, false, "/tmp/p/", true, {"continue /tmp/p/b.txt"}},
+      {"folder without its separator", true, false, "/tmp/p", true, {"continue /tmp/p/b.txt"}},
       {"no folder: the application's", true, false, "", true, {"continue " + appFolder + "b.txt"}},
   };
   for (const Case& c : cases) {

@@ -234,9 +234,8 @@ TEST_F(WinEventsTest, DownloadsWithoutListenerFollowTheWindowsOptions) {
        {"continue /home/u/a.txt dialog"}},
       {"silent into the folder", true, false, "/tmp/dl/", "a.txt", true,
        {"continue /tmp/dl/a.txt"}},
-      // No separator is put between the folder and the name.
       {"folder without its separator", true, false, "/tmp/dl", "a.txt", true,
-       {"continue /tmp/dla.txt"}},
+       {"continue /tmp/dl/a.txt"}},
       {"no folder: the application's", true, false, "", "a.txt", true,
        {"continue " + appFolder + "a.txt"}},
       {"a name that saves nothing", true, false, "/tmp/dl/", "..", true, {"cancel"}},
