@@ -8,6 +8,7 @@
 
 #include "lib/messaging/console_message.h"
 #include "lib/messaging/message_codec.h"
+#include "engine/certificate_serial.h"
 #include "engine/web_context.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
@@ -567,6 +568,7 @@ CertificateError CertificateErrorOf(const char* uri, GTlsCertificate* certificat
   g_object_get(certificate, "certificate", &der, "certificate-pem", &pem, nullptr);
   if (der != nullptr) {
     error.der = BytesOf(der->data, der->len);
+    error.serial = CertificateSerialNumber(der->data, der->len);
     g_byte_array_unref(der);
   }
   GCharPtr pemText(pem);

@@ -69,6 +69,7 @@ struct CertificateError {
   int code = 0;
   std::string subject;
   std::string issuer;
+  // Read from the DER form; unset where that form is missing or malformed.
   std::optional<std::vector<std::uint8_t>> serial;
   // Microseconds since 1601-01-01 UTC; unset where the certificate tells none.
   std::optional<std::int64_t> validFrom;

@@ -118,8 +118,7 @@ TEST(CertificateErrorOfTest, TellsTheCertificatesNamesValidityAndForms) {
   ASSERT_TRUE(told.der);
   ASSERT_GT(told.der->size(), 2u);
   EXPECT_EQ((*told.der)[0], 0x30);
-  // GLib tells no serial number.
-  EXPECT_FALSE(told.serial);
+  EXPECT_EQ(told.serial, (std::vector<std::uint8_t>{0x0A, 0x0B}));
   g_object_unref(certificate);
 
   const CertificateError bare =
