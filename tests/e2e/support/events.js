@@ -211,3 +211,106 @@ function openTheWindow(name, options) {
   report.check('createWin("' + name + '")', outcome(function () { return created.name; }), name);
   report.finish();
 }
+
+// The certificate of an "OnCertificateError" call as a pattern: the test's HTTPS server
+// presents its self-signed certificate, whose DER form the test wrote (Base64) as
+// servers.certDer; the PEM form (Base64 of the PEM text) holds the same DER in its body.
+function certificateOf(servers) {
+  function holds(part) {
+    return function (text) { return typeof text === 'string' && text.indexOf(part) >= 0; };
+  }
+  return function (object) {
+    var seen = {};
+    ['Subject', 'Issuer', 'Serial', 'ValidStart', 'ValidExpiry', 'DEREncoded', 'PEMEncoded']
+      .forEach(function (member) { seen[member] = typeof object[member]; });
+    seen.subjectName = holds('duvo3-e2e-cert')(object.Subject);
+    seen.issuerName = holds('duvo3-e2e-cert')(object.Issuer);
+    seen.der = object.DEREncoded === servers.certDer;
+    seen.pem = outcome(function () {
+      var pem = atob(object.PEMEncoded);
+      return pem.indexOf('-----BEGIN CERTIFICATE-----') === 0 &&
+             pem.replace(/-----[A-Z ]+-----|\s/g, '') === servers.certDer;
+    });
+    var want = {Subject: 'string', Issuer: 'string', Serial: 'string', ValidStart: 'string',
+                ValidExpiry: 'string', DEREncoded: 'string', PEMEncoded: 'string',
+                subjectName: true, issuerName: true, der: true, pem: true};
+    return JSON.stringify(seen) === JSON.stringify(want) ? true : seen;
+  };
+}
+
+// Loads the HTTPS addresses of `cases` ([label, url, answer, loads]) in turn in `target` (a window or
+// a page object named `name`) and checks the certificate errors they raise. A case without an
+// answer (null) comes before any listener: its load must fail. The first case with one adds the
+// certificate listener, which answers each address with its case's answer(args) (which may
+// throw); `loads` says whether that answer lets the page load. A refused load ends (the engine
+// reports its end once the request is held) before the next starts, as an
+// application that follows its loads would do; an allowed one must load. An allow holds for
+// its host, so allowed cases come last, one per host.
+function checkCertificates(report, recorder, target, name, servers, cases, done) {
+  var W = 'win:' + name;
+  var answers = {};
+  var listening = false;
+  cases.forEach(function (row) { if (row[2]) answers[row[1]] = row[2]; });
+  function load(url) {
+    report.check('url := ' + url, outcome(function () { target.url = url; return true; }), true);
+  }
+  function afterLoadEnd(endsBefore, label, next) {
+    var deadline = Date.now() + 10000;
+    (function poll() {
+      if (recorder.count('OnLoadEnd') > endsBefore) return next();
+      if (Date.now() > deadline) {
+        report.check(label + ': the load ended', recorder.count('OnLoadEnd'), endsBefore + 1);
+        return next();
+      }
+      setTimeout(poll, 20);
+    })();
+  }
+  runSteps(cases.map(function (row) {
+    var label = row[0];
+    var url = row[1];
+    return function (next) {
+      if (!row[2]) {
+        load(url);
+        recorder.expect(report, label, 'OnLoadError', urlIs(4, url),
+                        [W, ANY_INT, true, ANY_INT, url, ANY_TEXT], function () { next(); });
+        return;
+      }
+      if (!listening) {
+        listening = true;
+        report.check('addListener("OnCertificateError")', recorder.listen(target, 'OnCertificateError', function (args) {
+          return answers[args[2]] ? answers[args[2]](args) : undefined;
+        }), true);
+      }
+      var endsBefore = recorder.count('OnLoadEnd');
+      load(url);
+      recorder.expect(report, label, 'OnCertificateError', urlIs(2, url),
+                      [W, ANY_INT, url, ANY_INT, certificateOf(servers)], function () {
+        if (!row[3]) return afterLoadEnd(endsBefore, label, next);
+        recorder.expect(report, label + ': the page loads', 'OnLoadEnd', urlIs(2, url),
+                        [W, true, url, ANY_INT, 200], function () { next(); });
+      });
+    };
+  }), function () {
+    cases.forEach(function (row) {
+      // (Without a listener the engine's own error page may end a load of the address: the
+      // load error and the server's requests tell.)
+      if (row[3] || !row[2]) return;
+      report.check(row[0] + ': the page never loaded', recorder.find('OnLoadEnd', function (args) {
+        return args[2] === row[1];
+      }), -1);
+    });
+    done();
+  });
+}
+
+// Waits for the "OnGetDownload" call of the download of `url` (its arguments checked against
+// `patterns`); the download is then the listener's: it never goes on, so no update follows
+// within the time an unheld one takes to finish. Goes on with done().
+function expectHeldDownload(report, recorder, label, url, patterns, done) {
+  recorder.expect(report, label, 'OnGetDownload', urlIs(1, url), patterns, function () {
+    setTimeout(function () {
+      report.check('no OnDownloadUpdated for a held download', recorder.count('OnDownloadUpdated'), 0);
+      done();
+    }, 2000);
+  });
+}
