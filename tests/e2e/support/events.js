@@ -238,21 +238,57 @@ function certificateOf(servers) {
   };
 }
 
-// Loads the HTTPS addresses of `cases` ([label, url, answer, loads]) in turn in `target` (a window or
-// a page object named `name`) and checks the certificate errors they raise. A case without an
-// answer (null) comes before any listener: its load must fail. The first case with one adds the
-// certificate listener, which answers each address with its case's answer(args) (which may
-// throw); `loads` says whether that answer lets the page load. A refused load ends (the engine
-// reports its end once the request is held) before the next starts, as an
-// application that follows its loads would do; an allowed one must load. An allow holds for
-// its host, so allowed cases come last, one per host.
-function checkCertificates(report, recorder, target, name, servers, cases, done) {
-  var W = 'win:' + name;
+// Loads the HTTPS addresses of `cases` ([label, url, answer, loads, target]) in turn, each in
+// its target (a window or page object of that name, from targetOf(name)), and checks the
+// certificate errors they raise. A case without an answer (null) comes before its target has a
+// listener: its load must fail. The first case of a target with one adds the certificate
+// listener, which answers each address with its case's answer(args) (which may throw); `loads`
+// says whether that answer lets the page load. A refused load ends (the engine reports its end
+// once the request is held) before the next starts, as an application that follows its loads
+// would do; an allowed one must load. An allow holds for its host, so allowed cases come last,
+// one per host.
+function checkCertificates(report, recorder, targetOf, servers, cases, done) {
   var answers = {};
-  var listening = false;
+  var watched = {};
   cases.forEach(function (row) { if (row[2]) answers[row[1]] = row[2]; });
-  function load(url) {
-    report.check('url := ' + url, outcome(function () { target.url = url; return true; }), true);
+  function target(name, listening) {
+    var object = targetOf(name);
+    if (!watched[name]) {
+      watched[name] = true;
+      recorder.listenAll(report, object, ['OnLoadError', 'OnLoadEnd']);
+    }
+    if (listening && watched[name] !== 'listening') {
+      watched[name] = 'listening';
+      report.check('addListener("OnCertificateError") of ' + name, recorder.listen(object, 'OnCertificateError', function (args) {
+        return answers[args[2]] ? answers[args[2]](args) : undefined;
+      }), true);
+    }
+    return object;
+  }
+  function load(object, url) {
+    report.check('url := ' + url, outcome(function () { object.url = url; return true; }), true);
+  }
+  // Loads `url` and, until stop() is called, loads it again (twice at most) when the engine
+  // aborts it (-3), saying so in the log: the engine at times aborts an HTTPS load that
+  // follows a held certificate error.
+  function loadAgainWhenAborted(object, url) {
+    var stopped = false;
+    var aborted = function (args) { return args[4] === url && args[3] === -3; };
+    var seen = recorder.calls.filter(function (call) { return call.event === 'OnLoadError' && aborted(call.args); }).length;
+    var tries = 0;
+    load(object, url);
+    (function poll() {
+      if (stopped) return;
+      var now = recorder.calls.filter(function (call) { return call.event === 'OnLoadError' && aborted(call.args); }).length;
+      if (now > seen && tries < 2) {
+        seen = now;
+        tries++;
+        console.log('note ' + report.page + ': the engine aborted the load of ' + url + '; loading it again');
+        load(object, url);
+      }
+      setTimeout(poll, 20);
+    })();
+    return function () { stopped = true; };
   }
   function afterLoadEnd(endsBefore, label, next) {
     var deadline = Date.now() + 10000;
@@ -268,35 +304,33 @@ function checkCertificates(report, recorder, target, name, servers, cases, done)
   runSteps(cases.map(function (row) {
     var label = row[0];
     var url = row[1];
+    var W = 'win:' + row[4];
     return function (next) {
+      var object = target(row[4], row[2] !== null);
       if (!row[2]) {
-        load(url);
+        load(object, url);
         recorder.expect(report, label, 'OnLoadError', urlIs(4, url),
                         [W, ANY_INT, true, ANY_INT, url, ANY_TEXT], function () { next(); });
         return;
       }
-      if (!listening) {
-        listening = true;
-        report.check('addListener("OnCertificateError")', recorder.listen(target, 'OnCertificateError', function (args) {
-          return answers[args[2]] ? answers[args[2]](args) : undefined;
-        }), true);
-      }
       var endsBefore = recorder.count('OnLoadEnd');
-      load(url);
+      var stop = loadAgainWhenAborted(object, url);
+      var done = function () { stop(); next(); };
       recorder.expect(report, label, 'OnCertificateError', urlIs(2, url),
                       [W, ANY_INT, url, ANY_INT, certificateOf(servers)], function () {
-        if (!row[3]) return afterLoadEnd(endsBefore, label, next);
-        recorder.expect(report, label + ': the page loads', 'OnLoadEnd', urlIs(2, url),
-                        [W, true, url, ANY_INT, 200], function () { next(); });
+        if (!row[3]) return afterLoadEnd(endsBefore, label, done);
+        recorder.expect(report, label + ': the page loads', 'OnLoadEnd',
+                        function (args) { return args[2] === url && args[4] === 200; },
+                        [W, true, url, ANY_INT, 200], done);
       });
     };
   }), function () {
     cases.forEach(function (row) {
-      // (Without a listener the engine's own error page may end a load of the address: the
-      // load error and the server's requests tell.)
-      if (row[3] || !row[2]) return;
+      // (An aborted load, or without a listener the engine's own error page, may end a load of
+      // the address with the status 0: a page that loaded has its server's status.)
+      if (row[3]) return;
       report.check(row[0] + ': the page never loaded', recorder.find('OnLoadEnd', function (args) {
-        return args[2] === row[1];
+        return args[2] === row[1] && args[4] === 200;
       }), -1);
     });
     done();
