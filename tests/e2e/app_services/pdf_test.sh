@@ -24,23 +24,10 @@ echo "PDF written and readable"
 
 # Through the save dialog: a path typed into it gets the PDF; a cancelled dialog writes none.
 command -v xdotool >/dev/null || { echo "xdotool missing: dialog not tried"; exit 0; }
-# The save dialog: the driver's shown window with the empty title that is more than a pixel.
-dialog_window() {
-  local window
-  for _ in $(seq 200); do
-    for window in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
-      [ -z "$(xdotool getwindowname "$window" 2>/dev/null)" ] || continue
-      xdotool getwindowgeometry "$window" 2>/dev/null | grep -q 'Geometry: 1x1' && continue
-      echo "$window"
-      return
-    done
-    sleep 0.05
-  done
-}
 mkdir -p "$tmp/dialog" && cd "$tmp/dialog" || exit 1
 "$driver" "$tmp/dialog" dialog "$tmp/dialog/chosen.pdf" > /dev/null &
 driver_pid=$!
-window="$(dialog_window "$driver_pid")"
+window="$(e2e_dialog_window "$driver_pid")"
 [ -n "$window" ] || { kill "$driver_pid"; echo "FAIL: no save dialog"; exit 1; }
 xdotool windowfocus --sync "$window" 2>/dev/null
 sleep 0.3
@@ -54,7 +41,7 @@ echo "PDF written at the path chosen in the dialog"
 rm -f "$tmp/dialog/chosen.pdf"
 "$driver" "$tmp/dialog" dialog "$tmp/dialog/never.pdf" > /dev/null &
 driver_pid=$!
-window="$(dialog_window "$driver_pid")"
+window="$(e2e_dialog_window "$driver_pid")"
 [ -n "$window" ] || { kill "$driver_pid"; echo "FAIL: no save dialog"; exit 1; }
 xdotool windowfocus --sync "$window" 2>/dev/null
 sleep 0.3

@@ -8,9 +8,10 @@
 #   own defines e2e_cleanup_more, which runs first.
 # e2e_start_server PORT_FILE COMMAND...: starts a web server in the background ($server_pid)
 #   and waits up to five seconds for it to write PORT_FILE; false when it did not.
-# e2e_start_event_servers SERVER: starts the event tests' web servers (tests/e2e/win_events/
+# e2e_start_event_servers SERVER: starts the event tests' web servers (tests/e2e/support/
 #   serve.py) with a self-signed certificate made here ($tmp/cert.pem, key.pem); their requests
-#   go to $tmp/hits, their ports to $http_port and $https_port. Ends the script as failed when
+#   go to $tmp/hits, their ports to $http_port, $https_port and $other_https_port (HTTPS on
+#   127.0.0.2). Ends the script as failed when
 #   they did not start.
 # e2e_make_program FOLDER BUILT LIBRARY: a program folder holding a copy of the host BUILT as
 #   "duvo3" and a "config.ini" that names LIBRARY as its library folder.
@@ -28,6 +29,9 @@
 # e2e_page_done LOG PAGE: waits (as e2e_await_report) for the closing line "DWIN-DONE PAGE ..."
 #   of a self-checking page (tests/e2e/dwin/app/checks.js) and fails the check when it never
 #   came or counts failures.
+# e2e_dialog_window PID [TITLE]: prints the shown window of process PID titled TITLE (empty by
+#   default) that is more than a pixel (a file dialog without a title of its own is titled ""
+#   or by its program's name), waiting up to ten seconds; nothing when none came.
 
 e2e_require_display() {
   if [ -z "${DISPLAY:-}" ]; then
@@ -66,7 +70,7 @@ e2e_start_event_servers() {
     { echo "FAIL: openssl made no certificate"; exit 1; }
   e2e_start_server "$tmp/ports" python3 "$1" "$tmp/ports" "$tmp/hits" "$tmp/cert.pem" "$tmp/key.pem" ||
     { echo "FAIL: the web servers did not start"; exit 1; }
-  read -r http_port https_port < "$tmp/ports"
+  read -r http_port https_port other_https_port < "$tmp/ports"
 }
 
 e2e_make_program() {
@@ -122,4 +126,17 @@ e2e_page_done() {
     *" failed=0") ;;
     *) fail "$report" ;;
   esac
+}
+
+e2e_dialog_window() {
+  local window
+  for _ in $(seq 200); do
+    for window in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+      [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "${2:-}" ] || continue
+      xdotool getwindowgeometry "$window" 2>/dev/null | grep -q 'Geometry: 1x1' && continue
+      echo "$window"
+      return
+    done
+    sleep 0.05
+  done
 }

@@ -211,3 +211,140 @@ function openTheWindow(name, options) {
   report.check('createWin("' + name + '")', outcome(function () { return created.name; }), name);
   report.finish();
 }
+
+// The certificate of an "OnCertificateError" call as a pattern: the test's HTTPS server
+// presents its self-signed certificate, whose DER form the test wrote (Base64) as
+// servers.certDer; the PEM form (Base64 of the PEM text) holds the same DER in its body.
+function certificateOf(servers) {
+  function holds(part) {
+    return function (text) { return typeof text === 'string' && text.indexOf(part) >= 0; };
+  }
+  return function (object) {
+    var seen = {};
+    ['Subject', 'Issuer', 'Serial', 'ValidStart', 'ValidExpiry', 'DEREncoded', 'PEMEncoded']
+      .forEach(function (member) { seen[member] = typeof object[member]; });
+    seen.subjectName = holds('duvo3-e2e-cert')(object.Subject);
+    seen.issuerName = holds('duvo3-e2e-cert')(object.Issuer);
+    seen.der = object.DEREncoded === servers.certDer;
+    seen.pem = outcome(function () {
+      var pem = atob(object.PEMEncoded);
+      return pem.indexOf('-----BEGIN CERTIFICATE-----') === 0 &&
+             pem.replace(/-----[A-Z ]+-----|\s/g, '') === servers.certDer;
+    });
+    var want = {Subject: 'string', Issuer: 'string', Serial: 'string', ValidStart: 'string',
+                ValidExpiry: 'string', DEREncoded: 'string', PEMEncoded: 'string',
+                subjectName: true, issuerName: true, der: true, pem: true};
+    return JSON.stringify(seen) === JSON.stringify(want) ? true : seen;
+  };
+}
+
+// Loads the HTTPS addresses of `cases` ([label, url, answer, loads, target]) in turn, each in
+// its target (a window or page object of that name, from targetOf(name)), and checks the
+// certificate errors they raise. A case without an answer (null) comes before its target has a
+// listener: its load must fail. The first case of a target with one adds the certificate
+// listener, which answers each address with its case's answer(args) (which may throw); `loads`
+// says whether that answer lets the page load. A refused load ends (the engine reports its end
+// once the request is held) before the next starts, as an application that follows its loads
+// would do; an allowed one must load. An allow holds for its host, so allowed cases come last,
+// one per host.
+function checkCertificates(report, recorder, targetOf, servers, cases, done) {
+  var answers = {};
+  var watched = {};
+  cases.forEach(function (row) { if (row[2]) answers[row[1]] = row[2]; });
+  function target(name, listening) {
+    var object = targetOf(name);
+    if (!watched[name]) {
+      watched[name] = true;
+      recorder.listenAll(report, object, ['OnLoadError', 'OnLoadEnd']);
+    }
+    if (listening && watched[name] !== 'listening') {
+      watched[name] = 'listening';
+      report.check('addListener("OnCertificateError") of ' + name, recorder.listen(object, 'OnCertificateError', function (args) {
+        return answers[args[2]] ? answers[args[2]](args) : undefined;
+      }), true);
+    }
+    return object;
+  }
+  function load(object, url) {
+    report.check('url := ' + url, outcome(function () { object.url = url; return true; }), true);
+  }
+  // Loads `url` and, until stop() is called, loads it again (twice at most) when the engine
+  // aborts it (-3), saying so in the log: the engine at times aborts an HTTPS load that
+  // follows a held certificate error.
+  function loadAgainWhenAborted(object, url) {
+    var stopped = false;
+    var aborted = function (args) { return args[4] === url && args[3] === -3; };
+    var seen = recorder.calls.filter(function (call) { return call.event === 'OnLoadError' && aborted(call.args); }).length;
+    var tries = 0;
+    load(object, url);
+    (function poll() {
+      if (stopped) return;
+      var now = recorder.calls.filter(function (call) { return call.event === 'OnLoadError' && aborted(call.args); }).length;
+      if (now > seen && tries < 2) {
+        seen = now;
+        tries++;
+        console.log('note ' + report.page + ': the engine aborted the load of ' + url + '; loading it again');
+        load(object, url);
+      }
+      setTimeout(poll, 20);
+    })();
+    return function () { stopped = true; };
+  }
+  function afterLoadEnd(endsBefore, label, next) {
+    var deadline = Date.now() + 10000;
+    (function poll() {
+      if (recorder.count('OnLoadEnd') > endsBefore) return next();
+      if (Date.now() > deadline) {
+        report.check(label + ': the load ended', recorder.count('OnLoadEnd'), endsBefore + 1);
+        return next();
+      }
+      setTimeout(poll, 20);
+    })();
+  }
+  runSteps(cases.map(function (row) {
+    var label = row[0];
+    var url = row[1];
+    var W = 'win:' + row[4];
+    return function (next) {
+      var object = target(row[4], row[2] !== null);
+      if (!row[2]) {
+        load(object, url);
+        recorder.expect(report, label, 'OnLoadError', urlIs(4, url),
+                        [W, ANY_INT, true, ANY_INT, url, ANY_TEXT], function () { next(); });
+        return;
+      }
+      var endsBefore = recorder.count('OnLoadEnd');
+      var stop = loadAgainWhenAborted(object, url);
+      var done = function () { stop(); next(); };
+      recorder.expect(report, label, 'OnCertificateError', urlIs(2, url),
+                      [W, ANY_INT, url, ANY_INT, certificateOf(servers)], function () {
+        if (!row[3]) return afterLoadEnd(endsBefore, label, done);
+        recorder.expect(report, label + ': the page loads', 'OnLoadEnd',
+                        function (args) { return args[2] === url && args[4] === 200; },
+                        [W, true, url, ANY_INT, 200], done);
+      });
+    };
+  }), function () {
+    cases.forEach(function (row) {
+      // (An aborted load, or without a listener the engine's own error page, may end a load of
+      // the address with the status 0: a page that loaded has its server's status.)
+      if (row[3]) return;
+      report.check(row[0] + ': the page never loaded', recorder.find('OnLoadEnd', function (args) {
+        return args[2] === row[1] && args[4] === 200;
+      }), -1);
+    });
+    done();
+  });
+}
+
+// Waits for the "OnGetDownload" call of the download of `url` (its arguments checked against
+// `patterns`); the download is then the listener's: it never goes on, so no update follows
+// within the time an unheld one takes to finish. Goes on with done().
+function expectHeldDownload(report, recorder, label, url, patterns, done) {
+  recorder.expect(report, label, 'OnGetDownload', urlIs(1, url), patterns, function () {
+    setTimeout(function () {
+      report.check('no OnDownloadUpdated for a held download', recorder.count('OnDownloadUpdated'), 0);
+      done();
+    }, 2000);
+  });
+}

@@ -2,7 +2,7 @@
 # (sourced after e2e_common.sh). Each page prints "ok ..." or "FAIL ..." for a check and closes
 # with "DWIN-DONE <page> passed=N failed=M"; the application log ($log) keeps the lines.
 #
-# show_checks: prints the pages' check lines without their log prefix.
+# show_checks: prints the pages' check lines (and their notes) without their log prefix.
 # judge_report PAGE: fails the script's check of PAGE unless $report (its closing line, "" when
 #   none came) says nothing failed; a page that reported nothing fails.
 # await_application_page: waits for the closing line of the page "app"; when none comes, prints
@@ -16,7 +16,7 @@
 #   its closing line, then judges each as judge_report does.
 
 show_checks() {
-  [ -f "$log" ] && grep -E '(^|\] )(ok|FAIL|DWIN-)' "$log" | sed 's/^\[[^]]*\] //'
+  [ -f "$log" ] && grep -E '(^|\] )(ok|FAIL|DWIN-|note )' "$log" | sed 's/^\[[^]]*\] //'
 }
 
 judge_report() {

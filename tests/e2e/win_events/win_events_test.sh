@@ -23,7 +23,7 @@ e2e_require_tools xdotool xwininfo openssl python3 pgrep
 e2e_make_scratch
 failures=0
 
-mkdir -p "$tmp/home" "$tmp/state" "$tmp/downloads"
+mkdir -p "$tmp/home" "$tmp/state"
 export HOME="$tmp/home" XDG_STATE_HOME="$tmp/state"
 e2e_start_event_servers "$server"
 
@@ -33,8 +33,10 @@ app="$tmp/app"
 cp -r "$source_app" "$app"
 cp "$checks_js" "$events_js" "$app/"
 cert_der="$(openssl x509 -in "$tmp/cert.pem" -outform DER | base64 -w0)"
-printf 'var SERVERS = {http: "http://127.0.0.1:%s", https: "https://127.0.0.1:%s", downloads: "%s/", certDer: "%s"};\n' \
-  "$http_port" "$https_port" "$tmp/downloads" "$cert_der" > "$app/servers.js"
+# The windows' download folder is one the application names inside its own folder, without a
+# trailing separator; nothing makes it before the first download.
+printf 'var SERVERS = {http: "http://127.0.0.1:%s", https: "https://127.0.0.1:%s", downloads: "%s", certDer: "%s"};\n' \
+  "$http_port" "$https_port" "$app/downloads" "$cert_der" > "$app/servers.js"
 log="$app/logs/winevents.log"
 "$prog/duvo3" "--app=$app" > "$tmp/out.txt" 2> "$tmp/err.txt" &
 host_pid=$!
@@ -75,10 +77,10 @@ done
 page_done dl-held
 page_done dl-updated
 page_done dl-silent
-file_size() { stat -c %s "$tmp/downloads/$1" 2>/dev/null; }
+file_size() { stat -c %s "$app/downloads/$1" 2>/dev/null; }
 await_output 1000 file_size silent.bin || fail "the download without listeners was not saved whole: '$seen'"
 [ "$(file_size updated.bin)" = 1000 ] || fail "the download its update listener watched was not saved whole"
-[ ! -e "$tmp/downloads/held.bin" ] || fail "the download held by its listener wrote a file"
+[ ! -e "$app/downloads/held.bin" ] || fail "the download held by its listener wrote a file"
 
 # Only the request its listener allowed reached the HTTPS server.
 page_done cert-watch

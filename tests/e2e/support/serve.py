@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""The window events test's web servers on 127.0.0.1: plain HTTP and HTTPS with the
-certificate and key given (self-signed). Every request's path and query goes, one a line, to
-the hits file; the HTTPS paths are prefixed with "https". Serves a small page, an icon,
-downloads of 1000 bytes named by ?name=, and 404 for everything else. Writes
-"HTTP_PORT HTTPS_PORT" to the port file.
+"""The event tests' web servers: plain HTTP and HTTPS on 127.0.0.1 and a second HTTPS on
+127.0.0.2, with the certificate and key given (self-signed). Every request's path and query
+goes, one a line, to the hits file, prefixed with its scheme ("http" or "https"); a POST's
+line is "SCHEME POST PATH BODY". Serves a small page, an icon, downloads of 1000 bytes named
+by ?name= (to GET and to POST), and 404 for everything else. Writes "HTTP_PORT HTTPS_PORT OTHER_HTTPS_PORT" to the port file.
 Usage: serve.py PORT_FILE HITS_FILE CERT KEY"""
 import http.server
 import os
@@ -26,8 +26,19 @@ PAGE = b"""<!DOCTYPE html><html><head><meta charset="utf-8"><title>served page</
 def handler(scheme):
     class Handler(http.server.BaseHTTPRequestHandler):
         def do_GET(self):
+            self.hit(self.path)
+            self.answer()
+
+        def do_POST(self):
+            body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+            self.hit("POST " + self.path + " " + body.decode("utf-8", "replace"))
+            self.answer()
+
+        def hit(self, line):
             with lock, open(hits_file, "a") as hits:
-                hits.write(scheme + " " + self.path + "\n")
+                hits.write(scheme + " " + line + "\n")
+
+        def answer(self):
             parts = urllib.parse.urlsplit(self.path)
             query = urllib.parse.parse_qs(parts.query)
             if parts.path in ("/page.html", "/cert"):
@@ -56,14 +67,21 @@ def handler(scheme):
 
 
 plain = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler("http"))
-secure = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler("https"))
 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
 context.load_cert_chain(cert, key)
-# The handshake happens in each connection's own thread: a client that leaves one unfinished
-# (the engine gives up on a certificate it refuses) never holds up the next connection.
-secure.socket = context.wrap_socket(secure.socket, server_side=True, do_handshake_on_connect=False)
-threading.Thread(target=secure.serve_forever, daemon=True).start()
+secure = []
+# The second HTTPS server is another host for the engine: a certificate allowed for one host
+# raises its error again on the other.
+for address in ("127.0.0.1", "127.0.0.2"):
+    server = http.server.ThreadingHTTPServer((address, 0), handler("https"))
+    # The handshake happens in each connection's own thread: a client that leaves one
+    # unfinished (the engine gives up on a certificate it refuses) never holds up the next.
+    server.socket = context.wrap_socket(server.socket, server_side=True,
+                                        do_handshake_on_connect=False)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    secure.append(server)
 with open(port_file + ".tmp", "w") as out:
-    out.write("%d %d" % (plain.server_address[1], secure.server_address[1]))
+    out.write("%d %d %d" % (plain.server_address[1], secure[0].server_address[1],
+                            secure[1].server_address[1]))
 os.rename(port_file + ".tmp", port_file)
 plain.serve_forever()

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Page downloads and certificate errors end to end: the sample application's window places
+# pages that download from the local web server with their own download options, and a page
+# that listens to another page's certificate errors while it loads pages of the local HTTPS
+# server (a self-signed certificate made here). Each page reports its checks to the console,
+# which the application log keeps. The script answers the save dialog, reads the files the
+# downloads saved (only the expected ones, never one outside the application's folders) and
+# the requests the servers received.
+# Usage: page_downloads_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE CHECKS_JS EVENTS_JS SERVER
+set -uo pipefail
+duvo3_built="$1"
+library="$2"
+source_app="$3"
+checks_js="$4"
+events_js="$5"
+server="$6"
+. "$(dirname "$0")/../support/e2e_common.sh"
+. "$(dirname "$0")/../windows/x11_windows.sh"
+. "$(dirname "$0")/../support/page_checks.sh"
+e2e_require_display
+e2e_require_tools xdotool openssl python3
+e2e_make_scratch
+failures=0
+# No settings service on the test display: the toolkit keeps its settings in memory.
+export GSETTINGS_BACKEND=memory
+
+mkdir -p "$tmp/home" "$tmp/state"
+export HOME="$tmp/home" XDG_STATE_HOME="$tmp/state"
+e2e_start_event_servers "$server"
+
+staged="$tmp/source"
+cp -r "$source_app" "$staged"
+cp "$checks_js" "$events_js" "$staged/"
+app="$tmp/app"
+cert_der="$(openssl x509 -in "$tmp/cert.pem" -outform DER | base64 -w0)"
+# "outside" is a folder nobody makes: a download that reaches it escaped its folder.
+printf 'var SERVERS = {http: "http://127.0.0.1:%s", https: "https://127.0.0.1:%s", otherHttps: "https://127.0.0.2:%s", certDer: "%s", appDir: "%s", dialogTarget: "%s", outside: "%s"};\n' \
+  "$http_port" "$https_port" "$other_https_port" "$cert_der" "$app" "$app/chosen.bin" "$tmp/outside" \
+  > "$staged/servers.js"
+e2e_start_copied_app "$duvo3_built" "$library" "$staged"
+log="$app/logs/pagedownloads.log"
+await_application_page
+e2e_await_report "$log" 'DWIN-DONE pages '
+judge_report pages
+
+# The save dialog of the page "dialog" (titled by the host's name): the path typed into it gets
+# the file.
+window="$(e2e_dialog_window "$host_pid" duvo3)"
+if [ -z "$window" ]; then
+  fail "no save dialog"
+else
+  xdotool windowfocus --sync "$window" 2>/dev/null
+  sleep 0.3
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 5 "$app/chosen.bin"
+  xdotool key Return
+fi
+
+judge_parts 90 held folder app-folder hostile dialog cert-watch
+
+# The files: each where its options or the dialog put it, whole; nothing else anywhere.
+for saved in saved/folder.bin app-folder.bin chosen.bin saved/up.bin saved/abs.bin; do
+  size="$(stat -c %s "$app/$saved" 2>/dev/null)"
+  [ "$size" = 1000 ] || fail "$saved was not saved whole: '${size:-no file}'"
+done
+new_files="$(cd "$app" && find . -type f ! -path './logs/*' | sort)"
+old_files="$(cd "$staged" && find . -type f | sort)"
+unexpected="$(comm -23 <(echo "$new_files") <(echo "$old_files") |
+  grep -vxE './saved/(folder|up|abs)\.bin|./(app-folder|chosen)\.bin')"
+[ -z "$unexpected" ] || fail "files the downloads should not have written in the application: $unexpected"
+[ ! -e "$tmp/outside" ] || fail "a download escaped to $(find "$tmp/outside")"
+escaped="$(find "$tmp" -maxdepth 1 -type f ! -name ports ! -name hits ! -name cert.pem ! -name key.pem \
+  ! -name out.txt ! -name err.txt)"
+[ -z "$escaped" ] || fail "a download escaped its folder: $escaped"
+
+# The posted form reached the server; the held download wrote nothing.
+grep -qx 'http POST /download?n=held&name=held.bin field=one&other=two+words' "$tmp/hits" ||
+  fail "the form's POST did not reach the server: $(grep POST "$tmp/hits")"
+
+# Only the requests their listener allowed reached the HTTPS server.
+for allowed in allow text-true; do
+  grep -qx "https /cert?$allowed" "$tmp/hits" || fail "the allowed page '$allowed' was not requested"
+done
+for refused in plain one yes throws; do
+  ! grep -qx "https /cert?$refused" "$tmp/hits" || fail "the refused page '$refused' was requested"
+done
+
+show_checks
+kill -0 "$host_pid" 2>/dev/null || fail "the host ended"
+if [ "$failures" -eq 0 ]; then echo "all page download and certificate checks passed"; exit 0; fi
+echo "--- stderr"; tail -20 "$tmp/err.txt"
+exit 1
