@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "engine/browser.h"
 #include "host/browser/browser_client.h"
@@ -233,6 +234,20 @@ void MountPageView(WinHost& win, PageHost& page) {
   RaiseOverlayChild(view);
 }
 
+std::shared_ptr<PageHost> EnterPage(WinHost& win, const std::string& name, Json::Value record,
+                                    const PageOptions& options, std::shared_ptr<Browser> browser) {
+  auto page = std::make_shared<PageHost>(name, win.name(), options, browser);
+  win.pages()[name] = page;
+  AddBrowserEntry(browser->id(), kBrowserTypePage, name, win.name());
+  RecordBrowserIdentity(BrowserIdentity{browser->id(), kBrowserTypePage, name, win.name()});
+  record["name"] = name;
+  record["winName"] = win.name();
+  record["browserId"] = browser->id();
+  RegistryPut(kRegistryKindPage, record, win.name());
+  MountPageView(win, *page);
+  return page;
+}
+
 bool CreatePageObject(WinHost& win, const std::string& name, const std::string& optionsText) {
   if (name.empty() || optionsText.empty() || win.pages().count(name) != 0) return false;
   Json::Value object = ParseJsonText(optionsText);
@@ -249,17 +264,7 @@ bool CreatePageObject(WinHost& win, const std::string& name, const std::string& 
   std::shared_ptr<Browser> browser = Browser::Create(browserOptions, BrowserClientInstance());
   if (!browser) return false;
 
-  auto page = std::make_shared<PageHost>(name, win.name(), options, browser);
-  win.pages()[name] = page;
-  AddBrowserEntry(browser->id(), kBrowserTypePage, name, win.name());
-  // The web process learns whose page this is from the record before the page loads.
-  RecordBrowserIdentity(BrowserIdentity{browser->id(), kBrowserTypePage, name, win.name()});
-  object["name"] = name;
-  object["winName"] = win.name();
-  object["browserId"] = browser->id();
-  RegistryPut(kRegistryKindPage, object, win.name());
-
-  MountPageView(win, *page);
+  EnterPage(win, name, std::move(object), options, browser);
   browser->LoadUrl(url);
   return true;
 }

@@ -1,10 +1,9 @@
 #include "windows/browser/popups.h"
 
-#include <gtk/gtk.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "host/browser/browser_client.h"
 #include "host/common/app_registry.h"
@@ -13,7 +12,6 @@
 #include "host/common/shared_state.h"
 #include "host/startup/browser_list.h"
 #include "lib/base/app_values.h"
-#include "lib/base/callback_guard.h"
 #include "lib/base/text.h"
 #include "windows/browser/page_core.h"
 #include "windows/browser/page_events.h"
@@ -121,17 +119,11 @@ bool AdoptPopupAsPage(const std::shared_ptr<Browser>& browser) {
   if (!record.isObject()) return false;
 
   const std::string name = NewPopupPageName(*win);
-  AddBrowserEntry(browser->id(), kBrowserTypePage, name, win->name());
-  // Before the popup's page loads: its web process learns from it whose page it is.
-  RecordBrowserIdentity(BrowserIdentity{browser->id(), kBrowserTypePage, name, win->name()});
   record["name"] = name;
   record["url"] = found->url;
-  record["browserId"] = browser->id();
-  RegistryPut(kRegistryKindPage, record, win->name());
-
-  auto page = std::make_shared<PageHost>(name, win->name(), ParsePageOptions(record), browser);
-  win->pages()[name] = page;
-  MountPageView(*win, *page);
+  Json::Value read = record;  // the parser writes its defaults back; the record stays as copied
+  const PageOptions options = ParsePageOptions(read);
+  EnterPage(*win, name, std::move(record), options, browser);
   SendPageAfterPopup(*opener, found->url, name);
   return true;
 }
