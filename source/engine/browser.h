@@ -241,6 +241,11 @@ class BrowserHandler {
   // yet: the host registers it or puts it into a container now. OnAfterCreated follows as for
   // every browser. A popup that nobody put into a container is shown in a window of its own
   // once the engine has it ready (ShowInOwnWindow).
+  // A new tab of a tab window was made for `source` (the tab whose command or button asked
+  // for it). Called before the tab loads anything and before its OnAfterCreated, so the host
+  // can say who the tab is before its web process asks.
+  virtual void OnNewTab(const std::shared_ptr<Browser>& source,
+                        const std::shared_ptr<Browser>& tab) {}
   virtual void OnPopupCreated(const std::shared_ptr<Browser>& opener,
                               const std::shared_ptr<Browser>& popup, const PopupRequest& request) {}
   // A load failed on the server's certificate. True when the host decides later through
@@ -292,6 +297,13 @@ struct BrowserOptions {
   // The view keeps its script timers at full rate while it is not shown.
   bool runHidden = false;
   bool developerExtras = false;
+};
+
+// The commands of a tab window's own browser interface that the host runs for a tab.
+enum class BrowserCommand {
+  kNewTab,  // a new tab after this one, selected; it loads nothing of its own (OnNewTab)
+  kPin,     // the tab becomes pinned: narrow, without a close button, before unpinned tabs
+  kFind,    // the find bar over the view
 };
 
 class Browser : public std::enable_shared_from_this<Browser> {
@@ -359,6 +371,11 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // x 600 where it tells no size); nothing when the view already has a parent. The window
   // goes with the view, and closing it asks the browser to close (RequestClose).
   void ShowInOwnWindow(const PopupRequest& request);
+  // Runs a command of the tab window this browser is a tab of; false (nothing done) for a
+  // browser that is no tab, except kFind, which every browser has.
+  bool RunCommand(BrowserCommand command);
+  // The top-level window of the tab window this browser is a tab of, or null.
+  GtkWindow* tabWindow() const;
   // Zoom level n stands for the zoom factor 1.2^n.
   double ZoomLevel() const;
   void SetZoomLevel(double level);
