@@ -1024,6 +1024,13 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
       browser->errorPageLoading_ = browser->errorPagePending_;
       browser->errorPagePending_ = false;
     }
+    if (event == WEBKIT_LOAD_COMMITTED) browser->retriedUrl_.clear();
+    if (event == WEBKIT_LOAD_FINISHED && !browser->retryUrl_.empty()) {
+      std::string url;
+      url.swap(browser->retryUrl_);
+      webkit_web_view_load_uri(view, url.c_str());
+      return;
+    }
     // The page's URL is known once the load is committed (redirects are behind it).
     if (event == WEBKIT_LOAD_COMMITTED && browser->handler_) {
       browser->handler_->OnLoadStart(browser, Text(webkit_web_view_get_uri(view)));
@@ -1078,6 +1085,17 @@ gboolean Browser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri
       takenOver = true;
       return;
     }
+    // The network layer at times ends an HTTPS request whose certificate it refused as
+    // cancelled, though nobody cancelled it, where it should fail with the certificate's
+    // error (and raise it). Such a load is made once more, unseen by the host: no error, no
+    // error page, no end.
+    if (event == WEBKIT_LOAD_STARTED && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) &&
+        g_str_has_prefix(Text(uri).c_str(), "https://") && browser->retriedUrl_ != Text(uri)) {
+      browser->retryUrl_ = browser->retriedUrl_ = Text(uri);
+      takenOver = true;
+      return;
+    }
+    browser->retriedUrl_.clear();
     browser->loadFailed_ = true;
     // A load that failed before it was committed is followed by the engine's error page,
     // except when it was cancelled or turned into a download.

@@ -268,28 +268,6 @@ function checkCertificates(report, recorder, targetOf, servers, cases, done) {
   function load(object, url) {
     report.check('url := ' + url, outcome(function () { object.url = url; return true; }), true);
   }
-  // Loads `url` and, until stop() is called, loads it again (twice at most) when the engine
-  // aborts it (-3), saying so in the log: the engine at times aborts an HTTPS load that
-  // follows a held certificate error.
-  function loadAgainWhenAborted(object, url) {
-    var stopped = false;
-    var aborted = function (args) { return args[4] === url && args[3] === -3; };
-    var seen = recorder.calls.filter(function (call) { return call.event === 'OnLoadError' && aborted(call.args); }).length;
-    var tries = 0;
-    load(object, url);
-    (function poll() {
-      if (stopped) return;
-      var now = recorder.calls.filter(function (call) { return call.event === 'OnLoadError' && aborted(call.args); }).length;
-      if (now > seen && tries < 2) {
-        seen = now;
-        tries++;
-        console.log('note ' + report.page + ': the engine aborted the load of ' + url + '; loading it again');
-        load(object, url);
-      }
-      setTimeout(poll, 20);
-    })();
-    return function () { stopped = true; };
-  }
   function afterLoadEnd(endsBefore, label, next) {
     var deadline = Date.now() + 10000;
     (function poll() {
@@ -314,20 +292,23 @@ function checkCertificates(report, recorder, targetOf, servers, cases, done) {
         return;
       }
       var endsBefore = recorder.count('OnLoadEnd');
-      var stop = loadAgainWhenAborted(object, url);
-      var done = function () { stop(); next(); };
+      load(object, url);
       recorder.expect(report, label, 'OnCertificateError', urlIs(2, url),
                       [W, ANY_INT, url, ANY_INT, certificateOf(servers)], function () {
-        if (!row[3]) return afterLoadEnd(endsBefore, label, done);
+        if (!row[3]) return afterLoadEnd(endsBefore, label, next);
         recorder.expect(report, label + ': the page loads', 'OnLoadEnd',
                         function (args) { return args[2] === url && args[4] === 200; },
-                        [W, true, url, ANY_INT, 200], done);
+                        [W, true, url, ANY_INT, 200], next);
       });
     };
   }), function () {
     cases.forEach(function (row) {
-      // (An aborted load, or without a listener the engine's own error page, may end a load of
-      // the address with the status 0: a page that loaded has its server's status.)
+      // Every load fails with its certificate's error or loads, never aborted (-3).
+      report.check(row[0] + ': no aborted load', recorder.find('OnLoadError', function (args) {
+        return args[4] === row[1] && args[3] === -3;
+      }), -1);
+      // (Without a listener the engine's own error page ends a load of the address with the
+      // status 0: a page that loaded has its server's status.)
       if (row[3]) return;
       report.check(row[0] + ': the page never loaded', recorder.find('OnLoadEnd', function (args) {
         return args[2] === row[1] && args[4] === 200;

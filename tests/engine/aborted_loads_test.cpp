@@ -1,0 +1,103 @@
+// The network layer at times ends an HTTPS load whose certificate it refused as cancelled,
+// though nobody cancelled it. The view makes such a load once more without telling its handler,
+// so that the load fails with what really went wrong; any other cancelled load is told at once.
+#include <arpa/inet.h>
+#include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/browser.h"
+#include "engine/engine_test_support.h"
+#include "engine_fixture.h"
+
+namespace duvo3 {
+namespace {
+
+struct ToldError {
+  int code;
+  std::string url;
+};
+
+class LoadRecorder : public QuietHandler {
+ public:
+  void OnLoadError(const std::shared_ptr<Browser>&, const LoadError& error,
+                   const std::string& url) override {
+    errors.push_back({error.code, url});
+  }
+  void OnLoadEnd(const std::shared_ptr<Browser>&, bool) override { ++ends; }
+  std::vector<ToldError> errors;
+  int ends = 0;
+};
+
+// A local port that nobody listens on.
+int ClosedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t size = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// What the engine reports when the network layer cancels the main frame's load before it is
+// committed: the failure and then the end of the load.
+void NetworkCancels(Browser& browser, const std::string& url) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "Operation was cancelled");
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(browser.view(), "load-failed", WEBKIT_LOAD_STARTED, url.c_str(), error,
+                        &handled);
+  g_error_free(error);
+  g_signal_emit_by_name(browser.view(), "load-changed", WEBKIT_LOAD_FINISHED);
+}
+
+bool Told(const LoadRecorder& handler, const std::string& url, bool aborted) {
+  for (const ToldError& error : handler.errors) {
+    if (error.url == url && (error.code == -3) == aborted) return true;
+  }
+  return false;
+}
+
+TEST(AbortedLoadsTest, AnHttpsLoadCancelledByNobodyIsMadeOnceMore) {
+  ASSERT_FALSE(StartTestEngine("/tmp/duvo3-aborted-loads-test-XXXXXX").empty());
+  auto handler = std::make_shared<LoadRecorder>();
+  std::shared_ptr<Browser> browser = ShowTestBrowser(handler, 300, 200);
+  ASSERT_TRUE(browser);
+  const std::string origin = "127.0.0.1:" + std::to_string(ClosedPort());
+
+  // Cancelled once: nothing is told; the load made again fails as it really fails (nobody
+  // listens on the port), which is what the handler hears.
+  const std::string once = "https://" + origin + "/once";
+  NetworkCancels(*browser, once);
+  EXPECT_TRUE(handler->errors.empty());
+  EXPECT_EQ(handler->ends, 0);
+  ASSERT_TRUE(RunUntil([&] { return Told(*handler, once, false); }, 20));
+  EXPECT_FALSE(Told(*handler, once, true));
+
+  // Cancelled again while made once more: told as an aborted load.
+  const std::string twice = "https://" + origin + "/twice";
+  NetworkCancels(*browser, twice);
+  NetworkCancels(*browser, twice);
+  EXPECT_TRUE(Told(*handler, twice, true));
+
+  // A plain HTTP load has no certificate: its cancelling is told at once.
+  const std::string plain = "http://" + origin + "/plain";
+  NetworkCancels(*browser, plain);
+  EXPECT_TRUE(Told(*handler, plain, true));
+
+  // The engine's teardown would wait for its web process; the test ends here.
+  std::fflush(nullptr);
+  _exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+}  // namespace
+}  // namespace duvo3
