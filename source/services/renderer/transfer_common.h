@@ -1,0 +1,59 @@
+// What download and upload transfers share: their states, the lock that makes the transfers of
+// one kind take turns across the user's processes, the hand-over of their events to the
+// thread that runs the page's scripts, and the TLS checking of their requests.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace duvo3 {
+
+// The `state` of a download or upload task.
+enum TransferState : int {
+  kTransferIdle = 0,
+  kTransferStarted = 1,          // uploads only: the source file is readable
+  kTransferHeadersReceived = 2,  // downloads only: the probe's first header line came
+  kTransferTransferring = 3,
+  kTransferCompleted = 4,
+  kTransferFailed = 5,
+  kTransferStopped = 6,
+};
+
+// The lock names of the two kinds of transfer.
+inline constexpr const char* kDownloadTransferLock = "DtMutex";
+inline constexpr const char* kUploadTransferLock = "UtMutex";
+
+// Holds the named lock of one kind of transfer, shared by every process of the user: an
+// exclusive flock on a file of that name in the user's runtime folder, waited for at most
+// `wait`; after that the holder goes on without it (held() false). A lock whose process died
+// is free. Released when the holder goes.
+class NamedTransferLock {
+ public:
+  NamedTransferLock(const std::string& name, std::chrono::milliseconds wait);
+  ~NamedTransferLock();
+  NamedTransferLock(const NamedTransferLock&) = delete;
+  NamedTransferLock& operator=(const NamedTransferLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+// Runs `task` on the thread that runs this process's page scripts (the default main context),
+// later and without waiting, from any thread.
+void PostToScriptThread(std::function<void()> task);
+
+// Wall-clock time in milliseconds since 1970.
+std::int64_t WallClockMs();
+
+// Sets the TLS checking of a request: peers and host names are verified unless the
+// installation asks to ignore certificate errors (SetTransfersIgnoreCertificateErrors).
+void ApplyTransferTls(CURL* handle);
+void SetTransfersIgnoreCertificateErrors(bool ignore);
+
+}  // namespace duvo3
