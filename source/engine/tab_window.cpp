@@ -77,6 +77,13 @@ std::string AddressToLoad(const std::string& typed) {
 class TabWindow : public std::enable_shared_from_this<TabWindow> {
  public:
   explicit TabWindow(const BrowserOptions& options) : options_(options) {}
+  // Tabs still here are views going with the window, possibly in the middle of their own
+  // destruction (a host may destroy the window while it is told a tab closes).
+  ~TabWindow() {
+    for (const std::unique_ptr<Tab>& tab : tabs_) Disconnect(*tab);
+  }
+  TabWindow(const TabWindow&) = delete;
+  TabWindow& operator=(const TabWindow&) = delete;
 
   // Builds the window around `first`, its first tab, and shows it.
   void Open(const std::shared_ptr<Browser>& first, const std::string& title,
@@ -102,6 +109,7 @@ class TabWindow : public std::enable_shared_from_this<TabWindow> {
   void ShowLabel(const Tab& tab) const;
   // The toolbar shows what the selected tab is: its address and its history.
   void ShowSelected() const;
+  static void Disconnect(Tab& tab);
   void Remove(Tab* tab);
   GtkWidget* Button(const TabWindowButton& button);
 
@@ -259,9 +267,13 @@ void TabWindow::ShowSelected() const {
   }
 }
 
+void TabWindow::Disconnect(Tab& tab) {
+  g_signal_handlers_disconnect_by_data(tab.view, &tab);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(tab.view), &tab);
+}
+
 void TabWindow::Remove(Tab* tab) {
-  g_signal_handlers_disconnect_by_data(tab->view, tab);
-  g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(tab->view), tab);
+  Disconnect(*tab);
   tabs_.erase(std::find_if(tabs_.begin(), tabs_.end(),
                            [&](const std::unique_ptr<Tab>& held) { return held.get() == tab; }));
   if (window_ == nullptr) return;

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,8 @@ class TabHandler : public QuietHandler {
   }
   void OnBeforeClose(const std::shared_ptr<Browser>& browser) override {
     log.push_back("closed " + Name(browser));
+    // A host tearing its window down as soon as one of its tabs goes.
+    if (GtkWidget* window = std::exchange(destroyOnClose, nullptr)) gtk_widget_destroy(window);
   }
   void OnLoadEnd(const std::shared_ptr<Browser>& browser, bool) override {
     loadsEnded[Name(browser)]++;
@@ -103,6 +106,7 @@ class TabHandler : public QuietHandler {
   std::map<std::string, int> loadsEnded;
   std::map<std::string, std::string> titles;
   bool takeCloseOver = false;
+  GtkWidget* destroyOnClose = nullptr;
 };
 
 // A tab window of the handler; its first tab is "a".
@@ -358,6 +362,21 @@ TEST_F(TabWindowTest, TabsGoWithTheirViewsAndTheWindowWithTheLastTab) {
     }
   }
   EXPECT_FALSE(handler_->Logged("close? a"));
+}
+
+TEST_F(TabWindowTest, TheWindowMayBeDestroyedWhileATabCloses) {
+  AddTabs(3);
+  GtkWidget* window = GTK_WIDGET(a_->tabWindow());
+  g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
+  handler_->destroyOnClose = window;
+  handler_->tabs["b"]->Destroy();
+  EXPECT_EQ(window, nullptr);
+  for (const char* name : {"a", "b", "c"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(handler_->Logged(std::string("closed ") + name));
+    EXPECT_TRUE(handler_->tabs[name]->closed());
+    EXPECT_EQ(handler_->tabs[name]->tabWindow(), nullptr);
+  }
 }
 
 TEST_F(TabWindowTest, CloseButtonsAndTheWindowAskTheTabs) {
