@@ -259,7 +259,28 @@ TEST_F(TabWindowTest, NewTabsComeAfterTheirSourceSelectedAndAreToldFirst) {
   EXPECT_EQ(handler_->newTabs.size(), std::size(steps));
 }
 
-TEST_F(TabWindowTest, PlacementSizesTheWindow) {
+// The window asked the window manager to keep it above the others.
+bool AskedToStayAbove(GtkWindow* window) {
+  GdkAtom type = GDK_NONE;
+  gint format = 0;
+  gint length = 0;
+  guchar* data = nullptr;
+  if (!gdk_property_get(gtk_widget_get_window(GTK_WIDGET(window)),
+                        gdk_atom_intern_static_string("_NET_WM_STATE"),
+                        gdk_atom_intern_static_string("ATOM"), 0, 64, FALSE, &type, &format,
+                        &length, &data)) {
+    return false;
+  }
+  // Atoms come as GdkAtoms.
+  const auto* atoms = reinterpret_cast<const GdkAtom*>(data);
+  const GdkAtom above = gdk_atom_intern_static_string("_NET_WM_STATE_ABOVE");
+  const bool found = std::find(atoms, atoms + length / sizeof(GdkAtom), above) !=
+                     atoms + length / sizeof(GdkAtom);
+  g_free(data);
+  return found;
+}
+
+TEST_F(TabWindowTest, PlacementPlacesTheWindow) {
   const struct {
     const char* what;
     std::optional<TabWindowPlacement> placement;
@@ -267,7 +288,9 @@ TEST_F(TabWindowTest, PlacementSizesTheWindow) {
     int height;
   } cases[] = {
       {"no placement", std::nullopt, 1024, 720},
-      {"placed", TabWindowPlacement{40, 50, 500, 400, true}, 500, 400},
+      {"placed above", TabWindowPlacement{40, 50, 500, 400, true}, 500, 400},
+      {"placed", TabWindowPlacement{60, 70, 600, 300, false}, 600, 300},
+      {"a width alone", TabWindowPlacement{0, 0, 700, 0, false}, 700, 720},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.what);
@@ -283,6 +306,7 @@ TEST_F(TabWindowTest, PlacementSizesTheWindow) {
         },
         10))
         << width << " x " << height;
+    EXPECT_EQ(AskedToStayAbove(window), row.placement && row.placement->keepAbove);
     if (!row.placement) continue;
     int x = 0;
     int y = 0;
