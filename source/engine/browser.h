@@ -18,6 +18,7 @@
 namespace duvo3 {
 
 class Browser;
+class TabWindow;
 
 // A navigation that the browser is about to make (the engine's request as it stands).
 struct NavigationRequest {
@@ -241,13 +242,13 @@ class BrowserHandler {
   // yet: the host registers it or puts it into a container now. OnAfterCreated follows as for
   // every browser. A popup that nobody put into a container is shown in a window of its own
   // once the engine has it ready (ShowInOwnWindow).
+  virtual void OnPopupCreated(const std::shared_ptr<Browser>& opener,
+                              const std::shared_ptr<Browser>& popup, const PopupRequest& request) {}
   // A new tab of a tab window was made for `source` (the tab whose command or button asked
   // for it). Called before the tab loads anything and before its OnAfterCreated, so the host
   // can say who the tab is before its web process asks.
   virtual void OnNewTab(const std::shared_ptr<Browser>& source,
                         const std::shared_ptr<Browser>& tab) {}
-  virtual void OnPopupCreated(const std::shared_ptr<Browser>& opener,
-                              const std::shared_ptr<Browser>& popup, const PopupRequest& request) {}
   // A load failed on the server's certificate. True when the host decides later through
   // `decision`; false refuses the certificate now.
   virtual bool OnCertificateError(const std::shared_ptr<Browser>& browser,
@@ -381,6 +382,9 @@ class Browser : public std::enable_shared_from_this<Browser> {
   void SetZoomLevel(double level);
 
  private:
+  // The tab window places its tabs and makes them known as its own.
+  friend class TabWindow;
+
   Browser() = default;
   // Takes `view` over as a live browser of the handler: its signals are wired and
   // OnAfterCreated is posted.
@@ -436,6 +440,8 @@ class Browser : public std::enable_shared_from_this<Browser> {
   std::string statusText_;
   GRef<WebKitWebView> view_;
   std::shared_ptr<BrowserHandler> handler_;
+  // The tab window this browser was made a tab of; its window owns it.
+  std::weak_ptr<TabWindow> tabWindow_;
 };
 
 }  // namespace duvo3

@@ -20,6 +20,21 @@ struct TabWindowPlacement {
   bool keepAbove = false;
 };
 
+// The names of the tab window's own widgets, by which its widget tree can be looked through.
+inline constexpr const char* kTabWindowBackName = "tab-window-back";
+inline constexpr const char* kTabWindowForwardName = "tab-window-forward";
+inline constexpr const char* kTabWindowReloadName = "tab-window-reload";
+inline constexpr const char* kTabWindowAddressName = "tab-window-address";
+inline constexpr const char* kTabWindowNewTabName = "tab-window-new-tab";
+// In each tab's label.
+inline constexpr const char* kTabWindowTitleName = "tab-window-title";
+inline constexpr const char* kTabWindowCloseTabName = "tab-window-close-tab";
+
+// What the address entry loads for the typed text: the text without surrounding blanks, with
+// "http://" before it when it names no scheme (a host with a port names none); empty for a
+// blank text.
+std::string AddressToLoad(const std::string& typed);
+
 // Makes a shown tab window titled `title` with one tab, a new browser of `handler` (nothing is
 // loaded yet, as with Browser::Create); placed as given, else where the window manager puts a
 // window of the default size. Null without a context.
