@@ -35,7 +35,9 @@ bool OpenTabForWin(WinHost& win, const std::string& url) {
   if (win.options().runtimeStyle != kTabWindowStyle || url.empty()) return false;
   // The tab is made now; the url waits for it in PendingTabUrl (BrowserClient::OnNewTab).
   PendingTabUrl() = url;
-  RunTabCommand(win.browser(), BrowserCommand::kNewTab);
+  // Without a tab (the window's tab has gone) nobody takes the url: it must not wait for
+  // whichever browser is made next.
+  if (!RunTabCommand(win.browser(), BrowserCommand::kNewTab)) PendingTabUrl().clear();
   return true;
 }
 

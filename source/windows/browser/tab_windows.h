@@ -25,8 +25,9 @@ using TabCommandRunner =
 void SetTabCommandRunner(TabCommandRunner runner);
 bool RunTabCommand(const std::shared_ptr<Browser>& browser, BrowserCommand command);
 
-// A tab-style window asks its tab window for a new tab, which loads `url` (PendingTabUrl).
-// False, with nothing done, for another style or an empty url.
+// A tab-style window asks its tab window for a new tab, which loads `url` (PendingTabUrl;
+// emptied again when no tab was made). False, with nothing done, for another style or an
+// empty url.
 bool OpenTabForWin(WinHost& win, const std::string& url);
 // A tab-style window's tab is pinned; false, with nothing done, for another style.
 bool PinWinTab(WinHost& win);

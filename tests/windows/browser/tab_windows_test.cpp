@@ -48,7 +48,7 @@ class TabWindowsTest : public SharedStateTest {
       commands_.push_back(command);
       // What a new tab finds when it is made.
       urlAtCommand_.push_back(PendingTabUrl());
-      return true;
+      return commandsWork_;
     });
   }
   void TearDown() override {
@@ -99,6 +99,8 @@ class TabWindowsTest : public SharedStateTest {
   PostedEvents events_;
   std::vector<BrowserCommand> commands_;
   std::vector<std::string> urlAtCommand_;
+  // False: the browser is no tab any more and the commands do nothing.
+  bool commandsWork_ = true;
   WinExecutor executor_;
 };
 
@@ -194,7 +196,8 @@ TEST_F(TabWindowsTest, CopyListenerReplacesTheWindowsListeners) {
 }
 
 // "AddTab" and "Pin" command the tab window of a tab-style window only, "AddTab" only with a
-// URL, which waits in PendingTabUrl before the tab is made.
+// URL, which waits in PendingTabUrl before the tab is made, and not after a tab that could not
+// be made.
 TEST_F(TabWindowsTest, AddTabAndPinCommandOnlyATabStyleWindow) {
   MakeWin("tabbed", kTabWindowStyle);
   MakeWin("plain", 0);
@@ -204,9 +207,11 @@ TEST_F(TabWindowsTest, AddTabAndPinCommandOnlyATabStyleWindow) {
     const char* url;
     std::vector<BrowserCommand> commands;
     const char* pending;  // PendingTabUrl afterwards
+    bool commandWorks = true;
   };
   const Case cases[] = {
       {"tabbed", kWinAddTabMessage, "http://h/a", {BrowserCommand::kNewTab}, "http://h/a"},
+      {"tabbed", kWinAddTabMessage, "http://h/a", {BrowserCommand::kNewTab}, "", false},
       {"tabbed", kWinAddTabMessage, "", {}, "earlier"},
       {"plain", kWinAddTabMessage, "http://h/a", {}, "earlier"},
       {"tabbed", kWinPinMessage, nullptr, {BrowserCommand::kPin}, "earlier"},
@@ -217,6 +222,7 @@ TEST_F(TabWindowsTest, AddTabAndPinCommandOnlyATabStyleWindow) {
     commands_.clear();
     urlAtCommand_.clear();
     PendingTabUrl() = "earlier";
+    commandsWork_ = c.commandWorks;
     std::vector<Json::Value> items;
     if (c.url != nullptr) items.push_back(c.url);
     EXPECT_EQ(Run(c.win, c.message, items), ReplyRule::kNoReply);
