@@ -325,7 +325,6 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText) {
   browserOptions.runHidden = !options.visible;
   browserOptions.developerExtras = DevMode();
   const bool tab = options.runtimeStyle == kTabWindowStyle;
-  const Band geometry{options.left, options.top, options.width, options.height};
   std::shared_ptr<Browser> browser;
   GtkWidget* window = nullptr;
   if (tab) {
@@ -357,7 +356,7 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText) {
     // The tab window frames its tabs itself: its geometry is the one asked for.
     win->clientRect() = Band{0, 0, options.width, options.height};
   } else {
-    PlaceWinBrowser(*win, geometry);
+    PlaceWinBrowser(*win, Band{options.left, options.top, options.width, options.height});
   }
   win->normalOptions() = normal;
   if (!tab) ShowNativeWindow(window, win->options());
