@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "host/browser/app_events.h"
 #include "host/common/browser_identity.h"
@@ -12,6 +13,7 @@
 #include "host/browser/navigation_records.h"
 #include "host/browser/shutdown.h"
 #include "host/common/app_registry.h"
+#include "host/common/browser_types.h"
 #include "host/common/call_semaphore.h"
 #include "host/common/popup_features.h"
 #include "host/common/protocol/app_protocol.h"
@@ -175,11 +177,33 @@ void BrowserClient::OnProcessMessageReceived(const std::shared_ptr<Browser>& bro
 
 void BrowserClient::OnAfterCreated(const std::shared_ptr<Browser>& browser) {
   BrowserCreated(browser->id(), browser);
-  if (!PendingTabUrl().empty()) {
-    std::string url;
+  const std::string url = TakeUrlToLoad(browser->id());
+  if (!url.empty()) browser->LoadUrl(url);
+}
+
+void BrowserClient::OnNewTab(const std::shared_ptr<Browser>& source,
+                             const std::shared_ptr<Browser>& tab) {
+  if (!tab) return;
+  GuardCallback("OnNewTab", [&] { TabCreated(source ? source->id() : -1, tab->id()); });
+}
+
+void BrowserClient::TabCreated(int sourceId, int tabId) {
+  if (!PendingTabUrl().empty()) tabUrls_[tabId] = std::exchange(PendingTabUrl(), std::string());
+  const BrowserEntry source = FindBrowserEntry(sourceId);
+  if (source.browserId == -1 || source.type != kBrowserTypeWin) return;
+  RecordBrowserIdentity(BrowserIdentity{tabId, kBrowserTypeWin, source.name, ""});
+}
+
+std::string BrowserClient::TakeUrlToLoad(int browserId) {
+  std::string url;
+  auto tab = tabUrls_.find(browserId);
+  if (tab != tabUrls_.end()) {
+    url.swap(tab->second);
+    tabUrls_.erase(tab);
+  } else {
     url.swap(PendingTabUrl());
-    browser->LoadUrl(url);
   }
+  return url;
 }
 
 void BrowserClient::BrowserCreated(int browserId, const std::shared_ptr<Browser>& browser) {
@@ -220,6 +244,7 @@ void BrowserClient::BrowserClosing(int browserId, const std::shared_ptr<Browser>
   // go shows pages that may have made temporary objects too.
   GuardCallback("OnBeforeClose", [&] {
     ForgetBrowserIdentity(browserId);
+    tabUrls_.erase(browserId);
     LastNavigations().Forget(browserId);
     restarts_.Forget(browserId);
     RemoveTemporaryCustomObjects(browserId);

@@ -88,7 +88,11 @@ class BrowserClient : public BrowserHandler {
 
   // Browser life span. A close or before-close handler that throws is logged; the browser
   // leaves OpenBrowsers and the list all the same, and the loop ends when it was the last.
+  // Loads the URL waiting for the browser (TakeUrlToLoad) once it is made.
   void OnAfterCreated(const std::shared_ptr<Browser>& browser) override;
+  // TabCreated.
+  void OnNewTab(const std::shared_ptr<Browser>& source,
+                const std::shared_ptr<Browser>& tab) override;
   bool DoClose(const std::shared_ptr<Browser>& browser) override;
   void OnBeforeClose(const std::shared_ptr<Browser>& browser) override;
   void OnProcessMessageReceived(const std::shared_ptr<Browser>& browser,
@@ -149,6 +153,13 @@ class BrowserClient : public BrowserHandler {
   void BrowserCreated(int browserId, const std::shared_ptr<Browser>& browser);
   void BrowserClosing(int browserId, const std::shared_ptr<Browser>& browser);
   static void ReadPopupFeatures(int openerId, PopupRequest& request);
+  // A new tab of a window's tab window is that window's browser until it has a window of its
+  // own: its web process reads the window's name from its identity. A tab of a browser that is
+  // no window's (a bare tab window) is nobody's. The tab takes PendingTabUrl as its own, so
+  // that no other browser made before it loads it.
+  void TabCreated(int sourceId, int tabId);
+  // What a made browser loads: the URL its tab took, else PendingTabUrl; either is taken.
+  std::string TakeUrlToLoad(int browserId);
   static void PopupCreated(int openerId, const std::shared_ptr<Browser>& popup);
 
  private:
@@ -164,6 +175,8 @@ class BrowserClient : public BrowserHandler {
   std::function<void()> quitLoop_;
   std::function<void(int)> fatalEnd_;
   WebProcessRestarts restarts_;
+  // The URLs new tabs load once made, by tab id.
+  std::map<int, std::string> tabUrls_;
   // The keys held down in the browsers, in the order they went down.
   std::vector<std::uint32_t> heldKeys_;
   static std::function<void(const std::shared_ptr<Browser>&, bool)>& LoadEndObserver();

@@ -49,6 +49,11 @@ ObjectMessage EventMessage(const ObjectAddress& address, const std::string& even
   return message;
 }
 
+void PostToListener(const Listener& listener, const ObjectMessage& message) {
+  if (!listener.exists()) return;
+  PostToPeerProcess(PeerProcess::kRenderer, listener.browserId, listener.frameId, message);
+}
+
 bool EventSender::Send(const ObjectAddress& address, const std::string& event,
                        const Json::Value& items) {
   const Listener listener = listeners_.Find(address, event);
@@ -60,9 +65,7 @@ bool EventSender::Send(const ObjectAddress& address, const std::string& event,
                  true);
     return true;
   }
-  // A listener whose page has gone is not noticed: the post just fails.
-  PostToPeerProcess(PeerProcess::kRenderer, listener.browserId, listener.frameId,
-                    EventMessage(address, event, items));
+  PostToListener(listener, EventMessage(address, event, items));
   return true;
 }
 

@@ -32,6 +32,10 @@ Json::Int CutToInt32(std::int64_t value);
 ObjectMessage EventMessage(const ObjectAddress& address, const std::string& event,
                            const Json::Value& items);
 
+// Posts `message` to the frame that registered the listener, not waiting. A listener whose
+// page has gone is not noticed: the post just fails.
+void PostToListener(const Listener& listener, const ObjectMessage& message);
+
 class EventSender {
  public:
   explicit EventSender(ListenerTable& listeners) : listeners_(listeners) {}

@@ -20,6 +20,21 @@ void ListenerTable::RemoveObject(const ObjectAddress& object) {
   std::erase_if(entries_, [&](const auto& entry) { return entry.first.first == object; });
 }
 
+ObjectListeners ListenerTable::ObjectEntries(const ObjectAddress& object) const {
+  ObjectListeners entries;
+  // The map is ordered by object first, so the object's entries are one run in name order.
+  for (auto entry = entries_.lower_bound({object, std::string()});
+       entry != entries_.end() && entry->first.first == object; ++entry) {
+    entries.emplace_back(entry->first.second, entry->second);
+  }
+  return entries;
+}
+
+void ListenerTable::ReplaceObject(const ObjectAddress& object, const ObjectListeners& entries) {
+  RemoveObject(object);
+  for (const auto& [event, listener] : entries) entries_[{object, event}] = listener;
+}
+
 ListenerTable& Listeners() {
   static ListenerTable table;
   return table;

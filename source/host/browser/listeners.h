@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "lib/messaging/object_kind.h"
 
@@ -19,7 +20,11 @@ struct Listener {
   std::uint64_t frameId = 0;  // 0: the main frame
 
   bool exists() const { return browserId != -1; }
+  bool operator==(const Listener&) const = default;
 };
+
+// An object's subscriptions, by event name.
+using ObjectListeners = std::vector<std::pair<std::string, Listener>>;
 
 class ListenerTable {
  public:
@@ -32,6 +37,10 @@ class ListenerTable {
   bool Remove(const ObjectAddress& object, const std::string& event);
   // Drops every subscription to the object (it is gone).
   void RemoveObject(const ObjectAddress& object);
+  // The object's subscriptions in event-name order.
+  ObjectListeners ObjectEntries(const ObjectAddress& object) const;
+  // The object's subscriptions become `entries`, the ones it had before go.
+  void ReplaceObject(const ObjectAddress& object, const ObjectListeners& entries);
   void Clear() { entries_.clear(); }
 
  private:

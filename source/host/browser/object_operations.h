@@ -17,8 +17,10 @@ class WindowOperations {
   virtual ~WindowOperations() = default;
   virtual void CreateWin(const std::string& name, const std::string& optionsText) = 0;
   virtual void CreateChromeWin(const std::string& url) = 0;
-  virtual void CloneWinForTab(const MessageSource& source, const std::string& name,
-                              const std::string& newName) = 0;
+  // `source` is the new tab's browser, which becomes the window `newName`, a tab of the
+  // window `sourceName`.
+  virtual void CloneWinForTab(const MessageSource& source, const std::string& newName,
+                              const std::string& sourceName) = 0;
   virtual void RemoveWin(const std::string& name) = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/browser.h"
+#include "engine/tab_window.h"
 #include "host/browser/browser_client.h"
 #include "host/browser/event_routing.h"
 #include "host/browser/object_operations.h"
@@ -19,6 +20,7 @@
 #include "windows/browser/native_window.h"
 #include "windows/browser/page_core.h"
 #include "windows/browser/popups.h"
+#include "windows/browser/tab_windows.h"
 #include "windows/browser/win_dialogs.h"
 #include "windows/browser/win_events.h"
 #include "windows/browser/win_executor.h"
@@ -29,8 +31,6 @@
 namespace duvo3 {
 
 namespace {
-
-inline constexpr int kTabWindowStyle = 1;
 
 // Drops the window's object, record and listeners; the native window goes with the object,
 // and a dialog still open over it answers its caller first. The listeners hear of the
@@ -47,6 +47,8 @@ void ForgetWin(const std::string& name) {
   RemoveAllPages(*win);
   win->DropHeldDecisions();
   win->DestroyNativeWindow();
+  // A tab goes alone: the tab window stays with its other tabs, which are other windows.
+  if (win->isTab() && win->browser()) win->browser()->Destroy();
 }
 
 WorkArea UsableArea() {
@@ -63,9 +65,11 @@ class NativeWindowOperations : public WindowOperations {
   void CreateWin(const std::string& name, const std::string& optionsText) override {
     CreateWinObject(name, optionsText);
   }
-  // Tab windows come with their own kind of window.
-  void CreateChromeWin(const std::string&) override {}
-  void CloneWinForTab(const MessageSource&, const std::string&, const std::string&) override {}
+  void CreateChromeWin(const std::string& url) override { CreateChromeWindow(url); }
+  void CloneWinForTab(const MessageSource& source, const std::string& newName,
+                      const std::string& sourceName) override {
+    ::duvo3::CloneWinForTab(source, newName, sourceName);
+  }
   void RemoveWin(const std::string& name) override { RemoveWinObject(name); }
 };
 
@@ -89,6 +93,11 @@ class WinBrowserEvents : public OwnerBrowserEvents {
   std::optional<double> ZoomLevelOption(const BrowserEntry& entry) override {
     if (std::shared_ptr<WinHost> win = FindWin(entry.name)) return win->options().zoomLevel;
     return std::nullopt;
+  }
+  bool OnBeforePopup(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
+                     const PopupRequest& request) override {
+    std::shared_ptr<WinHost> win = WinOfBrowser(entry);
+    return win && SendWinBeforePopup(*win, request);
   }
 };
 
@@ -306,7 +315,6 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText) {
   if (name.empty() || optionsText.empty() || FindWin(name)) return false;
   Json::Value object = ParseJsonText(optionsText);
   WindowOptions options = ParseWindowOptions(object, CurrentScreen());
-  if (options.runtimeStyle == kTabWindowStyle) return false;
   const WindowOptions normal = PlaceNewWindow(options, object, UsableArea());
   std::string url = options.url;
   // A window made with an empty url takes over the popup kept for a later window or page.
@@ -316,11 +324,24 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText) {
   BrowserOptions browserOptions;
   browserOptions.runHidden = !options.visible;
   browserOptions.developerExtras = DevMode();
-  std::shared_ptr<Browser> browser = Browser::Create(browserOptions, BrowserClientInstance());
-  if (!browser) return false;
-  GtkWidget* window =
-      MakeNativeWindow(options, JsonGetString(object, "title", "", OnRejected::kFallback),
-                       browser->widget());
+  const bool tab = options.runtimeStyle == kTabWindowStyle;
+  std::shared_ptr<Browser> browser;
+  GtkWidget* window = nullptr;
+  if (tab) {
+    // The tab window is the window's native window, titled with the window's name; its
+    // first tab is the window's browser.
+    browser = OpenTabWindow(browserOptions, BrowserClientInstance(), name,
+                            TabWindowPlacement{options.left, options.top, options.width,
+                                               options.height, options.stayOnTop});
+    if (!browser) return false;
+    if (GtkWindow* tabWindow = browser->tabWindow()) window = GTK_WIDGET(tabWindow);
+    if (options.pin) RunTabCommand(browser, BrowserCommand::kPin);
+  } else {
+    browser = Browser::Create(browserOptions, BrowserClientInstance());
+    if (!browser) return false;
+    window = MakeNativeWindow(options, JsonGetString(object, "title", "", OnRejected::kFallback),
+                              browser->widget());
+  }
 
   auto win = std::make_shared<WinHost>(name, options, browser, window);
   BrowserWinObjects()[name] = win;
@@ -331,9 +352,14 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText) {
   object["browserId"] = browser->id();
   RegistryPut(kRegistryKindWin, object);
 
-  PlaceWinBrowser(*win, Band{options.left, options.top, options.width, options.height});
+  if (tab) {
+    // The tab window frames its tabs itself: its geometry is the one asked for.
+    win->clientRect() = Band{0, 0, options.width, options.height};
+  } else {
+    PlaceWinBrowser(*win, Band{options.left, options.top, options.width, options.height});
+  }
   win->normalOptions() = normal;
-  ShowNativeWindow(window, win->options());
+  if (!tab) ShowNativeWindow(window, win->options());
   browser->LoadUrl(url);
   return true;
 }

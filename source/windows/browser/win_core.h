@@ -17,20 +17,22 @@ class WinHost;
 
 // Makes the native window and its own browser loading the options' url (an empty url takes the
 // stashed popup's, TakeStashedPopupUrl, else about:blank), keeps the window in
-// BrowserWinObjects and records it in the shared state. False for an empty name or option
-// text, a name this process already holds, a tab window (not made here) or a browser that
-// cannot be made.
+// BrowserWinObjects and records it in the shared state. A window of the tab style is a tab
+// window instead, placed as asked, kept above when it stays on top, its first tab pinned when
+// `pin` says so. False for an empty name or option text, a name this process already holds or
+// a browser that cannot be made.
 bool CreateWinObject(const std::string& name, const std::string& optionsText);
-// Destroys the window and drops its object and record, whatever its style. True also for a
-// window this process does not know; false only for an empty name.
+// Destroys the window and drops its object and record, whatever its style (a tab: its
+// browser, the tab window keeps its other tabs). True also for a window this process does not
+// know; false only for an empty name.
 bool RemoveWinObject(const std::string& name);
 
 // A close request from the window system (the close button, the window manager's close) or
 // the close key pressed in the window's page: "OnCloseQuery" decides, or without its listener
 // the window's closing goes on.
 void OnCloseQuery(WinHost& win);
-// Brings the opener (or else the first window) to the front, destroys the window and drops
-// its object and record.
+// Brings the opener (or else the first window) to the front, destroys the window (a tab: its
+// browser) and drops its object and record.
 bool CloseWin(WinHost& win);
 
 // Applies the window property `property` from `object`'s member of that name (the window's

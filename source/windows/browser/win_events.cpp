@@ -2,6 +2,7 @@
 
 #include "host/browser/event_sender.h"
 #include "host/common/protocol/win_protocol.h"
+#include "windows/browser/tab_windows.h"
 #include "windows/browser/win_core.h"
 #include "windows/browser/win_host.h"
 
@@ -33,6 +34,10 @@ void SendWinBeforeClose(WinHost& win) {
   const EventOwner owner = WinEventOwner(win);
   SendEvent(owner, kWinEventBeforeClose, EventItems({}));
   SendEvent(owner, kWinEventClose, EventItems({}));
+}
+
+bool SendWinBeforePopup(WinHost& win, const PopupRequest& request) {
+  return SendBeforePopup(WinEventOwner(win), request) || OpenTabForWin(win, request.url);
 }
 
 void ContinueHostEvent(WinHost& win, const std::string& event, const ObjectMessage& message) {

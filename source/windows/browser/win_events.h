@@ -29,6 +29,11 @@ bool SendWinWindowClosing(WinHost& win);
 // The window's browser has gone: "OnBeforeClose", then "OnClose", each to its listener.
 void SendWinBeforeClose(WinHost& win);
 
+// A popup of the window's browser: with a listener the shared sender holds it for the answer;
+// without one a window of the tab style opens the popup's URL as a new tab instead (not for an
+// empty URL). True when the popup is cancelled; false lets the engine make it.
+bool SendWinBeforePopup(WinHost& win, const PopupRequest& request);
+
 // A listener's answer "Continue_" + `event` (its listener still exists): completes the held
 // decision. An event that holds nothing does nothing.
 void ContinueHostEvent(WinHost& win, const std::string& event, const ObjectMessage& message);

@@ -17,6 +17,7 @@
 #include "windows/browser/dialog_rules.h"
 #include "windows/browser/page_core.h"
 #include "windows/browser/native_window.h"
+#include "windows/browser/tab_windows.h"
 #include "windows/browser/win_core.h"
 #include "windows/browser/win_dialogs.h"
 #include "windows/browser/win_events.h"
@@ -62,6 +63,12 @@ void CreatePage(WinHost& win, const MessageSource&, const ObjectMessage& message
 void RemovePage(WinHost& win, const MessageSource&, const ObjectMessage& message) {
   RemovePageObject(win, ArgumentText(message, 0));
 }
+
+void AddTab(WinHost& win, const MessageSource&, const ObjectMessage& message) {
+  OpenTabForWin(win, ArgumentText(message, 0));
+}
+
+void Pin(WinHost& win, const MessageSource&, const ObjectMessage&) { PinWinTab(win); }
 
 void Close(WinHost& win, const MessageSource&, const ObjectMessage&) { CloseWin(win); }
 
@@ -124,11 +131,11 @@ void Msg(WinHost& win, const MessageSource& source, const ObjectMessage& message
 constexpr Row kWinMessages[] = {
     {kWinCreatePageMessage, ReplyRule::kNoReply, CreatePage},
     {kWinRemovePageMessage, ReplyRule::kNoReply, RemovePage},
-    // IE pages and tab windows come later; their names are known already.
+    // IE pages come later; their names are known already.
     {kWinCreateIEPageMessage, ReplyRule::kNoReply, nullptr},
     {kWinRemoveIEPageMessage, ReplyRule::kNoReply, nullptr},
-    {kWinAddTabMessage, ReplyRule::kNoReply, nullptr},
-    {kWinPinMessage, ReplyRule::kNoReply, nullptr},
+    {kWinAddTabMessage, ReplyRule::kNoReply, AddTab},
+    {kWinPinMessage, ReplyRule::kNoReply, Pin},
     {kWinExecuteJavaScriptMessage, ReplyRule::kNoReply, Shared::ExecuteJavaScript},
     {kWinModifyPropertyMessage, ReplyRule::kNoReply, ModifyProperty},
     {kWinBringToFrontMessage, ReplyRule::kNoReply, BringToFront},

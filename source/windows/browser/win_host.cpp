@@ -3,6 +3,8 @@
 #include <gdk/gdkx.h>
 
 #include "engine/browser.h"
+#include "host/browser/event_sender.h"
+#include "host/common/protocol/win_protocol.h"
 #include "windows/browser/win_events.h"
 
 namespace duvo3 {
@@ -12,8 +14,12 @@ WinHost::WinHost(std::string name, WindowOptions options, std::shared_ptr<Browse
     : name_(std::move(name)),
       options_(std::move(options)),
       browser_(std::move(browser)),
-      window_(window) {
+      window_(window),
+      ownsWindow_(options_.runtimeStyle != kTabWindowStyle) {
   options_.name = name_;
+  if (!ownsWindow_ && window_ != nullptr) {
+    g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+  }
 }
 
 WinHost::~WinHost() {
@@ -35,7 +41,21 @@ std::uint32_t WinHost::windowHandle() const {
 void WinHost::DestroyNativeWindow() {
   GtkWidget* window = window_;
   window_ = nullptr;
-  if (window != nullptr) gtk_widget_destroy(window);
+  if (window == nullptr) return;
+  if (ownsWindow_) {
+    gtk_widget_destroy(window);
+  } else {
+    g_object_remove_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window_));
+  }
+}
+
+void WinHost::CopyListener(const std::string& sourceName, const ObjectListeners& table) {
+  Listeners().ReplaceObject(address(), table);
+  for (const auto& [event, listener] : table) {
+    ObjectMessage message = ObjectMessage::ForWin(kWinCopyListenerMessage, false, sourceName);
+    message.Add(name_).Add(event);
+    PostToListener(listener, message);
+  }
 }
 
 std::map<std::string, std::shared_ptr<WinHost>>& BrowserWinObjects() {

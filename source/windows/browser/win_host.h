@@ -16,6 +16,7 @@
 #include <json/json.h>
 
 #include "engine/browser.h"
+#include "host/browser/listeners.h"
 #include "lib/messaging/object_kind.h"
 #include "windows/browser/page_host.h"
 #include "windows/browser/window_layout.h"
@@ -25,9 +26,11 @@ namespace duvo3 {
 
 class WinHost {
  public:
+  // A window of the tab style (kTabWindowStyle) shares `window`, the tab window, with its
+  // other tabs and never destroys it; the pointer goes null when the tab window goes.
   WinHost(std::string name, WindowOptions options, std::shared_ptr<Browser> browser,
           GtkWidget* window);
-  // Destroys the native window if it is still there.
+  // Destroys the native window if it is still there and the window owns it.
   ~WinHost();
   WinHost(const WinHost&) = delete;
   WinHost& operator=(const WinHost&) = delete;
@@ -40,6 +43,8 @@ class WinHost {
   WindowOptions& normalOptions() { return normalOptions_; }
   const std::shared_ptr<Browser>& browser() const { return browser_; }
   GtkWidget* window() const { return window_; }
+  // A tab of a tab window: its own browser is the tab, its native window the tab window.
+  bool isTab() const { return !ownsWindow_; }
   // The X11 window id scripts see as the window's handle; 0 before the window is realized.
   std::uint32_t windowHandle() const;
   // Where the window's own view sits (window coordinates).
@@ -56,8 +61,14 @@ class WinHost {
   // Drops the held decisions without running them: nobody can answer them any more.
   void DropHeldDecisions();
 
-  // Destroys the native window (and the view in it) now; later calls do nothing.
+  // Destroys the native window (and the view in it) now; later calls do nothing. A tab only
+  // lets go of the tab window.
   void DestroyNativeWindow();
+
+  // A new tab takes over the listeners of the window it came from: `table` (the source's, in
+  // event order) becomes the window's own, and each listener's frame is told with
+  // "CopyListener" to give its function to this window too.
+  void CopyListener(const std::string& sourceName, const ObjectListeners& table);
   // The native window was destroyed by someone else (the application's shutdown).
   void NativeWindowGone() { window_ = nullptr; }
 
@@ -67,6 +78,7 @@ class WinHost {
   WindowOptions normalOptions_;
   std::shared_ptr<Browser> browser_;
   GtkWidget* window_ = nullptr;
+  bool ownsWindow_ = true;
   Band clientRect_;
   Json::Value extraHeaders_;
   std::map<std::string, std::shared_ptr<PageHost>> pages_;

@@ -23,6 +23,10 @@ struct BorderColor {
   bool operator==(const BorderColor&) const = default;
 };
 
+// The runtimeStyle of a window that is a tab of a tab window: its native window is the tab
+// window, which it shares with the window's other tabs.
+inline constexpr int kTabWindowStyle = 1;
+
 // Initial values are the constructed ones; a record that never went through the parser keeps
 // them (they differ from the parser's defaults for position, width, height, the maxima,
 // sizeable, canGoBack and canGoForward).

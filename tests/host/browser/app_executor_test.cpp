@@ -68,9 +68,10 @@ class RecordingWindows : public WindowOperations {
     calls.push_back(name + " " + optionsText);
   }
   void CreateChromeWin(const std::string& url) override { calls.push_back("chrome " + url); }
-  void CloneWinForTab(const MessageSource& source, const std::string& name,
-                      const std::string& newName) override {
-    calls.push_back("clone " + std::to_string(source.browserId) + " " + name + " " + newName);
+  void CloneWinForTab(const MessageSource& source, const std::string& newName,
+                      const std::string& sourceName) override {
+    calls.push_back("clone " + std::to_string(source.browserId) + " " + newName + " " +
+                    sourceName);
   }
   void RemoveWin(const std::string& name) override { calls.push_back("remove " + name); }
   std::vector<std::string> calls;
@@ -350,7 +351,7 @@ TEST_F(AppExecutorTest, OtherSubsystemsOperationsRunOnlyOnceRegistered) {
   auto trays = std::make_shared<RecordingTrays>();
   const auto runAll = [this] {
     Run("CreateChromeWin", {"http://a/"});
-    Run("CopyDWinFromChrome", {"w", "k"});
+    Run("CopyDWinFromChrome", {"w_9", "w"});
     Run("RemoveWin", {"w"});
     Run("CreateTray", {"t"});
     Run("RemoveTray", {"t"});
@@ -360,7 +361,7 @@ TEST_F(AppExecutorTest, OtherSubsystemsOperationsRunOnlyOnceRegistered) {
   RegisterTrayOperations(trays);
   runAll();
   EXPECT_EQ(windows->calls, (std::vector<std::string>{"chrome http://a/",
-                                                       "clone " + std::to_string(kSender) + " w k",
+                                                       "clone " + std::to_string(kSender) + " w_9 w",
                                                        "remove w"}));
   EXPECT_EQ(trays->calls, (std::vector<std::string>{"create t", "remove t"}));
 }

@@ -83,6 +83,7 @@ class BrowserClientTest : public SharedStateTest {
     BrowserClient::SetBeforeCloseHandler("app", nullptr);
     BrowserClient::SetBeforeCloseHandler("win", nullptr);
     BrowserClientInstance().reset();
+    PendingTabUrl().clear();
     std::remove(HostLogPath().c_str());
     SharedStateTest::TearDown();
   }
@@ -346,6 +347,65 @@ TEST_F(BrowserClientTest, IdentityRecordIsReadByEveryWebProcessOfThePage) {
   EXPECT_FALSE(ReadBrowserIdentity(10).has_value());
   ForgetBrowserIdentity(9);
   EXPECT_FALSE(ReadBrowserIdentity(9).has_value());
+}
+
+// A new tab is its source window's browser until it has a window of its own: the identity its
+// web process reads names that window. A tab of a browser that is no window's is nobody's.
+TEST_F(BrowserClientTest, NewTabOfAWindowIsIdentifiedAsThatWindow) {
+  AddBrowserEntry(3, "win", "main", "");
+  AddBrowserEntry(4, "page", "p1", "main");
+  struct Case {
+    const char* what;
+    int sourceId;
+    int tabId;
+    const char* identifiedAs;  // nullptr: no identity recorded
+  };
+  const Case cases[] = {
+      {"tab of a window", 3, 30, "main"},
+      {"tab of a page's browser", 4, 40, nullptr},
+      {"tab of an unlisted browser (a bare tab window)", 5, 50, nullptr},
+      {"no source", -1, 60, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    client_->TabCreated(c.sourceId, c.tabId);
+    const std::optional<BrowserIdentity> identity = ReadBrowserIdentity(c.tabId);
+    ASSERT_EQ(identity.has_value(), c.identifiedAs != nullptr);
+    if (!identity) continue;
+    EXPECT_EQ(identity->browserId, c.tabId);
+    EXPECT_EQ(identity->type, "win");
+    EXPECT_EQ(identity->name, c.identifiedAs);
+    EXPECT_EQ(identity->pname, "");
+  }
+  // The tab is not listed: it becomes a window (and listed) only when its page asks.
+  EXPECT_EQ(FindBrowserEntry(30).browserId, -1);
+}
+
+// The URL a new tab is to load is the tab's from the moment the tab is made: a browser made
+// before it (whose creation notice is still to come) does not take it. A URL no tab took goes
+// to the next browser made.
+TEST_F(BrowserClientTest, NewTabKeepsThePendingUrlForItself) {
+  PendingTabUrl() = "http://h/tab";
+  client_->TabCreated(-1, 30);
+  EXPECT_EQ(PendingTabUrl(), "");
+  EXPECT_EQ(client_->TakeUrlToLoad(20), "") << "a browser made before the tab";
+  EXPECT_EQ(client_->TakeUrlToLoad(30), "http://h/tab");
+  EXPECT_EQ(client_->TakeUrlToLoad(30), "") << "taken once";
+
+  // A tab made without a pending URL loads nothing of the host's.
+  client_->TabCreated(-1, 31);
+  EXPECT_EQ(client_->TakeUrlToLoad(31), "");
+
+  PendingTabUrl() = "http://h/loose";
+  EXPECT_EQ(client_->TakeUrlToLoad(21), "http://h/loose");
+  EXPECT_EQ(PendingTabUrl(), "");
+
+  // A tab that goes before its creation notice takes its URL with it.
+  PendingTabUrl() = "http://h/gone";
+  client_->TabCreated(-1, 32);
+  client_->BrowserClosing(32, nullptr);
+  EXPECT_EQ(client_->TakeUrlToLoad(32), "");
+  EXPECT_EQ(client_->TakeUrlToLoad(22), "");
 }
 
 // A browser's web process is started again once; an end within the window of that restart

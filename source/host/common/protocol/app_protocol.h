@@ -5,7 +5,8 @@
 //
 //   "CreateWin"                   [2] window name, [3] JSON text of the options
 //   "CreateChromeWin"             [2] URL
-//   "CopyDWinFromChrome"          [2] window name, [3] the tab browser's window key
+//   "CopyDWinFromChrome"          [2] the tab browser's window key (its new window's
+//                                 name), [3] the window it is a tab of
 //   "RemoveWin"                   [2] window name
 //   "CreateTray", "RemoveTray"    [2] tray name
 //   "AddListener"                 [2] event name, [3] the registering frame's id (the host
