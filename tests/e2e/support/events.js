@@ -329,3 +329,18 @@ function expectHeldDownload(report, recorder, label, url, patterns, done) {
     }, 2000);
   });
 }
+
+// Waits for the "OnBeforeClose" and then the "OnClose" call of a window that closes, each with a
+// window object alone (the window is gone, so its name no longer reads), checks that each came
+// once and in that order, and goes on with done().
+function expectClosing(report, recorder, label, done) {
+  var any = function () { return true; };
+  recorder.expect(report, label, 'OnBeforeClose', any, [ANY_WIN], function (before) {
+    recorder.expect(report, label, 'OnClose', any, [ANY_WIN], function (after) {
+      report.check(label + ': OnBeforeClose, then OnClose, once each',
+                   [before >= 0 && after > before, recorder.count('OnBeforeClose'), recorder.count('OnClose')],
+                   [true, 1, 1]);
+      done();
+    });
+  });
+}
