@@ -1072,6 +1072,9 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
   });
 }
 
+// How often an HTTPS load that the network layer cancelled by itself is made again.
+constexpr int kCancelledLoadRetries = 3;
+
 gboolean Browser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
                                gpointer self) {
   bool takenOver = false;
@@ -1085,15 +1088,19 @@ gboolean Browser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri
       takenOver = true;
       return;
     }
-    // The network layer at times ends an HTTPS request whose certificate it refused as
-    // cancelled, though nobody cancelled it, where it should fail with the certificate's
-    // error (and raise it). Such a load is made once more, unseen by the host: no error, no
-    // error page, no end.
+    // The network layer at times (about one in five, more on a busy machine) ends an HTTPS
+    // request whose certificate it refused as cancelled, though nobody cancelled it, where it
+    // should fail with the certificate's error (and raise it). Such a load is made again,
+    // unseen by the host (no error, no error page, no end), a few times at most.
     if (event == WEBKIT_LOAD_STARTED && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) &&
-        g_str_has_prefix(Text(uri).c_str(), "https://") && browser->retriedUrl_ != Text(uri)) {
-      browser->retryUrl_ = browser->retriedUrl_ = Text(uri);
-      takenOver = true;
-      return;
+        g_str_has_prefix(Text(uri).c_str(), "https://")) {
+      if (browser->retriedUrl_ != Text(uri)) browser->retries_ = 0;
+      if (browser->retries_ < kCancelledLoadRetries) {
+        ++browser->retries_;
+        browser->retryUrl_ = browser->retriedUrl_ = Text(uri);
+        takenOver = true;
+        return;
+      }
     }
     browser->retriedUrl_.clear();
     browser->loadFailed_ = true;

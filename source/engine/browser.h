@@ -431,10 +431,11 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // the error page would cancel it.
   bool errorPageLoading_ = false;
   std::string deferredUrl_;
-  // An HTTPS load that the network layer ended as cancelled, made once more when its end has
-  // been seen (`retryUrl_`); `retriedUrl_` keeps it from being made a third time.
+  // An HTTPS load that the network layer ended as cancelled, made again when its end has been
+  // seen (`retryUrl_`); `retriedUrl_` counts the times in `retries_`, which are bounded.
   std::string retryUrl_;
   std::string retriedUrl_;
+  int retries_ = 0;
   // The URL of the last navigation the view let go ahead, before any redirect.
   std::string loadStartUrl_;
   std::string statusText_;

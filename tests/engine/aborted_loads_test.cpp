@@ -1,6 +1,7 @@
 // The network layer at times ends an HTTPS load whose certificate it refused as cancelled,
-// though nobody cancelled it. The view makes such a load once more without telling its handler,
-// so that the load fails with what really went wrong; any other cancelled load is told at once.
+// though nobody cancelled it. The view makes such a load again without telling its handler,
+// a few times, so that the load fails with what really went wrong; any other cancelled load is
+// told at once.
 #include <arpa/inet.h>
 #include <gtk/gtk.h>
 #include <netinet/in.h>
@@ -67,7 +68,7 @@ bool Told(const LoadRecorder& handler, const std::string& url, bool aborted) {
   return false;
 }
 
-TEST(AbortedLoadsTest, AnHttpsLoadCancelledByNobodyIsMadeOnceMore) {
+TEST(AbortedLoadsTest, AnHttpsLoadCancelledByNobodyIsMadeAgain) {
   ASSERT_FALSE(StartTestEngine("/tmp/duvo3-aborted-loads-test-XXXXXX").empty());
   auto handler = std::make_shared<LoadRecorder>();
   std::shared_ptr<Browser> browser = ShowTestBrowser(handler, 300, 200);
@@ -83,11 +84,12 @@ TEST(AbortedLoadsTest, AnHttpsLoadCancelledByNobodyIsMadeOnceMore) {
   ASSERT_TRUE(RunUntil([&] { return Told(*handler, once, false); }, 20));
   EXPECT_FALSE(Told(*handler, once, true));
 
-  // Cancelled again while made once more: told as an aborted load.
-  const std::string twice = "https://" + origin + "/twice";
-  NetworkCancels(*browser, twice);
-  NetworkCancels(*browser, twice);
-  EXPECT_TRUE(Told(*handler, twice, true));
+  // Cancelled every time it is made: made three times more, then told as an aborted load.
+  const std::string always = "https://" + origin + "/always";
+  for (int made = 1; made <= 4; ++made) {
+    NetworkCancels(*browser, always);
+    EXPECT_EQ(Told(*handler, always, true), made == 4) << "made " << made << " times";
+  }
 
   // A plain HTTP load has no certificate: its cancelling is told at once.
   const std::string plain = "http://" + origin + "/plain";
