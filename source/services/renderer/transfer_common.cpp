@@ -60,11 +60,12 @@ void PostToScriptThread(std::function<void()> task) {
 std::int64_t WallClockMs() { return static_cast<std::int64_t>(NowMillis()); }
 
 void ApplyTransferTls(CURL* handle) {
-  bool verify = !g_ignoreCertificateErrors.load();
+  bool verify = !TransfersIgnoreCertificateErrors();
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
 }
 
 void SetTransfersIgnoreCertificateErrors(bool ignore) { g_ignoreCertificateErrors = ignore; }
+bool TransfersIgnoreCertificateErrors() { return g_ignoreCertificateErrors.load(); }
 
 }  // namespace duvo3
