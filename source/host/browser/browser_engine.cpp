@@ -50,11 +50,13 @@ int RunBrowserEngine() {
   for (const std::string& origin : TrustedOriginTexts()) {
     extensionData[kExtensionDataTrustedOrigins].append(origin);
   }
-  options.extensionData = JsonToText(extensionData);
   options.languages = {kPageLanguage, kPageLanguageFallback};
   // The proxy and the certificate rule of "config.ini", as the start-up left them in the
   // switches (the proxy credentials answer proxy challenges in the event routing).
   options.network = NetworkOptionsFromSwitches(SwitchMap());
+  // The transfers of the web processes check certificates as the pages do.
+  extensionData[kExtensionDataIgnoreCertificateErrors] = options.network.ignoreCertificateErrors;
+  options.extensionData = JsonToText(extensionData);
   if (options.network.proxyAutoConfigUnused) WriteHostLog(kPacNotAppliedRecord);
   if (!WebContext::Initialize(options)) {
     WriteHostLog(kNoContextRecord);

@@ -1,6 +1,7 @@
 // The initialisation data the host gives every web process of the application: a JSON object
 // text {"appinfo": the nine application values, "trustedOrigins": origin texts, "instance":
-// the host's HostInstanceId}. Both sides
+// the host's HostInstanceId, "ignoreCertificateErrors": whether the installation ignores
+// certificate errors, which the download and upload tasks follow too}. Both sides
 // include this; it pulls in no engine header, so the host can include it.
 #pragma once
 
@@ -9,5 +10,6 @@ namespace duvo3 {
 inline constexpr const char* kExtensionDataAppInfo = "appinfo";
 inline constexpr const char* kExtensionDataTrustedOrigins = "trustedOrigins";
 inline constexpr const char* kExtensionDataInstance = "instance";
+inline constexpr const char* kExtensionDataIgnoreCertificateErrors = "ignoreCertificateErrors";
 
 }  // namespace duvo3

@@ -20,6 +20,7 @@
 #include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"
+#include "services/renderer/transfer_common.h"
 
 namespace duvo3 {
 
@@ -150,6 +151,8 @@ void ApplyExtensionData(const Json::Value& data) {
   if (data.isObject() && data[kExtensionDataInstance].isString()) {
     HostInstanceId() = data[kExtensionDataInstance].asString();
   }
+  SetTransfersIgnoreCertificateErrors(data.isObject() && data[kExtensionDataIgnoreCertificateErrors].isBool() &&
+                                      data[kExtensionDataIgnoreCertificateErrors].asBool());
 }
 
 void StartWebExtension(WebKitWebExtension* extension, GVariant* userData,

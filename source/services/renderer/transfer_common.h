@@ -55,5 +55,6 @@ std::int64_t WallClockMs();
 // installation asks to ignore certificate errors (SetTransfersIgnoreCertificateErrors).
 void ApplyTransferTls(CURL* handle);
 void SetTransfersIgnoreCertificateErrors(bool ignore);
+bool TransfersIgnoreCertificateErrors();
 
 }  // namespace duvo3

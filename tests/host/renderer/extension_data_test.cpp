@@ -4,6 +4,7 @@
 #include "host/renderer/web_extension.h"
 #include "lib/base/app_values.h"
 #include "lib/base/text.h"
+#include "services/renderer/transfer_common.h"
 
 namespace duvo3 {
 namespace {
@@ -17,6 +18,7 @@ class ExtensionDataTest : public ::testing::Test {
     AppName() = kDefaultAppName;
     AppId().clear();
     CurrentProcessApp().SetTrustedOrigins(TrustedOrigins());
+    SetTransfersIgnoreCertificateErrors(false);
   }
 };
 
@@ -40,6 +42,25 @@ TEST_F(ExtensionDataTest, ABareListOfValuesTrustsOnlyTheApplication) {
   EXPECT_TRUE(trust.Trusts("duvo-app://app-id/"));
   EXPECT_FALSE(trust.Trusts("http://old.test/"));
   EXPECT_FALSE(trust.Trusts("duvo-app://old/"));
+}
+
+// The installation's rule for certificate errors reaches the transfers of the web process; only
+// a true value turns their checks off.
+TEST_F(ExtensionDataTest, TransfersFollowTheCertificateRule) {
+  struct Case {
+    const char* rule;
+    bool ignore;
+  } cases[] = {{"true", true}, {"false", false}, {"\"true\"", false}, {"1", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    SetTransfersIgnoreCertificateErrors(!c.ignore);
+    ApplyExtensionData(ParseJsonText(std::string(R"({"appinfo":)") + kValues +
+                                     R"(,"ignoreCertificateErrors":)" + c.rule + "}"));
+    EXPECT_EQ(TransfersIgnoreCertificateErrors(), c.ignore);
+  }
+  SetTransfersIgnoreCertificateErrors(true);
+  ApplyExtensionData(ParseJsonText(kValues));
+  EXPECT_FALSE(TransfersIgnoreCertificateErrors());
 }
 
 }  // namespace

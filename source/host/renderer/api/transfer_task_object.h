@@ -2,9 +2,11 @@
 // is transferred until the script starts it.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "host/renderer/api/api_object.h"
+#include "services/renderer/download_transfer.h"
 
 namespace duvo3 {
 
@@ -37,9 +39,21 @@ class TransferTaskObject : public ScriptWrapper<Derived, Kind> {
   std::string fileName_;
 };
 
+// The script's side of a DownloadTask: its members and texts (download_task_object.cpp), and
+// the delivery of its events to the listeners of the page that added them.
 class DownloadTaskObject : public TransferTaskObject<DownloadTaskObject, ObjectKind::kDownloadTask> {
  public:
-  using TransferTaskObject::TransferTaskObject;
+  DownloadTaskObject(std::string taskId, std::string url, std::string fileName);
+
+  DownloadTask& task() const { return *task_; }
+  // The task's present address and target (the first run resolves a folder to its file).
+  std::string url() const { return task_->url(); }
+  std::string fileName() const { return task_->fileName(); }
+
+  static const ScriptObjectKind<DownloadTaskObject>& ScriptKind();
+
+ private:
+  std::shared_ptr<DownloadTask> task_;
 };
 
 class UploadTaskObject : public TransferTaskObject<UploadTaskObject, ObjectKind::kUploadTask> {

@@ -273,7 +273,7 @@ TEST_F(DappTaskTest, RemovingATaskDropsItsListenersAndItsScriptObject) {
   EXPECT_EQ(page->Text("dapp.getDownloadTask(id) === null"), "true");
   EXPECT_EQ(page->Text("dapp.removeDownloadTask(id)"), "false");
   // The script's old object outlives its task and says so.
-  EXPECT_EQ(page->Thrown("t.id"), "failed to get dt.");
+  EXPECT_EQ(page->Thrown("t.id"), "failed to get downloadTask.");
 }
 
 }  // namespace
