@@ -1,13 +1,70 @@
 #include "services/renderer/transfer_common.h"
 
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+#include "lib/base/callback_guard.h"
+#include "lib/base/text.h"
+
 namespace duvo3 {
 
-// Stubs: the transfers' own work lands with them.
-NamedTransferLock::NamedTransferLock(const std::string&, std::chrono::milliseconds) {}
-NamedTransferLock::~NamedTransferLock() = default;
-void PostToScriptThread(std::function<void()> task) { (void)task; }
-std::int64_t WallClockMs() { return 0; }
-void ApplyTransferTls(CURL*) {}
-void SetTransfersIgnoreCertificateErrors(bool) {}
+namespace {
+
+// How often a waiting holder tries the lock again: flock has no wait with a time-out.
+constexpr std::chrono::milliseconds kLockPoll{20};
+
+std::atomic<bool> g_ignoreCertificateErrors{false};
+
+}  // namespace
+
+NamedTransferLock::NamedTransferLock(const std::string& name, std::chrono::milliseconds wait) {
+  std::string path = std::string(g_get_user_runtime_dir()) + "/duvo3-" + name + ".lock";
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd_ < 0) return;
+  auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      held_ = true;
+      return;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) return;
+    if (std::chrono::steady_clock::now() >= deadline) return;
+    std::this_thread::sleep_for(kLockPoll);
+  }
+}
+
+NamedTransferLock::~NamedTransferLock() {
+  // Closing the descriptor frees the lock; a holder that timed out only closes its file.
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void PostToScriptThread(std::function<void()> task) {
+  auto* moved = new std::function<void()>(std::move(task));
+  // An idle source, not g_main_context_invoke: that would run at once when the caller is the
+  // script thread itself, inside whatever the script is doing.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        GuardCallback("PostToScriptThread", [data] { (*static_cast<std::function<void()>*>(data))(); });
+        return G_SOURCE_REMOVE;
+      },
+      moved, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+std::int64_t WallClockMs() { return static_cast<std::int64_t>(NowMillis()); }
+
+void ApplyTransferTls(CURL* handle) {
+  bool verify = !g_ignoreCertificateErrors.load();
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+}
+
+void SetTransfersIgnoreCertificateErrors(bool ignore) { g_ignoreCertificateErrors = ignore; }
 
 }  // namespace duvo3
