@@ -243,6 +243,29 @@ TEST(UploadTransferTest, RefusedPortFailsWithStatusZero) {
   EXPECT_FALSE(upload.task->working());
 }
 
+TEST(UploadTransferTest, UntrustedCertificateFailsUnlessTheInstallationIgnoresCertificateErrors) {
+  TempFolder folder;
+  ASSERT_TRUE(testing::MakeSelfSignedCertificate(folder.path()));
+  TransferServer server(folder / "cert.pem", folder / "key.pem");
+  folder.Write("a.txt", "abc");
+  const struct {
+    bool ignore;
+    const char* events;
+  } cases[] = {
+      {false, "OnStateChange 1, OnStateChange 5, OnError 0"},
+      {true, "OnStateChange 1, OnStateChange 3, OnSendData, OnStateChange 4, OnComplete"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.ignore);
+    SetTransfersIgnoreCertificateErrors(row.ignore);
+    RecordedTask upload(server.Url("/upload", "https"), folder / "a.txt");
+    upload.task->Start();
+    upload.RunToEnd();
+    EXPECT_EQ(Joined(upload.events), row.events);
+  }
+  SetTransfersIgnoreCertificateErrors(false);
+}
+
 TEST(UploadTransferTest, UnreadableSourceFailsAtOnceAndSendsNothing) {
   TransferServer server;
   TempFolder folder;
