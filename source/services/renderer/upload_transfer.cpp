@@ -202,8 +202,13 @@ void UploadTask::SetState(int state) {
   if (state_.exchange(state) != state) Post(kUploadStateChange);
 }
 
-void UploadTask::Post(const char* event) {
-  PostToScriptThread([self = shared_from_this(), event = std::string(event)] {
+void UploadTask::Post(const char* name) {
+  UploadEvent event{name};
+  if (event.name == kUploadStateChange) event.number = state();
+  if (event.name == kUploadSendData) event.number = sentLength();
+  if (event.name == kUploadError) event.number = statusCode();
+  if (event.name == kUploadRedirect) event.text = url();
+  PostToScriptThread([self = shared_from_this(), event = std::move(event)] {
     if (self->sink_) self->sink_(*self, event);
   });
 }

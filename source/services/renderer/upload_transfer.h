@@ -20,11 +20,19 @@ inline constexpr const char* kUploadRedirect = "OnRedirect";
 inline constexpr const char* kUploadComplete = "OnComplete";
 inline constexpr const char* kUploadError = "OnError";
 
+// One event as the script thread receives it, with the value it carries, taken when it was
+// posted, so that listeners see every state in turn: the new state (OnStateChange), the bytes
+// sent (OnSendData), the HTTP status (OnError), the new url (OnRedirect).
+struct UploadEvent {
+  std::string name;
+  std::int64_t number = 0;
+  std::string text;
+};
+
 class UploadTask : public std::enable_shared_from_this<UploadTask> {
  public:
-  // Runs on the script thread for each event; the values are read from the task then, so a
-  // listener sees the state and counters of that moment.
-  using EventSink = std::function<void(UploadTask& task, const std::string& event)>;
+  // Runs on the script thread for each event.
+  using EventSink = std::function<void(UploadTask& task, const UploadEvent& event)>;
 
   UploadTask(std::string id, std::string url, std::string fileName);
 

@@ -31,16 +31,18 @@ struct RecordedTask {
   std::shared_ptr<UploadTask> task;
   std::vector<std::string> events;
   std::vector<std::int64_t> sentLengths;  // the sentLength of each "OnSendData"
-  std::function<void(UploadTask&, const std::string&)> onEvent;
+  std::function<void(UploadTask&, const UploadEvent&)> onEvent;
 
   RecordedTask(const std::string& url, const std::string& fileName)
       : task(std::make_shared<UploadTask>("0123456789ABCDEF0123456789ABCDEF", url, fileName)) {
-    task->SetEventSink([this](UploadTask& t, const std::string& event) {
-      std::string line = event;
-      if (event == kUploadStateChange) line += " " + std::to_string(t.state());
-      if (event == kUploadError) line += " " + std::to_string(t.statusCode());
-      if (event == kUploadSendData) {
-        sentLengths.push_back(t.sentLength());
+    task->SetEventSink([this](UploadTask& t, const UploadEvent& event) {
+      std::string line = event.name;
+      if (event.name == kUploadStateChange || event.name == kUploadError) {
+        line += " " + std::to_string(event.number);
+      }
+      if (event.name == kUploadRedirect) line += " " + event.text;
+      if (event.name == kUploadSendData) {
+        sentLengths.push_back(event.number);
         if (!events.empty() && events.back() == kUploadSendData) return;  // a run counts once
       }
       events.push_back(line);
@@ -290,8 +292,8 @@ TEST(UploadTransferTest, CancelStopsAStalledUploadWithoutErrorOrCompletion) {
   RecordedTask upload(server.Url(), folder / "big.bin");
   // A cancel before the run began does nothing.
   upload.task->Cancel();
-  upload.onEvent = [](UploadTask& task, const std::string& event) {
-    if (event == kUploadStateChange && task.state() == kTransferTransferring) task.Cancel();
+  upload.onEvent = [](UploadTask& task, const UploadEvent& event) {
+    if (event.name == kUploadStateChange && event.number == kTransferTransferring) task.Cancel();
   };
   const auto begun = std::chrono::steady_clock::now();
   upload.task->Start();
@@ -304,6 +306,36 @@ TEST(UploadTransferTest, CancelStopsAStalledUploadWithoutErrorOrCompletion) {
   }
   EXPECT_EQ(upload.task->state(), kTransferStopped);
   EXPECT_LT(upload.task->sentLength(), upload.task->dataLength());
+}
+
+TEST(UploadTransferTest, UploadsTakeTurnsThroughTheUploadLock) {
+  StalledServer stalled;
+  TransferServer server;
+  TempFolder folder;
+  folder.Write("big.bin", std::string(64 << 20, 'c'));
+  folder.Write("small.txt", "small");
+  RecordedTask first(stalled.Url(), folder / "big.bin");
+  RecordedTask second(server.Url("/upload"), folder / "small.txt");
+  std::vector<std::string> order;
+  first.onEvent = [&](UploadTask&, const UploadEvent& event) {
+    if (event.name != kUploadStateChange) return;
+    order.push_back("first " + std::to_string(event.number));
+    // The second starts while the first holds the lock, which lets go when it is cancelled.
+    if (event.number == kTransferTransferring) {
+      second.task->Start();
+      g_timeout_add(500, [](gpointer data) -> gboolean {
+        static_cast<UploadTask*>(data)->Cancel();
+        return G_SOURCE_REMOVE;
+      }, first.task.get());
+    }
+  };
+  second.onEvent = [&](UploadTask&, const UploadEvent& event) {
+    if (event.name == kUploadStateChange) order.push_back("second " + std::to_string(event.number));
+  };
+  first.task->Start();
+  first.RunToEnd();
+  second.RunToEnd();
+  EXPECT_EQ(Joined(order), "first 1, first 3, first 6, second 1, second 3, second 4");
 }
 
 TEST(UploadTransferTest, StartWhileRunningDoesNothingAndAFinishedTaskRunsAgain) {
@@ -334,7 +366,7 @@ TEST(UploadTransferTest, UrlWriteRaisesRedirectOnlyWhenItChanges) {
     g_main_context_iteration(nullptr, FALSE);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  EXPECT_EQ(Joined(upload.events), "OnRedirect");
+  EXPECT_EQ(Joined(upload.events), "OnRedirect http://127.0.0.1:1/b");
   EXPECT_EQ(upload.task->url(), "http://127.0.0.1:1/b");
   EXPECT_EQ(upload.task->fileName(), "/other");
   EXPECT_EQ(upload.task->state(), kTransferIdle);

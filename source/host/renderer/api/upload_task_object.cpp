@@ -77,33 +77,25 @@ ScriptCallResult Start(UploadTaskObject& object, const ScriptCall& call) {
 
 // ---- Events ----
 
-// The second argument of each event, read from the task when the event is delivered.
-Maker SecondArgument(const UploadTask& task, const std::string& event) {
-  if (event == kUploadStateChange) {
-    return [state = task.state()](JSCContext* c) { return Number(c, state); };
+// The second argument of each event: the value it carries; OnComplete has none.
+Maker SecondArgument(const UploadEvent& event) {
+  if (event.name == kUploadRedirect) {
+    return [url = event.text](JSCContext* c) { return NewScriptString(c, url); };
   }
-  if (event == kUploadSendData) {
-    return [sent = task.sentLength()](JSCContext* c) { return Number(c, static_cast<double>(sent)); };
-  }
-  if (event == kUploadRedirect) {
-    return [url = task.url()](JSCContext* c) { return NewScriptString(c, url); };
-  }
-  if (event == kUploadError) {
-    return [status = task.statusCode()](JSCContext* c) { return Number(c, status); };
-  }
-  return {};
+  if (event.name == kUploadComplete) return {};
+  return [number = event.number](JSCContext* c) { return Number(c, static_cast<double>(number)); };
 }
 
-void DeliverUploadEvent(UploadTask& task, const std::string& event) {
+void DeliverUploadEvent(UploadTask& task, const UploadEvent& event) {
   const std::string id = task.id();
   CallTaskListener(
-      {ObjectKind::kUploadTask, id, event},
+      {ObjectKind::kUploadTask, id, event.name},
       [id](JSCContext* context) {
         AppObject* app = AppObjectInstance();
         std::shared_ptr<UploadTaskObject> object = app ? app->uploadTaskObjects().Find(id) : nullptr;
         return object ? object->MakeV8Object(context) : GRef<JSCValue>();
       },
-      SecondArgument(task, event));
+      SecondArgument(event));
 }
 
 }  // namespace
