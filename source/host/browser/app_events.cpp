@@ -25,21 +25,6 @@ std::string NavigationHeaderText(const std::multimap<std::string, std::string>& 
   return text;
 }
 
-std::optional<std::string> SafeDownloadFileName(const std::string& suggested) {
-  const std::size_t separator = suggested.find_last_of("/\\");
-  std::string name = separator == std::string::npos ? suggested : suggested.substr(separator + 1);
-  if (name.empty() || name == "." || name == "..") return std::nullopt;
-  return name;
-}
-
-std::optional<std::string> DownloadTargetPath(const std::string& folder,
-                                              const std::string& suggested) {
-  std::optional<std::string> name = SafeDownloadFileName(suggested);
-  if (!name) return std::nullopt;
-  if (folder.empty() || folder.back() == '/') return folder + *name;
-  return folder + "/" + *name;
-}
-
 Json::Value DownloadItemRecord(const DownloadItemInfo& item) {
   Json::Value record(Json::objectValue);
   record["id"] = Json::UInt(item.id);

@@ -19,21 +19,13 @@
 #include "host/browser/listeners.h"
 #include "host/browser/navigation_records.h"
 #include "host/common/protocol/app_protocol.h"
+#include "lib/base/files.h"
 
 namespace duvo3 {
 
 // "Name: value" lines joined by CR LF, the last line ending in CR alone (the final character
 // of the joined text is dropped); empty for no headers.
 std::string NavigationHeaderText(const std::multimap<std::string, std::string>& headers);
-
-// The last path component of a name the server suggested (either separator counts); nullopt
-// for a name that leaves nothing to save under ("", "." and "..").
-std::optional<std::string> SafeDownloadFileName(const std::string& suggested);
-
-// Where a silent download is saved: the folder, a "/" unless it ends in one, and the safe form
-// of the server's name; nullopt when the name leaves nothing to save under.
-std::optional<std::string> DownloadTargetPath(const std::string& folder,
-                                              const std::string& suggested);
 
 // The download's record as the "OnDownloadUpdated" listener gets it.
 Json::Value DownloadItemRecord(const DownloadItemInfo& item);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,17 @@ bool RecreateFileOnDisk(const std::string& path);
 bool CreateFilePathOnDisk(const std::string& path);
 // Makes the parent folder and checks that the file can be written; leaves no file behind.
 bool PrepareNewFilePath(const std::string& path);
+
+// ---- Names a server suggests for a file ----
+
+// The last path component of a name the server suggested (either separator counts); nullopt
+// for a name that leaves nothing to save under ("", "." and "..").
+std::optional<std::string> SafeDownloadFileName(const std::string& suggested);
+
+// Where a silent download is saved: the folder, a "/" unless it ends in one, and the safe form
+// of the server's name; nullopt when the name leaves nothing to save under.
+std::optional<std::string> DownloadTargetPath(const std::string& folder,
+                                              const std::string& suggested);
 
 // ---- Listings. A symlinked folder is never descended into (a link up the tree would make the
 // walk endless): ListPathsRecursive lists its path, ListFilesRecursive leaves it out. ----

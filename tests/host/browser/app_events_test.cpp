@@ -245,34 +245,6 @@ TEST_F(AppEventsTest, WithoutAListenerTheManifestDecidesWhereADownloadGoes) {
   EXPECT_TRUE(posted_.empty());
 }
 
-// One join serves applications, windows and pages: the file lands inside the folder whatever
-// the server names it, or nowhere.
-TEST(DownloadTargetPathTest, TheFileStaysInsideTheFolder) {
-  struct Case {
-    const char* folder;
-    const char* suggested;
-    std::optional<std::string> target;
-  };
-  const Case cases[] = {
-      {"/dl/", "a.txt", "/dl/a.txt"},
-      {"/dl", "a.txt", "/dl/a.txt"},
-      {"/", "a.txt", "/a.txt"},
-      {"/dl//", "a.txt", "/dl//a.txt"},
-      {"/dl", "../../x", "/dl/x"},
-      {"/dl/", "/etc/x", "/dl/x"},
-      {"/dl", "..\\..\\x.exe", "/dl/x.exe"},
-      {"/dl", "..", std::nullopt},
-      {"/dl", ".", std::nullopt},
-      {"/dl", "", std::nullopt},
-      {"/dl", "x/", std::nullopt},
-      {"/dl", "x/..", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.suggested) + " in " + c.folder);
-    EXPECT_EQ(DownloadTargetPath(c.folder, c.suggested), c.target);
-  }
-}
-
 TEST_F(AppEventsTest, UpdatesReachAnUpdateListenerAsTheItemRecordText) {
   auto control = std::make_shared<RecordingControl>();
   sender_.OnDownloadUpdated(nullptr, Download(), control);

@@ -222,6 +222,10 @@ class Server(ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
+    def handle_error(self, request, client_address):
+        # Clients that break a request off (a probe, a cancel) are part of the tests.
+        pass
+
 
 def main():
     server = Server(("127.0.0.1", 0), Handler)

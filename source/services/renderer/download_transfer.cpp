@@ -1,0 +1,352 @@
+#include "services/renderer/download_transfer.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "lib/base/callback_guard.h"
+#include "lib/base/content_types.h"
+#include "lib/base/files.h"
+#include "lib/base/text.h"
+
+namespace duvo3 {
+
+namespace {
+
+constexpr const char* kPostMethod = "POST";
+constexpr const char* kAcceptRangesPrefix = "accept-ranges:";
+constexpr const char* kContentLengthPrefix = "content-length:";
+constexpr const char* kContentTypePrefix = "content-type:";
+constexpr const char* kAttachmentPrefix = "content-disposition:attachment;filename=";
+constexpr const char* kUnknownExtension = ".unknown";
+
+// The word after `prefix` when `line` begins with it: up to the next white space.
+std::optional<std::string> WordAfter(const std::string& line, const char* prefix) {
+  const std::string start(prefix);
+  if (line.compare(0, start.size(), start) != 0) return std::nullopt;
+  const std::size_t end = line.find_first_of(" \t\r\n", start.size());
+  return line.substr(start.size(), end == std::string::npos ? std::string::npos : end - start.size());
+}
+
+}  // namespace
+
+struct DownloadTask::Request {
+  std::string url;
+  bool post = false;
+  std::string postContent;
+  std::vector<std::string> headerLines;  // "Name: value", then the cookie line
+};
+
+DownloadTask::DownloadTask(std::string id, std::string url, std::string fileName, DownloadEventSink sink)
+    : id_(std::move(id)), sink_(std::move(sink)), url_(std::move(url)), fileName_(std::move(fileName)) {}
+
+std::string DownloadTask::url() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return url_;
+}
+
+std::string DownloadTask::fileName() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return fileName_;
+}
+
+std::string DownloadTask::ResponseHeaderText() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  std::string text;
+  for (const std::string& line : headerLines_) text += line + "\r\n";
+  return text;
+}
+
+void DownloadTask::SetProperty(const std::string& name, const std::string& value) {
+  // A running transfer keeps its address and target.
+  if (busy_) return;
+  if (name == "url") {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      if (value == url_) return;
+      url_ = value;
+    }
+    Reset();
+    Post(kDownloadRedirect, 0, value);
+  } else if (name == "fileName") {
+    std::lock_guard<std::mutex> hold(mutex_);
+    fileName_ = value;
+  }
+}
+
+void DownloadTask::SetRequestHeader(const std::string& name, const std::string& value) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  requestHeaders_.emplace(name, value);
+}
+
+void DownloadTask::SetHeaderText(const std::string& text) {
+  for (const std::string& line : SplitByString(text, "\r\n")) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    if (colon + 1 == line.size()) throw std::invalid_argument("a header line ends in its colon");
+    // The value begins after the colon and the one blank that follows it.
+    SetRequestHeader(line.substr(0, colon), colon + 2 <= line.size() ? line.substr(colon + 2) : "");
+  }
+}
+
+void DownloadTask::SetCookie(const std::string& text) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  cookie_ = text;
+}
+
+void DownloadTask::SetMethod(const std::string& text) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  method_ = text;
+}
+
+void DownloadTask::SetPostContent(const std::string& text) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  postContent_ = text;
+}
+
+bool DownloadTask::Start() {
+  bool idle = false;
+  if (!busy_.compare_exchange_strong(idle, true)) return false;
+  std::thread([self = shared_from_this()] {
+    // Run frees the task itself before its last events; only a run that failed inside is
+    // freed here, since a new start may already own the task.
+    const bool ended = GuardCallback("DownloadTask::Run", [&] {
+      self->Run();
+      return true;
+    }, false);
+    if (!ended) {
+      self->working_ = false;
+      self->busy_ = false;
+    }
+  }).detach();
+  return true;
+}
+
+void DownloadTask::Cancel() {
+  const TransferState now = state_;
+  if (now == kTransferStarted || now == kTransferHeadersReceived || now == kTransferTransferring) {
+    cancelled_ = true;
+  }
+}
+
+void DownloadTask::Reset() {
+  state_ = kTransferIdle;
+  statusCode_ = 0;
+  range_ = 0;
+  dataLength_ = 0;
+  receivedLength_ = 0;
+  supportRange_ = false;
+  working_ = false;
+  cancelled_ = false;
+}
+
+DownloadTask::Request DownloadTask::TakeRequest() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  Request request;
+  request.url = url_;
+  request.post = method_ == kPostMethod;
+  request.postContent = postContent_;
+  for (const auto& [name, value] : requestHeaders_) request.headerLines.push_back(name + ": " + value);
+  if (!cookie_.empty()) request.headerLines.push_back("Cookie: " + cookie_);
+  return request;
+}
+
+void DownloadTask::SetState(TransferState state) {
+  if (state_.exchange(state) != state) Post(kDownloadStateChange, state);
+}
+
+void DownloadTask::Post(const char* event, std::int64_t number, std::string text) {
+  PostToScriptThread([self = shared_from_this(), delivered = DownloadEvent{event, number, std::move(text)}] {
+    if (self->sink_) self->sink_(*self, delivered);
+  });
+}
+
+void DownloadTask::Run() {
+  NamedTransferLock lock(kDownloadTransferLock, kTransferLockWait);
+  Reset();
+  working_ = true;
+  const Request request = TakeRequest();
+  Probe(request);
+  ResolveTargetPath();
+  const Ending ending = PerformDownload(request);
+  // The final events go out once the task can be started again, so a listener may restart it.
+  const int status = statusCode_;
+  const TransferState state = state_;
+  working_ = false;
+  busy_ = false;
+  if (ending.silent) return;
+  if (ending.stateChanged) Post(kDownloadStateChange, state);
+  if (state == kTransferFailed) Post(kDownloadError, status);
+  if (state == kTransferCompleted) Post(kDownloadComplete);
+}
+
+CURL* DownloadTask::NewHandle(const Request& request, curl_slist** headerList) const {
+  CURL* handle = curl_easy_init();
+  if (handle == nullptr) return nullptr;
+  curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+  ApplyTransferTls(handle);
+  // A cancel must also end a request whose server has gone quiet, which no write would notice.
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &DownloadTask::OnProgress);
+  *headerList = nullptr;
+  for (const std::string& line : request.headerLines) *headerList = curl_slist_append(*headerList, line.c_str());
+  if (*headerList != nullptr) curl_easy_setopt(handle, CURLOPT_HTTPHEADER, *headerList);
+  return handle;
+}
+
+void DownloadTask::Probe(const Request& request) {
+  // A GET that ends with the response headers: the request body goes out once, with the
+  // download itself, and a server that is slow to send the body does not hold the probe.
+  curl_slist* headers = nullptr;
+  CURL* handle = NewHandle(request, &headers);
+  if (handle == nullptr) return;
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &DownloadTask::OnHeaderLine);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION,
+                   +[](char*, std::size_t, std::size_t, void*) -> std::size_t { return 0; });
+  curl_easy_perform(handle);
+  curl_easy_cleanup(handle);
+  curl_slist_free_all(headers);
+}
+
+std::size_t DownloadTask::OnHeaderLine(char* buffer, std::size_t size, std::size_t count, void* data) {
+  const std::size_t length = size * count;
+  return GuardCallback(
+      "DownloadTask::OnHeaderLine",
+      [&]() -> std::size_t {
+        auto* self = static_cast<DownloadTask*>(data);
+        std::string line;
+        for (std::size_t i = 0; i < length; ++i) {
+          if (buffer[i] != ' ') line += buffer[i];
+        }
+        ToLower(line);
+        const bool end = line.find_first_not_of("\r\n") == std::string::npos;
+        {
+          std::lock_guard<std::mutex> hold(self->mutex_);
+          for (std::string& piece : SplitByString(line, "\r\n")) self->headerLines_.push_back(std::move(piece));
+        }
+        self->SetState(kTransferHeadersReceived);
+        if (WordAfter(line, kAcceptRangesPrefix) == "bytes") self->supportRange_ = true;
+        if (auto number = WordAfter(line, kContentLengthPrefix); number && !number->empty() &&
+                                                                 number->find_first_not_of("0123456789") == std::string::npos) {
+          self->dataLength_ = std::strtoll(number->c_str(), nullptr, 10);
+        }
+        // The blank line ends the headers: the probe has what it came for.
+        return end ? 0 : length;
+      },
+      std::size_t{0});
+}
+
+std::string DownloadTask::ServerFileName() const {
+  std::optional<std::string> name;
+  std::optional<std::string> contentType;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    for (const std::string& line : headerLines_) {
+      if ((name = WordAfter(line, kAttachmentPrefix))) break;
+      if (!contentType) contentType = WordAfter(line, kContentTypePrefix);
+    }
+  }
+  if (name) {
+    ReplaceAll(*name, "\"", "");
+    // Only the last component, and never one that names no file.
+    if (std::optional<std::string> safe = SafeDownloadFileName(*name)) return *safe;
+  }
+  std::string extension = kUnknownExtension;
+  if (contentType) {
+    const std::map<std::string, std::string> extensions = LoadExtensionsByContentType();
+    if (auto found = extensions.find(*contentType); found != extensions.end()) extension = found->second;
+  }
+  return NewGuidText() + extension;
+}
+
+void DownloadTask::ResolveTargetPath() {
+  std::string path = fileName();
+  // A target without any dot is a folder: the file takes the server's name inside it.
+  if (path.find('.') == std::string::npos) {
+    path = DownloadTargetPath(path, ServerFileName()).value_or(path);
+    std::lock_guard<std::mutex> hold(mutex_);
+    fileName_ = path;
+  }
+  CreatePathOnDisk(path);
+}
+
+DownloadTask::Ending DownloadTask::PerformDownload(const Request& request) {
+  curl_slist* headers = nullptr;
+  CURL* handle = NewHandle(request, &headers);
+  if (handle == nullptr) return Ending{true, false};
+  if (request.post) {
+    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+    // Always a body of our own: a POST without one would read the process's standard input.
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postContent.size()));
+    curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, request.postContent.c_str());
+  }
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &DownloadTask::OnBody);
+
+  const std::string path = fileName();
+  const char* mode = "wb+";
+  struct stat info {};
+  if (supportRange_ && ::stat(path.c_str(), &info) == 0 && info.st_size > 0 && info.st_size < dataLength_) {
+    curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(info.st_size));
+    range_ = info.st_size;
+    receivedLength_ = info.st_size;
+    mode = "ab+";
+  }
+  auto finish = [&](TransferState state) {
+    curl_easy_cleanup(handle);
+    curl_slist_free_all(headers);
+    if (fileStream_ != nullptr) std::fclose(fileStream_);
+    fileStream_ = nullptr;
+    return Ending{false, state_.exchange(state) != state};
+  };
+  // A cancel during the probe leaves an existing file as it is.
+  if (cancelled_) return finish(kTransferStopped);
+  fileStream_ = std::fopen(path.c_str(), mode);
+  if (fileStream_ == nullptr) return finish(kTransferFailed);
+
+  const CURLcode result = curl_easy_perform(handle);
+  if (result == CURLE_OK) {
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    statusCode_ = static_cast<int>(status);
+    return finish(status == 200 || status == 206 ? kTransferCompleted : kTransferFailed);
+  }
+  if (result == CURLE_WRITE_ERROR || result == CURLE_ABORTED_BY_CALLBACK) return finish(kTransferStopped);
+  return finish(kTransferFailed);
+}
+
+std::size_t DownloadTask::OnBody(char* data, std::size_t size, std::size_t count, void* target) {
+  return GuardCallback(
+      "DownloadTask::OnBody",
+      [&]() -> std::size_t {
+        auto* self = static_cast<DownloadTask*>(target);
+        if (self->cancelled_) return 0;
+        self->SetState(kTransferTransferring);
+        const std::size_t written = std::fwrite(data, size, count, self->fileStream_);
+        const std::int64_t received = self->receivedLength_ += static_cast<std::int64_t>(written);
+        const bool last = received == self->dataLength_;
+        const std::int64_t now = WallClockMs();
+        if (self->lastProgressMs_ == 0) {
+          self->lastProgressMs_ = now;
+          if (last) self->Post(kDownloadReceiveData, received);
+        } else if (now - self->lastProgressMs_ >= kReceiveDataIntervalMs) {
+          self->lastProgressMs_ = now;
+          self->Post(kDownloadReceiveData, received);
+        } else if (last) {
+          self->Post(kDownloadReceiveData, received);
+        }
+        return written;
+      },
+      std::size_t{0});
+}
+
+int DownloadTask::OnProgress(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<DownloadTask*>(target)->cancelled_ ? 1 : 0;
+}
+
+}  // namespace duvo3

@@ -1,0 +1,143 @@
+// A download task: one URL fetched with libcurl into one file, on a worker thread of its own,
+// its progress reported as events on the page's script thread.
+//
+// The task is made and driven on the script thread; the worker writes the state and counters
+// (atomics) and the resolved file name and response header lines (under the task's mutex), so
+// the script thread may read them at any moment of a transfer.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "services/renderer/transfer_common.h"
+
+namespace duvo3 {
+
+// The events of a download task, in the order the task's script object lists them.
+inline constexpr const char* kDownloadStateChange = "OnStateChange";
+inline constexpr const char* kDownloadReceiveData = "OnReceiveData";
+inline constexpr const char* kDownloadComplete = "OnComplete";
+inline constexpr const char* kDownloadError = "OnError";
+inline constexpr const char* kDownloadRedirect = "OnRedirect";
+
+// How long a transfer waits for the other downloads of the user's processes.
+inline constexpr std::chrono::milliseconds kTransferLockWait{3000};
+// "OnReceiveData" comes at most this often (plus once when the last byte arrived).
+inline constexpr std::int64_t kReceiveDataIntervalMs = 200;
+
+class DownloadTask;
+
+// One event as the script thread receives it: the value is the one the event carries (the new
+// state, the received bytes, the new url, the HTTP status), taken when it was posted.
+struct DownloadEvent {
+  std::string name;
+  std::int64_t number = 0;  // OnStateChange, OnReceiveData, OnError
+  std::string text;         // OnRedirect
+};
+
+// Runs on the script thread for every event of a task.
+using DownloadEventSink = std::function<void(DownloadTask& task, const DownloadEvent& event)>;
+
+class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
+ public:
+  DownloadTask(std::string id, std::string url, std::string fileName, DownloadEventSink sink);
+  DownloadTask(const DownloadTask&) = delete;
+  DownloadTask& operator=(const DownloadTask&) = delete;
+
+  // ---- Reads, from any thread ----
+  const std::string& id() const { return id_; }
+  std::string url() const;
+  std::string fileName() const;
+  TransferState state() const { return state_.load(); }
+  int statusCode() const { return statusCode_.load(); }
+  std::int64_t range() const { return range_.load(); }
+  std::int64_t dataLength() const { return dataLength_.load(); }
+  std::int64_t receivedLength() const { return receivedLength_.load(); }
+  bool supportRange() const { return supportRange_.load(); }
+  bool working() const { return working_.load(); }
+  // From Start until the worker has finished: the task refuses a second start and keeps its
+  // url and file name.
+  bool busy() const { return busy_.load(); }
+  // Every response header line of the probes so far, each followed by "\r\n".
+  std::string ResponseHeaderText() const;
+
+  // ---- Script thread ----
+  // "url": a new value resets the task and posts "OnRedirect"; "fileName": the target. Other
+  // names, equal values and calls while busy change nothing.
+  void SetProperty(const std::string& name, const std::string& value);
+  // The earlier value of a name stays.
+  void SetRequestHeader(const std::string& name, const std::string& value);
+  // Lines "Name: value" separated by any run of CR and LF; the value begins two characters
+  // after the first colon. A line without a colon is skipped; a line that ends in its first
+  // colon throws std::invalid_argument after the lines before it were taken.
+  void SetHeaderText(const std::string& text);
+  void SetCookie(const std::string& text);
+  void SetMethod(const std::string& text);
+  void SetPostContent(const std::string& text);
+  // Starts the transfer on a worker thread of its own, which holds the task until it ends;
+  // false (and nothing done) while one runs.
+  bool Start();
+  // Makes a transfer in state 2 or 3 stop (state 6); does nothing in other states.
+  void Cancel();
+
+ private:
+  struct Request;  // what one run sends, copied when it begins
+  // How a run ended: silently (no handle), or in state_, which it may have changed.
+  struct Ending {
+    bool silent = false;
+    bool stateChanged = false;
+  };
+
+  void Run();
+  void Reset();
+  Request TakeRequest() const;
+  void Probe(const Request& request);
+  void ResolveTargetPath();
+  std::string ServerFileName() const;
+  // The request's handle with what the probe and the main request share; null when libcurl
+  // cannot make one.
+  CURL* NewHandle(const Request& request, curl_slist** headerList) const;
+  Ending PerformDownload(const Request& request);
+  void SetState(TransferState state);
+  void Post(const char* event, std::int64_t number = 0, std::string text = std::string());
+
+  static std::size_t OnHeaderLine(char* buffer, std::size_t size, std::size_t count, void* self);
+  static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
+  static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+
+  const std::string id_;
+  const DownloadEventSink sink_;
+
+  mutable std::mutex mutex_;  // guards the strings and maps below
+  std::string url_;
+  std::string fileName_;
+  std::vector<std::string> headerLines_;
+  std::map<std::string, std::string> requestHeaders_;
+  std::string cookie_;
+  std::string method_;
+  std::string postContent_;
+
+  std::atomic<TransferState> state_{kTransferIdle};
+  std::atomic<int> statusCode_{0};
+  std::atomic<std::int64_t> range_{0};
+  std::atomic<std::int64_t> dataLength_{0};
+  std::atomic<std::int64_t> receivedLength_{0};
+  std::atomic<bool> supportRange_{false};
+  std::atomic<bool> working_{false};
+  std::atomic<bool> cancelled_{false};
+  std::atomic<bool> busy_{false};
+
+  // Worker only.
+  std::FILE* fileStream_ = nullptr;
+  std::int64_t lastProgressMs_ = 0;
+};
+
+}  // namespace duvo3

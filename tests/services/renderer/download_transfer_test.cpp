@@ -1,0 +1,388 @@
+#include "services/renderer/download_transfer.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <regex>
+
+#include "lib/base/app_values.h"
+#include "lib/base/temp_folder.h"
+#include "lib/base/text.h"
+#include "services/support/transfer_server.h"
+
+namespace duvo3 {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Slurp;
+using testing::TempFolder;
+using testing::TransferServer;
+
+// The test server's resource: byte i is i % 251.
+std::string ResourceBytes(std::size_t from, std::size_t to) {
+  std::string bytes;
+  for (std::size_t i = from; i < to; ++i) bytes += static_cast<char>(i % 251);
+  return bytes;
+}
+
+std::string Escape(const std::string& text) {
+  char* escaped = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
+  std::string result = escaped;
+  curl_free(escaped);
+  return result;
+}
+
+class DownloadTaskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(g_main_context_acquire(g_main_context_default()));
+    ExeFolder() = folder_.path() + "/";
+    folder_.Write("contentType.properties", "application\tapplication/pdf\t.pdf\ntext\ttext/html\t.html,.htm\n");
+  }
+  void TearDown() override { g_main_context_release(g_main_context_default()); }
+
+  std::shared_ptr<DownloadTask> MakeTask(const std::string& url, const std::string& fileName) {
+    return std::make_shared<DownloadTask>("T1", url, fileName, [this](DownloadTask&, const DownloadEvent& event) {
+      events_.push_back(event);
+      if (onEvent_) onEvent_(event);
+    });
+  }
+
+  // Runs the script thread's loop until the task's transfer has ended (its final event came).
+  void RunToEnd() {
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!Ended() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+    ASSERT_TRUE(Ended()) << Names();
+  }
+
+  bool Ended() const {
+    for (const DownloadEvent& event : events_) {
+      if (event.name == kDownloadComplete || event.name == kDownloadError) return true;
+      if (event.name == kDownloadStateChange && event.number == kTransferStopped) return true;
+    }
+    return false;
+  }
+
+  // The events as "name(value)", a run of OnReceiveData as one entry.
+  std::string Names() const {
+    std::string text;
+    for (const DownloadEvent& event : events_) {
+      std::string entry = event.name;
+      if (event.name == kDownloadStateChange || event.name == kDownloadError) {
+        entry += "(" + std::to_string(event.number) + ")";
+      }
+      if (text.size() >= entry.size() + 1 && event.name == kDownloadReceiveData &&
+          text.compare(text.size() - entry.size() - 1, std::string::npos, entry + " ") == 0) {
+        continue;
+      }
+      text += entry + " ";
+    }
+    return text;
+  }
+
+  // The requests the server recorded, oldest first.
+  Json::Value Requests(const TransferServer& server) const { return ParseJsonText(server.Fetch("/log")); }
+
+  static std::vector<std::string> Headers(const Json::Value& request) {
+    std::vector<std::string> lines;
+    for (const Json::Value& pair : request["headers"]) lines.push_back(pair[0].asString() + ": " + pair[1].asString());
+    return lines;
+  }
+
+  TempFolder folder_;
+  testing::ValueGuard<std::string> exeFolder_{ExeFolder()};
+  std::vector<DownloadEvent> events_;
+  std::function<void(const DownloadEvent&)> onEvent_;
+};
+
+TEST_F(DownloadTaskTest, EventsComeInTheirOrderAndTheBodyLandsInTheFile) {
+  TransferServer server;
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string events;
+    int status;
+    std::string file;  // what the file holds at the end
+  } cases[] = {
+      {"success", server.Url("/file?size=300000&chunk=30000&delay=60"),
+       "OnStateChange(2) OnStateChange(3) OnReceiveData OnStateChange(4) OnComplete ", 200,
+       ResourceBytes(0, 300000)},
+      {"not found: the error page is kept", server.Url("/file?size=50&status=404"),
+       "OnStateChange(2) OnStateChange(3) OnReceiveData OnStateChange(5) OnError(404) ", 404,
+       ResourceBytes(0, 50)},
+      {"refused port: nothing answered", "http://127.0.0.1:1/x.bin", "OnStateChange(5) OnError(0) ", 0, ""},
+      {"empty resource: no body state", server.Url("/file?size=0"),
+       "OnStateChange(2) OnStateChange(4) OnComplete ", 200, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events_.clear();
+    const std::string target = folder_ / (std::string(c.name).substr(0, 3) + ".bin");
+    auto task = MakeTask(c.url, target);
+    ASSERT_TRUE(task->Start());
+    RunToEnd();
+    EXPECT_EQ(Names(), c.events);
+    EXPECT_EQ(task->statusCode(), c.status);
+    EXPECT_EQ(Slurp(target), c.file);
+    EXPECT_EQ(task->receivedLength(), static_cast<std::int64_t>(c.file.size()));
+    EXPECT_FALSE(task->working());
+    // The last OnReceiveData shows the whole length.
+    for (auto it = events_.rbegin(); it != events_.rend(); ++it) {
+      if (it->name == kDownloadReceiveData) {
+        EXPECT_EQ(it->number, static_cast<std::int64_t>(c.file.size()));
+        break;
+      }
+    }
+  }
+}
+
+TEST_F(DownloadTaskTest, AFolderTargetTakesASafeServerName) {
+  TransferServer server;
+  const std::string guid = "[0-9A-F]{12}[0-9a-f]{4}[0-9A-F]{16}";
+  struct Case {
+    std::string query;
+    std::string name;  // a regular expression for the file's name inside the folder
+  } cases[] = {
+      {"disposition=" + Escape("attachment; filename=\"Report.PDF\""), "report\\.pdf"},
+      {"type=application/pdf", guid + "\\.pdf"},
+      {"type=" + Escape("text/html; charset=utf-8"), guid + "\\.unknown"},
+      {"type=application/x-nothing", guid + "\\.unknown"},
+      {"type=application/pdf&disposition=" + Escape("inline; filename=\"a.txt\""), guid + "\\.pdf"},
+      {"disposition=" + Escape("attachment; filename=\"../../evil.txt\""), "evil\\.txt"},
+      {"disposition=" + Escape("attachment; filename=\"/etc/x.txt\""), "x\\.txt"},
+      {"disposition=" + Escape("attachment; filename=\"..\\..\\x.exe\""), "x\\.exe"},
+      {"type=application/pdf&disposition=" + Escape("attachment; filename=\"..\""), guid + "\\.pdf"},
+      {"type=application/pdf&disposition=" + Escape("attachment; filename=\"a/\""), guid + "\\.pdf"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    events_.clear();
+    const std::string downloads = folder_ / ("in" + std::to_string(++round));
+    auto task = MakeTask(server.Url("/file?size=10&" + c.query), downloads);
+    ASSERT_TRUE(task->Start());
+    RunToEnd();
+    EXPECT_EQ(task->state(), kTransferCompleted);
+    const std::string path = task->fileName();
+    ASSERT_EQ(path.rfind(downloads + "/", 0), 0u) << path;
+    EXPECT_TRUE(std::regex_match(path.substr(downloads.size() + 1), std::regex(c.name))) << path;
+    EXPECT_EQ(Slurp(path), ResourceBytes(0, 10));
+  }
+}
+
+TEST_F(DownloadTaskTest, ResumesOnlyWhenTheServerTakesRangesAndTheFileIsShort) {
+  TransferServer server;
+  struct Case {
+    const char* name;
+    const char* ranges;
+    std::size_t existing;
+    std::int64_t range;
+    const char* rangeHeader;  // empty: none sent
+    int status;
+  } cases[] = {
+      {"resumed", "1", 400, 400, "Range: bytes=400-", 206},
+      {"no ranges: truncated", "0", 400, 0, "", 200},
+      {"already whole: again in full", "1", 1000, 0, "", 200},
+      {"longer than the resource: again in full", "1", 1500, 0, "", 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events_.clear();
+    server.Fetch("/reset");
+    const std::string target = folder_ / "resume.bin";
+    folder_.Write("resume.bin", ResourceBytes(0, c.existing));
+    auto task = MakeTask(server.Url(std::string("/file?size=1000&ranges=") + c.ranges), target);
+    ASSERT_TRUE(task->Start());
+    RunToEnd();
+    EXPECT_EQ(task->state(), kTransferCompleted);
+    EXPECT_EQ(task->statusCode(), c.status);
+    EXPECT_EQ(task->range(), c.range);
+    EXPECT_EQ(task->supportRange(), std::string(c.ranges) == "1");
+    EXPECT_EQ(task->dataLength(), 1000);
+    EXPECT_EQ(task->receivedLength(), 1000);
+    EXPECT_EQ(Slurp(target), ResourceBytes(0, 1000));
+    Json::Value requests = Requests(server);
+    ASSERT_EQ(requests.size(), 2u);  // the probe and the download
+    std::vector<std::string> sent = Headers(requests[1]);
+    bool hasRange = false;
+    for (const std::string& line : sent) hasRange = hasRange || line.rfind("Range:", 0) == 0;
+    if (*c.rangeHeader) {
+      EXPECT_NE(std::find(sent.begin(), sent.end(), c.rangeHeader), sent.end());
+    } else {
+      EXPECT_FALSE(hasRange);
+    }
+  }
+}
+
+TEST_F(DownloadTaskTest, RequestHeadersAndCookieGoOutSortedAndAPostOnce) {
+  TransferServer server;
+  auto task = MakeTask(server.Url("/file?size=20"), folder_ / "post.bin");
+  task->SetRequestHeader("X-B", "2");
+  task->SetRequestHeader("X-B", "later value is dropped");
+  task->SetHeaderText("X-A: 1\r\n\r\nno colon here\nX-C:3");
+  EXPECT_THROW(task->SetHeaderText("X-D: 4\r\nX-E:"), std::invalid_argument);
+  task->SetCookie("k=v; other=w");
+  task->SetMethod("POST");
+  task->SetPostContent("a=1&b=2");
+  ASSERT_TRUE(task->Start());
+  RunToEnd();
+  EXPECT_EQ(task->state(), kTransferCompleted);
+  Json::Value requests = Requests(server);
+  ASSERT_EQ(requests.size(), 2u);
+  // The probe is a plain GET; the body goes out once, with the download.
+  EXPECT_EQ(requests[0]["method"].asString(), "GET");
+  EXPECT_EQ(requests[0]["bodyLength"].asInt(), 0);
+  EXPECT_EQ(requests[1]["method"].asString(), "POST");
+  EXPECT_EQ(requests[1]["body"].asString(), "a=1&b=2");
+  for (const Json::Value& request : requests) {
+    std::vector<std::string> extra;
+    for (const std::string& line : Headers(request)) {
+      if (line.rfind("X-", 0) == 0 || line.rfind("Cookie", 0) == 0) extra.push_back(line);
+    }
+    // "X-C:3" loses the character after its colon; a header with an empty value is one that
+    // libcurl leaves out.
+    EXPECT_EQ(extra, (std::vector<std::string>{"X-A: 1", "X-B: 2", "X-D: 4", "Cookie: k=v; other=w"}));
+  }
+}
+
+TEST_F(DownloadTaskTest, APostWithoutContentSendsAnEmptyBody) {
+  TransferServer server;
+  auto task = MakeTask(server.Url("/file?size=5"), folder_ / "empty-post.bin");
+  task->SetMethod("POST");
+  ASSERT_TRUE(task->Start());
+  RunToEnd();
+  EXPECT_EQ(task->state(), kTransferCompleted);
+  Json::Value requests = Requests(server);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1]["method"].asString(), "POST");
+  EXPECT_EQ(requests[1]["bodyLength"].asInt(), 0);
+}
+
+TEST_F(DownloadTaskTest, CancelStopsTheBodyEvenWhenTheServerStalls) {
+  TransferServer server;
+  struct Case {
+    const char* name;
+    const char* query;
+  } cases[] = {
+      {"slow body", "/file?size=2000000&chunk=20000&delay=50"},
+      {"stalled body", "/file?size=2000000&chunk=1000&stall=3000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events_.clear();
+    const std::string target = folder_ / "cancel.bin";
+    auto task = MakeTask(server.Url(c.query), target);
+    onEvent_ = [&](const DownloadEvent& event) {
+      if (event.name == kDownloadStateChange && event.number == kTransferTransferring) task->Cancel();
+    };
+    ASSERT_TRUE(task->Start());
+    auto begun = std::chrono::steady_clock::now();
+    RunToEnd();
+    onEvent_ = nullptr;
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, 8s);
+    EXPECT_EQ(task->state(), kTransferStopped);
+    EXPECT_EQ(Names().find("OnComplete"), std::string::npos);
+    EXPECT_EQ(Names().find("OnError"), std::string::npos);
+    // The part that came stays for a later resume.
+    const std::string kept = Slurp(target);
+    EXPECT_GT(kept.size(), 0u);
+    EXPECT_LT(kept.size(), 2000000u);
+    EXPECT_EQ(kept, ResourceBytes(0, kept.size()));
+  }
+}
+
+TEST_F(DownloadTaskTest, CancelBeforeTheHeadersDoesNothing) {
+  TransferServer server;
+  auto task = MakeTask(server.Url("/file?size=100"), folder_ / "c.bin");
+  task->Cancel();
+  ASSERT_TRUE(task->Start());
+  RunToEnd();
+  EXPECT_EQ(task->state(), kTransferCompleted);
+}
+
+TEST_F(DownloadTaskTest, AStartWhileRunningDoesNothingAndAfterwardsStartsAgain) {
+  TransferServer server;
+  const std::string target = folder_ / "twice.bin";
+  auto task = MakeTask(server.Url("/file?size=100000&chunk=10000&delay=30"), target);
+  ASSERT_TRUE(task->Start());
+  EXPECT_FALSE(task->Start());
+  task->SetProperty("url", server.Url("/file?size=7"));  // kept while running
+  task->SetProperty("fileName", folder_ / "elsewhere.bin");
+  RunToEnd();
+  EXPECT_EQ(task->state(), kTransferCompleted);
+  EXPECT_EQ(task->fileName(), target);
+  EXPECT_EQ(Slurp(target).size(), 100000u);
+  EXPECT_EQ(Requests(server).size(), 2u);
+  // Started again from its own OnComplete: the new probe's header lines join the old ones.
+  const std::string firstHeaders = task->ResponseHeaderText();
+  events_.clear();
+  ASSERT_TRUE(task->Start());
+  RunToEnd();
+  const std::string bothHeaders = task->ResponseHeaderText();
+  EXPECT_EQ(bothHeaders.rfind(firstHeaders, 0), 0u);
+  EXPECT_EQ(bothHeaders.substr(firstHeaders.size()).rfind("http/1.1200ok\r\n", 0), 0u);
+  EXPECT_EQ(bothHeaders.size() - firstHeaders.size(), firstHeaders.size());
+  EXPECT_EQ(Requests(server).size(), 4u);
+}
+
+TEST_F(DownloadTaskTest, ANewUrlResetsTheTaskAndRaisesRedirect) {
+  TransferServer server;
+  auto task = MakeTask(server.Url("/file?size=10"), folder_ / "r.bin");
+  ASSERT_TRUE(task->Start());
+  RunToEnd();
+  ASSERT_EQ(task->state(), kTransferCompleted);
+  events_.clear();
+  task->SetProperty("url", server.Url("/file?size=10"));  // the same: nothing
+  task->SetProperty("url", server.Url("/file?size=11"));
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (events_.empty() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0].name, kDownloadRedirect);
+  EXPECT_EQ(events_[0].text, server.Url("/file?size=11"));
+  EXPECT_EQ(task->state(), kTransferIdle);
+  EXPECT_EQ(task->statusCode(), 0);
+  EXPECT_EQ(task->receivedLength(), 0);
+  EXPECT_EQ(task->dataLength(), 0);
+}
+
+TEST_F(DownloadTaskTest, TransfersTakeTurnsThroughTheirLock) {
+  TransferServer server;
+  auto first = MakeTask(server.Url("/file?size=100000&chunk=10000&delay=80&n=1"), folder_ / "one.bin");
+  std::vector<DownloadEvent> secondEvents;
+  auto second = std::make_shared<DownloadTask>(
+      "T2", server.Url("/file?size=10&n=2"), folder_ / "two.bin",
+      [&](DownloadTask&, const DownloadEvent& event) { secondEvents.push_back(event); });
+  ASSERT_TRUE(first->Start());
+  // The first holds the lock once its probe's headers came.
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (events_.empty() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+  ASSERT_TRUE(second->Start());
+  RunToEnd();
+  while (second->busy() && std::chrono::steady_clock::now() < deadline + 10s) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(second->state(), kTransferCompleted);
+  std::vector<std::string> order;
+  for (const Json::Value& request : Requests(server)) order.push_back(request["path"].asString().substr(request["path"].asString().size() - 3));
+  EXPECT_EQ(order, (std::vector<std::string>{"n=1", "n=1", "n=2", "n=2"}));
+}
+
+TEST_F(DownloadTaskTest, AServerWithAnUntrustedCertificateIsRefusedUnlessTheSwitchSaysSo) {
+  ASSERT_TRUE(testing::MakeSelfSignedCertificate(folder_.path()));
+  TransferServer server(folder_ / "cert.pem", folder_ / "key.pem");
+  struct Case {
+    bool ignore;
+    TransferState state;
+  } cases[] = {{false, kTransferFailed}, {true, kTransferCompleted}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ignore);
+    events_.clear();
+    SetTransfersIgnoreCertificateErrors(c.ignore);
+    auto task = MakeTask(server.Url("/file?size=10", "https"), folder_ / "tls.bin");
+    ASSERT_TRUE(task->Start());
+    RunToEnd();
+    EXPECT_EQ(task->state(), c.state);
+  }
+  SetTransfersIgnoreCertificateErrors(false);
+}
+
+}  // namespace
+}  // namespace duvo3
