@@ -105,7 +105,9 @@ void CreateTransferTask(AppObject& app, CallFrame& frame) {
   if (frame.Count() == 2 && jsc_value_is_string(frame.Argument(0)) &&
       jsc_value_is_string(frame.Argument(1))) {
     const std::string path = frame.StringArgument(1);
-    if (!CreatePathOnDisk(path)) throw ScriptError(kIllegalFileName);
+    // An upload sends a file that is there: it makes nothing on disk.
+    const bool made = frame.call.name == "createUploadTask" ? CanOpenFile(path) : CreatePathOnDisk(path);
+    if (!made) throw ScriptError(kIllegalFileName);
     url = frame.StringArgument(0);
     fileName = path;
   }

@@ -11,6 +11,5 @@ ScriptCallResult TransferTaskObject<Derived, Kind>::TaskId(Derived& task, JSCCon
 }
 
 template class TransferTaskObject<DownloadTaskObject, ObjectKind::kDownloadTask>;
-template class TransferTaskObject<UploadTaskObject, ObjectKind::kUploadTask>;
 
 }  // namespace duvo3

@@ -56,11 +56,6 @@ class DownloadTaskObject : public TransferTaskObject<DownloadTaskObject, ObjectK
   std::shared_ptr<DownloadTask> task_;
 };
 
-class UploadTaskObject : public TransferTaskObject<UploadTaskObject, ObjectKind::kUploadTask> {
- public:
-  using TransferTaskObject::TransferTaskObject;
-};
-
 // The events of each kind of task, kept in the ListenerMap under (kind, task id, event).
 inline constexpr const char* kDownloadTaskEvents[] = {"OnStateChange", "OnReceiveData", "OnComplete",
                                                       "OnError", "OnRedirect"};

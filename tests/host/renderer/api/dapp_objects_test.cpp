@@ -256,8 +256,15 @@ TEST_F(DappTaskTest, TaskFileThatCannotBeMadeIsRefused) {
   EXPECT_EQ(page->Thrown("dapp.createUploadTask('http://x/', '" + folder + "/blocker/inside/f.txt')"),
             kIllegalFileName);
   EXPECT_EQ(page->Text("dapp.getAllUploadTask()"), "[]");
+  // An upload's source must be there already: a missing one makes neither task nor file.
+  EXPECT_EQ(page->Thrown("dapp.createUploadTask('http://x/up', '" + folder + "/up.txt')"),
+            kIllegalFileName);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/up.txt"));
+  EXPECT_EQ(page->Text("dapp.getAllUploadTask()"), "[]");
+  ASSERT_TRUE(WriteFileText(folder + "/up.txt", "x", "1"));
   page->Eval("var u = dapp.createUploadTask('http://x/up', '" + folder + "/up.txt')");
   EXPECT_EQ(page->Text("u === dapp.getUploadTask(u.id)"), "true");
+  EXPECT_EQ(app->uploadTaskObjects().Find(page->Text("u.id"))->fileName(), folder + "/up.txt");
 }
 
 TEST_F(DappTaskTest, RemovingATaskDropsItsListenersAndItsScriptObject) {
