@@ -27,8 +27,10 @@
     return calls;
   }
 
-  // The calls in a form that compares whole: a state change as "state N", a run of progress
+  // The calls in a form that compares whole: a state change as "state", a run of progress
   // calls as one "progress" (a value that falls shows itself), the others as name and value.
+  // A state change's value is the state when the page got it, which may be a later one than
+  // the change that raised it: statesFit judges the values.
   function shape(calls, progressEvent) {
     var out = [];
     var last = -1;
@@ -38,12 +40,29 @@
         else if (out[out.length - 1] !== 'progress') out.push('progress');
         last = call[1];
       } else if (call[0] === 'OnStateChange') {
-        out.push('state ' + call[1]);
+        out.push('state');
       } else {
         out.push(call.length > 1 && call[1] !== undefined ? call[0] + ' ' + call[1] : call[0]);
       }
     });
     return out;
+  }
+
+  // true when the states the page got, one per change, never fall, are each at least the state
+  // of their change (`changes`, in order) and the last is the last change's; else the states.
+  function statesFit(calls, changes) {
+    var states = calls.filter(function (call) { return call[0] === 'OnStateChange'; })
+                      .map(function (call) { return call[1]; });
+    var fit = states.length === changes.length && states.every(function (state, i) {
+      return state >= changes[i] && (i === 0 || state >= states[i - 1]);
+    }) && states[states.length - 1] === changes[changes.length - 1];
+    return fit ? true : states;
+  }
+
+  // The events of a run: their shape and their states.
+  function checkEvents(label, calls, progressEvent, expected, changes) {
+    report.check(label + ': its events in order', shape(calls, progressEvent), expected);
+    report.check(label + ': the states they give', statesFit(calls, changes), true);
   }
 
   function lastValue(calls, event) {
@@ -166,8 +185,8 @@
     var dt = dapp.createDownloadTask(file(SIZE, 'chunk=20000&delay=40'), DIR + '/order.bin');
     var calls = listen(dt, DT_EVENTS);
     run('download', dt, calls, function () {
-      report.check('download: its events in order', shape(calls, 'OnReceiveData'),
-                   ['state 2', 'state 3', 'progress', 'state 4', 'OnComplete']);
+      checkEvents('download', calls, 'OnReceiveData',
+                  ['state', 'state', 'progress', 'state', 'OnComplete'], [2, 3, 4]);
       report.check('download: the last progress is the whole length',
                    lastValue(calls, 'OnReceiveData'), SIZE);
       report.check('download: its members at the end', pick(dt, [
@@ -186,17 +205,18 @@
   function failures(next) {
     var rows = [
       ['a 404', file(3000, 'status=404'), DIR + '/missing.bin',
-       ['state 2', 'state 3', 'progress', 'state 5', 'OnError 404'], 404],
-      ['a refused port', 'http://127.0.0.1:9/none', DIR + '/refused.bin', ['state 5', 'OnError 0'], 0]
+       ['state', 'state', 'progress', 'state', 'OnError 404'], [2, 3, 5], 404],
+      ['a refused port', 'http://127.0.0.1:9/none', DIR + '/refused.bin',
+       ['state', 'OnError 0'], [5], 0]
     ];
     runSteps(rows.map(function (row) {
       return function (step) {
         var dt = dapp.createDownloadTask(row[1], row[2]);
         var calls = listen(dt, DT_EVENTS);
         run(row[0], dt, calls, function () {
-          report.check(row[0] + ': its events in order', shape(calls, 'OnReceiveData'), row[3]);
+          checkEvents(row[0], calls, 'OnReceiveData', row[3], row[4]);
           report.check(row[0] + ': its end', pick(dt, ['state', 'statusCode', 'working']),
-                       {state: 5, statusCode: row[4], working: false});
+                       {state: 5, statusCode: row[5], working: false});
           step();
         });
       };
@@ -247,7 +267,8 @@
         var partial = dt.receivedLength;
         report.check('cancel: its events', shape(calls, 'OnReceiveData').filter(function (item) {
           return item !== 'progress';
-        }), ['state 2', 'state 3', 'state 6']);
+        }), ['state', 'state', 'state']);
+        report.check('cancel: the states they give', statesFit(calls, [2, 3, 6]), true);
         report.check('cancel: part of the body came', partial > 0 && partial < big ? true : partial, true);
         calls.length = 0;
         var fast = file(big, 'ranges=1');
@@ -256,8 +277,8 @@
                      [calls, dt.state, dt.receivedLength], [[['OnRedirect', fast]], 0, 0]);
         calls.length = 0;
         run('resume', dt, calls, function () {
-          report.check('resume: its events in order', shape(calls, 'OnReceiveData'),
-                       ['state 2', 'state 3', 'progress', 'state 4', 'OnComplete']);
+          checkEvents('resume', calls, 'OnReceiveData',
+                      ['state', 'state', 'progress', 'state', 'OnComplete'], [2, 3, 4]);
           report.check('resume: it continued the file', pick(dt, [
             'state', 'statusCode', 'range', 'dataLength', 'receivedLength', 'supportRange']), {
             state: 4, statusCode: 206, range: partial, dataLength: big, receivedLength: big,
@@ -310,24 +331,24 @@
     ut.setRequestHeader('X-Upload', 'yes');
     ut.cookie = 'u=1';
     run('upload', ut, calls, function () {
-      report.check('upload: its events in order', shape(calls, 'OnSendData'),
-                   ['state 1', 'state 3', 'progress', 'state 4', 'OnComplete']);
+      checkEvents('upload', calls, 'OnSendData',
+                  ['state', 'state', 'progress', 'state', 'OnComplete'], [1, 3, 4]);
       report.check('upload: its members at the end', pick(ut, ['state', 'statusCode', 'working']),
                    {state: 4, statusCode: 200, working: false});
       report.check('upload: the whole request was sent', [
         ut.sentLength === ut.dataLength, ut.dataLength > SIZE, lastValue(calls, 'OnSendData') === ut.sentLength
       ], [true, true, true]);
       var rows = [
-        [201, ['state 1', 'state 3', 'progress', 'state 4', 'OnComplete']],
-        [204, ['state 1', 'state 3', 'progress', 'state 4', 'OnComplete']],
-        [500, ['state 1', 'state 3', 'state 5', 'OnError 500']]
+        [201, ['state', 'state', 'progress', 'state', 'OnComplete'], [1, 3, 4]],
+        [204, ['state', 'state', 'progress', 'state', 'OnComplete'], [1, 3, 4]],
+        [500, ['state', 'state', 'state', 'OnError 500'], [1, 3, 5]]
       ];
       runSteps(rows.map(function (row) {
         return function (step) {
           var task = dapp.createUploadTask(B + '/upload?status=' + row[0], DIR + '/named/report.pdf');
           var got = listen(task, UT_EVENTS);
           run('upload ' + row[0], task, got, function () {
-            report.check('upload ' + row[0] + ': its events in order', shape(got, 'OnSendData'), row[1]);
+            checkEvents('upload ' + row[0], got, 'OnSendData', row[1], row[2]);
             report.check('upload ' + row[0] + ': its status', task.statusCode, row[0]);
             step();
           });
@@ -360,10 +381,12 @@
     next();
   }
 
-  // Each step reports what it met; a step that throws, or an error nobody caught, is a failed
-  // check, and the page closes its report even when a step never ended.
+  // Each step reports what it met. A step that throws, or an error nobody caught while it
+  // waits, is a failed check and the next step begins; the page closes its report even when a
+  // step never ended.
   var steps = [members, download, failures, naming, resume, stalled, post, upload, lists];
   var ran = [];
+  var advance = null;
   var closed = false;
   function close() {
     if (closed) return;
@@ -373,18 +396,25 @@
   }
   window.addEventListener('error', function (event) {
     report.check('an error nobody caught', event.message, null);
+    if (advance) advance();
   });
   setTimeout(close, 100000);
   runSteps(steps.map(function (step) {
     return function (next) {
+      var left = false;
+      advance = function () {
+        if (left) return;
+        left = true;
+        next();
+      };
       try {
         step(function () {
-          ran.push(step.name);
-          next();
+          if (!left) ran.push(step.name);
+          advance();
         });
       } catch (e) {
         report.check(step.name + ': it ran', String(e), null);
-        next();
+        advance();
       }
     };
   }), close);
