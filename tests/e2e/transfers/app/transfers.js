@@ -294,9 +294,10 @@
   function stalled(next) {
     var dt = dapp.createDownloadTask(file(100000, 'stall=5000'), DIR + '/stalled.bin');
     var calls = listen(dt, DT_EVENTS);
-    dt.start();
-    until(function () { return dt.state === 3; }, 20, function () {
-      dt.cancel();
+    report.check('stalled: start gives true', dt.start(), true);
+    // Cancelled once all that the server sends has come: nothing more will.
+    until(function () { return dt.receivedLength === 5000; }, 20, function () {
+      report.check('stalled: cancel gives true', dt.cancel(), true);
       until(function () { return dt.state === 6 && dt.working === false; }, 10, function () {
         report.check('stalled: cancel ends it', pick(dt, ['state', 'working', 'receivedLength']),
                      {state: 6, working: false, receivedLength: 5000});
