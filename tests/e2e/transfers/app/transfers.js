@@ -273,18 +273,22 @@
         calls.length = 0;
         var fast = file(big, 'ranges=1');
         dt.url = fast;
-        report.check('resume: a new url is announced and resets the task',
-                     [calls, dt.state, dt.receivedLength], [[['OnRedirect', fast]], 0, 0]);
-        calls.length = 0;
-        run('resume', dt, calls, function () {
-          checkEvents('resume', calls, 'OnReceiveData',
-                      ['state', 'state', 'progress', 'state', 'OnComplete'], [2, 3, 4]);
-          report.check('resume: it continued the file', pick(dt, [
-            'state', 'statusCode', 'range', 'dataLength', 'receivedLength', 'supportRange']), {
-            state: 4, statusCode: 206, range: partial, dataLength: big, receivedLength: big,
-            supportRange: true});
-          console.log('note transfers: resumed from ' + partial);
-          next();
+        report.check('resume: a new url resets the task', pick(dt, ['state', 'receivedLength', 'url']),
+                     {state: 0, receivedLength: 0, url: fast});
+        // The event comes to the page after the write.
+        until(function () { return calls.length > 0; }, 10, function () {
+          report.check('resume: the new url is announced', calls, [['OnRedirect', fast]]);
+          calls.length = 0;
+          run('resume', dt, calls, function () {
+            checkEvents('resume', calls, 'OnReceiveData',
+                        ['state', 'state', 'progress', 'state', 'OnComplete'], [2, 3, 4]);
+            report.check('resume: it continued the file', pick(dt, [
+              'state', 'statusCode', 'range', 'dataLength', 'receivedLength', 'supportRange']), {
+              state: 4, statusCode: 206, range: partial, dataLength: big, receivedLength: big,
+              supportRange: true});
+            console.log('note transfers: resumed from ' + partial);
+            next();
+          });
         });
       });
     });
