@@ -57,15 +57,17 @@ def host_round(work, url, downloads, size):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         deadline = time.time() + 60 + downloads * 30
-        while time.time() < deadline and host.poll() is None:
+        while True:
+            # (Read before the host's end is looked at: the page closes it once it is done.)
+            ended = host.poll() is not None
             text = open(log).read() if os.path.exists(log) else ""
             if "BENCH-FAILED" in text:
                 raise RuntimeError("a download failed: " + text.split("BENCH-FAILED", 1)[1][:40])
             if "BENCH-DONE" in text:
                 break
+            if ended or time.time() > deadline:
+                raise RuntimeError("the host's page did not finish its downloads")
             time.sleep(0.2)
-        else:
-            raise RuntimeError("the host's page did not finish its downloads")
     finally:
         # The page closes the application when it is done; a host still there is stopped.
         try:
