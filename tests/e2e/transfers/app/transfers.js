@@ -29,8 +29,6 @@
 
   // The calls in a form that compares whole: a state change as "state", a run of progress
   // calls as one "progress" (a value that falls shows itself), the others as name and value.
-  // A state change's value is the state when the page got it, which may be a later one than
-  // the change that raised it: statesFit judges the values.
   function shape(calls, progressEvent) {
     var out = [];
     var last = -1;
@@ -48,21 +46,17 @@
     return out;
   }
 
-  // true when the states the page got, one per change, never fall, are each at least the state
-  // of their change (`changes`, in order) and the last is the last change's; else the states.
-  function statesFit(calls, changes) {
-    var states = calls.filter(function (call) { return call[0] === 'OnStateChange'; })
-                      .map(function (call) { return call[1]; });
-    var fit = states.length === changes.length && states.every(function (state, i) {
-      return state >= changes[i] && (i === 0 || state >= states[i - 1]);
-    }) && states[states.length - 1] === changes[changes.length - 1];
-    return fit ? true : states;
+  // The states that the state changes gave, in order: each event carries the state of its
+  // change, even when the page gets it after a later one.
+  function statesOf(calls) {
+    return calls.filter(function (call) { return call[0] === 'OnStateChange'; })
+                .map(function (call) { return call[1]; });
   }
 
   // The events of a run: their shape and their states.
   function checkEvents(label, calls, progressEvent, expected, changes) {
     report.check(label + ': its events in order', shape(calls, progressEvent), expected);
-    report.check(label + ': the states they give', statesFit(calls, changes), true);
+    report.check(label + ': the states they give', statesOf(calls), changes);
   }
 
   function lastValue(calls, event) {
@@ -268,7 +262,7 @@
         report.check('cancel: its events', shape(calls, 'OnReceiveData').filter(function (item) {
           return item !== 'progress';
         }), ['state', 'state', 'state']);
-        report.check('cancel: the states they give', statesFit(calls, [2, 3, 6]), true);
+        report.check('cancel: the states they give', statesOf(calls), [2, 3, 6]);
         report.check('cancel: part of the body came', partial > 0 && partial < big ? true : partial, true);
         calls.length = 0;
         var fast = file(big, 'ranges=1');
