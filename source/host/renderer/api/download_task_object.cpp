@@ -2,12 +2,14 @@
 // and the delivery of the task's events to the listener of each event.
 #include <jsc/jsc.h>
 
+#include <functional>
+
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/listener_map.h"
 #include "host/renderer/api/script_error.h"
+#include "host/renderer/api/transfer_task_members.h"
 #include "host/renderer/api/transfer_task_object.h"
 #include "lib/base/files.h"
-#include "lib/script/script_exception_scope.h"
 #include "lib/script/script_value.h"
 
 namespace duvo3 {
@@ -15,7 +17,7 @@ namespace duvo3 {
 namespace {
 
 using Task = DownloadTaskObject;
-using A = ArgType;
+using Members = TransferTaskMembers<DownloadTaskObject>;
 
 constexpr const char* kFailedToGetDownloadTask = "failed to get downloadTask.";
 constexpr const char* kSetDownloadTaskError = "set downloadTask property error.";
@@ -58,62 +60,33 @@ std::optional<std::string> SetText(Task& task, JSCContext*, const std::string&, 
   return std::nullopt;
 }
 
-ScriptCallResult True(const ScriptCall& call) {
-  return Answer(GRef<JSCValue>(jsc_value_new_boolean(call.context, TRUE)));
-}
-
-std::string StringArgument(const ScriptCall& call, std::size_t index) {
-  return ScriptStringToUtf8(call.arguments[index]);
-}
-
 ScriptCallResult Start(Task& task, const ScriptCall& call) {
   if (task.url().empty() || task.fileName().empty()) throw ScriptError(kNoUrlOrFileName);
   // A start while the task runs is refused by the task itself and changes nothing.
   task.task().Start();
-  return True(call);
-}
-
-ScriptCallResult Cancel(Task& task, const ScriptCall& call) {
-  task.task().Cancel();
-  return True(call);
-}
-
-ScriptCallResult SetRequestHeader(Task& task, const ScriptCall& call) {
-  task.task().SetRequestHeader(StringArgument(call, 0), StringArgument(call, 1));
-  return True(call);
-}
-
-ScriptCallResult AddListener(Task& task, const ScriptCall& call) {
-  ScriptListeners().Set({ObjectKind::kDownloadTask, task.taskId(), StringArgument(call, 0)},
-                        GRef<JSCValue>::Retain(call.arguments[1]));
-  return True(call);
-}
-
-ScriptCallResult RemoveListener(Task& task, const ScriptCall& call) {
-  ScriptListeners().Erase({ObjectKind::kDownloadTask, task.taskId(), StringArgument(call, 0)});
-  return True(call);
+  return Members::True(call.context);
 }
 
 // Calls the listener of the event, in the context it was made in, with the task's script object
 // and the event's value. A task that was removed, or an event without a listener, calls nothing.
 void DeliverDownloadEvent(DownloadTask& task, const DownloadEvent& event) {
-  GRef<JSCValue> function = ScriptListeners().Find({ObjectKind::kDownloadTask, task.id(), event.name});
-  AppObject* app = AppObjectInstance();
-  if (!function || app == nullptr) return;
-  std::shared_ptr<DownloadTaskObject> wrapper = app->downloadTaskObjects().Find(task.id());
-  if (!wrapper) return;
-  JSCContext* context = jsc_value_get_context(function.get());
-  ScriptExceptionScope scope(context);  // what the listener throws is the page's own business
-  std::vector<GRef<JSCValue>> arguments;
-  arguments.push_back(wrapper->MakeV8Object(context));
+  const std::string id = task.id();
+  std::function<GRef<JSCValue>(JSCContext*)> second;
   if (event.name == kDownloadRedirect) {
-    arguments.push_back(NewScriptString(context, event.text));
+    second = [url = event.text](JSCContext* context) { return NewScriptString(context, url); };
   } else if (event.name != kDownloadComplete) {
-    arguments.push_back(GRef<JSCValue>(jsc_value_new_number(context, static_cast<double>(event.number))));
+    second = [number = event.number](JSCContext* context) {
+      return GRef<JSCValue>(jsc_value_new_number(context, static_cast<double>(number)));
+    };
   }
-  std::vector<JSCValue*> raw;
-  for (const GRef<JSCValue>& argument : arguments) raw.push_back(argument.get());
-  GRef<JSCValue> ignored(jsc_value_function_callv(function.get(), static_cast<guint>(raw.size()), raw.data()));
+  CallTaskListener(
+      {ObjectKind::kDownloadTask, id, event.name},
+      [id](JSCContext* context) {
+        AppObject* app = AppObjectInstance();
+        std::shared_ptr<DownloadTaskObject> object = app ? app->downloadTaskObjects().Find(id) : nullptr;
+        return object ? object->MakeV8Object(context) : GRef<JSCValue>();
+      },
+      second);
 }
 
 }  // namespace
@@ -147,13 +120,7 @@ const ScriptObjectKind<DownloadTaskObject>& DownloadTaskObject::ScriptKind() {
         {"postContent", nullptr, &SetText<&DownloadTask::SetPostContent>},
     };
     made.properties.insert(made.properties.end(), members.begin(), members.end());
-    made.methods = {
-        {"start", ArgCheck::None(), &Start},
-        {"cancel", ArgCheck::None(), &Cancel},
-        {"setRequestHeader", ArgCheck::Exactly({A::kString, A::kString}), &SetRequestHeader},
-        {"addListener", ArgCheck::Exactly({A::kString, A::kFunction}), &AddListener},
-        {"removeListener", ArgCheck::Exactly({A::kString}), &RemoveListener},
-    };
+    made.methods = Members::Methods(&Start);
     return made;
   }();
   return kind;
