@@ -52,6 +52,52 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+// The notifications the mock service was asked to show, in order.
+struct Notified {
+  std::string icon;
+  std::string summary;
+  std::string body;
+  std::int32_t timeout = 0;
+  bool hasDefault = false;  // the "default" action: a click on the notification
+};
+
+std::vector<Notified> NotifyCalls(GDBusConnection* bus) {
+  std::vector<Notified> shown;
+  GVariant* calls = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+      "org.freedesktop.DBus.Mock", "GetCalls", nullptr, G_VARIANT_TYPE("(a(tsav))"),
+      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  if (calls == nullptr) return shown;
+  GVariantIter* iter = nullptr;
+  g_variant_get(calls, "(a(tsav))", &iter);
+  guint64 stamp = 0;
+  const char* method = nullptr;
+  GVariantIter* args = nullptr;
+  while (g_variant_iter_next(iter, "(t&sav)", &stamp, &method, &args)) {
+    std::vector<GVariant*> values;
+    for (GVariant* value; (value = g_variant_iter_next_value(args)) != nullptr;) {
+      values.push_back(g_variant_get_variant(value));
+      g_variant_unref(value);
+    }
+    if (std::string(method) == "Notify" && values.size() == 8) {
+      Notified notified;
+      notified.icon = g_variant_get_string(values[2], nullptr);
+      notified.summary = g_variant_get_string(values[3], nullptr);
+      notified.body = g_variant_get_string(values[4], nullptr);
+      const gchar** actions = g_variant_get_strv(values[5], nullptr);
+      for (const gchar** a = actions; *a; ++a) notified.hasDefault |= std::string(*a) == "default";
+      g_free(actions);
+      notified.timeout = g_variant_get_int32(values[7]);
+      shown.push_back(notified);
+    }
+    for (GVariant* value : values) g_variant_unref(value);
+    g_variant_iter_free(args);
+  }
+  g_variant_iter_free(iter);
+  g_variant_unref(calls);
+  return shown;
+}
+
 class TrayBackendGtkTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -180,53 +226,33 @@ TEST_F(TrayBackendGtkTest, ABalloonIsANotificationAndItsClickReachesTheTray) {
   GRef<GDBusConnection> bus = StartNotificationService();
   ASSERT_TRUE(bus);
   backend_ = MakeBackend();
-  EXPECT_TRUE(backend_->ShowBalloon(TrayBalloon{"the text", "the title", 12000, 2}));
-
-  GVariant* calls = g_dbus_connection_call_sync(
-      bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-      "org.freedesktop.DBus.Mock", "GetCalls", nullptr, G_VARIANT_TYPE("(a(tsav))"),
-      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-  ASSERT_NE(calls, nullptr);
-  std::string summary, body, icon;
-  std::int32_t timeout = 0;
-  bool hasDefault = false;
-  GVariantIter* iter = nullptr;
-  g_variant_get(calls, "(a(tsav))", &iter);
-  guint64 stamp = 0;
-  const char* method = nullptr;
-  GVariantIter* args = nullptr;
-  while (g_variant_iter_next(iter, "(t&sav)", &stamp, &method, &args)) {
-    if (std::string(method) == "Notify") {
-      std::vector<GVariant*> values;
-      for (GVariant* value; (value = g_variant_iter_next_value(args)) != nullptr;) {
-        values.push_back(g_variant_get_variant(value));
-        g_variant_unref(value);
-      }
-      if (values.size() == 8) {
-        icon = g_variant_get_string(values[2], nullptr);
-        summary = g_variant_get_string(values[3], nullptr);
-        body = g_variant_get_string(values[4], nullptr);
-        const gchar** actions = g_variant_get_strv(values[5], nullptr);
-        for (const gchar** a = actions; *a; ++a) hasDefault |= std::string(*a) == "default";
-        g_free(actions);
-        timeout = g_variant_get_int32(values[7]);
-      }
-      for (GVariant* value : values) g_variant_unref(value);
-    }
-    g_variant_iter_free(args);
+  struct Case {
+    TrayBalloon balloon;
+    Notified want;
+  };
+  const Case cases[] = {
+      {{"the text", "the title", 12000, 2}, {"dialog-warning", "the title", "the text", 12000, true}},
+      {{"the text", "", 10000, 0}, {"", "the text", "", 10000, true}},  // a summary is needed
+      {{"t", "e", 30000, 3}, {"dialog-error", "e", "t", 30000, true}},
+      {{"t", "i", 10000, 1}, {"dialog-information", "i", "t", 10000, true}},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(backend_->ShowBalloon(c.balloon));
+  const std::vector<Notified> shown = NotifyCalls(bus.get());
+  ASSERT_EQ(shown.size(), std::size(cases));
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(shown[i].icon, cases[i].want.icon);
+    EXPECT_EQ(shown[i].summary, cases[i].want.summary);
+    EXPECT_EQ(shown[i].body, cases[i].want.body);
+    EXPECT_EQ(shown[i].timeout, cases[i].want.timeout);
+    EXPECT_TRUE(shown[i].hasDefault);
   }
-  g_variant_iter_free(iter);
-  g_variant_unref(calls);
-  EXPECT_EQ(summary, "the title");
-  EXPECT_EQ(body, "the text");
-  EXPECT_EQ(icon, "dialog-warning");
-  EXPECT_EQ(timeout, 12000);
-  EXPECT_TRUE(hasDefault);
 
   // The user clicks the notification.
   GVariantBuilder signalArgs;
   g_variant_builder_init(&signalArgs, G_VARIANT_TYPE("av"));
-  g_variant_builder_add(&signalArgs, "v", g_variant_new_uint32(1));
+  // The last notification shown has the mock's last id.
+  g_variant_builder_add(&signalArgs, "v", g_variant_new_uint32(std::size(cases)));
   g_variant_builder_add(&signalArgs, "v", g_variant_new_string("default"));
   GVariant* emitted = g_dbus_connection_call_sync(
       bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
