@@ -24,6 +24,11 @@ bool ArgumentFlag(const ObjectMessage& message, Json::ArrayIndex n) {
   return item.isBool() ? item.asBool() : (item.isNumeric() && item.asDouble() != 0);
 }
 
+int ArgumentInt(const ObjectMessage& message, Json::ArrayIndex n) {
+  const Json::Value& item = message.Argument(n);
+  return item.isInt() ? item.asInt() : 0;
+}
+
 std::uint64_t ArgumentFrameId(const ObjectMessage& message, Json::ArrayIndex n) {
   const Json::Value& item = message.Argument(n);
   return item.isUInt64() ? item.asUInt64() : 0;

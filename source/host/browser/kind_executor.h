@@ -77,6 +77,8 @@ void FileAnswer(const MessageSource& source, const ObjectMessage& message, const
 // the type where the item is missing or of another kind; a flag is also a non-zero number.
 std::string ArgumentText(const ObjectMessage& message, Json::ArrayIndex n);
 bool ArgumentFlag(const ObjectMessage& message, Json::ArrayIndex n);
+// A 32-bit integer; 0 for anything else.
+int ArgumentInt(const ObjectMessage& message, Json::ArrayIndex n);
 std::uint64_t ArgumentFrameId(const ObjectMessage& message, Json::ArrayIndex n);
 
 // The frame an "ExecuteJavaScript" message names, from its own arguments: script, main frame

@@ -2,7 +2,7 @@
 
 #include "host/renderer/api/app_object.h"
 #include "windows/renderer/page_host.h"
-#include "host/renderer/api/tray_object.h"
+#include "services/renderer/tray_object.h"
 #include "windows/renderer/win_host.h"
 
 namespace duvo3 {

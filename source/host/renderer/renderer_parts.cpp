@@ -3,6 +3,7 @@
 #include "host/renderer/events/app_event_dispatcher.h"
 #include "host/renderer/events/console_forwarder.h"
 #include "host/renderer/process_app.h"
+#include "services/renderer/tray_event_dispatcher.h"
 #include "system/renderer/system_object.h"
 #include "windows/renderer/win_renderer_parts.h"
 
@@ -21,6 +22,8 @@ void RegisterRendererParts() {
   // The windows' and the pages' messages.
   RegisterWinMessages();
   RegisterPageMessages();
+  // The trays' events.
+  RegisterTrayMessages();
   // Every page's console messages and extra request headers.
   WatchNewPages();
 }

@@ -23,7 +23,7 @@
 #include "host/renderer/api/text_file_object.h"
 #include "host/renderer/api/transfer_task_object.h"
 #include "host/renderer/api/upload_task_object.h"
-#include "host/renderer/api/tray_object.h"
+#include "services/renderer/tray_object.h"
 #include "windows/renderer/win_host.h"
 #include "host/renderer/api/xls_object.h"
 

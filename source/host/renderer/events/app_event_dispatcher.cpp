@@ -102,6 +102,26 @@ std::vector<GRef<JSCValue>> EventListenerArguments(JSCContext* context, const Ev
   return arguments;
 }
 
+ListenerCallOutcome CallListener(JSCValue* listener, const ListenerArgumentMaker& makeArguments,
+                                 const EventEnvironment& environment, const std::string& where) {
+  // The listener's own context: it is alive while the map holds the function, and it is one
+  // that was given the object, which a page navigated to since may not be.
+  GRef<JSCContext> context = GRef<JSCContext>::Retain(jsc_value_get_context(listener));
+  ScriptExceptionScope scope(context.get());
+  // The receiver first: the engine's plain call would make the global object `this`, and
+  // the listener is called without one.
+  std::vector<GRef<JSCValue>> arguments;
+  arguments.emplace_back(jsc_value_new_undefined(context.get()));
+  for (auto& argument : makeArguments(context.get())) arguments.push_back(std::move(argument));
+  std::vector<JSCValue*> raw;
+  for (const auto& argument : arguments) raw.push_back(argument.get());
+  ListenerCallOutcome outcome;
+  outcome.result.reset(jsc_value_object_invoke_methodv(listener, "call", static_cast<guint>(raw.size()), raw.data()));
+  outcome.threw = scope.Failed();
+  if (outcome.threw) LogFailure(environment, where, scope.TakeMessage());
+  return outcome;
+}
+
 bool DispatchEventCallback(int browserId, const ObjectMessage& message,
                            const EventEnvironment& environment, const EventKindRules& rules) {
   const std::string& name = message.name;
@@ -118,28 +138,21 @@ bool DispatchEventCallback(int browserId, const ObjectMessage& message,
                                        : ScriptObjectKey(address->name, address->winName);
     GRef<JSCValue> listener = environment.listeners->Find({address->kind, objectName, event});
     if (!listener || !jsc_value_is_function(listener.get())) return false;
-    // The listener's own context: it is alive while the map holds the function, and it is one
-    // that was given the object, which a page navigated to since may not be.
-    GRef<JSCContext> context = GRef<JSCContext>::Retain(jsc_value_get_context(listener.get()));
-    ScriptExceptionScope scope(context.get());
-    std::vector<GRef<JSCValue>> values = EventListenerArguments(context.get(), *schema, message, browserId);
-    AddItemsObjects(context.get(), *schema, message, rules.itemsObjects, values);
-    // The receiver first: the engine's plain call would make the global object `this`, and
-    // the listener is called without one.
-    std::vector<GRef<JSCValue>> arguments;
-    arguments.emplace_back(jsc_value_new_undefined(context.get()));
-    GRef<JSCValue> object = environment.makeObject ? environment.makeObject(context.get(), *address)
-                                                   : GRef<JSCValue>();
-    arguments.push_back(object ? object : GRef<JSCValue>(jsc_value_new_undefined(context.get())));
-    for (auto& value : values) arguments.push_back(std::move(value));
-    std::vector<JSCValue*> raw;
-    for (const auto& argument : arguments) raw.push_back(argument.get());
-    GRef<JSCValue> result(jsc_value_object_invoke_methodv(listener.get(), "call",
-                                                          static_cast<guint>(raw.size()), raw.data()));
-    const bool threw = scope.Failed();
-    if (threw) LogFailure(environment, name, scope.TakeMessage());
+    ListenerCallOutcome outcome = CallListener(
+        listener.get(),
+        [&](JSCContext* context) {
+          std::vector<GRef<JSCValue>> arguments;
+          GRef<JSCValue> object = environment.makeObject ? environment.makeObject(context, *address)
+                                                         : GRef<JSCValue>();
+          arguments.push_back(object ? object : GRef<JSCValue>(jsc_value_new_undefined(context)));
+          std::vector<GRef<JSCValue>> values = EventListenerArguments(context, *schema, message, browserId);
+          AddItemsObjects(context, *schema, message, rules.itemsObjects, values);
+          for (auto& value : values) arguments.push_back(std::move(value));
+          return arguments;
+        },
+        environment, name);
     if (rules.onResult != nullptr) {
-      rules.onResult(environment, browserId, message, threw ? nullptr : result.get());
+      rules.onResult(environment, browserId, message, outcome.threw ? nullptr : outcome.result.get());
     }
     return true;
   } catch (const std::exception& error) {

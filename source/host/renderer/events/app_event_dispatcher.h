@@ -68,6 +68,20 @@ struct EventKindRules {
 std::vector<GRef<JSCValue>> EventListenerArguments(JSCContext* context, const EventSchema& schema,
                                                    const ObjectMessage& message, int browserId);
 
+// What a listener's call gave: its result (null when it threw) and whether it threw.
+struct ListenerCallOutcome {
+  GRef<JSCValue> result;
+  bool threw = false;
+};
+// The listener's arguments, made in the listener's own context.
+using ListenerArgumentMaker = std::function<std::vector<GRef<JSCValue>>(JSCContext*)>;
+
+// Calls `listener` in its own context (the one whose script registered it) without a receiver
+// (`this` unset), with the arguments `makeArguments` makes there. A listener that throws is
+// written to the environment's log under `where`. What `makeArguments` throws passes on.
+ListenerCallOutcome CallListener(JSCValue* listener, const ListenerArgumentMaker& makeArguments,
+                                 const EventEnvironment& environment, const std::string& where);
+
 // Delivers one "Callback_" message of any kind that came through `browserId` by the kind's
 // rules, without a receiver (`this` unset). True when a listener ran (whether or not it
 // threw). The listener runs in its own context, the one whose script registered it. Never

@@ -6,6 +6,7 @@
 #include <jsc/jsc.h>
 #include <json/json.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "host/common/app_registry.h"
+#include "host/common/call_semaphore.h"
 #include "host/common/local_transports.h"
 #include "host/common/peer_messaging.h"
+#include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
 #include "host/common/shared_state_fixture.h"
 #include "host/renderer/api/app_object.h"
@@ -59,6 +62,39 @@ class TestPage {
  private:
   GRef<JSCContext> context_;
 };
+
+// A browser process that records every message in `sent` and releases each waiting call at
+// once, as the router would, after filing {"data": answer(message)} where the caller looks
+// when that answer is not null.
+inline std::shared_ptr<PeerTransport> AnsweringTransport(
+    std::vector<PeerDelivery>& sent, std::function<Json::Value(const ObjectMessage&)> answer) {
+  return std::make_shared<DirectTransport>([&sent, answer](const PeerDelivery& delivery) {
+    sent.push_back(delivery);
+    const ObjectMessage& message = delivery.message;
+    const std::optional<ObjectAddress> address = message.Address();
+    if (!message.Waits() || !address) return;
+    const Json::Value data = answer(message);
+    if (!data.isNull()) {
+      Json::Value value(Json::objectValue);
+      value["data"] = data;
+      ReplyStorePut(ReplyKey(ReplyBaseKey(*address, message.name), delivery.browserId, message.sequence), value);
+    }
+    ReleaseCallSemaphore(delivery.browserId, message.sequence);
+  });
+}
+
+// A call and the text it throws.
+struct ThrownCase {
+  const char* call;
+  const char* thrown;
+};
+
+inline void ExpectThrown(TestPage& page, const std::vector<ThrownCase>& cases) {
+  for (const ThrownCase& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(page.Thrown(c.call), c.thrown);
+  }
+}
 
 // The application as the host's start-up records it.
 inline Json::Value SampleAppRecord() {

@@ -1,0 +1,14 @@
+// The real tray back-end: a GtkStatusIcon in the X11 system tray (hidden stands for "not
+// visible"), a GtkMenu opened at the pointer, icon files through gdk-pixbuf (ICO included),
+// a GLib timer, and balloons as desktop notifications through libnotify.
+#pragma once
+
+#include <memory>
+
+#include "services/browser/tray_action.h"
+
+namespace duvo3 {
+
+std::unique_ptr<TrayBackend> MakeGtkTrayBackend();
+
+}  // namespace duvo3

@@ -1,0 +1,152 @@
+#include "services/browser/tray_executor.h"
+
+#include <stdexcept>
+
+#include "host/browser/browser_client.h"
+#include "host/browser/main_window.h"
+#include "host/common/app_registry.h"
+#include "host/common/shared_state.h"
+#include "lib/base/text.h"
+#include "services/common/tray_protocol.h"
+
+namespace duvo3 {
+
+namespace {
+
+using Row = ExecutorRow<TrayAction>;
+
+void Show(TrayAction& tray, const MessageSource&, const ObjectMessage&) { tray.Show(); }
+void Hide(TrayAction& tray, const MessageSource&, const ObjectMessage&) { tray.Hide(); }
+void Stop(TrayAction& tray, const MessageSource&, const ObjectMessage&) { tray.Stop(); }
+
+void AddIcon(TrayAction& tray, const MessageSource&, const ObjectMessage& message) {
+  tray.AddIcon(ArgumentText(message, 0));
+}
+
+void RemoveIcon(TrayAction& tray, const MessageSource&, const ObjectMessage& message) {
+  tray.RemoveIcon(ArgumentInt(message, 0));
+}
+
+void ActiveIcon(TrayAction& tray, const MessageSource&, const ObjectMessage& message) {
+  tray.ActiveIcon(ArgumentInt(message, 0));
+}
+
+void CycleIcons(TrayAction& tray, const MessageSource&, const ObjectMessage& message) {
+  tray.CycleIcons(ArgumentInt(message, 0));
+}
+
+// A tray without icons has nothing to flash: an error of the message, which the router logs.
+void FlashIcon(TrayAction& tray, const MessageSource&, const ObjectMessage& message) {
+  if (!tray.FlashIcon(ArgumentInt(message, 0), ArgumentInt(message, 1)) && tray.IconIndex() < 0) {
+    throw std::runtime_error(kTrayNoIconError);
+  }
+}
+
+// The script sends as many of text, timeout, title and flags as it was given, or none when
+// they did not fit; the list's length says which.
+void ShowBalloon(TrayAction& tray, const MessageSource&, const ObjectMessage& message) {
+  const Json::ArrayIndex count = message.arguments.size();
+  if (count < 4 || count > 7) return;
+  const auto timeout = static_cast<std::uint32_t>(count >= 5 ? ArgumentInt(message, 1) : kTrayDefaultBalloonTimeoutMs);
+  const auto flags = static_cast<std::uint32_t>(count == 7 ? ArgumentInt(message, 3) : 0);
+  tray.ShowBalloon(timeout, flags, ArgumentText(message, 0), count >= 6 ? ArgumentText(message, 2) : std::string());
+}
+
+// With a callback (a third item) a choice of the item is reported to the sender's page.
+void AddMenuItem(TrayAction& tray, const MessageSource& source, const ObjectMessage& message) {
+  switch (message.arguments.size()) {
+    case 5: tray.AddMenuItem(ArgumentText(message, 0), ArgumentText(message, 1)); break;
+    case 6: tray.AddMenuItem(source.browserId, ArgumentText(message, 0), ArgumentText(message, 1)); break;
+    default: break;
+  }
+}
+
+void DelMenuItem(TrayAction& tray, const MessageSource&, const ObjectMessage& message) {
+  tray.DelMenuItem(ArgumentText(message, 0));
+}
+
+void SetMenuItem(TrayAction& tray, const MessageSource&, const ObjectMessage& message) {
+  tray.SetMenuItem(ArgumentText(message, 0), ParseJsonText(ArgumentText(message, 1)));
+}
+
+void SetMenuItemCallBack(TrayAction& tray, const MessageSource& source, const ObjectMessage& message) {
+  tray.SetMenuItemCallBack(source.browserId, ArgumentText(message, 0));
+}
+
+void AddListener(TrayAction& tray, const MessageSource& source, const ObjectMessage& message) {
+  tray.AddListener(source.browserId, ArgumentText(message, 0));
+}
+
+void RemoveListener(TrayAction& tray, const MessageSource&, const ObjectMessage& message) {
+  tray.RemoveListener(ArgumentText(message, 0));
+}
+
+void IconIndex(TrayAction& tray, const MessageSource& source, const ObjectMessage& message) {
+  FileAnswer(source, message, tray.IconIndex());
+}
+
+constexpr Row kTrayMessages[] = {
+    {kTrayShowMessage, ReplyRule::kNoReply, Show},
+    {kTrayHideMessage, ReplyRule::kNoReply, Hide},
+    {kTrayAddIconMessage, ReplyRule::kNoReply, AddIcon},
+    {kTrayRemoveIconMessage, ReplyRule::kNoReply, RemoveIcon},
+    {kTrayActiveIconMessage, ReplyRule::kNoReply, ActiveIcon},
+    {kTrayCycleIconsMessage, ReplyRule::kNoReply, CycleIcons},
+    {kTrayFlashIconMessage, ReplyRule::kNoReply, FlashIcon},
+    {kTrayStopMessage, ReplyRule::kNoReply, Stop},
+    {kTrayShowBalloonMessage, ReplyRule::kNoReply, ShowBalloon},
+    {kTrayAddMenuItemMessage, ReplyRule::kNoReply, AddMenuItem},
+    {kTrayDelMenuItemMessage, ReplyRule::kNoReply, DelMenuItem},
+    {kTraySetMenuItemMessage, ReplyRule::kNoReply, SetMenuItem},
+    {kTraySetMenuItemCallBackMessage, ReplyRule::kNoReply, SetMenuItemCallBack},
+    {kTrayAddListenerMessage, ReplyRule::kNoReply, AddListener},
+    {kTrayRemoveListenerMessage, ReplyRule::kNoReply, RemoveListener},
+    {kTrayIconIndexMessage, ReplyRule::kAnsweredNow, IconIndex},
+};
+
+}  // namespace
+
+std::span<const ExecutorRow<TrayAction>> TrayMessageTable() { return kTrayMessages; }
+
+BrowserTrays::BrowserTrays(TrayMaker make, std::function<int()> applicationBrowserId)
+    : make_(std::move(make)), applicationBrowserId_(std::move(applicationBrowserId)) {}
+
+void BrowserTrays::CreateTray(const std::string& name) {
+  if (name.empty()) return;
+  if (trays_.find(name) == trays_.end()) trays_.emplace(name, make_(name));
+  Json::Value record(Json::objectValue);
+  record["name"] = name;
+  record["browserId"] = applicationBrowserId_();
+  record["iconIndex"] = 0;
+  RegistryPut(kRegistryKindTray, record);
+}
+
+void BrowserTrays::RemoveTray(const std::string& name) {
+  if (name.empty()) return;
+  trays_.erase(name);
+  RegistryRemove(kRegistryKindTray, name);
+}
+
+std::shared_ptr<TrayAction> BrowserTrays::Find(const std::string& name) const {
+  auto found = trays_.find(name);
+  return found != trays_.end() ? found->second : nullptr;
+}
+
+std::optional<ReplyRule> TrayExecutor::Execute(const MessageSource& source, const ObjectMessage& message) {
+  std::shared_ptr<TrayAction> tray = trays_->Find(message.ObjectName());
+  if (!tray) return std::nullopt;
+  return TableExecutor<TrayAction>(*tray, TrayMessageTable()).Execute(source, message);
+}
+
+void InstallTrayOperations() {
+  auto trays = std::make_shared<BrowserTrays>(
+      [](const std::string& name) { return std::make_shared<TrayAction>(name, false); },
+      [] {
+        std::shared_ptr<Browser> browser = AppBrowser();
+        return browser ? browser->id() : 0;
+      });
+  RegisterTrayOperations(trays);
+  BrowserClient::SetExecutor(ObjectKind::kTray, std::make_shared<TrayExecutor>(trays));
+}
+
+}  // namespace duvo3

@@ -1,0 +1,68 @@
+// A tray's messages, for both processes.
+//
+// Messages from a tray's script object to the browser process: kind "tray", [2] the tray's
+// name, the operation's own items from [3]. Nobody waits except "IconIndex" (3000 ms).
+//
+//   "Show", "Hide", "Stop"     -
+//   "AddIcon"                  [3] icon file path
+//   "RemoveIcon"               [3] index (int)
+//   "ActiveIcon"               [3] index (int)
+//   "FlashIcon"                [3] index (int), [4] seconds (int)
+//   "CycleIcons"               [3] seconds (int)
+//   "ShowBalloon"              as many as the script passed of [3] text, [4] timeout in ms
+//                              (int), [5] title, [6] flags (int); none: nothing is shown
+//   "AddMenuItem"              [3] item, [4] caption, and with a callback [5] tray name + "_"
+//                              + item (the item's key among the page's listeners)
+//   "DelMenuItem"              [3] item
+//   "SetMenuItem"              [3] item, [4] JSON text of the options {"caption", "enabled"}
+//   "SetMenuItemCallBack"      [3] item
+//   "AddListener"              [3] event name
+//   "RemoveListener"           [3] event name
+//   "IconIndex" (waits)        answer {"data": the active icon's index, -1 for none}
+//
+// Messages from the browser process to the web process of the browser that registered, kind
+// "tray", not waiting, sent under their own names (no "Callback_"):
+//   "OnDblClick", "OnBalloonClick"   [2] tray name; the listener gets the tray's object
+//   "MenuCallBack"                   [2] tray name, [3] the chosen item; the item's callback
+//                                    gets the item name
+#pragma once
+
+namespace duvo3 {
+
+inline constexpr const char* kTrayShowMessage = "Show";
+inline constexpr const char* kTrayHideMessage = "Hide";
+inline constexpr const char* kTrayAddIconMessage = "AddIcon";
+inline constexpr const char* kTrayRemoveIconMessage = "RemoveIcon";
+inline constexpr const char* kTrayActiveIconMessage = "ActiveIcon";
+inline constexpr const char* kTrayCycleIconsMessage = "CycleIcons";
+inline constexpr const char* kTrayFlashIconMessage = "FlashIcon";
+inline constexpr const char* kTrayStopMessage = "Stop";
+inline constexpr const char* kTrayShowBalloonMessage = "ShowBalloon";
+inline constexpr const char* kTrayAddMenuItemMessage = "AddMenuItem";
+inline constexpr const char* kTrayDelMenuItemMessage = "DelMenuItem";
+inline constexpr const char* kTraySetMenuItemMessage = "SetMenuItem";
+inline constexpr const char* kTraySetMenuItemCallBackMessage = "SetMenuItemCallBack";
+inline constexpr const char* kTrayAddListenerMessage = "AddListener";
+inline constexpr const char* kTrayRemoveListenerMessage = "RemoveListener";
+inline constexpr const char* kTrayIconIndexMessage = "IconIndex";
+
+// The events the tray raises, and the message of a chosen menu item.
+inline constexpr const char* kTrayEventDblClick = "OnDblClick";
+inline constexpr const char* kTrayEventBalloonClick = "OnBalloonClick";
+inline constexpr const char* kTrayMenuCallBackMessage = "MenuCallBack";
+
+// "IconIndex" waits this long for its answer; events are posted with the same time-out.
+inline constexpr int kTrayCallTimeoutMs = 3000;
+// The balloon's time-out when the script gave only a text.
+inline constexpr int kTrayDefaultBalloonTimeoutMs = 15000;
+// Separates the tray's name from an item or event name in the page's listener keys.
+inline constexpr const char* kTrayKeySeparator = "_";
+
+// The options of "SetMenuItem".
+inline constexpr const char* kTrayMenuOptionCaption = "caption";
+inline constexpr const char* kTrayMenuOptionEnabled = "enabled";
+
+// The answer member of "IconIndex".
+inline constexpr const char* kTrayReplyData = "data";
+
+}  // namespace duvo3

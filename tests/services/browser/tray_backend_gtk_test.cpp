@@ -1,0 +1,289 @@
+// The real tray back-end on the test display: icon files through gdk-pixbuf, the icon's
+// states, and balloons with and without a notification service on a private session bus.
+#include "services/browser/tray_backend_gtk.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+#include "lib/base/app_values.h"
+#include "lib/script/gobject_ref.h"
+
+namespace duvo3 {
+namespace {
+
+struct CountingEvents : TrayBackendEvents {
+  void OnDoubleClick() override {}
+  void OnRightClick() override {}
+  void OnMenuChoice(int) override {}
+  void OnBalloonClick() override { ++balloonClicks; }
+  void OnTimer() override { ++ticks; }
+  int balloonClicks = 0;
+  int ticks = 0;
+};
+
+// A 1 x 1 icon file of 32 bits per pixel, as icon editors write them.
+std::vector<unsigned char> TinyIco() {
+  std::vector<unsigned char> bytes = {0, 0, 1, 0, 1, 0,                       // one image
+                                      1, 1, 0, 0, 1, 0, 32, 0,                // 1 x 1, 32 bpp
+                                      48, 0, 0, 0, 22, 0, 0, 0};              // size, offset
+  const unsigned char header[40] = {40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 32, 0};
+  bytes.insert(bytes.end(), header, header + 40);
+  const unsigned char pixelAndMask[8] = {0, 0, 255, 255, 0, 0, 0, 0};  // red, opaque
+  bytes.insert(bytes.end(), pixelAndMask, pixelAndMask + 8);
+  return bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The notifications the mock service was asked to show, in order.
+struct Notified {
+  std::string icon;
+  std::string summary;
+  std::string body;
+  std::int32_t timeout = 0;
+  bool hasDefault = false;  // the "default" action: a click on the notification
+};
+
+std::vector<Notified> NotifyCalls(GDBusConnection* bus) {
+  std::vector<Notified> shown;
+  GVariant* calls = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+      "org.freedesktop.DBus.Mock", "GetCalls", nullptr, G_VARIANT_TYPE("(a(tsav))"),
+      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  if (calls == nullptr) return shown;
+  GVariantIter* iter = nullptr;
+  g_variant_get(calls, "(a(tsav))", &iter);
+  guint64 stamp = 0;
+  const char* method = nullptr;
+  GVariantIter* args = nullptr;
+  while (g_variant_iter_next(iter, "(t&sav)", &stamp, &method, &args)) {
+    std::vector<GVariant*> values;
+    for (GVariant* value; (value = g_variant_iter_next_value(args)) != nullptr;) {
+      values.push_back(g_variant_get_variant(value));
+      g_variant_unref(value);
+    }
+    if (std::string(method) == "Notify" && values.size() == 8) {
+      Notified notified;
+      notified.icon = g_variant_get_string(values[2], nullptr);
+      notified.summary = g_variant_get_string(values[3], nullptr);
+      notified.body = g_variant_get_string(values[4], nullptr);
+      const gchar** actions = g_variant_get_strv(values[5], nullptr);
+      for (const gchar** a = actions; *a; ++a) notified.hasDefault |= std::string(*a) == "default";
+      g_free(actions);
+      notified.timeout = g_variant_get_int32(values[7]);
+      shown.push_back(notified);
+    }
+    for (GVariant* value : values) g_variant_unref(value);
+    g_variant_iter_free(args);
+  }
+  g_variant_iter_free(iter);
+  g_variant_unref(calls);
+  return shown;
+}
+
+class TrayBackendGtkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    base_ = "/tmp/duvo3-tray-backend-" + std::to_string(getpid());
+    HostLogPath() = base_ + ".log";
+    std::remove(HostLogPath().c_str());
+  }
+  void TearDown() override {
+    backend_.reset();
+    for (GPid pid : children_) kill(pid, SIGTERM);
+    std::remove(HostLogPath().c_str());
+    std::remove((base_ + ".ico").c_str());
+    std::remove((base_ + ".txt").c_str());
+  }
+
+  std::unique_ptr<TrayBackend> MakeBackend() {
+    std::unique_ptr<TrayBackend> backend = MakeGtkTrayBackend();
+    backend->SetEvents(&events_);
+    return backend;
+  }
+
+  GPid Spawn(std::vector<std::string> argv, gint* out) {
+    std::vector<char*> args;
+    for (std::string& arg : argv) args.push_back(arg.data());
+    args.push_back(nullptr);
+    GPid pid = 0;
+    GError* error = nullptr;
+    const bool spawned = g_spawn_async_with_pipes(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH,
+                                                  nullptr, nullptr, &pid, nullptr, out, nullptr,
+                                                  &error);
+    EXPECT_TRUE(spawned) << (error ? error->message : "");
+    g_clear_error(&error);
+    if (spawned) children_.push_back(pid);
+    return pid;
+  }
+
+  // A private session bus, the session bus of this process from now on; its address.
+  std::string StartBus() {
+    gint out = -1;
+    Spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, &out);
+    std::string address;
+    for (char c; out >= 0 && read(out, &c, 1) == 1 && c != '\n';) address += c;
+    if (out >= 0) close(out);
+    EXPECT_FALSE(address.empty());
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    return address;
+  }
+
+  // A private session bus with a mock notification service on it.
+  GRef<GDBusConnection> StartNotificationService() {
+    const std::string address = StartBus();
+    Spawn({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"}, nullptr);
+    GError* error = nullptr;
+    GRef<GDBusConnection> bus(g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error));
+    g_clear_error(&error);
+    // The service takes its name once its interpreter has started.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (bus && std::chrono::steady_clock::now() < deadline) {
+      GVariant* reply = g_dbus_connection_call_sync(
+          bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+          "NameHasOwner", g_variant_new("(s)", "org.freedesktop.Notifications"),
+          G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+      gboolean owned = FALSE;
+      if (reply) g_variant_get(reply, "(b)", &owned);
+      if (reply) g_variant_unref(reply);
+      if (owned) return bus;
+      g_usleep(50000);
+    }
+    ADD_FAILURE() << "no mock notification service";
+    return {};
+  }
+
+  std::string base_;
+  CountingEvents events_;
+  std::unique_ptr<TrayBackend> backend_;
+  std::vector<GPid> children_;
+};
+
+TEST_F(TrayBackendGtkTest, IconFilesLoadThroughThePixbufLoadersAndTheIconKeepsItsStates) {
+  const std::vector<unsigned char> ico = TinyIco();
+  std::ofstream(base_ + ".ico", std::ios::binary)
+      .write(reinterpret_cast<const char*>(ico.data()), static_cast<std::streamsize>(ico.size()));
+  std::ofstream(base_ + ".txt") << "not an icon";
+  backend_ = MakeBackend();
+  const TrayImageRef icon = backend_->LoadImage(base_ + ".ico");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(backend_->LoadImage(base_ + ".txt"), nullptr);
+  EXPECT_FALSE(backend_->Show(icon.get()));  // not in the tray yet
+  EXPECT_FALSE(backend_->Hide());
+  EXPECT_TRUE(backend_->Place(icon.get()));
+  EXPECT_FALSE(backend_->Place(icon.get()));
+  EXPECT_TRUE(backend_->Show(icon.get()));
+  EXPECT_TRUE(backend_->Show(nullptr));  // the blank tick
+  EXPECT_TRUE(backend_->Hide());
+  EXPECT_TRUE(backend_->Remove());
+  EXPECT_FALSE(backend_->Remove());
+  EXPECT_TRUE(backend_->AppendMenuItem(10, "A"));
+  EXPECT_TRUE(backend_->SetMenuItemCaption(10, "B"));
+  EXPECT_TRUE(backend_->SetMenuItemEnabled(10, false));
+  EXPECT_TRUE(backend_->DeleteMenuItem(10));
+  EXPECT_FALSE(backend_->DeleteMenuItem(10));
+  EXPECT_FALSE(backend_->SetMenuItemEnabled(10, true));
+}
+
+TEST_F(TrayBackendGtkTest, WithoutANotificationServiceABalloonFailsAtOnceAndIsLogged) {
+  // First no session bus at all, then a bus on which no notification service runs.
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + base_ + ".no-bus").c_str(), 1);
+  backend_ = MakeBackend();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "no bus" : "no service");
+    if (round == 1) StartBus();
+    std::remove(HostLogPath().c_str());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(backend_->ShowBalloon(TrayBalloon{"text", "title", 10000, 1}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_NE(ReadFile(HostLogPath()).find("[Tray Balloon Error]:"), std::string::npos);
+  }
+}
+
+TEST_F(TrayBackendGtkTest, ABalloonIsANotificationAndItsClickReachesTheTray) {
+  GRef<GDBusConnection> bus = StartNotificationService();
+  ASSERT_TRUE(bus);
+  backend_ = MakeBackend();
+  struct Case {
+    TrayBalloon balloon;
+    Notified want;
+  };
+  const Case cases[] = {
+      {{"the text", "the title", 12000, 2}, {"dialog-warning", "the title", "the text", 12000, true}},
+      {{"the text", "", 10000, 0}, {"", "the text", "", 10000, true}},  // a summary is needed
+      {{"t", "e", 30000, 3}, {"dialog-error", "e", "t", 30000, true}},
+      {{"t", "i", 10000, 1}, {"dialog-information", "i", "t", 10000, true}},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(backend_->ShowBalloon(c.balloon));
+  const std::vector<Notified> shown = NotifyCalls(bus.get());
+  ASSERT_EQ(shown.size(), std::size(cases));
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(shown[i].icon, cases[i].want.icon);
+    EXPECT_EQ(shown[i].summary, cases[i].want.summary);
+    EXPECT_EQ(shown[i].body, cases[i].want.body);
+    EXPECT_EQ(shown[i].timeout, cases[i].want.timeout);
+    EXPECT_TRUE(shown[i].hasDefault);
+  }
+
+  // The user clicks the notification.
+  GVariantBuilder signalArgs;
+  g_variant_builder_init(&signalArgs, G_VARIANT_TYPE("av"));
+  // The last notification shown has the mock's last id.
+  g_variant_builder_add(&signalArgs, "v", g_variant_new_uint32(std::size(cases)));
+  g_variant_builder_add(&signalArgs, "v", g_variant_new_string("default"));
+  GVariant* emitted = g_dbus_connection_call_sync(
+      bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+      "org.freedesktop.DBus.Mock", "EmitSignal",
+      g_variant_new("(sssav)", "org.freedesktop.Notifications", "ActionInvoked", "us",
+                    &signalArgs),
+      nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  ASSERT_NE(emitted, nullptr);
+  g_variant_unref(emitted);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (events_.balloonClicks == 0 && std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
+  EXPECT_EQ(events_.balloonClicks, 1);
+}
+
+TEST_F(TrayBackendGtkTest, TheTimerTicksUntilStopped) {
+  backend_ = MakeBackend();
+  EXPECT_TRUE(backend_->StartTimer(20));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (events_.ticks < 2 && std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  EXPECT_GE(events_.ticks, 2);
+  backend_->StopTimer();
+  const int ticks = events_.ticks;
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  EXPECT_EQ(events_.ticks, ticks);
+}
+
+}  // namespace
+}  // namespace duvo3
