@@ -12,7 +12,8 @@ import sys
 # One logged call: Notify "app" replaces "icon" "summary" "body" [actions] {hints} timeout
 NOTIFY = re.compile(r'Notify "(.*?)" (\d+) "(.*?)" "(.*?)" "(.*?)" \[(.*?)\] \{(.*?)\} (-?\d+)$')
 
-# (what, summary or None when any, body, timeout, a word of the icon or hints or None)
+# (what, summary, body, timeout, a word of the icon or hints or None). A balloon without a
+# title (summary None) may show its text in either place, as notifications need a summary.
 EXPECTED = [
     ('the balloon with every argument', 'Title', 'Hello \u00e9', 10000, 'warning'),
     ('the balloon of long texts', '\u20ac' * 63, '\u00e9' * 255, 30000, 'error'),
@@ -41,7 +42,9 @@ def main():
         _, _, icon, got_summary, got_body, actions, hints, got_timeout = call
         if summary is not None and got_summary != summary:
             print('FAIL: %s: title %r, expected %r' % (what, got_summary, summary))
-        if got_body != body:
+        if summary is None and body not in (got_summary, got_body):
+            print('FAIL: %s: title %r and text %r, expected the text %r' % (what, got_summary, got_body, body))
+        if summary is not None and got_body != body:
             print('FAIL: %s: text %r, expected %r' % (what, got_body, body))
         if int(got_timeout) != timeout:
             print('FAIL: %s: timeout %s, expected %d' % (what, got_timeout, timeout))
