@@ -6,6 +6,7 @@ Usage: notifications.py LOG        prints "FAIL: ..." for each balloon that did 
                                    last notification (0 when none came).
        notifications.py LOG count  prints the number of notifications so far.
 """
+import os
 import re
 import sys
 
@@ -23,6 +24,8 @@ EXPECTED = [
 
 def calls(path):
     found = []
+    if not os.path.exists(path):
+        return found  # the daemon has not started (or never did)
     with open(path, encoding='utf-8', errors='replace') as log:
         for line in log:
             match = NOTIFY.search(line.rstrip('\n'))
