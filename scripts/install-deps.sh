@@ -8,11 +8,13 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   # engine and libraries
   libwebkit2gtk-4.1-dev libgtk-3-dev libjsoncpp-dev libsqlite3-dev libcurl4-openssl-dev
-  libx11-dev libxtst-dev libxrandr-dev libxss-dev
+  libx11-dev libxtst-dev libxrandr-dev libxss-dev libnotify-dev
   # archive library (loaded at run time) and the 7zz program for test fixtures
   p7zip-full 7zip
   # tests
   libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils openbox wmctrl locales poppler-utils python3
+  # trays: an X11 tray host, a private session bus and the test notification daemon's GLib binding
+  trayer dbus-daemon libglib2.0-bin python3-gi
   # fuzzing (clang's libFuzzer)
   clang
 )

@@ -1,5 +1,5 @@
-"""Reads the call log of the mock notification daemon (python3-dbusmock's notification_daemon
-template) and checks the balloons the page showed.
+"""Reads the call log of the test notification daemon (tests/services/support/
+notification_daemon.py) and checks the balloons the page showed.
 
 Usage: notifications.py LOG        prints "FAIL: ..." for each balloon that did not come as
                                    expected and, last, "last-id N": the id the daemon gave the

@@ -14,7 +14,8 @@ notifications="$5"
 . "$(dirname "$0")/../support/page_checks.sh"
 e2e_require_display
 e2e_require_tools xdotool xwininfo trayer dbus-daemon gdbus /usr/bin/python3
-/usr/bin/python3 -c 'import dbusmock' || { echo "FAIL: python3-dbusmock missing"; exit 1; }
+daemon="$(cd "$(dirname "$0")/../../services/support" && pwd)/notification_daemon.py"
+/usr/bin/python3 -c 'import gi' || { echo "FAIL: python3-gi missing"; exit 1; }
 e2e_make_scratch
 failures=0
 bus_pid=""
@@ -115,8 +116,7 @@ if choose Down Down Return; then
   event menu 2 || fail "choosing the item after the greyed one reached no callback"
 fi
 
-/usr/bin/python3 -m dbusmock -t notification_daemon -l "$tmp/daemon.txt" \
-  -p '{"capabilities": "body actions"}' > "$tmp/daemon_out.txt" 2>&1 &
+/usr/bin/python3 "$daemon" "$tmp/daemon.txt" body actions > "$tmp/daemon_out.txt" 2>&1 &
 daemon_pid=$!
 retry 100 gdbus introspect --session -d org.freedesktop.Notifications \
   -o /org/freedesktop/Notifications > /dev/null 2>&1

@@ -150,7 +150,7 @@ class TrayBackendGtkTest : public ::testing::Test {
   // A private session bus with a mock notification service on it.
   GRef<GDBusConnection> StartNotificationService() {
     const std::string address = StartBus();
-    Spawn({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"}, nullptr);
+    Spawn({"/usr/bin/python3", DUVO3_NOTIFICATION_DAEMON, base_ + ".notifications"}, nullptr);
     GError* error = nullptr;
     GRef<GDBusConnection> bus(g_dbus_connection_new_for_address_sync(
         address.c_str(),
