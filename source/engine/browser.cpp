@@ -771,14 +771,6 @@ namespace {
 inline constexpr const char* kPrintToFilePrinter = "Print to File";
 inline constexpr const char* kPdfOutputFormat = "pdf";
 
-// Starts the operation; it holds itself until the printing is done.
-void StartPrint(WebKitPrintOperation* operation) {
-  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* done, gpointer) {
-                     GuardCallback("PrintFinished", [&] { g_object_unref(done); });
-                   }),
-                   nullptr);
-}
-
 GRef<GtkPageSetup> PageSetupOf(const PdfPageSetup& setup) {
   GRef<GtkPageSetup> page(gtk_page_setup_new());
   if (setup.paperWidth > 0 && setup.paperHeight > 0) {
@@ -816,26 +808,63 @@ bool Browser::PrintToPdf(const std::string& path, const PdfPageSetup& setup) {
   if (setup.scale > 0) gtk_print_settings_set_scale(settings.get(), setup.scale * 100);
   GRef<GtkPageSetup> page = PageSetupOf(setup);
   gtk_print_settings_set_orientation(settings.get(), gtk_page_setup_get_orientation(page.get()));
-  webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view()),
-                                        setup.printBackground);
-  WebKitPrintOperation* operation = webkit_print_operation_new(view());
-  webkit_print_operation_set_print_settings(operation, settings.get());
-  webkit_print_operation_set_page_setup(operation, page.get());
-  StartPrint(operation);
-  webkit_print_operation_print(operation);
+  const bool backgrounds = setup.printBackground;
+  QueuePrint([this, settings, page, backgrounds] {
+    webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view()), backgrounds);
+    WebKitPrintOperation* operation = webkit_print_operation_new(view());
+    webkit_print_operation_set_print_settings(operation, settings.get());
+    webkit_print_operation_set_page_setup(operation, page.get());
+    StartPrint(operation);
+    webkit_print_operation_print(operation);
+  });
   return true;
 }
 
 void Browser::RunPrintDialog(GtkWindow* parent) {
   if (closed_) return;
-  webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view()), TRUE);
-  WebKitPrintOperation* operation = webkit_print_operation_new(view());
-  StartPrint(operation);
-  // The dialog runs to its end here; a cancelled one prints nothing and never finishes.
-  if (webkit_print_operation_run_dialog(operation, parent) ==
-      WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
-    g_object_unref(operation);
-  }
+  GRef<GtkWindow> owner = GRef<GtkWindow>::Retain(parent);
+  QueuePrint([this, owner] {
+    webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view()), TRUE);
+    WebKitPrintOperation* operation = webkit_print_operation_new(view());
+    StartPrint(operation);
+    // The dialog runs to its end here; a cancelled one prints nothing and never finishes.
+    if (webkit_print_operation_run_dialog(operation, owner.get()) ==
+        WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+      g_object_unref(operation);
+      PrintDone();
+    }
+  });
+}
+
+void Browser::QueuePrint(std::function<void()> start) {
+  pendingPrints_.push_back(std::move(start));
+  if (!printing_) PrintDone();
+}
+
+// Starts the next waiting print, if the view is still there; otherwise nothing is printing.
+void Browser::PrintDone() {
+  printing_ = false;
+  if (closed_) pendingPrints_.clear();
+  if (pendingPrints_.empty()) return;
+  std::function<void()> start = std::move(pendingPrints_.front());
+  pendingPrints_.pop_front();
+  printing_ = true;
+  start();
+}
+
+// The operation holds itself until the printing is done; then the next print of the view starts.
+void Browser::StartPrint(WebKitPrintOperation* operation) {
+  g_signal_connect_data(
+      operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* done, gpointer data) {
+        GuardCallback("PrintFinished", [&] {
+          std::shared_ptr<Browser> browser = static_cast<std::weak_ptr<Browser>*>(data)->lock();
+          g_object_unref(done);
+          if (browser) browser->PrintDone();
+        });
+      }),
+      new std::weak_ptr<Browser>(weak_from_this()),
+      [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<Browser>*>(data); },
+      GConnectFlags(0));
 }
 
 void Browser::GoBack() {
@@ -1024,7 +1053,11 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
       browser->errorPageLoading_ = browser->errorPagePending_;
       browser->errorPagePending_ = false;
     }
-    if (event == WEBKIT_LOAD_COMMITTED) browser->retriedUrl_.clear();
+    if (event == WEBKIT_LOAD_STARTED) browser->loadCommitted_ = false;
+    if (event == WEBKIT_LOAD_COMMITTED) {
+      browser->retriedUrl_.clear();
+      browser->loadCommitted_ = true;
+    }
     if (event == WEBKIT_LOAD_FINISHED && !browser->retryUrl_.empty()) {
       std::string url;
       url.swap(browser->retryUrl_);
@@ -1061,12 +1094,18 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
     if (!browser->handler_) return;
     if (!browser->loadFailed_) {
       int status = 0;
+      // A committed load ends under its own URL: a load asked for meanwhile has already made the
+      // view's address its own, before its navigation is even decided. A load held before its
+      // commit (a certificate decision) ends on the page the view still shows.
+      std::string url = Text(webkit_web_view_get_uri(view));
       if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view)) {
         if (WebKitURIResponse* response = webkit_web_resource_get_response(resource)) {
           status = static_cast<int>(webkit_uri_response_get_status_code(response));
         }
+        const char* loaded = webkit_web_resource_get_uri(resource);
+        if (browser->loadCommitted_ && loaded && *loaded) url = loaded;
       }
-      browser->handler_->OnLoadComplete(browser, Text(webkit_web_view_get_uri(view)), status);
+      browser->handler_->OnLoadComplete(browser, url, status);
     }
     browser->handler_->OnLoadEnd(browser, browser->loadFailed_);
   });

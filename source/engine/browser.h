@@ -5,6 +5,8 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -351,7 +353,9 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // Runs the script in the page's main frame; its result is not waited for.
   void EvaluateScript(const std::string& script);
   // Prints the page into a PDF file at `path` laid out by `setup`, without a dialog. False when
-  // the view is gone or the path cannot be made a file URI.
+  // the view is gone or the path cannot be made a file URI. Prints of one view run one after the
+  // other: the engine lays out a view for one print at a time, and a print asked for while
+  // another runs would take over the first one's settings and file.
   bool PrintToPdf(const std::string& path, const PdfPageSetup& setup);
   // Shows the engine's print dialog over `parent` (may be null) and prints as it is answered.
   void RunPrintDialog(GtkWindow* parent);
@@ -426,6 +430,8 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // A popup's request, for the window it is shown in when nobody else places it.
   PopupRequest popupRequest_;
   bool loadFailed_ = false;
+  // The current load has been committed: its main resource is what the view shows.
+  bool loadCommitted_ = false;
   bool errorPagePending_ = false;
   // The engine's error page is loading; a load asked for meanwhile waits for its end, since
   // the error page would cancel it.
@@ -439,6 +445,12 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // The URL of the last navigation the view let go ahead, before any redirect.
   std::string loadStartUrl_;
   std::string statusText_;
+  // Prints waiting for the running one (`printing_`) to finish; each starts its operation.
+  std::deque<std::function<void()>> pendingPrints_;
+  bool printing_ = false;
+  void QueuePrint(std::function<void()> start);
+  void StartPrint(WebKitPrintOperation* operation);
+  void PrintDone();
   GRef<WebKitWebView> view_;
   std::shared_ptr<BrowserHandler> handler_;
   // The tab window this browser was made a tab of; its window owns it.

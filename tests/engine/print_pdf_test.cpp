@@ -1,5 +1,6 @@
 // Printing a page into a PDF file by a page setup, with the engine and a view on the test
-// display: the file's page has the setup's paper in its orientation.
+// display: the file's page has the setup's paper in its orientation, also when the prints are
+// asked for one right after the other.
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -87,10 +88,11 @@ TEST(PrintToPdfTest, ThePageHasTheSetupsPaperAndOrientation) {
       {"letter-landscape.pdf", letterLandscape, 792, 612},
       {"small.pdf", small, 288, 432},
   };
+  // Asked for at once, as a page's script would; each file still gets its own setup.
+  for (const Case& c : cases) ASSERT_TRUE(browser->PrintToPdf(folder + "/" + c.name, c.setup));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = folder + "/" + c.name;
-    ASSERT_TRUE(browser->PrintToPdf(path, c.setup));
     const std::string pdf = WaitForFile(path);
     ASSERT_FALSE(pdf.empty());
     const auto [width, height] = MediaBox(pdf);

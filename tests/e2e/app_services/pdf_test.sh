@@ -29,12 +29,26 @@ mkdir -p "$tmp/dialog" && cd "$tmp/dialog" || exit 1
 driver_pid=$!
 window="$(e2e_dialog_window "$driver_pid")"
 [ -n "$window" ] || { kill "$driver_pid"; echo "FAIL: no save dialog"; exit 1; }
-xdotool windowfocus --sync "$window" 2>/dev/null
-sleep 0.3
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 5 "$tmp/dialog/chosen.pdf"
-xdotool key Return
-wait "$driver_pid" || { echo "FAIL: the dialog's path got no PDF"; exit 1; }
+# Keys can reach a dialog before its name field takes them on a busy machine: while the dialog
+# is still shown a few seconds after the answer, the answer is typed again.
+for attempt in 1 2 3; do
+  xdotool windowfocus --sync "$window" 2>/dev/null
+  sleep 0.3
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 5 "$tmp/dialog/chosen.pdf"
+  xdotool key Return
+  for _ in $(seq 50); do
+    xdotool getwindowname "$window" > /dev/null 2>&1 || break
+    sleep 0.1
+  done
+  xdotool getwindowname "$window" > /dev/null 2>&1 || break
+  echo "the dialog is still shown after answer $attempt"
+done
+if ! wait "$driver_pid"; then
+  xdotool getwindowname "$window" > /dev/null 2>&1 && echo "FAIL: the dialog took no answer"
+  echo "FAIL: the dialog's path got no PDF"
+  exit 1
+fi
 pdfinfo "$tmp/dialog/chosen.pdf" > /dev/null 2>&1 || { echo "FAIL: the dialog's PDF is unreadable"; exit 1; }
 echo "PDF written at the path chosen in the dialog"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <locale>
@@ -34,11 +35,16 @@ TEST(TimeText, NowTextKeepsItsShapeUnderAUserTimeLocale) {
 }
 
 TEST(TimeText, NowMillisIsWallClockMilliseconds) {
-  std::uint64_t before = static_cast<std::uint64_t>(std::time(nullptr)) * 1000;
+  // Read on the same clock around it: time() comes from a coarser clock that can lag behind.
+  const auto wallMs = [] {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count());
+  };
+  std::uint64_t before = wallMs();
   std::uint64_t now = NowMillis();
-  std::uint64_t after = static_cast<std::uint64_t>(std::time(nullptr)) * 1000 + 1000;
+  std::uint64_t after = wallMs();
   EXPECT_GE(now, before);
-  EXPECT_LT(now, after);
+  EXPECT_LE(now, after);
 }
 
 TEST(TrimAndCase, OnlyBlanksAndAsciiLettersChange) {
