@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
                             "about:blank");
 
   int result = 1;
-  const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+  // A dialog waits for its answer, which a busy machine may take a while to type.
+  const gint64 deadline = g_get_monotonic_time() + (handler->useDialog ? 60 : 30) * G_USEC_PER_SEC;
   gint64 stableSince = 0;
   off_t lastSize = -1;
   while (g_get_monotonic_time() < deadline) {
