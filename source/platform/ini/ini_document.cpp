@@ -60,6 +60,29 @@ std::string DecodeFileText(const std::string& text) {
 
 }  // namespace
 
+IniLine ClassifyIniLine(std::string_view rawLine) {
+  IniLine result;
+  std::string line = StripBlanks(std::string(rawLine));
+  if (line.empty() || line[0] == ';') return result;
+  if (line[0] == '[') {
+    std::size_t close = line.rfind(']');
+    if (close != std::string::npos) {
+      result.kind = IniLine::Kind::kSection;
+      result.name = StripBlanks(line.substr(1, close - 1));
+      return result;
+    }
+  }
+  result.kind = IniLine::Kind::kKey;
+  std::size_t eq = line.find('=');
+  if (eq == std::string::npos) {
+    result.name = line;
+  } else {
+    result.name = StripBlanks(line.substr(0, eq));
+    result.value = StripBlanks(line.substr(eq + 1));
+  }
+  return result;
+}
+
 IniDocument IniDocument::Parse(const std::string& rawText) {
   IniDocument doc;
   std::string text = DecodeFileText(rawText);
@@ -68,25 +91,14 @@ IniDocument IniDocument::Parse(const std::string& rawText) {
   while (pos < text.size()) {
     std::size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string::npos) end = text.size();
-    std::string line = StripBlanks(text.substr(pos, end - pos));
+    IniLine line = ClassifyIniLine(std::string_view(text).substr(pos, end - pos));
     pos = end + 1;
-    if (line.empty() || line[0] == ';') continue;
-    if (line[0] == '[') {
-      std::size_t close = line.rfind(']');
-      if (close != std::string::npos) {
-        doc.sections_.push_back(Section{StripBlanks(line.substr(1, close - 1)), {}});
-        current = &doc.sections_.back();
-        continue;
-      }
-    }
-    // Lines before the first section header belong to no section and cannot be read.
-    if (current == nullptr) continue;
-    std::size_t eq = line.find('=');
-    if (eq == std::string::npos) {
-      current->entries.push_back(Entry{line, std::nullopt});
-    } else {
-      current->entries.push_back(
-          Entry{StripBlanks(line.substr(0, eq)), StripBlanks(line.substr(eq + 1))});
+    if (line.kind == IniLine::Kind::kSection) {
+      doc.sections_.push_back(Section{std::move(line.name), {}});
+      current = &doc.sections_.back();
+    } else if (line.kind == IniLine::Kind::kKey && current != nullptr) {
+      // Lines before the first section header belong to no section and cannot be read.
+      current->entries.push_back(Entry{std::move(line.name), std::move(line.value)});
     }
   }
   return doc;

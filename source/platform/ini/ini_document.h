@@ -3,9 +3,26 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace duvo3 {
+
+// What one line of an INI file is to the profile functions. Reading and writing both go
+// through this, so a line the writer changes is the line the reader finds.
+struct IniLine {
+  enum class Kind {
+    kOther,    // blank, a ";" comment
+    kSection,  // "[name]": name without its blanks
+    kKey,      // "name=value" or a bare name: both without their blanks
+  };
+  Kind kind = Kind::kOther;
+  std::string name;
+  std::optional<std::string> value;  // for keys; nothing when the line has no "="
+};
+
+// The line without its line break.
+IniLine ClassifyIniLine(std::string_view line);
 
 class IniDocument {
  public:

@@ -14,6 +14,8 @@ namespace duvo3 {
 
 // Buffer size, in characters, of the profile reads that take no size of their own.
 inline constexpr std::size_t kIniValueBufferChars = 1000;
+// A buffer size that cuts no value, for callers that hand on the whole value.
+inline constexpr std::size_t kIniWholeValue = static_cast<std::size_t>(-1);
 
 // The value of `key` in `section`, or `fallback` (with its trailing blanks removed) when the
 // file, section or key is missing. The result holds at most bufferChars - 1 characters, like

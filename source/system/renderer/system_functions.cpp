@@ -1,10 +1,14 @@
 // The sixty functions of the system object: one table of names, argument rules and bodies.
 #include <string>
 
+#include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "lib/script/script_json.h"
 #include "lib/script/script_value.h"
+#include "lib/sysinfo/file_system.h"
 #include "lib/sysinfo/machine_facts.h"
+#include "platform/ini/ini_reader.h"
+#include "platform/ini/ini_writer.h"
 #include "system/renderer/idle_time.h"
 #include "system/renderer/system_object.h"
 
@@ -16,11 +20,30 @@ using State = SystemFunctionsState;
 using A = ArgType;
 using Op = ArgCheck::Op;
 
-// The first argument's text; "" when it is missing or not a string.
-std::string FirstText(const ScriptCall& call) {
-  return !call.arguments.empty() && jsc_value_is_string(call.arguments[0])
-             ? ScriptStringToUtf8(call.arguments[0])
+// The text of the argument at `index`; "" when it is missing or not a string.
+std::string TextAt(const ScriptCall& call, std::size_t index) {
+  return index < call.arguments.size() && jsc_value_is_string(call.arguments[index])
+             ? ScriptStringToUtf8(call.arguments[index])
              : std::string();
+}
+
+std::string FirstText(const ScriptCall& call) { return TextAt(call, 0); }
+
+// A path argument in the code page, as file calls take it.
+std::string PathAt(const ScriptCall& call, std::size_t index) { return Utf8ToAnsi(TextAt(call, index)); }
+
+// The optional last flag of the file and INI functions: stored bytes are taken as they are
+// unless it is false. The argument rules have made sure it is a boolean when present.
+bool KeepAt(const ScriptCall& call, std::size_t index) {
+  return index >= call.arguments.size() || jsc_value_to_boolean(call.arguments[index]);
+}
+
+ScriptCallResult Boolean(const ScriptCall& call, bool value) {
+  return ScriptCallResult::Return(GRef<JSCValue>(jsc_value_new_boolean(call.context, value)));
+}
+
+ScriptCallResult Text(const ScriptCall& call, const std::string& utf8) {
+  return ScriptCallResult::Return(NewScriptString(call.context, utf8));
 }
 
 GRef<JSCValue> Number(JSCContext* context, double value) {
@@ -102,6 +125,81 @@ ScriptCallResult GetCpuId(State&, const ScriptCall& call) {
   return ScriptCallResult::Return(NewScriptString(call.context, GetCpuIdText()));
 }
 
+// ---- Files, folders and INI files ----
+
+ScriptCallResult IsFileInUseBody(State&, const ScriptCall& call) {
+  return Boolean(call, IsFileInUse(PathAt(call, 0)));
+}
+
+// The listing as a JSON array text of {N, D, L, P, CD, MD}, without "." and "..". P is the
+// item's folder with the asked path taken out, "./" for the asked folder's own items.
+ScriptCallResult Dir(State&, const ScriptCall& call) {
+  std::string asked = PathAt(call, 0);
+  ReplaceAll(asked, "\\", "/");
+  Json::Value list(Json::arrayValue);
+  for (const DirEntry& entry : ListDirectory(asked, jsc_value_to_int32(call.arguments[1]))) {
+    if (entry.name == "." || entry.name == "..") continue;
+    std::string relative = entry.folder;
+    ReplaceAll(relative, asked, "");
+    Json::Value item(Json::objectValue);
+    item["N"] = entry.name;
+    item["D"] = entry.isDirectory ? "true" : "false";
+    item["L"] = Json::Int64(entry.size);
+    item["P"] = relative.empty() ? std::string("./") : relative;
+    item["CD"] = entry.created;
+    item["MD"] = entry.modified;
+    list.append(std::move(item));
+  }
+  return Text(call, AnsiToUtf8(list.empty() ? std::string("[]") : JsonToText(list)));
+}
+
+ScriptCallResult MakeDirectories(State&, const ScriptCall& call) {
+  // A level that cannot be made ends the walk; the answer is true all the same.
+  MakeDirs(PathAt(call, 0));
+  return Boolean(call, true);
+}
+
+ScriptCallResult ShellFile(State&, const ScriptCall& call) {
+  const int result = ShellFileOperation(jsc_value_to_int32(call.arguments[0]), PathAt(call, 1), PathAt(call, 2));
+  return ScriptCallResult::Return(Number(call.context, result));
+}
+
+ScriptCallResult MatchMask(State&, const ScriptCall& call) {
+  return Boolean(call, MatchStarPattern(TextAt(call, 0), TextAt(call, 1)));
+}
+
+ScriptCallResult ReadFile(State&, const ScriptCall& call) {
+  const std::string stored = ReadFileText(PathAt(call, 0));
+  return Text(call, KeepAt(call, 1) ? stored : AnsiToUtf8(stored));
+}
+
+ScriptCallResult ReadFileBinary(State&, const ScriptCall& call) {
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(PathAt(call, 0));
+  GRef<JSCValue> list(jsc_value_new_array(call.context, G_TYPE_NONE));
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    jsc_value_object_set_property_at_index(list.get(), static_cast<guint>(i), Number(call.context, bytes[i]).get());
+  }
+  return ScriptCallResult::Return(std::move(list));
+}
+
+ScriptCallResult WriteFile(State&, const ScriptCall& call) {
+  const std::string content = TextAt(call, 1);
+  return Boolean(call, WriteFileText(PathAt(call, 0), KeepAt(call, 3) ? content : Utf8ToAnsi(content),
+                                     TextAt(call, 2)));
+}
+
+ScriptCallResult ReadConfigFileItem(State&, const ScriptCall& call) {
+  const std::string value =
+      ReadIniValue(PathAt(call, 0), TextAt(call, 1), TextAt(call, 2), std::string(), kIniWholeValue);
+  return Text(call, KeepAt(call, 3) ? value : AnsiToUtf8(value));
+}
+
+ScriptCallResult WriteConfigFileItem(State&, const ScriptCall& call) {
+  const std::string value = TextAt(call, 3);
+  return Boolean(call, WriteIniString(PathAt(call, 0), TextAt(call, 1), TextAt(call, 2),
+                                      KeepAt(call, 4) ? value : Utf8ToAnsi(value)));
+}
+
 ArgForm F(std::vector<A> types, bool moreIgnored = false) { return {std::move(types), moreIgnored}; }
 ArgCheck Forms(Op op, int n, std::vector<ArgForm> forms) { return ArgCheck::Forms(op, n, std::move(forms)); }
 
@@ -123,11 +221,11 @@ std::vector<ScriptMethod<State>> FunctionRows() {
       {"getMemoryInfo", ArgCheck::None(), &GetMemoryInfo},
       {"getCPUSpeed", ArgCheck::None(), &GetCpuSpeed},
       {"winExec", Forms(Op::kAtLeast, 2, {F({S, I}), F({S, I, B})}), nullptr},
-      {"isFileInUse", oneText, nullptr},
-      {"dir", ArgCheck::Exactly({S, I}), nullptr},
-      {"mkdir", oneText, nullptr},
-      {"shellFile", Forms(Op::kAtLeast, 2, {F({I, S}), F({I, S, S})}), nullptr},
-      {"matchMask", ArgCheck::Exactly({S, S}), nullptr},
+      {"isFileInUse", oneText, &IsFileInUseBody},
+      {"dir", ArgCheck::Exactly({S, I}), &Dir},
+      {"mkdir", oneText, &MakeDirectories},
+      {"shellFile", Forms(Op::kAtLeast, 2, {F({I, S}), F({I, S, S})}), &ShellFile},
+      {"matchMask", ArgCheck::Exactly({S, S}), &MatchMask},
       // The text ciphers take any two leading values; their rules only choose the texts.
       {"bfEncrypt", Forms(Op::kAtMost, 1, {F({X, X}, true)}), nullptr},
       {"bfDecrypt", Forms(Op::kAtLeast, 1, {F({X, X}, true)}), nullptr},
@@ -157,9 +255,9 @@ std::vector<ScriptMethod<State>> FunctionRows() {
       {"bringWindowToTop", ArgCheck::Exactly({I}), nullptr},
       {"moveWindow", ArgCheck::Exactly({I, I, I, I, I}), nullptr},
       {"enumWindows", ArgCheck::Exactly({S, S, A::kFunction}), nullptr},
-      {"readFile", Forms(Op::kAtLeast, 1, {F({S}), F({S, B})}), nullptr},
-      {"readFileBinary", oneText, nullptr},
-      {"writeFile", Forms(Op::kAtLeast, 3, {F({S, S, S}), F({S, S, S, B})}), nullptr},
+      {"readFile", Forms(Op::kAtLeast, 1, {F({S}), F({S, B})}), &ReadFile},
+      {"readFileBinary", oneText, &ReadFileBinary},
+      {"writeFile", Forms(Op::kAtLeast, 3, {F({S, S, S}), F({S, S, S, B})}), &WriteFile},
       {"readReg", threeTexts, nullptr},
       {"writeReg", Forms(Op::kAtLeast, 4, {F({S, S, S, X}), F({S, S, S, X, U})}), nullptr},
       {"createRegKey", threeTexts, nullptr},
@@ -171,8 +269,8 @@ std::vector<ScriptMethod<State>> FunctionRows() {
       {"killProcess", ArgCheck::Exactly({U}), nullptr},
       {"screenToJPG", ArgCheck::Exactly({I, I, I, I, S}), nullptr},
       {"getCPUID", ArgCheck::None(), &GetCpuId},
-      {"readConfigFileItem", Forms(Op::kAtLeast, 3, {F({S, S, S}), F({S, S, S, B})}), nullptr},
-      {"writeConfigFileItem", Forms(Op::kAtLeast, 4, {F({S, S, S, S}), F({S, S, S, S, B})}), nullptr},
+      {"readConfigFileItem", Forms(Op::kAtLeast, 3, {F({S, S, S}), F({S, S, S, B})}), &ReadConfigFileItem},
+      {"writeConfigFileItem", Forms(Op::kAtLeast, 4, {F({S, S, S, S}), F({S, S, S, S, B})}), &WriteConfigFileItem},
       {"getAppVersion", oneText, nullptr},
       {"tenToSixteen", oneText, nullptr},
       {"sixteenToTen", oneText, nullptr},

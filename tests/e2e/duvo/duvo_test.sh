@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The system object from a page: the sample application checks duvo's members, the argument
-# rules of its sixty functions and this machine's facts, and prints its report to the console,
-# which the application log keeps. The run passes when the closing line reports no failed
-# check and the folders and host name the page saw are this run's.
+# rules of its sixty functions, this machine's facts and the file functions on a fixture
+# folder made here (named to the page in DUVO3_E2E_FILES, one of its files locked by another
+# process), and prints its report to the console, which the application log keeps. The run
+# passes when the closing line reports no failed check, the folders and host name the page saw
+# are this run's and the INI file the page wrote holds what it wrote.
 # Usage: duvo_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE
 set -uo pipefail
 duvo3_built="$1"
@@ -11,6 +13,27 @@ source_app="$3"
 . "$(dirname "$0")/../support/e2e_common.sh"
 e2e_require_display
 e2e_make_scratch
+
+e2e_cleanup_more() {
+  [ -n "${lock_pid:-}" ] && kill "$lock_pid" 2>/dev/null
+}
+files="$tmp/files"
+mkdir -p "$files/sub"
+printf 'abc' > "$files/a.txt"
+printf 'b' > "$files/sub/b.txt"
+truncate -s 3G "$files/big.bin"
+printf 'ro' > "$files/readonly.txt"
+chmod 444 "$files/readonly.txt"
+printf '; kept\n[main]\nname = "quoted"\nother=1\n' > "$files/settings.ini"
+printf 'locked' > "$files/locked.txt"
+# One process that holds the lock itself, so that ending it releases the lock.
+(exec 9<> "$files/locked.txt"; flock 9; exec sleep 300) &
+lock_pid=$!
+until ! flock -n "$files/locked.txt" true; do
+  kill -0 "$lock_pid" 2>/dev/null || { echo "FAIL: no process holds the lock"; exit 1; }
+  sleep 0.05
+done
+export DUVO3_E2E_FILES="$files"
 
 e2e_start_copied_app "$duvo3_built" "$library" "$source_app"
 log="$app/logs/duvocheck.log"
@@ -34,6 +57,9 @@ case "$report" in
 esac
 [ "$facts" = "facts binPath=$prog/ workPath=$app/ hostname=$(hostname)" ] ||
   fail "the page saw '$facts'"
+long="$(printf 'v%.0s' $(seq 2000))"
+[ "$(cat "$files/settings.ini")" = "$(printf '; kept\n[main]\nNAME=plain\nother=1\n[more]\r\nlong=%s\r' "$long")" ] ||
+  fail "settings.ini holds: $(head -c 200 "$files/settings.ini" | od -c | head -5)"
 if [ "$failures" -eq 0 ]; then
   echo "$report"
   echo "all checks passed"

@@ -8,7 +8,9 @@
 
 #include "lib/base/app_values.h"
 #include "lib/base/files.h"
+#include "lib/base/temp_folder.h"
 #include "lib/script/script_test_context.h"
+#include "lib/script/script_value.h"
 
 namespace duvo3::testing {
 namespace {
@@ -169,6 +171,77 @@ TEST_F(SystemObjectTest, InformationFunctionsGiveThisMachinesFacts) {
   EXPECT_EQ(Text("duvo.getMacByIP('')"), "");
   EXPECT_EQ(Text("duvo.getMacByIP('192.0.2.254')"), "");
   EXPECT_EQ(Text("duvo.getMacByIP('127.0.0.1')"), "00-00-00-00-00-00");
+}
+
+// The file functions hand their arguments on and shape the results: paths with either
+// separator, the keep flags, the listing's JSON, the INI round trip and the masks.
+TEST_F(SystemObjectTest, FileFunctionsWorkOnRealFiles) {
+  TempFolder dir;
+  dir.Write("a.txt", "abc");
+  dir.Write("sub/b.txt", "\xC3\xA4");
+  jsc_context_set_value(context(), "fx", NewScriptString(context(), dir.path()).get());
+  struct Case {
+    const char* expression;
+    const char* expected;
+  } cases[] = {
+      {"duvo.readFile(fx + '/a.txt')", "abc"},
+      {"duvo.readFile(fx + '\\\\sub\\\\b.txt', true)", "\xC3\xA4"},
+      {"duvo.readFile(fx + '/sub/b.txt', false)", "\xC3\xA4"},
+      {"duvo.readFile(fx + '/missing')", ""},
+      {"duvo.readFileBinary(fx + '/sub/b.txt').join()", "195,164"},
+      {"duvo.readFileBinary(fx + '/missing').length", "0"},
+      {"duvo.writeFile(fx + '/w.txt', 'one', '0')", "true"},
+      {"duvo.writeFile(fx + '/w.txt', '-two', '0', false)", "true"},
+      {"duvo.readFile(fx + '/w.txt')", "one-two"},
+      {"duvo.writeFile(fx + '/w.txt', 'new', '')", "true"},
+      {"duvo.readFile(fx + '/w.txt')", "new"},
+      {"duvo.writeFile(fx + '/no/such/w.txt', 'x', '1')", "false"},
+      {"JSON.parse(duvo.dir(fx + '/', 2)).map(function (e) { return [e.N, e.D, e.L, e.P].join(); }).sort().join(';')",
+       "a.txt,false,3,./;w.txt,false,3,./"},
+      {"duvo.dir(fx + '/missing/', 0)", "[]"},
+      {"duvo.dir(fx + '/', 5)", "[]"},
+      {"JSON.parse(duvo.dir(fx + '/sub', 0)).map(function (e) { return [e.N, e.D, e.L, e.P === fx + '/'].join(); }).join()",
+       "sub,true,0,true"},
+      {"JSON.parse(duvo.dir(fx + '\\\\', 3)).map(function (e) { return e.P + e.N + ':' + e.L; }).sort().join()",
+       "./a.txt:3,./sub:0,./w.txt:3,sub/b.txt:2"},
+      {"/\\n$/.test(JSON.parse(duvo.dir(fx + '/a.txt', 0))[0].MD)", "true"},
+      {"duvo.mkdir(fx + '/m1/m2\\\\m3')", "true"},
+      {"duvo.dir(fx + '/m1/m2/m3', 0).indexOf('\"D\":\"true\"') > 0", "true"},
+      {"duvo.mkdir(fx + '/a.txt/cannot')", "true"},
+      {"duvo.isFileInUse(fx + '/a.txt')", "false"},
+      {"duvo.isFileInUse(fx)", "true"},
+      {"duvo.isFileInUse(fx + '/missing')", "false"},
+      {"duvo.shellFile(2, fx + '/a.txt', fx + '/copy.txt')", "0"},
+      {"duvo.shellFile(3, fx + '/copy.txt')", "0"},
+      {"duvo.shellFile(7, fx + '/a.txt', fx + '/x')", "-1"},
+      {"duvo.shellFile(1, fx + '/missing', fx + '/x')", "-1"},
+      {"duvo.writeConfigFileItem(fx + '/s.ini', 'Sec', 'Key', ' \"value\" ')", "true"},
+      {"duvo.writeConfigFileItem(fx + '/s.ini', 'sec', 'other', '\xC3\xA4', false)", "true"},
+      {"duvo.readConfigFileItem(fx + '/s.ini', 'SEC', 'key')", "value"},
+      {"duvo.readConfigFileItem(fx + '/s.ini', 'sec', 'other', false)", "\xC3\xA4"},
+      {"duvo.readConfigFileItem(fx + '/s.ini', 'sec', 'missing')", ""},
+      {"duvo.readConfigFileItem(fx + '/none.ini', 'sec', 'key')", ""},
+      {"duvo.readFile(fx + '/s.ini')", "[Sec]\r\nKey= \"value\" \r\nother=\xC3\xA4\r\n"},
+      // Masks take the texts unchanged: no separators turned, no case folded.
+      {"duvo.matchMask('abc', 'b')", "true"},
+      {"duvo.matchMask('', '*')", "false"},
+      {"duvo.matchMask('x', '*')", "true"},
+      {"duvo.matchMask('report.TXT', '*.txt')", "false"},
+      {"duvo.matchMask('a\\\\b', 'a\\\\*')", "true"},
+      {"duvo.matchMask('a/b', 'a\\\\*')", "false"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    EXPECT_EQ(Text(c.expression), c.expected);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "m1/m2/m3"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "copy.txt"));
+
+  const std::string invalid = kParamsInvalid;
+  EXPECT_EQ(Thrown("duvo.readFile(1)"), invalid);
+  EXPECT_EQ(Thrown("duvo.readFile()"), std::string(kParamCountNotLess) + "1.");
+  EXPECT_EQ(Thrown("duvo.dir(fx, '0')"), invalid);
+  EXPECT_EQ(Thrown("duvo.shellFile('1', fx)"), invalid);
 }
 
 }  // namespace

@@ -208,6 +208,75 @@ var DuvoChecks = (function () {
     }), true);
   }
 
+  // The file functions on the fixture folder that the test script made and named in
+  // DUVO3_E2E_FILES: a.txt ("abc"), sub/b.txt ("b"), big.bin (3 GiB, sparse), readonly.txt,
+  // locked.txt (held by another process with flock) and settings.ini.
+  function files(report) {
+    var fx = duvo.getEnvStr('DUVO3_E2E_FILES');
+    if (fx.charAt(0) !== '/') {
+      report.check('the fixture folder is named', fx, '/...');
+      return;
+    }
+    function listing(path, mode) {
+      return JSON.parse(duvo.dir(path, mode)).map(function (e) {
+        return e.P + e.N + (e.D === 'true' ? '/' : ':' + e.L);
+      }).sort().join(' ');
+    }
+    report.check('dir mode 0', listing(fx + '/', 0),
+                 './a.txt:3 ./big.bin:3221225472 ./locked.txt:6 ./readonly.txt:2 ./settings.ini:38 ./sub/');
+    report.check('dir mode 1', listing(fx + '\\', 1), './sub/');
+    report.check('dir mode 2 of a backslashed path', listing(fx.replace(/\//g, '\\') + '\\', 2),
+                 './a.txt:3 ./big.bin:3221225472 ./locked.txt:6 ./readonly.txt:2 ./settings.ini:38');
+    report.check('dir mode 3 lists each file once', listing(fx + '/', 3),
+                 './a.txt:3 ./big.bin:3221225472 ./locked.txt:6 ./readonly.txt:2 ./settings.ini:38 ./sub/ sub/b.txt:1');
+    report.check('dir mode 4', listing(fx + '/', 4), './sub/');
+    report.check('dir mode 5', duvo.dir(fx + '/', 5), '[]');
+    report.check('dir of a missing path', duvo.dir(fx + '/missing/', 0), '[]');
+    var item = JSON.parse(duvo.dir(fx + '/sub', 0));
+    report.check('dir of a folder without separator describes it',
+                 item.length === 1 && [item[0].N, item[0].D, item[0].P].join(), 'sub,true,' + fx + '/');
+    report.check('dir times end with a line break', /\n$/.test(item[0].CD) && /\n$/.test(item[0].MD), true);
+
+    report.check('isFileInUse of a free file', duvo.isFileInUse(fx + '/a.txt'), false);
+    report.check('isFileInUse of a file another process locked', duvo.isFileInUse(fx + '/locked.txt'), true);
+    report.check('isFileInUse of a read-only file', duvo.isFileInUse(fx + '/readonly.txt'), true);
+    report.check('isFileInUse of a folder', duvo.isFileInUse(fx + '/sub'), true);
+    report.check('isFileInUse of a missing file', duvo.isFileInUse(fx + '/missing'), false);
+
+    report.check('readFile', duvo.readFile(fx + '/a.txt'), 'abc');
+    report.check('readFileBinary', duvo.readFileBinary(fx + '\\sub\\b.txt').join(), '98');
+    report.check('writeFile appends with mode "0"', duvo.writeFile(fx + '/new.txt', 'one', '0') &&
+                 duvo.writeFile(fx + '/new.txt', '-two', '0'), true);
+    report.check('readFile after appending', duvo.readFile(fx + '/new.txt'), 'one-two');
+    report.check('writeFile replaces with another mode', duvo.writeFile(fx + '/new.txt', '\u00e4', '1', false), true);
+    report.check('readFile after replacing', duvo.readFile(fx + '/new.txt', false), '\u00e4');
+
+    report.check('mkdir', duvo.mkdir(fx + '/made/deeper\\deepest'), true);
+    report.check('mkdir made every level', listing(fx + '/made/', 3), './deeper/ deeper/deepest/');
+    report.check('shellFile copies', duvo.shellFile(2, fx + '/a.txt', fx + '/made/copy.txt'), 0);
+    report.check('shellFile renames', duvo.shellFile(4, fx + '/made/copy.txt', fx + '/made/renamed.txt'), 0);
+    report.check('shellFile moves', duvo.shellFile(1, fx + '/made/renamed.txt', fx + '/made/deeper'), 0);
+    report.check('shellFile results on disk', listing(fx + '/made/', 3), './deeper/ deeper/deepest/ deeper/renamed.txt:3');
+    report.check('shellFile deletes a tree', duvo.shellFile(3, fx + '/made'), 0);
+    report.check('shellFile deleted it', duvo.dir(fx + '/made', 0), '[]');
+    report.check('shellFile with an unknown code', duvo.shellFile(7, fx + '/a.txt', fx + '/x'), -1);
+    report.check('shellFile with a missing source', duvo.shellFile(1, fx + '/missing', fx + '/x'), -1);
+
+    report.check('matchMask is not anchored', duvo.matchMask('abc', 'b'), true);
+    report.check('matchMask of an empty text', duvo.matchMask('', '*'), false);
+
+    var ini = fx + '/settings.ini';
+    report.check('readConfigFileItem ignores case and strips quotes', duvo.readConfigFileItem(ini, 'MAIN', 'Name'), 'quoted');
+    report.check('readConfigFileItem of a missing key', duvo.readConfigFileItem(ini, 'main', 'missing'), '');
+    var long = new Array(2001).join('v');
+    report.check('writeConfigFileItem replaces a value',
+                 duvo.writeConfigFileItem(ini, 'main', 'NAME', 'plain'), true);
+    report.check('writeConfigFileItem adds a section', duvo.writeConfigFileItem(ini, 'more', 'long', long), true);
+    report.check('a long value reads back whole', duvo.readConfigFileItem(ini, 'more', 'long'), long);
+    report.check('only the written lines changed', duvo.readFile(ini),
+                 '; kept\n[main]\nNAME=plain\nother=1\n[more]\r\nlong=' + long + '\r\n');
+  }
+
   function run() {
     var report = new Report();
     report.lines.push('facts binPath=' + duvo.binPath + ' workPath=' + duvo.workPath +
@@ -215,6 +284,7 @@ var DuvoChecks = (function () {
     properties(report);
     argumentRules(report);
     information(report);
+    files(report);
     return report;
   }
 
