@@ -2,8 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <json/json.h>
 
@@ -54,8 +57,67 @@ Statement Prepare(sqlite3* connection, const std::string& sql) {
   return Statement(prepared);
 }
 
-// A cell of the object form: a NULL is the empty string, a text spelling JSON becomes its value.
-Json::Value ObjectCell(const char* cell) { return ParseJsonText(cell ? cell : ""); }
+// The rows are written straight as text, byte for byte what JsonToText makes of the same rows
+// as JSON values (compact, UTF-8 kept, members in byte order of their names): building the
+// values first doubled the time of a large query.
+
+bool NeedsEscape(char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
+
+// A JSON string of the cell's text; a NULL is the empty string.
+void AppendQuoted(std::string& out, const char* text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  const char* c = text ? text : "";
+  while (*c != '\0') {
+    const char* run = c;
+    while (*c != '\0' && !NeedsEscape(*c)) ++c;
+    out.append(run, c);
+    if (*c == '\0') break;
+    switch (*c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        out += "\\u00";
+        out += kHex[static_cast<unsigned char>(*c) >> 4];
+        out += kHex[*c & 0xf];
+    }
+    ++c;
+  }
+  out += '"';
+}
+
+// A cell of the object form: a text that begins like a JSON object or array becomes the value
+// it spells, anything else a JSON string.
+void AppendObjectCell(std::string& out, const char* cell) {
+  if (cell && (cell[0] == '{' || cell[0] == '[')) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    out += Json::writeString(builder, ParseJsonText(cell));
+  } else {
+    AppendQuoted(out, cell);
+  }
+}
+
+// The columns of the object form in the order its members appear: by name in byte order, and
+// of columns with the same name only the last.
+std::vector<int> MemberColumns(char** names, int columnCount) {
+  std::vector<int> columns;
+  for (int column = 0; column < columnCount; ++column) columns.push_back(column);
+  auto name = [names](int column) { return std::string_view(names[column] ? names[column] : ""); };
+  std::stable_sort(columns.begin(), columns.end(), [&](int a, int b) { return name(a) < name(b); });
+  std::vector<int> kept;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i + 1 < columns.size() && name(columns[i]) == name(columns[i + 1])) continue;
+    kept.push_back(columns[i]);
+  }
+  return kept;
+}
 
 }  // namespace
 
@@ -109,24 +171,35 @@ std::string SqliteDb::Query(const std::string& sql, bool rowsAsArrays) {
   }
   if (rowCount == 0) return "[]";
   // Row 0 of the table holds the column names.
-  Json::Value rows(Json::arrayValue);
-  rows.resize(static_cast<Json::ArrayIndex>(rowCount));
+  const std::vector<int> members = rowsAsArrays ? std::vector<int>() : MemberColumns(cells, columnCount);
+  std::vector<std::string> keys;
+  for (int column : members) {
+    AppendQuoted(keys.emplace_back(), cells[column]);
+    keys.back() += ':';
+  }
+  std::string text = "[";
   for (int row = 0; row < rowCount; ++row) {
     char** rowCells = cells + static_cast<std::size_t>(row + 1) * columnCount;
-    Json::Value& out = rows[static_cast<Json::ArrayIndex>(row)];
+    if (row > 0) text += ',';
     if (rowsAsArrays) {
-      out = Json::Value(Json::arrayValue);
+      text += '[';
       for (int column = 0; column < columnCount; ++column) {
-        out.append(Json::Value(rowCells[column] ? rowCells[column] : ""));
+        if (column > 0) text += ',';
+        AppendQuoted(text, rowCells[column]);
       }
+      text += ']';
     } else {
-      out = Json::Value(Json::objectValue);
-      for (int column = 0; column < columnCount; ++column) {
-        out[cells[column]] = ObjectCell(rowCells[column]);
+      text += '{';
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        if (i > 0) text += ',';
+        text += keys[i];
+        AppendObjectCell(text, rowCells[members[i]]);
       }
+      text += '}';
     }
   }
-  return JsonToText(rows);
+  text += ']';
+  return text;
 }
 
 bool SqliteDb::LoadFile(const std::string& sql, const std::string& path) {

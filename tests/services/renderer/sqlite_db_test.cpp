@@ -1,12 +1,15 @@
 #include "services/renderer/sqlite_db.h"
 
 #include <gtest/gtest.h>
+#include <json/json.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
 
 #include "lib/base/files.h"
 #include "lib/base/temp_folder.h"
+#include "lib/base/text.h"
 
 namespace duvo3 {
 namespace {
@@ -48,6 +51,44 @@ TEST_F(SqliteDbTest, QueryGivesArraysOfTextsOrObjectsWithJsonCellsAsValues) {
     EXPECT_EQ(db.Query(c.sql, c.arrays), c.rows) << c.sql << (c.arrays ? " as arrays" : " as objects");
     EXPECT_EQ(db.errorText(), "") << c.sql;
   }
+}
+
+// The text written is JsonToText's of the same rows as JSON values, for every byte a cell or a
+// column name can hold: escapes, UTF-8, cells that spell JSON (broken ones included), names in
+// byte order and names that repeat.
+TEST_F(SqliteDbTest, QueryTextIsJsonTextOfTheRows) {
+  Exec("create table t(v)");
+  Exec("insert into t values ('plain'), ('quote \" and \\ back'), (char(1, 8, 9, 10, 12, 13, 31, 127)),"
+       " ('caf\u00e9 \u2603 \U0001F600'), ('{\"a\":[1,{\"b\":null}],\"c\":\"\\u0001\"}'), ('[1, 2'), ('{'),"
+       " ('[]'), ('{}'), ('[\"x\" , true]'), (''), (null), (-12.5), (9007199254740993),"
+       " (cast(x'c3ff41' as text))");
+  const std::string sql =
+      "select v as \"zeta\", v as \"B\", 'a' as \"\u00e9\", v as \"a\"\"q\", 1 as \"Alpha\", v as \"Alpha\","
+      " v as \"\" from t order by rowid";
+  char** cells = nullptr;
+  int rows = 0;
+  int columns = 0;
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(std::string(folder / "test.db").c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_get_table(raw, sql.c_str(), &cells, &rows, &columns, nullptr), SQLITE_OK);
+  ASSERT_EQ(rows, 15);
+  Json::Value arrays(Json::arrayValue);
+  Json::Value objects(Json::arrayValue);
+  for (int row = 1; row <= rows; ++row) {
+    Json::Value array(Json::arrayValue);
+    Json::Value object(Json::objectValue);
+    for (int column = 0; column < columns; ++column) {
+      const char* cell = cells[row * columns + column];
+      array.append(cell ? cell : "");
+      object[cells[column]] = ParseJsonText(cell ? cell : "");
+    }
+    arrays.append(array);
+    objects.append(object);
+  }
+  sqlite3_free_table(cells);
+  sqlite3_close(raw);
+  EXPECT_EQ(db.Query(sql, true), JsonToText(arrays));
+  EXPECT_EQ(db.Query(sql, false), JsonToText(objects));
 }
 
 TEST_F(SqliteDbTest, FailuresLeaveSqlitesMessageAndASuccessEmptiesIt) {
