@@ -16,8 +16,10 @@
   var db = dapp.createDB('main', DIR + '/main.db');
   report.check('createDB gives the db object, and getDB the same one',
                [typeof db, db === dapp.getDB('main')], ['object', true]);
-  report.check('the object has its members', [db.name, db.isTransactionOpen, typeof db.query,
-               typeof db.getErrMsg], ['main', false, 'function', 'function']);
+  report.check('the object has its members in order', Object.keys(db).join(),
+               'name,isTransactionOpen,lastInsertId,lastRowsChanged,execSql,query,loadFile,saveFile,' +
+               'begin,commit,rollback,backup,getErrMsg');
+  report.check('its first values', [db.name, db.isTransactionOpen, db.getErrMsg()], ['main', false, '']);
   report.check('a second createDB of the name', outcome(function () {
     return dapp.createDB('main', DIR + '/other.db');
   }), threw('the db already exists.'));
