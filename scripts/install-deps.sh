@@ -15,6 +15,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils openbox wmctrl locales poppler-utils python3
   # trays: an X11 tray host, a private session bus and the test notification daemon's GLib binding
   trayer dbus-daemon libglib2.0-bin python3-gi
+  # the database benchmark's comparison program
+  sqlite3
   # fuzzing (clang's libFuzzer)
   clang
 )

@@ -18,6 +18,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, "@PROJECT_SOURCE_DIR@/bench")
+import page_bench  # noqa: E402
+
 PROGRAM = "@DUVO3_PROGRAM@"
 LIBRARY = "@DUVO3_LIBRARY@"
 APP = "@CMAKE_CURRENT_SOURCE_DIR@/app"
@@ -44,44 +47,18 @@ def start_server(folder):
     raise RuntimeError("the web server did not start")
 
 
-def host_round(work, url, downloads, size):
+def host_round(program, work, url, downloads, size):
     """The page's times (ms) of one start of the host."""
-    app = os.path.join(work, "app")
-    shutil.rmtree(app, ignore_errors=True)
-    shutil.copytree(APP, app)
     target = os.path.join(work, "by-task.bin")
-    with open(os.path.join(app, "bench.js"), "w") as config:
-        config.write('var BENCH = {url: "%s", file: "%s", runs: %d};\n' % (url, target, downloads))
-    log = os.path.join(app, "logs", "transferbench.log")
-    host = subprocess.Popen([os.path.join(work, "prog", "duvo3"), "--app=" + app],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        deadline = time.time() + 60 + downloads * 30
-        while True:
-            # (Read before the host's end is looked at: the page closes it once it is done.)
-            ended = host.poll() is not None
-            text = open(log).read() if os.path.exists(log) else ""
-            if "BENCH-FAILED" in text:
-                raise RuntimeError("a download failed: " + text.split("BENCH-FAILED", 1)[1][:40])
-            if "BENCH-DONE" in text:
-                break
-            if ended or time.time() > deadline:
-                raise RuntimeError("the host's page did not finish its downloads")
-            time.sleep(0.2)
-    finally:
-        # The page closes the application when it is done; a host still there is stopped.
-        try:
-            host.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            host.terminate()
-            host.wait()
+    text = page_bench.run_page(
+        program, APP, os.path.join(work, "app"),
+        'var BENCH = {url: "%s", file: "%s", runs: %d};\n' % (url, target, downloads),
+        "transferbench.log", 60 + downloads * 30, "its downloads")
     times = []
-    for line in text.splitlines():
-        words = line[line.find("BENCH-RUN"):].split()
-        if words[:1] == ["BENCH-RUN"]:
-            if int(words[2]) != size:
-                raise RuntimeError("the task received %s bytes, not %d" % (words[2], size))
-            times.append(float(words[1]))
+    for words in page_bench.page_runs(text):
+        if int(words[1]) != size:
+            raise RuntimeError("the task received %s bytes, not %d" % (words[1], size))
+        times.append(float(words[0]))
     return times
 
 
@@ -110,19 +87,15 @@ def main():
         with open(os.path.join(served, "big.bin"), "wb") as big:
             for _ in range(size // len(block)):
                 big.write(block)
-        prog = os.path.join(work, "prog")
-        os.makedirs(prog)
-        shutil.copy(PROGRAM, os.path.join(prog, "duvo3"))
-        with open(os.path.join(prog, "config.ini"), "w") as config:
-            config.write("[global]\ndllpath=%s\n" % LIBRARY)
+        program = page_bench.make_program(work, PROGRAM, LIBRARY)
         server, port = start_server(served)
         url = "http://127.0.0.1:%d/big.bin" % port
         # One unmeasured download of each warms the caches for both alike.
         curl_round(work, url, 1, size)
-        host_round(work, url, 1, size)
+        host_round(program, work, url, 1, size)
         results = {"host": [], "curl": []}
         for _ in range(rounds):
-            results["host"].extend(host_round(work, url, downloads, size))
+            results["host"].extend(host_round(program, work, url, downloads, size))
             results["curl"].extend(curl_round(work, url, downloads, size))
         print("rounds: %d, downloads per round: %d, %d MB each" % (rounds, downloads, size // 10**6))
         medians = {}
