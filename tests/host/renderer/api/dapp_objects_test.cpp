@@ -139,7 +139,8 @@ TEST_F(DappObjectsTest, ObjectsOfThisProcessCheckOnlyTheirOwnMaps) {
     const char* suffix;    // method suffix
     const char* exists;
   } kinds[] = {
-      {"dapp.createDB('b', '/tmp/b.db'); dapp.createDB('a', '/tmp/a.db')", "DB", kDbAlreadyExists},
+      // Databases in memory: these cases are about names, and leave no files behind.
+      {"dapp.createDB('b', ':memory:'); dapp.createDB('a', ':memory:')", "DB", kDbAlreadyExists},
       {"dapp.createReg('b'); dapp.createReg('a')", "Reg", kRegAlreadyExists},
       {"dapp.createTextFile('b'); dapp.createTextFile('a')", "TextFile", kTextFileAlreadyExists},
       {"dapp.createXls('b'); dapp.createXls('a')", "Xls", kXlsAlreadyExists},
@@ -181,8 +182,8 @@ TEST_F(DappObjectsTest, DatabaseNamesAreOnlyThisProcesssBusiness) {
   StartApp();
   // Another render process's database of the same name is not visible here.
   ASSERT_TRUE(RegistryPut(kRegistryKindDb, Record("shop")));
-  EXPECT_EQ(page->Text("typeof dapp.createDB('shop', '/tmp/shop.db')"), "object");
-  EXPECT_EQ(app->dbObjects().Find("shop")->path(), "/tmp/shop.db");
+  EXPECT_EQ(page->Text("typeof dapp.createDB('shop', ':memory:')"), "object");
+  EXPECT_EQ(app->dbObjects().Find("shop")->path(), ":memory:");
 }
 
 TEST_F(DappObjectsTest, WindowAndPageGlobalsAreBuiltAnewForEachDocument) {
