@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "lib/base/files.h"
 #include "services/renderer/transfer_common.h"
@@ -15,8 +16,6 @@ static_assert(std::is_same_v<curl_off_t, std::int64_t>, "the progress callback's
 
 namespace {
 
-// How long a transfer waits for the other uploads of the user's processes before it goes on.
-constexpr std::chrono::milliseconds kLockWait{3000};
 // The least time between two "OnSendData" of one task.
 constexpr std::int64_t kProgressIntervalMs = 200;
 
@@ -40,13 +39,12 @@ struct CurlHeaderList {
 
 }  // namespace
 
-// What one run sends: copied when it starts, so writes of the task during the run change the
-// task only.
+// What one run sends: copied when the run begins, once the upload has its turn, so writes of
+// the task during the run change the task only.
 struct UploadTask::Request {
   std::string url;
   std::string fileName;
-  std::map<std::string, std::string> headers;
-  std::string cookie;
+  std::vector<std::string> headerLines;  // "Name: value", then the cookie line
 };
 
 UploadTask::UploadTask(std::string id, std::string url, std::string fileName)
@@ -97,15 +95,10 @@ void UploadTask::Start() {
   if (state() == kTransferStarted) return;
   bool idle = false;
   if (!running_.compare_exchange_strong(idle, true)) return;
-  Request request;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    request = {url_, fileName_, requestHeaders_, cookie_};
-  }
-  std::thread([self = shared_from_this(), request = std::move(request)] {
+  std::thread([self = shared_from_this()] {
     {
-      NamedTransferLock lock(kUploadTransferLock, kLockWait);
-      self->Run(request);
+      NamedTransferLock lock(kUploadTransferLock, kTransferLockWait);
+      self->Run();
     }
     self->running_ = false;
   }).detach();
@@ -118,13 +111,18 @@ void UploadTask::Cancel() {
   }
 }
 
-void UploadTask::Run(const Request& request) {
+void UploadTask::Run() {
   state_ = kTransferIdle;
   statusCode_ = 0;
   dataLength_ = 0;
   sentLength_ = 0;
   working_ = false;
   cancelled_ = false;
+  Request request;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    request = {url_, fileName_, RequestHeaderLines(requestHeaders_, cookie_)};
+  }
   if (!CanOpenFile(request.fileName)) {
     SetState(kTransferFailed);
     Post(kUploadError);
@@ -153,12 +151,7 @@ void UploadTask::Perform(const Request& request) {
   curl_easy_setopt(curl.handle, CURLOPT_MIMEPOST, form.mime);
   ApplyTransferTls(curl.handle);
   CurlHeaderList headers;
-  for (const auto& [name, value] : request.headers) {
-    headers.list = curl_slist_append(headers.list, (name + ": " + value).c_str());
-  }
-  if (!request.cookie.empty()) {
-    headers.list = curl_slist_append(headers.list, ("Cookie: " + request.cookie).c_str());
-  }
+  for (const std::string& line : request.headerLines) headers.list = curl_slist_append(headers.list, line.c_str());
   if (headers.list != nullptr) curl_easy_setopt(curl.handle, CURLOPT_HTTPHEADER, headers.list);
 
   const CURLcode result = curl_easy_perform(curl.handle);

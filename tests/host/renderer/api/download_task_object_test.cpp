@@ -72,6 +72,8 @@ TEST_F(DownloadTaskObjectTest, MembersComeInTheirOrderAndReadAsTheirTypes) {
       {"t.removeListener('OnComplete')", "true"},
       {"t.addListener('Anything', function () {})", "true"},
       {"(t.url = 'http://127.0.0.1:1/g', t.url)", "http://127.0.0.1:1/g"},
+      // A value that is not a string writes the empty text.
+      {"(t.url = 5, t.url)", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expression);
@@ -104,6 +106,7 @@ TEST_F(DownloadTaskObjectTest, FailuresThrowTheirTexts) {
       {"gone.url = 'http://x/'", "failed to get downloadTask."},
       {"gone.start()", "failed to get downloadTask."},
       {"gone.cancel()", "failed to get downloadTask."},
+      {"gone.setRequestHeader('a')", "failed to get downloadTask."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
