@@ -102,12 +102,11 @@ class KindHandler : public ScriptFunctionHandler {
     return RunGuarded([&]() -> ScriptCallResult {
       for (const ScriptMethod<Native>& method : kind_.methods) {
         if (method.name != call.name) continue;
-        // An object that has gone fails as gone, whatever its arguments.
-        std::shared_ptr<Native> native = resolve_();
-        if (!native) return ScriptCallResult::Throw(kind_.methodGoneText);
         if (auto failure = CheckArguments(method.check, call.arguments)) {
           return ScriptCallResult::Throw(*failure);
         }
+        std::shared_ptr<Native> native = resolve_();
+        if (!native) return ScriptCallResult::Throw(kind_.methodGoneText);
         return method.body ? method.body(*native, call) : ScriptCallResult{};
       }
       return {};

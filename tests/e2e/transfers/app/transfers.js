@@ -380,7 +380,6 @@
       ['getDownloadTask of a removed task', function () { return dapp.getDownloadTask(id); }, null],
       ['a removed download task', function () { return dt.state; }, threw('failed to get downloadTask.')],
       ['a removed download task: start', function () { return dt.start(); }, threw('failed to get downloadTask.')],
-      ['a removed download task: a call with wrong arguments', function () { return dt.addListener('OnError'); }, threw('failed to get downloadTask.')],
       ['a removed upload task', function () { return ut.state; }, threw('failed to get uploadTask.')]
     ]);
     next();

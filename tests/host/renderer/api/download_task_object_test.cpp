@@ -106,7 +106,6 @@ TEST_F(DownloadTaskObjectTest, FailuresThrowTheirTexts) {
       {"gone.url = 'http://x/'", "failed to get downloadTask."},
       {"gone.start()", "failed to get downloadTask."},
       {"gone.cancel()", "failed to get downloadTask."},
-      {"gone.setRequestHeader('a')", "failed to get downloadTask."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

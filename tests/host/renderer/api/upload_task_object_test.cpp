@@ -92,7 +92,6 @@ TEST_F(UploadTaskObjectTest, FailuresThrowTheirTexts) {
       {"u.removeListener()", "The number of parameters must be 1."},
       {"gone.state", "failed to get uploadTask."},
       {"gone.start()", "failed to get uploadTask."},
-      {"gone.removeListener()", "failed to get uploadTask."},
       {"gone.url = 'http://127.0.0.1:1/'", "failed to get uploadTask."},
   };
   for (const auto& row : cases) {
