@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "lib/base/callback_guard.h"
 #include "lib/base/files.h"
 #include "services/renderer/transfer_common.h"
 
@@ -96,10 +97,12 @@ void UploadTask::Start() {
   bool idle = false;
   if (!running_.compare_exchange_strong(idle, true)) return;
   std::thread([self = shared_from_this()] {
-    {
+    // Nothing the run throws may end the page's process; a run that failed inside ends idle.
+    GuardCallback("UploadTask::Run", [&] {
       NamedTransferLock lock(kUploadTransferLock, kTransferLockWait);
       self->Run();
-    }
+    });
+    self->working_ = false;
     self->running_ = false;
   }).detach();
 }
@@ -175,20 +178,26 @@ void UploadTask::Perform(const Request& request) {
 
 int UploadTask::Progress(void* self, std::int64_t, std::int64_t, std::int64_t uploadTotal,
                          std::int64_t uploaded) {
-  auto& task = *static_cast<UploadTask*>(self);
-  if (task.cancelled_) return 1;
-  if (uploaded == 0) return 0;
-  task.SetState(kTransferTransferring);
-  task.dataLength_ = uploadTotal;
-  task.sentLength_ = uploaded;
-  const std::int64_t now = WallClockMs();
-  if (task.lastProgressMs_ == 0) {
-    task.lastProgressMs_ = now;
-  } else if (now - task.lastProgressMs_ >= kProgressIntervalMs) {
-    task.Post(kUploadSendData);
-    task.lastProgressMs_ = now;
-  }
-  return 0;
+  // A failure inside breaks the upload off rather than crossing into libcurl.
+  return GuardCallback(
+      "UploadTask::Progress",
+      [&] {
+        auto& task = *static_cast<UploadTask*>(self);
+        if (task.cancelled_) return 1;
+        if (uploaded == 0) return 0;
+        task.SetState(kTransferTransferring);
+        task.dataLength_ = uploadTotal;
+        task.sentLength_ = uploaded;
+        const std::int64_t now = WallClockMs();
+        if (task.lastProgressMs_ == 0) {
+          task.lastProgressMs_ = now;
+        } else if (now - task.lastProgressMs_ >= kProgressIntervalMs) {
+          task.Post(kUploadSendData);
+          task.lastProgressMs_ = now;
+        }
+        return 0;
+      },
+      1);
 }
 
 void UploadTask::SetState(int state) {
