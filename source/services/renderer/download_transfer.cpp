@@ -149,8 +149,7 @@ DownloadTask::Request DownloadTask::TakeRequest() const {
   request.url = url_;
   request.post = method_ == kPostMethod;
   request.postContent = postContent_;
-  for (const auto& [name, value] : requestHeaders_) request.headerLines.push_back(name + ": " + value);
-  if (!cookie_.empty()) request.headerLines.push_back("Cookie: " + cookie_);
+  request.headerLines = RequestHeaderLines(requestHeaders_, cookie_);
   return request;
 }
 

@@ -28,20 +28,12 @@ inline constexpr const char* kDownloadComplete = "OnComplete";
 inline constexpr const char* kDownloadError = "OnError";
 inline constexpr const char* kDownloadRedirect = "OnRedirect";
 
-// How long a transfer waits for the other downloads of the user's processes.
-inline constexpr std::chrono::milliseconds kTransferLockWait{3000};
 // "OnReceiveData" comes at most this often (plus once when the last byte arrived).
 inline constexpr std::int64_t kReceiveDataIntervalMs = 200;
 
 class DownloadTask;
 
-// One event as the script thread receives it: the value is the one the event carries (the new
-// state, the received bytes, the new url, the HTTP status), taken when it was posted.
-struct DownloadEvent {
-  std::string name;
-  std::int64_t number = 0;  // OnStateChange, OnReceiveData, OnError
-  std::string text;         // OnRedirect
-};
+using DownloadEvent = TransferEvent;
 
 // Runs on the script thread for every event of a task.
 using DownloadEventSink = std::function<void(DownloadTask& task, const DownloadEvent& event)>;

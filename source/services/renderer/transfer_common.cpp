@@ -57,6 +57,14 @@ void PostToScriptThread(std::function<void()> task) {
       moved, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+std::vector<std::string> RequestHeaderLines(const std::map<std::string, std::string>& headers,
+                                            const std::string& cookie) {
+  std::vector<std::string> lines;
+  for (const auto& [name, value] : headers) lines.push_back(name + ": " + value);
+  if (!cookie.empty()) lines.push_back("Cookie: " + cookie);
+  return lines;
+}
+
 std::int64_t WallClockMs() { return static_cast<std::int64_t>(NowMillis()); }
 
 void ApplyTransferTls(CURL* handle) {

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace duvo3 {
 
@@ -23,9 +25,22 @@ enum TransferState : int {
   kTransferStopped = 6,
 };
 
+// One event of a task as the script thread receives it, with the value it carries, taken when
+// it was posted so that a listener sees every state in turn: the new state (OnStateChange), the
+// bytes so far (OnReceiveData, OnSendData), the HTTP status (OnError), the new url (OnRedirect);
+// OnComplete carries none.
+struct TransferEvent {
+  std::string name;
+  std::int64_t number = 0;
+  std::string text;  // OnRedirect
+};
+
 // The lock names of the two kinds of transfer.
 inline constexpr const char* kDownloadTransferLock = "DtMutex";
 inline constexpr const char* kUploadTransferLock = "UtMutex";
+// How long a transfer waits for the others of its kind in the user's processes before it
+// goes on without the lock.
+inline constexpr std::chrono::milliseconds kTransferLockWait{3000};
 
 // Holds the named lock of one kind of transfer, shared by every process of the user: an
 // exclusive flock on a file of that name in the user's runtime folder, waited for at most
@@ -47,6 +62,11 @@ class NamedTransferLock {
 // Runs `task` on the thread that runs this process's page scripts (the default main context),
 // later and without waiting, from any thread.
 void PostToScriptThread(std::function<void()> task);
+
+// The extra header lines of a request: "Name: value" in name order, then "Cookie: " + cookie
+// when there is a cookie.
+std::vector<std::string> RequestHeaderLines(const std::map<std::string, std::string>& headers,
+                                            const std::string& cookie);
 
 // Wall-clock time in milliseconds since 1970.
 std::int64_t WallClockMs();

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
+#include "lib/base/callback_guard.h"
 #include "lib/base/files.h"
 #include "services/renderer/transfer_common.h"
 
@@ -15,8 +17,6 @@ static_assert(std::is_same_v<curl_off_t, std::int64_t>, "the progress callback's
 
 namespace {
 
-// How long a transfer waits for the other uploads of the user's processes before it goes on.
-constexpr std::chrono::milliseconds kLockWait{3000};
 // The least time between two "OnSendData" of one task.
 constexpr std::int64_t kProgressIntervalMs = 200;
 
@@ -40,13 +40,12 @@ struct CurlHeaderList {
 
 }  // namespace
 
-// What one run sends: copied when it starts, so writes of the task during the run change the
-// task only.
+// What one run sends: copied when the run begins, once the upload has its turn, so writes of
+// the task during the run change the task only.
 struct UploadTask::Request {
   std::string url;
   std::string fileName;
-  std::map<std::string, std::string> headers;
-  std::string cookie;
+  std::vector<std::string> headerLines;  // "Name: value", then the cookie line
 };
 
 UploadTask::UploadTask(std::string id, std::string url, std::string fileName)
@@ -97,16 +96,13 @@ void UploadTask::Start() {
   if (state() == kTransferStarted) return;
   bool idle = false;
   if (!running_.compare_exchange_strong(idle, true)) return;
-  Request request;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    request = {url_, fileName_, requestHeaders_, cookie_};
-  }
-  std::thread([self = shared_from_this(), request = std::move(request)] {
-    {
-      NamedTransferLock lock(kUploadTransferLock, kLockWait);
-      self->Run(request);
-    }
+  std::thread([self = shared_from_this()] {
+    // Nothing the run throws may end the page's process; a run that failed inside ends idle.
+    GuardCallback("UploadTask::Run", [&] {
+      NamedTransferLock lock(kUploadTransferLock, kTransferLockWait);
+      self->Run();
+    });
+    self->working_ = false;
     self->running_ = false;
   }).detach();
 }
@@ -118,13 +114,18 @@ void UploadTask::Cancel() {
   }
 }
 
-void UploadTask::Run(const Request& request) {
+void UploadTask::Run() {
   state_ = kTransferIdle;
   statusCode_ = 0;
   dataLength_ = 0;
   sentLength_ = 0;
   working_ = false;
   cancelled_ = false;
+  Request request;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    request = {url_, fileName_, RequestHeaderLines(requestHeaders_, cookie_)};
+  }
   if (!CanOpenFile(request.fileName)) {
     SetState(kTransferFailed);
     Post(kUploadError);
@@ -153,12 +154,7 @@ void UploadTask::Perform(const Request& request) {
   curl_easy_setopt(curl.handle, CURLOPT_MIMEPOST, form.mime);
   ApplyTransferTls(curl.handle);
   CurlHeaderList headers;
-  for (const auto& [name, value] : request.headers) {
-    headers.list = curl_slist_append(headers.list, (name + ": " + value).c_str());
-  }
-  if (!request.cookie.empty()) {
-    headers.list = curl_slist_append(headers.list, ("Cookie: " + request.cookie).c_str());
-  }
+  for (const std::string& line : request.headerLines) headers.list = curl_slist_append(headers.list, line.c_str());
   if (headers.list != nullptr) curl_easy_setopt(curl.handle, CURLOPT_HTTPHEADER, headers.list);
 
   const CURLcode result = curl_easy_perform(curl.handle);
@@ -182,20 +178,26 @@ void UploadTask::Perform(const Request& request) {
 
 int UploadTask::Progress(void* self, std::int64_t, std::int64_t, std::int64_t uploadTotal,
                          std::int64_t uploaded) {
-  auto& task = *static_cast<UploadTask*>(self);
-  if (task.cancelled_) return 1;
-  if (uploaded == 0) return 0;
-  task.SetState(kTransferTransferring);
-  task.dataLength_ = uploadTotal;
-  task.sentLength_ = uploaded;
-  const std::int64_t now = WallClockMs();
-  if (task.lastProgressMs_ == 0) {
-    task.lastProgressMs_ = now;
-  } else if (now - task.lastProgressMs_ >= kProgressIntervalMs) {
-    task.Post(kUploadSendData);
-    task.lastProgressMs_ = now;
-  }
-  return 0;
+  // A failure inside breaks the upload off rather than crossing into libcurl.
+  return GuardCallback(
+      "UploadTask::Progress",
+      [&] {
+        auto& task = *static_cast<UploadTask*>(self);
+        if (task.cancelled_) return 1;
+        if (uploaded == 0) return 0;
+        task.SetState(kTransferTransferring);
+        task.dataLength_ = uploadTotal;
+        task.sentLength_ = uploaded;
+        const std::int64_t now = WallClockMs();
+        if (task.lastProgressMs_ == 0) {
+          task.lastProgressMs_ = now;
+        } else if (now - task.lastProgressMs_ >= kProgressIntervalMs) {
+          task.Post(kUploadSendData);
+          task.lastProgressMs_ = now;
+        }
+        return 0;
+      },
+      1);
 }
 
 void UploadTask::SetState(int state) {

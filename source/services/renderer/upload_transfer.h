@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 
+#include "services/renderer/transfer_common.h"
+
 namespace duvo3 {
 
 // The events of an upload, in the order a successful one raises them first.
@@ -20,14 +22,7 @@ inline constexpr const char* kUploadRedirect = "OnRedirect";
 inline constexpr const char* kUploadComplete = "OnComplete";
 inline constexpr const char* kUploadError = "OnError";
 
-// One event as the script thread receives it, with the value it carries, taken when it was
-// posted, so that listeners see every state in turn: the new state (OnStateChange), the bytes
-// sent (OnSendData), the HTTP status (OnError), the new url (OnRedirect).
-struct UploadEvent {
-  std::string name;
-  std::int64_t number = 0;
-  std::string text;
-};
+using UploadEvent = TransferEvent;
 
 class UploadTask : public std::enable_shared_from_this<UploadTask> {
  public:
@@ -63,7 +58,7 @@ class UploadTask : public std::enable_shared_from_this<UploadTask> {
  private:
   struct Request;
 
-  void Run(const Request& request);
+  void Run();
   void Perform(const Request& request);
   void SetState(int state);
   void Post(const char* event);

@@ -320,9 +320,11 @@ TEST(UploadTransferTest, UploadsTakeTurnsThroughTheUploadLock) {
   first.onEvent = [&](UploadTask&, const UploadEvent& event) {
     if (event.name != kUploadStateChange) return;
     order.push_back("first " + std::to_string(event.number));
-    // The second starts while the first holds the lock, which lets go when it is cancelled.
+    // The second starts while the first holds the lock, which lets go when it is cancelled;
+    // what the second sends is what it holds when its turn comes.
     if (event.number == kTransferTransferring) {
       second.task->Start();
+      second.task->SetUrl(server.Url("/upload?late=1"));
       g_timeout_add(500, [](gpointer data) -> gboolean {
         static_cast<UploadTask*>(data)->Cancel();
         return G_SOURCE_REMOVE;
@@ -336,6 +338,9 @@ TEST(UploadTransferTest, UploadsTakeTurnsThroughTheUploadLock) {
   first.RunToEnd();
   second.RunToEnd();
   EXPECT_EQ(Joined(order), "first 1, first 3, first 6, second 1, second 3, second 4");
+  Json::Value log = ServerLog(server);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0]["path"].asString(), "/upload?late=1");
 }
 
 TEST(UploadTransferTest, StartWhileRunningDoesNothingAndAFinishedTaskRunsAgain) {

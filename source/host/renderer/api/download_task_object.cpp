@@ -2,14 +2,13 @@
 // and the delivery of the task's events to the listener of each event.
 #include <jsc/jsc.h>
 
-#include <functional>
-
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/listener_map.h"
 #include "host/renderer/api/script_error.h"
 #include "host/renderer/api/transfer_task_members.h"
 #include "host/renderer/api/transfer_task_object.h"
 #include "lib/base/files.h"
+#include "lib/base/text.h"
 #include "lib/script/script_value.h"
 
 namespace duvo3 {
@@ -21,72 +20,25 @@ using Members = TransferTaskMembers<DownloadTaskObject>;
 
 constexpr const char* kFailedToGetDownloadTask = "failed to get downloadTask.";
 constexpr const char* kSetDownloadTaskError = "set downloadTask property error.";
-constexpr const char* kIllegalTargetName = "illegal FileName.";
-constexpr const char* kNoUrlOrFileName = "URL or fileName is null";
 
-ScriptCallResult Answer(GRef<JSCValue> value) { return ScriptCallResult::Return(std::move(value)); }
-
-template <auto Read>
-ScriptCallResult Number(Task& task, JSCContext* context, const std::string&) {
-  return Answer(GRef<JSCValue>(jsc_value_new_number(context, static_cast<double>((task.task().*Read)()))));
-}
-
-template <auto Read>
-ScriptCallResult Flag(Task& task, JSCContext* context, const std::string&) {
-  return Answer(GRef<JSCValue>(jsc_value_new_boolean(context, (task.task().*Read)())));
-}
-
-template <auto Read>
-ScriptCallResult Text(Task& task, JSCContext* context, const std::string&) {
-  return Answer(NewScriptString(context, (task.task().*Read)()));
-}
-
-// url and fileName go to the task, which keeps them while it runs.
+// url and fileName go to the task, which keeps them while it runs; a file target is made on
+// disk when written.
 std::optional<std::string> SetAddress(Task& task, JSCContext*, const std::string& name, JSCValue* value) {
   if (task.task().busy()) return std::nullopt;
-  if (name == "fileName") {
-    const std::string path = jsc_value_is_string(value) ? ScriptStringToUtf8(value) : std::string();
-    if (!CreatePathOnDisk(path)) return kIllegalTargetName;
-    task.task().SetProperty(name, path);
-  } else {
-    task.task().SetProperty(name, ScriptStringToUtf8(value));
-  }
+  const std::string text = Utf8ToAnsi(WrittenString(value));
+  if (name == "fileName" && !CreatePathOnDisk(text)) return kTaskIllegalFileName;
+  task.task().SetProperty(name, text);
   return std::nullopt;
 }
 
 template <void (DownloadTask::*Write)(const std::string&)>
 std::optional<std::string> SetText(Task& task, JSCContext*, const std::string&, JSCValue* value) {
-  (task.task().*Write)(ScriptStringToUtf8(value));
+  (task.task().*Write)(WrittenString(value));
   return std::nullopt;
 }
 
-ScriptCallResult Start(Task& task, const ScriptCall& call) {
-  if (task.url().empty() || task.fileName().empty()) throw ScriptError(kNoUrlOrFileName);
-  // A start while the task runs is refused by the task itself and changes nothing.
-  task.task().Start();
-  return Members::True(call.context);
-}
-
-// Calls the listener of the event, in the context it was made in, with the task's script object
-// and the event's value. A task that was removed, or an event without a listener, calls nothing.
 void DeliverDownloadEvent(DownloadTask& task, const DownloadEvent& event) {
-  const std::string id = task.id();
-  std::function<GRef<JSCValue>(JSCContext*)> second;
-  if (event.name == kDownloadRedirect) {
-    second = [url = event.text](JSCContext* context) { return NewScriptString(context, url); };
-  } else if (event.name != kDownloadComplete) {
-    second = [number = event.number](JSCContext* context) {
-      return GRef<JSCValue>(jsc_value_new_number(context, static_cast<double>(number)));
-    };
-  }
-  CallTaskListener(
-      {ObjectKind::kDownloadTask, id, event.name},
-      [id](JSCContext* context) {
-        AppObject* app = AppObjectInstance();
-        std::shared_ptr<DownloadTaskObject> object = app ? app->downloadTaskObjects().Find(id) : nullptr;
-        return object ? object->MakeV8Object(context) : GRef<JSCValue>();
-      },
-      second);
+  Members::Deliver<&AppObject::downloadTaskObjects>(task.id(), event);
 }
 
 }  // namespace
@@ -103,16 +55,16 @@ const ScriptObjectKind<DownloadTaskObject>& DownloadTaskObject::ScriptKind() {
     made.propertyGoneText = kFailedToGetDownloadTask;
     made.setErrorText = kSetDownloadTaskError;
     const std::vector<ScriptProperty<Task>> members = {
-        {"state", &Number<&DownloadTask::state>, nullptr},
-        {"statusCode", &Number<&DownloadTask::statusCode>, nullptr},
-        {"range", &Number<&DownloadTask::range>, nullptr},
-        {"dataLength", &Number<&DownloadTask::dataLength>, nullptr},
-        {"receivedLength", &Number<&DownloadTask::receivedLength>, nullptr},
-        {"headers", &Text<&DownloadTask::ResponseHeaderText>, nullptr},
-        {"supportRange", &Flag<&DownloadTask::supportRange>, nullptr},
-        {"working", &Flag<&DownloadTask::working>, nullptr},
-        {"url", &Text<&DownloadTask::url>, &SetAddress},
-        {"fileName", &Text<&DownloadTask::fileName>, &SetAddress},
+        {"state", &Members::Number<&DownloadTask::state>, nullptr},
+        {"statusCode", &Members::Number<&DownloadTask::statusCode>, nullptr},
+        {"range", &Members::Number<&DownloadTask::range>, nullptr},
+        {"dataLength", &Members::Number<&DownloadTask::dataLength>, nullptr},
+        {"receivedLength", &Members::Number<&DownloadTask::receivedLength>, nullptr},
+        {"headers", &Members::Text<&DownloadTask::ResponseHeaderText>, nullptr},
+        {"supportRange", &Members::Flag<&DownloadTask::supportRange>, nullptr},
+        {"working", &Members::Flag<&DownloadTask::working>, nullptr},
+        {"url", &Members::Text<&DownloadTask::url>, &SetAddress},
+        {"fileName", &Members::Text<&DownloadTask::fileName>, &SetAddress},
         // Write-only: read as undefined.
         {"method", nullptr, &SetText<&DownloadTask::SetMethod>},
         {"header", nullptr, &SetText<&DownloadTask::SetHeaderText>},
@@ -120,7 +72,7 @@ const ScriptObjectKind<DownloadTaskObject>& DownloadTaskObject::ScriptKind() {
         {"postContent", nullptr, &SetText<&DownloadTask::SetPostContent>},
     };
     made.properties.insert(made.properties.end(), members.begin(), members.end());
-    made.methods = Members::Methods(&Start);
+    made.methods = Members::Methods();
     return made;
   }();
   return kind;

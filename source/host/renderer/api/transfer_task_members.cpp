@@ -4,9 +4,12 @@
 
 namespace duvo3 {
 
-void CallTaskListener(const ListenerKey& key,
-                      const std::function<GRef<JSCValue>(JSCContext*)>& makeObject,
-                      const std::function<GRef<JSCValue>(JSCContext*)>& second) {
+std::string WrittenString(JSCValue* value) {
+  return jsc_value_is_string(value) ? ScriptStringToUtf8(value) : std::string();
+}
+
+void CallTaskListener(const ListenerKey& key, const TransferEvent& event,
+                      const std::function<GRef<JSCValue>(JSCContext*)>& makeObject) {
   GRef<JSCValue> listener = ScriptListeners().Find(key);
   if (!listener || !jsc_value_is_function(listener.get())) return;
   // The listener's own context: the page that added it, alive while the map holds the function.
@@ -18,7 +21,11 @@ void CallTaskListener(const ListenerKey& key,
   std::vector<GRef<JSCValue>> arguments;
   arguments.emplace_back(jsc_value_new_undefined(context.get()));
   arguments.push_back(std::move(object));
-  if (second) arguments.push_back(second(context.get()));
+  if (event.name == "OnRedirect") {
+    arguments.push_back(NewScriptString(context.get(), event.text));
+  } else if (event.name != "OnComplete") {
+    arguments.emplace_back(jsc_value_new_number(context.get(), static_cast<double>(event.number)));
+  }
   std::vector<JSCValue*> raw;
   for (const auto& argument : arguments) raw.push_back(argument.get());
   GRef<JSCValue> result(

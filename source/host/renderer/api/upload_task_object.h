@@ -30,7 +30,5 @@ class UploadTaskObject : public ScriptWrapper<UploadTaskObject, ObjectKind::kUpl
 inline constexpr const char* kUploadTaskGoneText = "failed to get uploadTask.";
 inline constexpr const char* kUploadTaskGetErrorText = "get ut property error.";
 inline constexpr const char* kUploadTaskSetErrorText = "set uploadTask property error.";
-inline constexpr const char* kUploadIllegalFileName = "illegal FileName.";
-inline constexpr const char* kTransferUrlOrFileNull = "URL or fileName is null";
 
 }  // namespace duvo3

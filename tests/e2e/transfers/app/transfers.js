@@ -155,6 +155,11 @@
       ['dt: cancel of a task that never started', function () { return [dt.cancel(), dt.state]; }, [true, 0]],
       ['dt: a header line that ends in its colon', function () { dt.header = 'A: 1\r\nB:'; }, threw('set downloadTask property error.')],
       ['dt: a cookie reads back as undefined', function () { dt.cookie = 'k=v'; return dt.cookie; }, undefined],
+      ['dt: a url that is not a string writes the empty text', function () {
+        var typed = dapp.createDownloadTask(file(10), DIR + '/typed.bin');
+        typed.url = 5;
+        return typed.url;
+      }, ''],
       ['ut: the first value of a header stays', function () {
         ut.setRequestHeader('X-A', '1');
         ut.setRequestHeader('X-A', '2');

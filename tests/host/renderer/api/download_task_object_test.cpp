@@ -72,6 +72,8 @@ TEST_F(DownloadTaskObjectTest, MembersComeInTheirOrderAndReadAsTheirTypes) {
       {"t.removeListener('OnComplete')", "true"},
       {"t.addListener('Anything', function () {})", "true"},
       {"(t.url = 'http://127.0.0.1:1/g', t.url)", "http://127.0.0.1:1/g"},
+      // A value that is not a string writes the empty text.
+      {"(t.url = 5, t.url)", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expression);
