@@ -35,9 +35,10 @@ GdkPixbuf* PixbufOf(const TrayImage* image) {
   return image ? static_cast<const PixbufImage*>(image)->pixbuf() : nullptr;
 }
 
-// The icon names of the balloon flags: 1 information, 2 warning, 3 error.
+// The icon names of the balloon flags: 1 information, 2 warning, 3 error in the low four bits;
+// the higher bits (no sound, a large icon) change nothing here.
 const char* BalloonIconName(std::uint32_t flags) {
-  switch (flags) {
+  switch (flags & 0x0Fu) {
     case 1: return "dialog-information";
     case 2: return "dialog-warning";
     case 3: return "dialog-error";
@@ -80,7 +81,7 @@ class GtkTrayBackend : public TrayBackend {
   ~GtkTrayBackend() override {
     StopTimer();
     Remove();
-    CloseNotification();
+    CloseBalloon();
     gtk_widget_destroy(menu_.get());
   }
 
@@ -122,6 +123,7 @@ class GtkTrayBackend : public TrayBackend {
     g_signal_handlers_disconnect_by_data(icon_.get(), this);
     gtk_status_icon_set_visible(icon_.get(), FALSE);
     icon_.reset();
+    CloseBalloon();
     return true;
   }
 
@@ -130,20 +132,24 @@ class GtkTrayBackend : public TrayBackend {
     if (!notify_is_initted() && !notify_init(g_get_prgname() ? g_get_prgname() : "duvo3")) {
       why = "the notification library did not start";
     } else if (NotificationServiceRuns(why)) {
-      CloseNotification();
       // A notification needs a summary; an empty title gives the text that place.
       const bool titled = !balloon.title.empty();
-      notification_.reset(notify_notification_new(
-          titled ? balloon.title.c_str() : balloon.text.c_str(),
-          titled ? balloon.text.c_str() : nullptr, BalloonIconName(balloon.flags)));
+      const char* summary = titled ? balloon.title.c_str() : balloon.text.c_str();
+      const char* body = titled ? balloon.text.c_str() : nullptr;
+      // The icon's one balloon: a shown notification is replaced, not joined by another.
+      if (notification_) {
+        notify_notification_update(notification_.get(), summary, body, BalloonIconName(balloon.flags));
+      } else {
+        notification_.reset(notify_notification_new(summary, body, BalloonIconName(balloon.flags)));
+        notify_notification_add_action(notification_.get(), "default", "default",
+                                       OnNotificationAction, this, nullptr);
+      }
       notify_notification_set_timeout(notification_.get(), static_cast<gint>(balloon.timeoutMs));
-      notify_notification_add_action(notification_.get(), "default", "default",
-                                     OnNotificationAction, this, nullptr);
       GError* error = nullptr;
       if (notify_notification_show(notification_.get(), &error)) return true;
       why = error ? error->message : "the notification was not shown";
       g_clear_error(&error);
-      CloseNotification();
+      DropNotification();
     }
     WriteHostLog(std::string(kBalloonErrorPrefix) + why, true);
     return false;
@@ -181,6 +187,18 @@ class GtkTrayBackend : public TrayBackend {
     return true;
   }
 
+  void CloseBalloon() override {
+    if (!notification_) return;
+    std::string why;
+    // Asked only of a service that runs: closing waits for its answer.
+    if (NotificationServiceRuns(why)) {
+      GError* error = nullptr;
+      notify_notification_close(notification_.get(), &error);
+      g_clear_error(&error);
+    }
+    DropNotification();
+  }
+
   void PopupMenu() override { gtk_menu_popup_at_pointer(GTK_MENU(menu_.get()), nullptr); }
 
   bool StartTimer(int intervalMs) override {
@@ -195,7 +213,8 @@ class GtkTrayBackend : public TrayBackend {
   }
 
  private:
-  void CloseNotification() {
+  // Forgets the notification here; the service may still show it.
+  void DropNotification() {
     if (!notification_) return;
     notify_notification_clear_actions(notification_.get());
     notification_.reset();
