@@ -199,7 +199,22 @@ class GtkTrayBackend : public TrayBackend {
     DropNotification();
   }
 
-  void PopupMenu() override { gtk_menu_popup_at_pointer(GTK_MENU(menu_.get()), nullptr); }
+  // The menu opens to the left of the pointer, its top right corner there, as the system's
+  // tray menus do; it moves as usual where the screen's edge leaves no room.
+  void PopupMenu() override {
+    GtkMenu* menu = GTK_MENU(menu_.get());
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (pointer == nullptr) {
+      gtk_menu_popup_at_pointer(menu, nullptr);
+      return;
+    }
+    GdkScreen* screen = nullptr;
+    GdkRectangle at{0, 0, 1, 1};
+    gdk_device_get_position(pointer, &screen, &at.x, &at.y);
+    gtk_menu_popup_at_rect(menu, gdk_screen_get_root_window(screen), &at, GDK_GRAVITY_NORTH_WEST,
+                           GDK_GRAVITY_NORTH_EAST, nullptr);
+  }
 
   bool StartTimer(int intervalMs) override {
     StopTimer();

@@ -219,6 +219,44 @@ TEST_F(TrayBackendGtkTest, IconFilesLoadThroughThePixbufLoadersAndTheIconKeepsIt
   EXPECT_FALSE(backend_->SetMenuItemEnabled(10, true));
 }
 
+// The shown popup window of the process, or null.
+GtkWidget* ShownPopup() {
+  GList* toplevels = gtk_window_list_toplevels();
+  GtkWidget* shown = nullptr;
+  for (GList* entry = toplevels; entry != nullptr; entry = entry->next) {
+    GtkWindow* window = GTK_WINDOW(entry->data);
+    if (gtk_window_get_window_type(window) == GTK_WINDOW_POPUP && gtk_widget_get_mapped(GTK_WIDGET(window))) {
+      shown = GTK_WIDGET(window);
+    }
+  }
+  g_list_free(toplevels);
+  return shown;
+}
+
+TEST_F(TrayBackendGtkTest, TheMenuOpensWithItsTopRightCornerAtThePointer) {
+  backend_ = MakeBackend();
+  ASSERT_TRUE(backend_->AppendMenuItem(10, "A menu item of some width"));
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  ASSERT_NE(seat, nullptr);
+  gdk_device_warp(gdk_seat_get_pointer(seat), gdk_screen_get_default(), 500, 400);
+  gdk_display_sync(gdk_display_get_default());
+  backend_->PopupMenu();
+  GtkWidget* popup = nullptr;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((popup = ShownPopup()) == nullptr && std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
+  ASSERT_NE(popup, nullptr);
+  int x = 0;
+  int y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(popup), &x, &y);
+  const int width = gdk_window_get_width(gtk_widget_get_window(popup));
+  EXPECT_GT(width, 20);
+  EXPECT_NEAR(x + width, 500, 2);
+  EXPECT_NEAR(y, 400, 2);
+}
+
 TEST_F(TrayBackendGtkTest, WithoutANotificationServiceABalloonFailsAtOnceAndIsLogged) {
   // First no session bus at all, then a bus on which no notification service runs.
   setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + base_ + ".no-bus").c_str(), 1);
