@@ -156,7 +156,7 @@ class GtkTrayBackend : public TrayBackend {
   }
 
   bool AppendMenuItem(int commandId, const std::string& caption) override {
-    GtkWidget* item = gtk_menu_item_new_with_label(caption.c_str());
+    GtkWidget* item = gtk_menu_item_new_with_mnemonic(GtkMenuLabel(caption).c_str());
     g_object_set_data(G_OBJECT(item), "duvo3-command-id", GINT_TO_POINTER(commandId));
     g_signal_connect(item, "activate", G_CALLBACK(OnItemActivate), this);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu_.get()), item);
@@ -176,7 +176,7 @@ class GtkTrayBackend : public TrayBackend {
   bool SetMenuItemCaption(int commandId, const std::string& caption) override {
     const auto found = items_.find(commandId);
     if (found == items_.end()) return false;
-    gtk_menu_item_set_label(GTK_MENU_ITEM(found->second), caption.c_str());
+    gtk_menu_item_set_label(GTK_MENU_ITEM(found->second), GtkMenuLabel(caption).c_str());
     return true;
   }
 
@@ -278,6 +278,23 @@ class GtkTrayBackend : public TrayBackend {
 }  // namespace
 
 std::unique_ptr<TrayBackend> MakeGtkTrayBackend() { return std::make_unique<GtkTrayBackend>(); }
+
+std::string GtkMenuLabel(const std::string& caption) {
+  std::string label;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    const char c = caption[i];
+    if (c == '_') {
+      label += "__";
+    } else if (c != '&') {
+      label += c;
+    } else if (i + 1 < caption.size()) {
+      // "&&" is an "&"; "&" before any other character marks it.
+      const char next = caption[++i];
+      label += next == '&' ? "&" : next == '_' ? "__" : std::string("_") + next;
+    }
+  }
+  return label;
+}
 
 }  // namespace duvo3
 

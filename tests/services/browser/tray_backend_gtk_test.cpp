@@ -257,6 +257,20 @@ TEST_F(TrayBackendGtkTest, TheMenuOpensWithItsTopRightCornerAtThePointer) {
   EXPECT_NEAR(y, 400, 2);
 }
 
+TEST(GtkMenuLabelTest, TheSystemsMnemonicsBecomeGtksAndUnderscoresStayText) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Open", "Open"},
+      {"&Open", "_Open"},
+      {"Save && E&xit", "Save & E_xit"},
+      {"snake_case", "snake__case"},
+      {"&_x", "__x"},
+      {"end&", "end"},
+      {"&\xC3\xA9t\xC3\xA9", "_\xC3\xA9t\xC3\xA9"},  // the mark before a letter of two bytes
+      {"", ""},
+  };
+  for (const auto& [caption, label] : cases) EXPECT_EQ(GtkMenuLabel(caption), label) << caption;
+}
+
 TEST_F(TrayBackendGtkTest, WithoutANotificationServiceABalloonFailsAtOnceAndIsLogged) {
   // First no session bus at all, then a bus on which no notification service runs.
   setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + base_ + ".no-bus").c_str(), 1);
