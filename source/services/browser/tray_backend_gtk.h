@@ -1,6 +1,6 @@
 // The real tray back-end: a GtkStatusIcon in the X11 system tray (hidden stands for "not
-// visible"), a GtkMenu opened at the pointer, icon files through gdk-pixbuf (ICO included),
-// a GLib timer, and balloons as desktop notifications through libnotify.
+// visible"), a GtkMenu opened to the left of the pointer, icon files through gdk-pixbuf (ICO
+// included), a GLib timer, and balloons as desktop notifications through libnotify.
 #pragma once
 
 #include <memory>
