@@ -9,6 +9,7 @@
 #include "lib/base/text.h"
 #include "services/browser/tray_backend_gtk.h"
 #include "services/common/tray_protocol.h"
+#include "windows/common/json_members.h"
 
 namespace duvo3 {
 
@@ -233,6 +234,11 @@ bool TrayAction::ShowBalloon(std::uint32_t timeoutMs, std::uint32_t flags, const
   balloon.title = ClampTrayText(RepairUtf8(title), kTrayBalloonTitleMaxChars);
   balloon.timeoutMs = std::clamp(timeoutMs, kTrayBalloonMinTimeoutMs, kTrayBalloonMaxTimeoutMs);
   balloon.flags = flags;
+  // A balloon without text is none: it only takes away the one on show.
+  if (balloon.text.empty()) {
+    backend_->CloseBalloon();
+    return true;
+  }
   return backend_->ShowBalloon(balloon);
 }
 
@@ -284,13 +290,13 @@ bool TrayAction::SetMenuItem(const std::string& item, const Json::Value& options
   if (!isIconWindow_) return false;
   const auto found = menuItemIds_.find(item);
   if (found == menuItemIds_.end()) return false;
-  const Json::Value object = options.isObject() ? options : Json::Value(Json::objectValue);
-  const Json::Value& caption = object[kTrayMenuOptionCaption];
-  const Json::Value& enabled = object[kTrayMenuOptionEnabled];
-  const std::string captionText = caption.isString() ? RepairUtf8(caption.asString()) : "";
+  // The members are read as the other option records are: a number is a flag too (0 greys the
+  // item), and a caption that is no text keeps the caption.
+  const std::string caption =
+      RepairUtf8(JsonGetString(options, kTrayMenuOptionCaption, "", OnRejected::kFallback));
   bool ok = true;
-  if (!captionText.empty()) ok = backend_->SetMenuItemCaption(found->second, captionText);
-  const bool enable = enabled.isBool() ? enabled.asBool() : true;
+  if (!caption.empty()) ok = backend_->SetMenuItemCaption(found->second, caption);
+  const bool enable = JsonGetBool(options, kTrayMenuOptionEnabled, true, OnRejected::kFallback);
   return backend_->SetMenuItemEnabled(found->second, enable) && ok;
 }
 

@@ -38,7 +38,8 @@ struct TrayBalloon {
   std::string text;
   std::string title;
   std::uint32_t timeoutMs = 0;
-  std::uint32_t flags = 0;  // 1 information, 2 warning, 3 error icon; others: none
+  // The low four bits choose the icon: 1 information, 2 warning, 3 error, others none.
+  std::uint32_t flags = 0;
 };
 
 // What the tray's icon reports to its tray.
@@ -71,8 +72,11 @@ class TrayBackend {
   virtual bool Hide() = 0;
   virtual bool Remove() = 0;
 
-  // A desktop notification; false when it cannot be shown (no notification service).
+  // A desktop notification; false when it cannot be shown (no notification service). The
+  // icon has one balloon: a new one takes the place of the last, and the balloon goes when
+  // the icon leaves the system tray (Remove) or by CloseBalloon.
   virtual bool ShowBalloon(const TrayBalloon& balloon) = 0;
+  virtual void CloseBalloon() = 0;
 
   // The popup menu, items in the order of appending.
   virtual bool AppendMenuItem(int commandId, const std::string& caption) = 0;

@@ -35,9 +35,10 @@ GdkPixbuf* PixbufOf(const TrayImage* image) {
   return image ? static_cast<const PixbufImage*>(image)->pixbuf() : nullptr;
 }
 
-// The icon names of the balloon flags: 1 information, 2 warning, 3 error.
+// The icon names of the balloon flags: 1 information, 2 warning, 3 error in the low four bits;
+// the higher bits (no sound, a large icon) change nothing here.
 const char* BalloonIconName(std::uint32_t flags) {
-  switch (flags) {
+  switch (flags & 0x0Fu) {
     case 1: return "dialog-information";
     case 2: return "dialog-warning";
     case 3: return "dialog-error";
@@ -80,7 +81,7 @@ class GtkTrayBackend : public TrayBackend {
   ~GtkTrayBackend() override {
     StopTimer();
     Remove();
-    CloseNotification();
+    CloseBalloon();
     gtk_widget_destroy(menu_.get());
   }
 
@@ -122,6 +123,7 @@ class GtkTrayBackend : public TrayBackend {
     g_signal_handlers_disconnect_by_data(icon_.get(), this);
     gtk_status_icon_set_visible(icon_.get(), FALSE);
     icon_.reset();
+    CloseBalloon();
     return true;
   }
 
@@ -130,27 +132,31 @@ class GtkTrayBackend : public TrayBackend {
     if (!notify_is_initted() && !notify_init(g_get_prgname() ? g_get_prgname() : "duvo3")) {
       why = "the notification library did not start";
     } else if (NotificationServiceRuns(why)) {
-      CloseNotification();
       // A notification needs a summary; an empty title gives the text that place.
       const bool titled = !balloon.title.empty();
-      notification_.reset(notify_notification_new(
-          titled ? balloon.title.c_str() : balloon.text.c_str(),
-          titled ? balloon.text.c_str() : nullptr, BalloonIconName(balloon.flags)));
+      const char* summary = titled ? balloon.title.c_str() : balloon.text.c_str();
+      const char* body = titled ? balloon.text.c_str() : nullptr;
+      // The icon's one balloon: a shown notification is replaced, not joined by another.
+      if (notification_) {
+        notify_notification_update(notification_.get(), summary, body, BalloonIconName(balloon.flags));
+      } else {
+        notification_.reset(notify_notification_new(summary, body, BalloonIconName(balloon.flags)));
+        notify_notification_add_action(notification_.get(), "default", "default",
+                                       OnNotificationAction, this, nullptr);
+      }
       notify_notification_set_timeout(notification_.get(), static_cast<gint>(balloon.timeoutMs));
-      notify_notification_add_action(notification_.get(), "default", "default",
-                                     OnNotificationAction, this, nullptr);
       GError* error = nullptr;
       if (notify_notification_show(notification_.get(), &error)) return true;
       why = error ? error->message : "the notification was not shown";
       g_clear_error(&error);
-      CloseNotification();
+      DropNotification();
     }
     WriteHostLog(std::string(kBalloonErrorPrefix) + why, true);
     return false;
   }
 
   bool AppendMenuItem(int commandId, const std::string& caption) override {
-    GtkWidget* item = gtk_menu_item_new_with_label(caption.c_str());
+    GtkWidget* item = gtk_menu_item_new_with_mnemonic(GtkMenuLabel(caption).c_str());
     g_object_set_data(G_OBJECT(item), "duvo3-command-id", GINT_TO_POINTER(commandId));
     g_signal_connect(item, "activate", G_CALLBACK(OnItemActivate), this);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu_.get()), item);
@@ -170,7 +176,7 @@ class GtkTrayBackend : public TrayBackend {
   bool SetMenuItemCaption(int commandId, const std::string& caption) override {
     const auto found = items_.find(commandId);
     if (found == items_.end()) return false;
-    gtk_menu_item_set_label(GTK_MENU_ITEM(found->second), caption.c_str());
+    gtk_menu_item_set_label(GTK_MENU_ITEM(found->second), GtkMenuLabel(caption).c_str());
     return true;
   }
 
@@ -181,7 +187,34 @@ class GtkTrayBackend : public TrayBackend {
     return true;
   }
 
-  void PopupMenu() override { gtk_menu_popup_at_pointer(GTK_MENU(menu_.get()), nullptr); }
+  void CloseBalloon() override {
+    if (!notification_) return;
+    std::string why;
+    // Asked only of a service that runs: closing waits for its answer.
+    if (NotificationServiceRuns(why)) {
+      GError* error = nullptr;
+      notify_notification_close(notification_.get(), &error);
+      g_clear_error(&error);
+    }
+    DropNotification();
+  }
+
+  // The menu opens to the left of the pointer, its top right corner there, as the system's
+  // tray menus do; it moves as usual where the screen's edge leaves no room.
+  void PopupMenu() override {
+    GtkMenu* menu = GTK_MENU(menu_.get());
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (pointer == nullptr) {
+      gtk_menu_popup_at_pointer(menu, nullptr);
+      return;
+    }
+    GdkScreen* screen = nullptr;
+    GdkRectangle at{0, 0, 1, 1};
+    gdk_device_get_position(pointer, &screen, &at.x, &at.y);
+    gtk_menu_popup_at_rect(menu, gdk_screen_get_root_window(screen), &at, GDK_GRAVITY_NORTH_WEST,
+                           GDK_GRAVITY_NORTH_EAST, nullptr);
+  }
 
   bool StartTimer(int intervalMs) override {
     StopTimer();
@@ -195,7 +228,8 @@ class GtkTrayBackend : public TrayBackend {
   }
 
  private:
-  void CloseNotification() {
+  // Forgets the notification here; the service may still show it.
+  void DropNotification() {
     if (!notification_) return;
     notify_notification_clear_actions(notification_.get());
     notification_.reset();
@@ -244,6 +278,23 @@ class GtkTrayBackend : public TrayBackend {
 }  // namespace
 
 std::unique_ptr<TrayBackend> MakeGtkTrayBackend() { return std::make_unique<GtkTrayBackend>(); }
+
+std::string GtkMenuLabel(const std::string& caption) {
+  std::string label;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    const char c = caption[i];
+    if (c == '_') {
+      label += "__";
+    } else if (c != '&') {
+      label += c;
+    } else if (i + 1 < caption.size()) {
+      // "&&" is an "&"; "&" before any other character marks it.
+      const char next = caption[++i];
+      label += next == '&' ? "&" : next == '_' ? "__" : std::string("_") + next;
+    }
+  }
+  return label;
+}
 
 }  // namespace duvo3
 

@@ -115,6 +115,10 @@ fi
 if choose Down Down Return; then
   event menu 2 || fail "choosing the item after the greyed one reached no callback"
 fi
+# The third again, by its mnemonic.
+if choose q; then
+  event menu 3 || fail "choosing an item by its mnemonic reached no callback"
+fi
 
 /usr/bin/python3 "$daemon" "$tmp/daemon.txt" body actions > "$tmp/daemon_out.txt" 2>&1 &
 daemon_pid=$!

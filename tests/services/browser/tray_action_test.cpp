@@ -36,6 +36,7 @@ struct FakeToolkit {
   bool failMenu = false;
   bool failBalloon = false;
   std::vector<TrayBalloon> balloons;
+  int closedBalloons = 0;
   std::vector<std::pair<int, std::string>> menu;  // command id, caption
   std::map<int, bool> enabled;
 };
@@ -81,6 +82,7 @@ class FakeBackend : public TrayBackend {
     kit_.balloons.push_back(balloon);
     return true;
   }
+  void CloseBalloon() override { ++kit_.closedBalloons; }
   bool AppendMenuItem(int id, const std::string& caption) override {
     if (kit_.failMenu) return false;
     kit_.menu.emplace_back(id, caption);
@@ -412,6 +414,12 @@ TEST_F(TrayActionTest, BalloonsClampTimeoutAndTextsAndKeepTheFlags) {
   ASSERT_EQ(kit_.balloons.size(), 1u);
   EXPECT_EQ(kit_.balloons[0].text, longText.substr(0, 255 * 2));
   EXPECT_EQ(kit_.balloons[0].title, longTitle.substr(0, 63 * 3));
+  // A text of blanks is no balloon: the one on show goes.
+  EXPECT_EQ(kit_.closedBalloons, 0);
+  kit_.balloons.clear();
+  EXPECT_TRUE(tray_->ShowBalloon(10000, 1, "   ", "title"));
+  EXPECT_TRUE(kit_.balloons.empty());
+  EXPECT_EQ(kit_.closedBalloons, 1);
   kit_.failBalloon = true;  // no notification service
   EXPECT_FALSE(tray_->ShowBalloon(10000, 0, "text", ""));
 }
@@ -445,6 +453,8 @@ TEST_F(TrayActionTest, MenuItemsGetUniqueIdsAndTheirOptions) {
       {R"({"caption": "", "enabled": true})", "A", true},
       {R"({"caption": "New"})", "New", true},
       {"null", "New", true},
+      {R"({"enabled": 0})", "New", false},  // a number is a flag too
+      {R"({"enabled": 1})", "New", true},
       {R"({"caption": 5, "enabled": "no"})", "New", true},
   };
   for (const Case& c : cases) {
@@ -464,6 +474,8 @@ TEST_F(TrayActionTest, AMenuChoiceReachesTheBrowserThatAskedForIt) {
   tray_->AddMenuItem("plain", "Plain");
   tray_->AddMenuItem(3, "gone", "Gone");
   tray_->DelMenuItem("gone");
+  // Adding an existing item again, now with a callback, registers nothing.
+  EXPECT_FALSE(tray_->AddMenuItem(7, "plain", "Again"));
   kit_.events->OnRightClick();
   EXPECT_EQ(kit_.popups, 1);
   kit_.events->OnMenuChoice(0);   // dismissed

@@ -54,6 +54,7 @@ std::string ReadFile(const std::string& path) {
 
 // The notifications the mock service was asked to show, in order.
 struct Notified {
+  std::uint32_t replaces = 0;
   std::string icon;
   std::string summary;
   std::string body;
@@ -61,13 +62,20 @@ struct Notified {
   bool hasDefault = false;  // the "default" action: a click on the notification
 };
 
-std::vector<Notified> NotifyCalls(GDBusConnection* bus) {
+// What the mock service was asked: the notifications to show and the ids to close.
+struct DaemonCalls {
   std::vector<Notified> shown;
+  std::vector<std::uint32_t> closed;
+};
+
+DaemonCalls NotifyCalls(GDBusConnection* bus) {
+  DaemonCalls asked;
+  std::vector<Notified>& shown = asked.shown;
   GVariant* calls = g_dbus_connection_call_sync(
       bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
       "org.freedesktop.DBus.Mock", "GetCalls", nullptr, G_VARIANT_TYPE("(a(tsav))"),
       G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-  if (calls == nullptr) return shown;
+  if (calls == nullptr) return asked;
   GVariantIter* iter = nullptr;
   g_variant_get(calls, "(a(tsav))", &iter);
   guint64 stamp = 0;
@@ -81,6 +89,7 @@ std::vector<Notified> NotifyCalls(GDBusConnection* bus) {
     }
     if (std::string(method) == "Notify" && values.size() == 8) {
       Notified notified;
+      notified.replaces = g_variant_get_uint32(values[1]);
       notified.icon = g_variant_get_string(values[2], nullptr);
       notified.summary = g_variant_get_string(values[3], nullptr);
       notified.body = g_variant_get_string(values[4], nullptr);
@@ -90,12 +99,15 @@ std::vector<Notified> NotifyCalls(GDBusConnection* bus) {
       notified.timeout = g_variant_get_int32(values[7]);
       shown.push_back(notified);
     }
+    if (std::string(method) == "CloseNotification" && values.size() == 1) {
+      asked.closed.push_back(g_variant_get_uint32(values[0]));
+    }
     for (GVariant* value : values) g_variant_unref(value);
     g_variant_iter_free(args);
   }
   g_variant_iter_free(iter);
   g_variant_unref(calls);
-  return shown;
+  return asked;
 }
 
 class TrayBackendGtkTest : public ::testing::Test {
@@ -207,6 +219,58 @@ TEST_F(TrayBackendGtkTest, IconFilesLoadThroughThePixbufLoadersAndTheIconKeepsIt
   EXPECT_FALSE(backend_->SetMenuItemEnabled(10, true));
 }
 
+// The shown popup window of the process, or null.
+GtkWidget* ShownPopup() {
+  GList* toplevels = gtk_window_list_toplevels();
+  GtkWidget* shown = nullptr;
+  for (GList* entry = toplevels; entry != nullptr; entry = entry->next) {
+    GtkWindow* window = GTK_WINDOW(entry->data);
+    if (gtk_window_get_window_type(window) == GTK_WINDOW_POPUP && gtk_widget_get_mapped(GTK_WIDGET(window))) {
+      shown = GTK_WIDGET(window);
+    }
+  }
+  g_list_free(toplevels);
+  return shown;
+}
+
+TEST_F(TrayBackendGtkTest, TheMenuOpensWithItsTopRightCornerAtThePointer) {
+  backend_ = MakeBackend();
+  ASSERT_TRUE(backend_->AppendMenuItem(10, "A menu item of some width"));
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  ASSERT_NE(seat, nullptr);
+  gdk_device_warp(gdk_seat_get_pointer(seat), gdk_screen_get_default(), 500, 400);
+  gdk_display_sync(gdk_display_get_default());
+  backend_->PopupMenu();
+  GtkWidget* popup = nullptr;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((popup = ShownPopup()) == nullptr && std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
+  ASSERT_NE(popup, nullptr);
+  int x = 0;
+  int y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(popup), &x, &y);
+  const int width = gdk_window_get_width(gtk_widget_get_window(popup));
+  EXPECT_GT(width, 20);
+  EXPECT_NEAR(x + width, 500, 2);
+  EXPECT_NEAR(y, 400, 2);
+}
+
+TEST(GtkMenuLabelTest, TheSystemsMnemonicsBecomeGtksAndUnderscoresStayText) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Open", "Open"},
+      {"&Open", "_Open"},
+      {"Save && E&xit", "Save & E_xit"},
+      {"snake_case", "snake__case"},
+      {"&_x", "__x"},
+      {"end&", "end"},
+      {"&\xC3\xA9t\xC3\xA9", "_\xC3\xA9t\xC3\xA9"},  // the mark before a letter of two bytes
+      {"", ""},
+  };
+  for (const auto& [caption, label] : cases) EXPECT_EQ(GtkMenuLabel(caption), label) << caption;
+}
+
 TEST_F(TrayBackendGtkTest, WithoutANotificationServiceABalloonFailsAtOnceAndIsLogged) {
   // First no session bus at all, then a bus on which no notification service runs.
   setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + base_ + ".no-bus").c_str(), 1);
@@ -222,6 +286,7 @@ TEST_F(TrayBackendGtkTest, WithoutANotificationServiceABalloonFailsAtOnceAndIsLo
   }
 }
 
+// The icon has one balloon: each after the first replaces the notification of the first.
 TEST_F(TrayBackendGtkTest, ABalloonIsANotificationAndItsClickReachesTheTray) {
   GRef<GDBusConnection> bus = StartNotificationService();
   ASSERT_TRUE(bus);
@@ -231,16 +296,20 @@ TEST_F(TrayBackendGtkTest, ABalloonIsANotificationAndItsClickReachesTheTray) {
     Notified want;
   };
   const Case cases[] = {
-      {{"the text", "the title", 12000, 2}, {"dialog-warning", "the title", "the text", 12000, true}},
-      {{"the text", "", 10000, 0}, {"", "the text", "", 10000, true}},  // a summary is needed
-      {{"t", "e", 30000, 3}, {"dialog-error", "e", "t", 30000, true}},
-      {{"t", "i", 10000, 1}, {"dialog-information", "i", "t", 10000, true}},
+      {{"the text", "the title", 12000, 2}, {0, "dialog-warning", "the title", "the text", 12000, true}},
+      // A summary is needed.
+      {{"the text", "", 10000, 0}, {1, "", "the text", "", 10000, true}},
+      {{"t", "e", 30000, 3}, {1, "dialog-error", "e", "t", 30000, true}},
+      {{"t", "i", 10000, 1}, {1, "dialog-information", "i", "t", 10000, true}},
+      // The bits above the icon's (here no sound) leave the icon as it is.
+      {{"t", "i", 10000, 0x11}, {1, "dialog-information", "i", "t", 10000, true}},
   };
   for (const Case& c : cases) EXPECT_TRUE(backend_->ShowBalloon(c.balloon));
-  const std::vector<Notified> shown = NotifyCalls(bus.get());
+  const std::vector<Notified> shown = NotifyCalls(bus.get()).shown;
   ASSERT_EQ(shown.size(), std::size(cases));
   for (std::size_t i = 0; i < shown.size(); ++i) {
     SCOPED_TRACE(i);
+    EXPECT_EQ(shown[i].replaces, cases[i].want.replaces);
     EXPECT_EQ(shown[i].icon, cases[i].want.icon);
     EXPECT_EQ(shown[i].summary, cases[i].want.summary);
     EXPECT_EQ(shown[i].body, cases[i].want.body);
@@ -251,8 +320,8 @@ TEST_F(TrayBackendGtkTest, ABalloonIsANotificationAndItsClickReachesTheTray) {
   // The user clicks the notification.
   GVariantBuilder signalArgs;
   g_variant_builder_init(&signalArgs, G_VARIANT_TYPE("av"));
-  // The last notification shown has the mock's last id.
-  g_variant_builder_add(&signalArgs, "v", g_variant_new_uint32(std::size(cases)));
+  // The notification the balloons share.
+  g_variant_builder_add(&signalArgs, "v", g_variant_new_uint32(1));
   g_variant_builder_add(&signalArgs, "v", g_variant_new_string("default"));
   GVariant* emitted = g_dbus_connection_call_sync(
       bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
@@ -268,6 +337,24 @@ TEST_F(TrayBackendGtkTest, ABalloonIsANotificationAndItsClickReachesTheTray) {
     g_usleep(1000);
   }
   EXPECT_EQ(events_.balloonClicks, 1);
+}
+
+// The balloon goes when it is closed and when the icon leaves the system tray; a balloon after
+// that is a new notification.
+TEST_F(TrayBackendGtkTest, TheBalloonGoesWhenClosedAndWithTheIcon) {
+  GRef<GDBusConnection> bus = StartNotificationService();
+  ASSERT_TRUE(bus);
+  backend_ = MakeBackend();
+  backend_->CloseBalloon();  // none on show: nothing to ask
+  EXPECT_TRUE(backend_->ShowBalloon(TrayBalloon{"one", "", 10000, 0}));
+  backend_->CloseBalloon();
+  EXPECT_TRUE(backend_->Place(nullptr));
+  EXPECT_TRUE(backend_->ShowBalloon(TrayBalloon{"two", "", 10000, 0}));
+  EXPECT_TRUE(backend_->Remove());
+  const DaemonCalls asked = NotifyCalls(bus.get());
+  ASSERT_EQ(asked.shown.size(), 2u);
+  EXPECT_EQ(asked.shown[1].replaces, 0u);
+  EXPECT_EQ(asked.closed, (std::vector<std::uint32_t>{1, 2}));
 }
 
 TEST_F(TrayBackendGtkTest, TheTimerTicksUntilStopped) {

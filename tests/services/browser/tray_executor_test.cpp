@@ -44,6 +44,7 @@ class RecordingBackend : public TrayBackend {
   bool ShowBalloon(const TrayBalloon& b) override {
     return Log("balloon " + b.text + "|" + b.title + "|" + std::to_string(b.timeoutMs) + "|" + std::to_string(b.flags));
   }
+  void CloseBalloon() override { Log("close balloon"); }
   bool AppendMenuItem(int id, const std::string& caption) override {
     return Log("append " + std::to_string(id) + " " + caption);
   }
