@@ -4,6 +4,7 @@
 
 #include "host/browser/browser_client.h"
 #include "host/browser/main_window.h"
+#include "host/browser/shutdown.h"
 #include "host/common/app_registry.h"
 #include "host/common/shared_state.h"
 #include "lib/base/text.h"
@@ -147,6 +148,10 @@ void InstallTrayOperations() {
       });
   RegisterTrayOperations(trays);
   BrowserClient::SetExecutor(ObjectKind::kTray, std::make_shared<TrayExecutor>(trays));
+  // The process ends without its destructors: the icons and any balloon on show go first.
+  SetShutdownObjectRelease([weak = std::weak_ptr<BrowserTrays>(trays)] {
+    if (std::shared_ptr<BrowserTrays> held = weak.lock()) held->Clear();
+  });
 }
 
 }  // namespace duvo3

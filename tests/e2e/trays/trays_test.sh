@@ -142,4 +142,10 @@ fi
 
 e2e_await_report "$log" 'DWIN-DONE app '
 judge_report app
+# The page then shows one more balloon and closes the application, which takes it away.
+for _ in $(seq 100); do kill -0 "$host_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$host_pid" 2>/dev/null && fail "the application did not end on dapp.close()"
+grep -q '"left on show"' "$tmp/daemon.txt" || fail "the last balloon was not shown"
+sed -n '/"left on show"/,$p' "$tmp/daemon.txt" | grep -q '^CloseNotification ' ||
+  fail "the balloon on show stayed after the application ended"
 finish

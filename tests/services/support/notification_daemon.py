@@ -71,6 +71,7 @@ def on_call(connection, sender, path, interface, method, parameters, invocation)
     elif method == 'GetServerInformation':
         invocation.return_value(GLib.Variant('(ssss)', ('test', 'duvo3', '1.0', '1.2')))
     elif method == 'CloseNotification':
+        log('CloseNotification %d' % parameters.unpack()[0])
         invocation.return_value(None)
     elif method == 'GetCalls':
         invocation.return_value(GLib.Variant('(a(tsav))', (calls,)))
