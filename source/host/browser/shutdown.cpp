@@ -1,6 +1,5 @@
 #include "host/browser/shutdown.h"
 
-#include <dirent.h>
 #include <gtk/gtk.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,13 +7,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "host/common/shared_state.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/app_values.h"
+#include "lib/sysinfo/processes.h"
 
 namespace duvo3 {
 
@@ -27,42 +25,6 @@ inline constexpr auto kChildExitPoll = std::chrono::milliseconds(10);
 ShutdownObjectRelease& ObjectRelease() {
   static ShutdownObjectRelease release;
   return release;
-}
-
-// The parent id from /proc/<pid>/stat; the command name in parentheses may hold blanks and
-// parentheses itself, so the fields are read after the last ')'.
-pid_t ParentOf(const std::string& statPath) {
-  std::ifstream file(statPath);
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 1));
-  std::string state;
-  long parent = -1;
-  fields >> state >> parent;
-  return fields ? static_cast<pid_t>(parent) : -1;
-}
-
-std::string ExecutableName(const std::string& exePath) {
-  char target[4096];
-  const ssize_t length = readlink(exePath.c_str(), target, sizeof target - 1);
-  if (length <= 0) return {};
-  std::string path(target, static_cast<std::size_t>(length));
-  // A replaced executable reads "/path (deleted)".
-  const std::string deleted = " (deleted)";
-  if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0) {
-    path.resize(path.size() - deleted.size());
-  }
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool IsNumber(const char* text) {
-  if (*text == '\0') return false;
-  for (; *text != '\0'; ++text) {
-    if (*text < '0' || *text > '9') return false;
-  }
-  return true;
 }
 
 void EndChildren(const std::vector<pid_t>& children) {
@@ -110,20 +72,14 @@ void SetShutdownObjectRelease(ShutdownObjectRelease release) { ObjectRelease() =
 std::vector<pid_t> EngineChildProcesses(const std::string& procRoot, pid_t parent,
                                         const std::string& programName) {
   std::vector<pid_t> children;
-  DIR* folder = opendir(procRoot.c_str());
-  if (folder == nullptr) return children;
-  while (dirent* entry = readdir(folder)) {
-    if (!IsNumber(entry->d_name)) continue;
-    const std::string base = procRoot + "/" + entry->d_name;
-    if (ParentOf(base + "/stat") != parent) continue;
-    const std::string name = ExecutableName(base + "/exe");
-    if (name.empty()) continue;
+  ForEachProcess(procRoot, [&](long pid, const std::string& base) {
+    if (ParentIdFromStat(base + "/stat") != parent) return;
+    const std::string name = ExecutableBaseName(base + "/exe");
+    if (name.empty()) return;
     if ((!programName.empty() && name == programName) || name.rfind(kEngineHelperPrefix, 0) == 0) {
-      const long pid = std::strtol(entry->d_name, nullptr, 10);
       if (pid > 0 && pid != parent) children.push_back(static_cast<pid_t>(pid));
     }
-  }
-  closedir(folder);
+  });
   return children;
 }
 

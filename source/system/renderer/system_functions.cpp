@@ -7,9 +7,11 @@
 #include "lib/script/script_value.h"
 #include "lib/sysinfo/file_system.h"
 #include "lib/sysinfo/machine_facts.h"
+#include "lib/sysinfo/processes.h"
 #include "platform/ini/ini_reader.h"
 #include "platform/ini/ini_writer.h"
 #include "system/renderer/idle_time.h"
+#include "system/renderer/programs.h"
 #include "system/renderer/system_object.h"
 
 namespace duvo3 {
@@ -200,6 +202,52 @@ ScriptCallResult WriteConfigFileItem(State&, const ScriptCall& call) {
                                       KeepAt(call, 4) ? value : Utf8ToAnsi(value)));
 }
 
+// ---- Programs and processes ----
+
+int IntAt(const ScriptCall& call, std::size_t index, int missing) {
+  return index < call.arguments.size() ? jsc_value_to_int32(call.arguments[index]) : missing;
+}
+
+// The argument rules have checked that the value is an integer in 0..4294967295.
+std::uint32_t ProcessIdAt(const ScriptCall& call, std::size_t index) {
+  return static_cast<std::uint32_t>(jsc_value_to_double(call.arguments[index]));
+}
+
+// (verb, file, parameters[, folder][, show[, wait]]): a text in fourth place is the folder.
+ScriptCallResult ShellExecute(State&, const ScriptCall& call) {
+  const bool hasFolder = call.arguments.size() > 3 && jsc_value_is_string(call.arguments[3]);
+  const std::size_t show = hasFolder ? 4 : 3;
+  const int result = ShellExecuteFile(TextAt(call, 0), PathAt(call, 1), PathAt(call, 2),
+                                      hasFolder ? PathAt(call, 3) : std::string(), IntAt(call, show, 1),
+                                      IntAt(call, show + 1, 0));
+  return ScriptCallResult::Return(Number(call.context, result));
+}
+
+ScriptCallResult WinExec(State&, const ScriptCall& call) {
+  const bool pause = call.arguments.size() > 2 && jsc_value_to_boolean(call.arguments[2]);
+  return ScriptCallResult::Return(Number(call.context, RunProgram(PathAt(call, 0), IntAt(call, 1, 1), pause)));
+}
+
+ScriptCallResult GetPidFromPName(State&, const ScriptCall& call) {
+  const std::vector<ProcessIds> found = FindProcessesByName(PathAt(call, 0));
+  GRef<JSCValue> list(jsc_value_new_array(call.context, G_TYPE_NONE));
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    GRef<JSCValue> record = NumberRecord(call.context, {{"pid", static_cast<double>(found[i].pid)},
+                                                        {"ppid", static_cast<double>(found[i].ppid)}});
+    jsc_value_object_set_property_at_index(list.get(), static_cast<guint>(i), record.get());
+  }
+  return ScriptCallResult::Return(std::move(list));
+}
+
+ScriptCallResult ReleaseMemory(State&, const ScriptCall& call) {
+  TrimWorkingSets(ProcessIdAt(call, 0));
+  return Boolean(call, true);
+}
+
+ScriptCallResult KillProcess(State&, const ScriptCall& call) {
+  return Boolean(call, KillProcessById(ProcessIdAt(call, 0)));
+}
+
 ArgForm F(std::vector<A> types, bool moreIgnored = false) { return {std::move(types), moreIgnored}; }
 ArgCheck Forms(Op op, int n, std::vector<ArgForm> forms) { return ArgCheck::Forms(op, n, std::move(forms)); }
 
@@ -212,7 +260,7 @@ std::vector<ScriptMethod<State>> FunctionRows() {
   return {
       {"shellExecute", Forms(Op::kAtLeast, 3, {F({S, S, S}), F({S, S, S, S}), F({S, S, S, I}),
                                                F({S, S, S, S, I}), F({S, S, S, I, I}),
-                                               F({S, S, S, S, I, I})}), nullptr},
+                                               F({S, S, S, S, I, I})}), &ShellExecute},
       {"getAllIP", ArgCheck::None(), &GetAllIp},
       {"getLastInput", ArgCheck::None(), &GetLastInput},
       {"getMacByIP", oneText, &GetMacByIpBody},
@@ -220,7 +268,7 @@ std::vector<ScriptMethod<State>> FunctionRows() {
       {"getDriveInfo", textOrNothing, &GetDriveInfo},
       {"getMemoryInfo", ArgCheck::None(), &GetMemoryInfo},
       {"getCPUSpeed", ArgCheck::None(), &GetCpuSpeed},
-      {"winExec", Forms(Op::kAtLeast, 2, {F({S, I}), F({S, I, B})}), nullptr},
+      {"winExec", Forms(Op::kAtLeast, 2, {F({S, I}), F({S, I, B})}), &WinExec},
       {"isFileInUse", oneText, &IsFileInUseBody},
       {"dir", ArgCheck::Exactly({S, I}), &Dir},
       {"mkdir", oneText, &MakeDirectories},
@@ -264,9 +312,9 @@ std::vector<ScriptMethod<State>> FunctionRows() {
       {"deleteRegKey", threeTexts, nullptr},
       {"deleteRegItem", threeTexts, nullptr},
       {"exportToXls", Forms(Op::kExactly, 2, {F({S, S}), F({A::kArray, S})}), nullptr},
-      {"getPIDFromPName", Forms(Op::kAtMost, 1, {F({}), F({S})}), nullptr},
-      {"releaseMemory", ArgCheck::Exactly({U}), nullptr},
-      {"killProcess", ArgCheck::Exactly({U}), nullptr},
+      {"getPIDFromPName", Forms(Op::kAtMost, 1, {F({}), F({S})}), &GetPidFromPName},
+      {"releaseMemory", ArgCheck::Exactly({U}), &ReleaseMemory},
+      {"killProcess", ArgCheck::Exactly({U}), &KillProcess},
       {"screenToJPG", ArgCheck::Exactly({I, I, I, I, S}), nullptr},
       {"getCPUID", ArgCheck::None(), &GetCpuId},
       {"readConfigFileItem", Forms(Op::kAtLeast, 3, {F({S, S, S}), F({S, S, S, B})}), &ReadConfigFileItem},

@@ -3,7 +3,6 @@
 // Most of them only put their arguments into a message for the browser process, which does
 // the work (AppMessageExecutor there); the mouse, memory, manifest and, in the application
 // browser itself, script execution are done here.
-#include <malloc.h>
 
 #include <optional>
 #include <string>
@@ -29,6 +28,7 @@
 #include "lib/crypto/ciphers.h"
 #include "lib/script/script_json.h"
 #include "lib/script/script_value.h"
+#include "lib/sysinfo/processes.h"
 
 namespace duvo3 {
 
@@ -165,7 +165,7 @@ void IeCookie(AppObject& app, CallFrame& frame) {
 void ReleaseMemory(AppObject& app, CallFrame& frame) {
   // Only this process can be trimmed: Linux has no way to make another process give its
   // free heap back.
-  malloc_trim(0);
+  TrimThisProcess();
   frame.ReturnBool(true);
 }
 

@@ -1,0 +1,90 @@
+#include "lib/sysinfo/processes.h"
+
+#include <dirent.h>
+#include <malloc.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace duvo3 {
+
+namespace {
+
+bool IsProcessFolderName(const char* name) {
+  if (*name == '\0') return false;
+  for (; *name != '\0'; ++name) {
+    if (*name < '0' || *name > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ForEachProcess(const std::string& procRoot, const std::function<void(long pid, const std::string& folder)>& visit) {
+  DIR* folder = opendir(procRoot.c_str());
+  if (folder == nullptr) return;
+  while (dirent* entry = readdir(folder)) {
+    if (IsProcessFolderName(entry->d_name)) visit(std::strtol(entry->d_name, nullptr, 10), procRoot + "/" + entry->d_name);
+  }
+  closedir(folder);
+}
+
+std::string ExecutableBaseName(const std::string& exeLink) {
+  char target[4096];
+  const ssize_t length = readlink(exeLink.c_str(), target, sizeof target - 1);
+  if (length <= 0) return {};
+  std::string path(target, static_cast<std::size_t>(length));
+  // A replaced executable reads "/path (deleted)".
+  const std::string deleted = " (deleted)";
+  if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0) {
+    path.resize(path.size() - deleted.size());
+  }
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+long ParentIdFromStat(const std::string& statPath) {
+  std::ifstream file(statPath);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // The command name in parentheses may hold blanks and parentheses itself, so the fields are
+  // read after the last ')'.
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 1));
+  std::string state;
+  long parent = -1;
+  fields >> state >> parent;
+  return fields ? parent : -1;
+}
+
+std::vector<ProcessIds> FindProcessesByName(const std::string& name, const std::string& procRoot) {
+  const std::string wanted = name.empty() ? ExecutableBaseName("/proc/self/exe") : name;
+  std::vector<ProcessIds> found;
+  if (wanted.empty()) return found;
+  ForEachProcess(procRoot, [&](long pid, const std::string& base) {
+    if (ExecutableBaseName(base + "/exe") != wanted) return;
+    const long parent = ParentIdFromStat(base + "/stat");
+    if (parent >= 0) found.push_back({static_cast<std::uint32_t>(pid), static_cast<std::uint32_t>(parent)});
+  });
+  std::sort(found.begin(), found.end(), [](const ProcessIds& a, const ProcessIds& b) { return a.pid < b.pid; });
+  return found;
+}
+
+void TrimThisProcess() { malloc_trim(0); }
+
+void TrimWorkingSets(std::uint32_t processId) {
+  if (processId == 0xFFFFFFFFu || processId == static_cast<std::uint32_t>(getpid())) TrimThisProcess();
+}
+
+bool KillProcessById(std::uint32_t processId) {
+  if (processId == 0 || processId > static_cast<std::uint32_t>(INT_MAX)) return false;
+  return kill(static_cast<pid_t>(processId), SIGKILL) == 0;
+}
+
+}  // namespace duvo3

@@ -1,0 +1,45 @@
+// The processes of this machine, read from /proc: find them by executable name, trim this
+// process's memory, end one by id.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace duvo3 {
+
+struct ProcessIds {
+  std::uint32_t pid = 0;
+  std::uint32_t ppid = 0;
+};
+
+// Calls `visit` with the id and folder ("<procRoot>/<id>") of every process under `procRoot`
+// (normally "/proc"); nothing when it cannot be read.
+void ForEachProcess(const std::string& procRoot, const std::function<void(long pid, const std::string& folder)>& visit);
+
+// The base name of the executable that `exeLink` (a /proc/<pid>/exe link) points to, without a
+// " (deleted)" mark; "" when the link cannot be read (another user's process, a zombie).
+std::string ExecutableBaseName(const std::string& exeLink);
+
+// The parent id from a /proc/<pid>/stat file; -1 when it cannot be read.
+long ParentIdFromStat(const std::string& statPath);
+
+// The processes under `procRoot` (normally "/proc") whose executable's base name equals `name`
+// byte for byte; the full name counts, not the 15-character command name. An empty name means
+// this program's own executable. In ascending process id order.
+std::vector<ProcessIds> FindProcessesByName(const std::string& name, const std::string& procRoot = "/proc");
+
+// Gives the free heap of this process back to the system.
+void TrimThisProcess();
+
+// Gives the free heap of this process back to the system. Another process cannot be made to
+// give its memory back, so only this process's id, or 4294967295 (every instance of this
+// program, this one among them), has an effect.
+void TrimWorkingSets(std::uint32_t processId);
+
+// Sends SIGKILL to one process. Ids 0 and above 2147483647 are refused (false): as a pid_t they
+// would mean the process group or every process of the user.
+bool KillProcessById(std::uint32_t processId);
+
+}  // namespace duvo3

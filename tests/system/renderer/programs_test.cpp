@@ -1,0 +1,181 @@
+// Programs and processes through the system object, as a page's script uses them: a fixture
+// script records the arguments and working folder it was started with; a copy of `sleep` under
+// a long name is started, found and ended.
+#include <json/json.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "lib/base/temp_folder.h"
+#include "lib/script/script_test_context.h"
+#include "system/renderer/system_object.h"
+
+namespace duvo3::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+inline constexpr auto kStartDeadline = std::chrono::seconds(10);
+
+// Prints its working folder, then each argument in brackets, one a line, to "<itself>.record".
+inline constexpr const char* kRecorder =
+    "#!/bin/sh\n"
+    "{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > \"$0.tmp\" && mv \"$0.tmp\" \"$0.record\"\n";
+
+std::string Js(const std::string& text) { return Json::valueToQuotedString(text.c_str()); }
+
+class ProgramsTest : public ScriptTest {
+ protected:
+  void SetUp() override { jsc_context_set_value(context(), "duvo", BuildSystemObject(context()).get()); }
+  void TearDown() override {
+    // Only a process that this test started.
+    if (sleeper_ > 0) kill(sleeper_, SIGKILL);
+  }
+  std::string Text(const std::string& expression) { return TextInContext(context(), expression); }
+
+  std::string MakeRecorder(const std::string& relative) {
+    folder_.Write(relative, kRecorder);
+    const std::string path = folder_ / relative;
+    chmod(path.c_str(), 0755);
+    return path;
+  }
+
+  // What the recorder at `script` wrote once it has run; "" when it did not run in time.
+  static std::string Record(const std::string& script) {
+    const auto deadline = std::chrono::steady_clock::now() + kStartDeadline;
+    while (!fs::exists(script + ".record") && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::ifstream file(script + ".record");
+    std::stringstream text;
+    text << file.rdbuf();
+    fs::remove(script + ".record");
+    return text.str();
+  }
+
+  TempFolder folder_;
+  pid_t sleeper_ = 0;
+};
+
+TEST_F(ProgramsTest, ProgramsGetTheirArgumentsWithoutAShellAndRunInTheirFolder) {
+  const std::string script = MakeRecorder("tools/record.sh");
+  const std::string spaced = MakeRecorder("My Tools/record.sh");
+  const std::string tools = folder_ / "tools", other = folder_ / "other";
+  fs::create_directories(other);
+  const std::string marker = folder_ / "injected";
+  struct Case {
+    std::string call;
+    std::string record;
+  } cases[] = {
+      // Quotes group words; shell syntax stays text.
+      {"duvo.shellExecute('open', " + Js(script) + ", " +
+           Js("plain \"two words\" 'single quoted' \"; touch " + marker + "\" ; touch " + marker +
+              " $(touch " + marker + ") `id` $HOME | &&") + ")",
+       tools + "\n[plain]\n[two words]\n[single quoted]\n[; touch " + marker + "]\n[;]\n[touch]\n[" + marker +
+           "]\n[$(touch]\n[" + marker + ")]\n[`id`]\n[$HOME]\n[|]\n[&&]\n"},
+      // A folder given runs the program there; show and wait may follow.
+      {"duvo.shellExecute('open', " + Js(script) + ", '', " + Js(other) + ")", other + "\n"},
+      {"duvo.shellExecute('open', " + Js(script) + ", '-a', " + Js(other) + ", 1, 0)", other + "\n[-a]\n"},
+      {"duvo.shellExecute(' open ', ' " + script + " ', ' -b ', 0)", tools + "\n[-b]\n"},
+      // A program started by name from its own folder.
+      {"duvo.shellExecute('open', 'record.sh', 'x', " + Js(tools) + ")", tools + "\n[x]\n"},
+      // A command line: the first word is the program, run in its own folder.
+      {"duvo.winExec(" + Js(script + " -x 1") + ", 1)", tools + "\n[-x]\n[1]\n"},
+      {"duvo.winExec(" + Js("\"" + spaced + "\" -x 'a b'") + ", 0, false)", folder_ / "My Tools\n[-x]\n[a b]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    const std::string target = c.call.find("My Tools") != std::string::npos ? spaced : script;
+    EXPECT_EQ(Text(c.call + " > 32"), "true");
+    EXPECT_EQ(Record(target), c.record);
+  }
+  EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(ProgramsTest, FailuresGiveTheShellsResultCodesAndStartNothing) {
+  const std::string script = MakeRecorder("record.sh");
+  struct Case {
+    std::string call;
+    const char* result;
+  } cases[] = {
+      {"duvo.shellExecute('open', '   ', '')", "-1"},
+      {"duvo.shellExecute('  ', " + Js(script) + ", '')", "-1"},
+      {"duvo.shellExecute('open', " + Js(folder_ / "missing") + ", '')", "2"},
+      {"duvo.shellExecute('open', 'duvo3-no-such-program', '')", "2"},
+      {"duvo.shellExecute('open', " + Js(script) + ", '', " + Js(folder_ / "no-folder") + ")", "3"},
+      {"duvo.shellExecute('open', " + Js(script) + ", '\"unclosed')", "11"},
+      {"duvo.winExec('   ', 1)", "-1"},
+      {"duvo.winExec(" + Js(folder_ / "missing -x") + ", 1)", "2"},
+      {"duvo.winExec(" + Js(script + " 'unclosed") + ", 1)", "11"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(Text(c.call), c.result);
+  }
+  EXPECT_FALSE(fs::exists(script + ".record"));
+}
+
+TEST_F(ProgramsTest, WaitAndPauseHoldTheCallerAfterTheStart) {
+  const std::string script = MakeRecorder("record.sh");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Text("duvo.winExec(" + Js(script) + ", 1, true)"), "42");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  const auto second = std::chrono::steady_clock::now();
+  EXPECT_EQ(Text("duvo.shellExecute('open', " + Js(script) + ", '', 1, 250)"), "42");
+  EXPECT_GE(std::chrono::steady_clock::now() - second, std::chrono::milliseconds(250));
+}
+
+TEST_F(ProgramsTest, AProcessIsFoundByItsFullNameAndEndedByItsId) {
+  const std::string name = "duvo3-long-sleeper-name";  // longer than the kernel's 15-character name
+  fs::copy_file("/bin/sleep", folder_ / name);
+  chmod((folder_ / name).c_str(), 0755);
+  ASSERT_EQ(Text("duvo.winExec(" + Js(folder_ / name + " 30") + ", 0)"), "42");
+  const std::string find = "duvo.getPIDFromPName(" + Js(name) + ")";
+  const auto deadline = std::chrono::steady_clock::now() + kStartDeadline;
+  while (Text(find + ".length") != "1" && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(Text(find + ".length"), "1");
+  sleeper_ = static_cast<pid_t>(std::stol(Text(find + "[0].pid")));
+  // Started detached: this process is not its parent and does not have to reap it.
+  EXPECT_NE(Text(find + "[0].ppid"), std::to_string(getpid()));
+  // Neither the kernel's short name nor another case finds it.
+  EXPECT_EQ(Text("duvo.getPIDFromPName('duvo3-long-sle').length"), "0");
+  EXPECT_EQ(Text("duvo.getPIDFromPName('DUVO3-LONG-SLEEPER-NAME').length"), "0");
+
+  // Ids that as a pid_t would mean a process group or every process are refused.
+  for (const char* refused : {"0", "4294967295", "2147483648", "2147483647"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_EQ(Text("duvo.killProcess(" + std::string(refused) + ")"), "false");
+  }
+  EXPECT_EQ(Text(find + ".length"), "1");
+
+  EXPECT_EQ(Text("duvo.killProcess(" + std::to_string(sleeper_) + ")"), "true");
+  const auto gone = std::chrono::steady_clock::now() + kStartDeadline;
+  while (Text(find + ".length") != "0" && std::chrono::steady_clock::now() < gone) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(Text(find + ".length"), "0");
+  sleeper_ = 0;
+}
+
+TEST_F(ProgramsTest, WithoutANameThisProgramsInstancesAreListedAndMemoryIsTrimmed) {
+  const std::string self = "duvo.getPIDFromPName().filter(function (p) { return p.pid === " +
+                           std::to_string(getpid()) + "; })";
+  EXPECT_EQ(Text(self + ".length"), "1");
+  EXPECT_EQ(Text(self + "[0].ppid"), std::to_string(getppid()));
+  EXPECT_EQ(Text("duvo.releaseMemory(4294967295)"), "true");
+  EXPECT_EQ(Text("duvo.releaseMemory(" + std::to_string(getpid()) + ")"), "true");
+  EXPECT_EQ(Text("duvo.releaseMemory(0)"), "true");
+}
+
+}  // namespace
+}  // namespace duvo3::testing
