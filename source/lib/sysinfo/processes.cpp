@@ -12,6 +12,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "lib/base/app_values.h"
+
 namespace duvo3 {
 
 namespace {
@@ -64,7 +66,9 @@ long ParentIdFromStat(const std::string& statPath) {
 }
 
 std::vector<ProcessIds> FindProcessesByName(const std::string& name, const std::string& procRoot) {
-  const std::string wanted = name.empty() ? ExecutableBaseName("/proc/self/exe") : name;
+  // The engine's web processes run another executable; the program's name is the host's.
+  std::string wanted = name.empty() ? ProgramFileName() : name;
+  if (wanted.empty()) wanted = ExecutableBaseName("/proc/self/exe");
   std::vector<ProcessIds> found;
   if (wanted.empty()) return found;
   ForEachProcess(procRoot, [&](long pid, const std::string& base) {

@@ -27,7 +27,7 @@ long ParentIdFromStat(const std::string& statPath);
 
 // The processes under `procRoot` (normally "/proc") whose executable's base name equals `name`
 // byte for byte; the full name counts, not the 15-character command name. An empty name means
-// this program's own executable. In ascending process id order.
+// this program (`ProgramFileName`, else this process's executable). In ascending id order.
 std::vector<ProcessIds> FindProcessesByName(const std::string& name, const std::string& procRoot = "/proc");
 
 // Gives the free heap of this process back to the system.

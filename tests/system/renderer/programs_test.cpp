@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/base/app_values.h"
 #include "lib/base/temp_folder.h"
 #include "lib/script/script_test_context.h"
+#include "lib/sysinfo/processes.h"
 #include "system/renderer/system_object.h"
 
 namespace duvo3::testing {
@@ -36,6 +38,7 @@ class ProgramsTest : public ScriptTest {
  protected:
   void SetUp() override { jsc_context_set_value(context(), "duvo", BuildSystemObject(context()).get()); }
   void TearDown() override {
+    ProgramFileName() = programName_;
     // Only a process that this test started.
     if (sleeper_ > 0) kill(sleeper_, SIGKILL);
   }
@@ -63,6 +66,7 @@ class ProgramsTest : public ScriptTest {
 
   TempFolder folder_;
   pid_t sleeper_ = 0;
+  const std::string programName_ = ProgramFileName();
 };
 
 TEST_F(ProgramsTest, ProgramsGetTheirArgumentsWithoutAShellAndRunInTheirFolder) {
@@ -150,6 +154,9 @@ TEST_F(ProgramsTest, AProcessIsFoundByItsFullNameAndEndedByItsId) {
   // Neither the kernel's short name nor another case finds it.
   EXPECT_EQ(Text("duvo.getPIDFromPName('duvo3-long-sle').length"), "0");
   EXPECT_EQ(Text("duvo.getPIDFromPName('DUVO3-LONG-SLEEPER-NAME').length"), "0");
+  // Without a name, the program's own name is looked for.
+  ProgramFileName() = name;
+  EXPECT_EQ(Text("duvo.getPIDFromPName()[0].pid"), std::to_string(sleeper_));
 
   // Ids that as a pid_t would mean a process group or every process are refused.
   for (const char* refused : {"0", "4294967295", "2147483648", "2147483647"}) {
@@ -168,6 +175,7 @@ TEST_F(ProgramsTest, AProcessIsFoundByItsFullNameAndEndedByItsId) {
 }
 
 TEST_F(ProgramsTest, WithoutANameThisProgramsInstancesAreListedAndMemoryIsTrimmed) {
+  ProgramFileName() = ExecutableBaseName("/proc/self/exe");
   const std::string self = "duvo.getPIDFromPName().filter(function (p) { return p.pid === " +
                            std::to_string(getpid()) + "; })";
   EXPECT_EQ(Text(self + ".length"), "1");
