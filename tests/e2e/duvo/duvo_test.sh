@@ -4,7 +4,9 @@
 # folder made here (named to the page in DUVO3_E2E_FILES, one of its files locked by another
 # process), and prints its report to the console, which the application log keeps. The run
 # passes when the closing line reports no failed check, the folders and host name the page saw
-# are this run's and the INI file the page wrote holds what it wrote.
+# are this run's and the INI file the page wrote holds what it wrote. For programs and processes
+# the page starts a recorder script (DUVO3_E2E_PROGRAMS) whose arguments and working folder are
+# checked here, and ends a long-named sleeper started here (DUVO3_E2E_SLEEPER), which must be gone.
 # Usage: duvo_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE
 set -uo pipefail
 duvo3_built="$1"
@@ -16,6 +18,7 @@ e2e_make_scratch
 
 e2e_cleanup_more() {
   [ -n "${lock_pid:-}" ] && kill "$lock_pid" 2>/dev/null
+  [ -n "${sleeper_pid:-}" ] && kill -9 "$sleeper_pid" 2>/dev/null
 }
 files="$tmp/files"
 mkdir -p "$files/sub"
@@ -34,6 +37,19 @@ until ! flock -n "$files/locked.txt" true; do
   sleep 0.05
 done
 export DUVO3_E2E_FILES="$files"
+
+programs="$tmp/programs"
+mkdir -p "$programs"
+cat > "$programs/record.sh" <<'RECORDER'
+#!/bin/sh
+{ pwd; for a in "$@"; do printf '[%s]\n' "$a"; done; } > "$0.tmp" && mv "$0.tmp" "$0.record"
+RECORDER
+chmod 755 "$programs/record.sh"
+# Longer than the kernel's 15-character process name.
+cp /bin/sleep "$programs/duvo3-e2e-long-sleeper"
+"$programs/duvo3-e2e-long-sleeper" 300 &
+sleeper_pid=$!
+export DUVO3_E2E_PROGRAMS="$programs" DUVO3_E2E_SLEEPER="$sleeper_pid"
 
 e2e_start_copied_app "$duvo3_built" "$library" "$source_app"
 log="$app/logs/duvocheck.log"
@@ -60,6 +76,20 @@ esac
 long="$(printf 'v%.0s' $(seq 2000))"
 [ "$(cat "$files/settings.ini")" = "$(printf '; kept\n[main]\nNAME=plain\nother=1\n[more]\r\nlong=%s\r' "$long")" ] ||
   fail "settings.ini holds: $(head -c 200 "$files/settings.ini" | od -c | head -5)"
+for _ in $(seq 500); do
+  [ -f "$programs/record.sh.record" ] && break
+  sleep 0.01
+done
+[ "$(cat "$programs/record.sh.record" 2>/dev/null)" = "$(printf '%s\n[two words]\n[; touch %s/injected]\n[$HOME]' "$programs" "$programs")" ] ||
+  fail "the recorder saw: $(cat "$programs/record.sh.record" 2>/dev/null)"
+[ ! -e "$programs/injected" ] || fail "a shell ran the parameters"
+# Ended by the page: a zombie of this shell's or gone.
+for _ in $(seq 500); do
+  state="$(sed 's/.*) //' "/proc/$sleeper_pid/stat" 2>/dev/null | cut -c1)"
+  [ -z "$state" ] || [ "$state" = Z ] && break
+  sleep 0.01
+done
+[ -z "$state" ] || [ "$state" = Z ] || fail "the sleeper still runs"
 if [ "$failures" -eq 0 ]; then
   echo "$report"
   echo "all checks passed"

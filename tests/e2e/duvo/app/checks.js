@@ -277,6 +277,25 @@ var DuvoChecks = (function () {
                  '; kept\n[main]\nNAME=plain\nother=1\n[more]\r\nlong=' + long + '\r\n');
   }
 
+  // A recorder script and a long-named sleeper that the test script made (DUVO3_E2E_PROGRAMS,
+  // DUVO3_E2E_SLEEPER); the test script checks what the recorder saw and that the sleeper ended.
+  function programs(report) {
+    var px = duvo.getEnvStr('DUVO3_E2E_PROGRAMS');
+    report.check('winExec starts a program', duvo.winExec(px + "/record.sh 'two words' '; touch " + px +
+                 "/injected' $HOME", 1) > 32, true);
+    report.check('shellExecute of a missing file', duvo.shellExecute('open', px + '/missing', ''), 2);
+    report.check('shellExecute of a blank file', duvo.shellExecute('open', '  ', ''), -1);
+    var sleeper = duvo.getPIDFromPName('duvo3-e2e-long-sleeper');
+    report.check('getPIDFromPName finds a long name', sleeper.length === 1 && String(sleeper[0].pid),
+                 duvo.getEnvStr('DUVO3_E2E_SLEEPER'));
+    report.check('getPIDFromPName() finds the host', duvo.getPIDFromPName().length > 0, true);
+    report.check('killProcess(0) is refused', duvo.killProcess(0), false);
+    report.check('killProcess(4294967295) is refused', duvo.killProcess(4294967295), false);
+    report.check('the sleeper lives on', duvo.getPIDFromPName('duvo3-e2e-long-sleeper').length, 1);
+    report.check('killProcess ends the sleeper', sleeper.length === 1 && duvo.killProcess(sleeper[0].pid), true);
+    report.check('releaseMemory of every instance', duvo.releaseMemory(4294967295), true);
+  }
+
   function run() {
     var report = new Report();
     report.lines.push('facts binPath=' + duvo.binPath + ' workPath=' + duvo.workPath +
@@ -285,6 +304,7 @@ var DuvoChecks = (function () {
     argumentRules(report);
     information(report);
     files(report);
+    programs(report);
     return report;
   }
 
