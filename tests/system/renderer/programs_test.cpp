@@ -104,6 +104,43 @@ TEST_F(ProgramsTest, ProgramsGetTheirArgumentsWithoutAShellAndRunInTheirFolder) 
   EXPECT_FALSE(fs::exists(marker));
 }
 
+// The desktop's default handler of this test is the recorder alone: the desktop files and
+// defaults are read from the test's own folders, before anything in this process asked for them.
+TEST_F(ProgramsTest, DocumentsFoldersAndUrlsOpenWithTheDefaultHandler) {
+  const std::string viewer = MakeRecorder("viewer.sh");
+  const char* kinds[] = {"application/octet-stream", "text/plain", "inode/directory", "x-scheme-handler/duvo3test"};
+  std::string types, defaults = "[Default Applications]\n";
+  for (const char* kind : kinds) {
+    types += std::string(kind) + ";";
+    defaults += std::string(kind) + "=duvo3-test-viewer.desktop\n";
+  }
+  folder_.Write("data/applications/duvo3-test-viewer.desktop",
+                "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" + viewer + " %u\nMimeType=" + types + "\n");
+  folder_.Write("config/mimeapps.list", defaults);
+  ::setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
+  ::setenv("XDG_DATA_DIRS", (folder_ / "no-data").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+  ::setenv("XDG_CONFIG_DIRS", (folder_ / "no-config").c_str(), 1);
+  folder_.Write("docs/note.txt", "words");
+  fs::create_directories(folder_ / "docs/sub");
+  const std::string cwd = fs::current_path().string();
+  struct Case {
+    std::string call;
+    std::string record;
+  } cases[] = {
+      {"duvo.shellExecute('open', " + Js(folder_ / "docs/note.txt") + ", '-ignored')",
+       cwd + "\n[" + folder_ / "docs/note.txt]\n"},
+      {"duvo.winExec(" + Js(folder_ / "docs/note.txt") + ", 1)", cwd + "\n[" + folder_ / "docs/note.txt]\n"},
+      {"duvo.shellExecute('open', " + Js(folder_ / "docs/sub") + ", '')", cwd + "\n[" + folder_ / "docs/sub]\n"},
+      {"duvo.shellExecute('open', 'duvo3test:hello', '')", cwd + "\n[duvo3test:hello]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(Text(c.call + " > 32"), "true");
+    EXPECT_EQ(Record(viewer), c.record);
+  }
+}
+
 TEST_F(ProgramsTest, FailuresGiveTheShellsResultCodesAndStartNothing) {
   const std::string script = MakeRecorder("record.sh");
   struct Case {
