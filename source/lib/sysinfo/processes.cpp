@@ -28,11 +28,13 @@ bool IsProcessFolderName(const char* name) {
 
 }  // namespace
 
-void ForEachProcess(const std::string& procRoot, const std::function<void(long pid, const std::string& folder)>& visit) {
+void ForEachProcess(const std::string& procRoot,
+                    const std::function<void(long pid, const std::string& folder)>& visit) {
   DIR* folder = opendir(procRoot.c_str());
   if (folder == nullptr) return;
   while (dirent* entry = readdir(folder)) {
-    if (IsProcessFolderName(entry->d_name)) visit(std::strtol(entry->d_name, nullptr, 10), procRoot + "/" + entry->d_name);
+    if (!IsProcessFolderName(entry->d_name)) continue;
+    visit(std::strtol(entry->d_name, nullptr, 10), procRoot + "/" + entry->d_name);
   }
   closedir(folder);
 }

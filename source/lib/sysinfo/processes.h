@@ -16,7 +16,8 @@ struct ProcessIds {
 
 // Calls `visit` with the id and folder ("<procRoot>/<id>") of every process under `procRoot`
 // (normally "/proc"); nothing when it cannot be read.
-void ForEachProcess(const std::string& procRoot, const std::function<void(long pid, const std::string& folder)>& visit);
+void ForEachProcess(const std::string& procRoot,
+                    const std::function<void(long pid, const std::string& folder)>& visit);
 
 // The base name of the executable that `exeLink` (a /proc/<pid>/exe link) points to, without a
 // " (deleted)" mark; "" when the link cannot be read (another user's process, a zombie).

@@ -81,7 +81,9 @@ int SpawnDetached(const std::string& program, const std::vector<std::string>& ar
 std::string ResolveFile(const std::string& file, const std::string& folder) {
   if (file.find('/') == std::string::npos) {
     const std::string inFolder = folder + "/" + file;
-    if (!folder.empty() && g_file_test(inFolder.c_str(), G_FILE_TEST_EXISTS)) return TakeGChar(g_canonicalize_filename(inFolder.c_str(), nullptr));
+    if (!folder.empty() && g_file_test(inFolder.c_str(), G_FILE_TEST_EXISTS)) {
+      return TakeGChar(g_canonicalize_filename(inFolder.c_str(), nullptr));
+    }
     if (std::string onPath = TakeGChar(g_find_program_in_path(file.c_str())); !onPath.empty()) return onPath;
   }
   return TakeGChar(g_canonicalize_filename(file.c_str(), nullptr));
