@@ -11,36 +11,15 @@
 #include "lib/crypto/crc32.h"
 #include "lib/crypto/md5.h"
 #include "lib/script/script_value.h"
+#include "system/renderer/call_arguments.h"
 
 namespace duvo3 {
+
+using namespace system_call;
 
 namespace {
 
 using State = SystemFunctionsState;
-
-std::string TextArg(const ScriptCall& call, std::size_t index) {
-  return index < call.arguments.size() && jsc_value_is_string(call.arguments[index])
-             ? ScriptStringToUtf8(call.arguments[index])
-             : std::string();
-}
-
-std::string PathArg(const ScriptCall& call, std::size_t index) { return Utf8ToAnsi(TextArg(call, index)); }
-
-bool IsBoolAt(const ScriptCall& call, std::size_t index) {
-  return index < call.arguments.size() && jsc_value_is_boolean(call.arguments[index]);
-}
-
-bool BoolAt(const ScriptCall& call, std::size_t index) {
-  return IsBoolAt(call, index) && jsc_value_to_boolean(call.arguments[index]);
-}
-
-ScriptCallResult TextResult(const ScriptCall& call, const std::string& utf8) {
-  return ScriptCallResult::Return(NewScriptString(call.context, utf8));
-}
-
-ScriptCallResult BoolResult(const ScriptCall& call, bool value) {
-  return ScriptCallResult::Return(GRef<JSCValue>(jsc_value_new_boolean(call.context, value)));
-}
 
 // Only exactly three arguments with a boolean true third keep the plain text as UTF-8.
 bool KeepsUtf8(const ScriptCall& call) { return call.arguments.size() == 3 && BoolAt(call, 2); }

@@ -1,5 +1,6 @@
-// The bodies of the system object's cipher, digest, number and package functions. Their
-// argument rules sit in the function table; these bodies run after a call has passed them.
+// The bodies of the system object's cipher, digest, number, archive and package functions.
+// Their argument rules sit in the function table; these bodies run after a call has passed
+// them. The archive bodies check their argument forms themselves (archive_functions.cpp).
 #pragma once
 
 #include "host/renderer/api/script_object.h"
@@ -26,5 +27,12 @@ ScriptCallResult Crc32Body(SystemFunctionsState&, const ScriptCall& call);
 ScriptCallResult GetAppVersionBody(SystemFunctionsState&, const ScriptCall& call);
 ScriptCallResult TenToSixteenBody(SystemFunctionsState&, const ScriptCall& call);
 ScriptCallResult SixteenToTenBody(SystemFunctionsState&, const ScriptCall& call);
+
+// Archives and packages, over the host's archive client.
+ScriptCallResult CompressBody(SystemFunctionsState&, const ScriptCall& call);
+ScriptCallResult DeCompressBody(SystemFunctionsState&, const ScriptCall& call);
+ScriptCallResult DetectCompressFormatBody(SystemFunctionsState&, const ScriptCall& call);
+ScriptCallResult GetCompressListBody(SystemFunctionsState&, const ScriptCall& call);
+ScriptCallResult ExtractDvoBody(SystemFunctionsState&, const ScriptCall& call);
 
 }  // namespace duvo3
