@@ -1,5 +1,6 @@
 #include "system/renderer/cipher_functions.h"
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -97,8 +98,15 @@ ScriptCallResult CreateGuidBody(State&, const ScriptCall& call) { return TextRes
 ScriptCallResult Md5Body(State&, const ScriptCall& call) { return Digest(call, &Md5Hex); }
 ScriptCallResult Crc32Body(State&, const ScriptCall& call) { return Digest(call, &Crc32Hex); }
 
-ScriptCallResult GetAppVersionBody(State&, const ScriptCall& call) {
-  std::string version = FileVersionText(TextArg(call, 0));
+// The host program's own file answers with the host's version: pages run in another
+// executable, which the foundation's test for "the running program" would see instead.
+ScriptCallResult GetAppVersionBody(State& state, const ScriptCall& call) {
+  const std::string path = TextArg(call, 0);
+  std::error_code ignored;
+  if (!path.empty() && std::filesystem::equivalent(path, ExeFolder() + ProgramFileName(), ignored)) {
+    return TextResult(call, state.info.version());
+  }
+  std::string version = FileVersionText(path);
   ReplaceAll(version, ",", "");
   return TextResult(call, version);
 }

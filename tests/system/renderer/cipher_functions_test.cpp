@@ -48,6 +48,19 @@ void ExpectAll(CipherFunctionsTest& test, std::initializer_list<Case> cases,
   }
 }
 
+// Pages run in another executable than the host program, yet its file gives the host's version.
+TEST_F(CipherFunctionsTest, GetAppVersionKnowsTheHostProgram) {
+  const std::string savedFolder = ExeFolder(), savedName = ProgramFileName();
+  dir_.Write("host/duvo3", "not a Windows program");
+  ExeFolder() = dir_ / "host/";
+  ProgramFileName() = "duvo3";
+  EXPECT_EQ(Text("duvo.getAppVersion(fx + '/host/duvo3')"), Text("duvo.version"));
+  EXPECT_EQ(Text("/^\\d+\\.\\d+\\.\\d+\\.\\d+$/.test(duvo.getAppVersion(fx + '/host/./duvo3'))"), "true");
+  EXPECT_EQ(Text("duvo.getAppVersion(fx + '/host')"), "");
+  ExeFolder() = savedFolder;
+  ProgramFileName() = savedName;
+}
+
 TEST_F(CipherFunctionsTest, DigestsGuidsAndNumbers) {
   dir_.Write("abc.txt", "abc");
   ExpectAll(*this, {
@@ -79,6 +92,7 @@ TEST_F(CipherFunctionsTest, DigestsGuidsAndNumbers) {
       {"duvo.tenToSixteen('12a')", ""},
       {"duvo.sixteenToTen('0x1G')", ""},
       {"duvo.getAppVersion(fx + '/abc.txt')", ""},
+      {"duvo.getAppVersion(fx + '/missing')", ""},
   }, &CipherFunctionsTest::Text);
   ExpectAll(*this, {
       {"duvo.md5(fx + '/missing', true)", "The file " + dir_ / "missing" + " does not exist."},

@@ -220,6 +220,7 @@ var DuvoChecks = (function () {
     report.check('createGuid', /^[0-9A-Fa-f]{32}$/.test(duvo.createGuid()), true);
     report.check('tenToSixteen("256")', duvo.tenToSixteen('256'), '0100');
     report.check('sixteenToTen("ffff")', duvo.sixteenToTen('ffff'), '65535');
+    report.check('getAppVersion of the host program', duvo.getAppVersion(duvo.binPath + duvo.name), duvo.version);
 
     // Beside the fixture folder, whose listing the file checks compare whole.
     var fx = duvo.getEnvStr('DUVO3_E2E_FILES');
