@@ -10,6 +10,7 @@
 #include "lib/sysinfo/processes.h"
 #include "platform/ini/ini_reader.h"
 #include "platform/ini/ini_writer.h"
+#include "system/renderer/cipher_functions.h"
 #include "system/renderer/idle_time.h"
 #include "system/renderer/programs.h"
 #include "system/renderer/system_object.h"
@@ -275,24 +276,24 @@ std::vector<ScriptMethod<State>> FunctionRows() {
       {"shellFile", Forms(Op::kAtLeast, 2, {F({I, S}), F({I, S, S})}), &ShellFile},
       {"matchMask", ArgCheck::Exactly({S, S}), &MatchMask},
       // The text ciphers take any two leading values; their rules only choose the texts.
-      {"bfEncrypt", Forms(Op::kAtMost, 1, {F({X, X}, true)}), nullptr},
-      {"bfDecrypt", Forms(Op::kAtLeast, 1, {F({X, X}, true)}), nullptr},
-      {"bfEncryptFile", Forms(Op::kAtLeast, 2, {F({X, X}), F({X, X, B})}), nullptr},
-      {"bfDecryptFile", Forms(Op::kAtLeast, 1, {F({X}), F({X, B}), F({X, S}), F({X, X, B})}), nullptr},
-      {"aesEncrypt", Forms(Op::kAtLeast, 1, {F({X, X}, true)}), nullptr},
-      {"aesDecrypt", Forms(Op::kAtMost, 1, {F({X, X}, true)}), nullptr},
-      {"aesEncryptFile", ArgCheck::Exactly({X, X}), nullptr},
-      {"aesDecryptFile", ArgCheck::Exactly({X, X}), nullptr},
-      {"createGuid", ArgCheck::None(), nullptr},
-      {"md5", Forms(Op::kAtLeast, 1, {F({X}), F({X, B})}), nullptr},
-      {"crc32", Forms(Op::kAtLeast, 1, {F({X}), F({X, B})}), nullptr},
+      {"bfEncrypt", Forms(Op::kAtMost, 1, {F({X, X}, true)}), &BfEncryptBody},
+      {"bfDecrypt", Forms(Op::kAtLeast, 1, {F({X, X}, true)}), &BfDecryptBody},
+      {"bfEncryptFile", Forms(Op::kAtLeast, 2, {F({X, X}), F({X, X, B})}), &BfEncryptFileBody},
+      {"bfDecryptFile", Forms(Op::kAtLeast, 1, {F({X}), F({X, B}), F({X, S}), F({X, X, B})}), &BfDecryptFileBody},
+      {"aesEncrypt", Forms(Op::kAtLeast, 1, {F({X, X}, true)}), &AesEncryptBody},
+      {"aesDecrypt", Forms(Op::kAtMost, 1, {F({X, X}, true)}), &AesDecryptBody},
+      {"aesEncryptFile", ArgCheck::Exactly({X, X}), &AesEncryptFileBody},
+      {"aesDecryptFile", ArgCheck::Exactly({X, X}), &AesDecryptFileBody},
+      {"createGuid", ArgCheck::None(), &CreateGuidBody},
+      {"md5", Forms(Op::kAtLeast, 1, {F({X}), F({X, B})}), &Md5Body},
+      {"crc32", Forms(Op::kAtLeast, 1, {F({X}), F({X, B})}), &Crc32Body},
       // The archive functions test their types in their bodies, after their pre-checks.
-      {"compress", ArgCheck::AtLeast(3), nullptr},
-      {"deCompress", ArgCheck::AtLeast(3), nullptr},
-      {"detectCompressFormat", ArgCheck::AtLeast(1), nullptr},
-      {"getCompressList", ArgCheck::AtLeast(2), nullptr},
+      {"compress", ArgCheck::AtLeast(3), &CompressBody},
+      {"deCompress", ArgCheck::AtLeast(3), &DeCompressBody},
+      {"detectCompressFormat", ArgCheck::AtLeast(1), &DetectCompressFormatBody},
+      {"getCompressList", ArgCheck::AtLeast(2), &GetCompressListBody},
       {"saveClipBoardBmp", oneText, nullptr},
-      {"extractDvo", ArgCheck::AtLeast(1), nullptr},
+      {"extractDvo", ArgCheck::AtLeast(1), &ExtractDvoBody},
       {"findWindow", Forms(Op::kAtMost, 2, {F({S, S}), F({S, N}), F({N, S}), F({S})}), nullptr},
       {"findWindowEx", Forms(Op::kExactly, 4, {F({I, I, S, S}), F({I, I, N, S}), F({I, I, S, N})}), nullptr},
       {"getWindowText", ArgCheck::Exactly({I}), nullptr},
@@ -319,9 +320,9 @@ std::vector<ScriptMethod<State>> FunctionRows() {
       {"getCPUID", ArgCheck::None(), &GetCpuId},
       {"readConfigFileItem", Forms(Op::kAtLeast, 3, {F({S, S, S}), F({S, S, S, B})}), &ReadConfigFileItem},
       {"writeConfigFileItem", Forms(Op::kAtLeast, 4, {F({S, S, S, S}), F({S, S, S, S, B})}), &WriteConfigFileItem},
-      {"getAppVersion", oneText, nullptr},
-      {"tenToSixteen", oneText, nullptr},
-      {"sixteenToTen", oneText, nullptr},
+      {"getAppVersion", oneText, &GetAppVersionBody},
+      {"tenToSixteen", oneText, &TenToSixteenBody},
+      {"sixteenToTen", oneText, &SixteenToTenBody},
   };
 }
 

@@ -208,6 +208,47 @@ var DuvoChecks = (function () {
     }), true);
   }
 
+  // Ciphers, digests, numbers and archives, with known vectors; the archives and the cipher
+  // files go into the fixture folder.
+  function ciphersAndArchives(report) {
+    report.check('md5("abc")', duvo.md5('abc'), '900150983CD24FB0D6963F7D28E17F72');
+    report.check('crc32("123456789")', duvo.crc32('123456789'), 'CBF43926');
+    report.check('bfEncrypt of a known vector', duvo.bfEncrypt('12345678', 'abc'), '5F16D854F8F12CF5C3104FC0208ED9D8');
+    report.check('aesEncrypt of a known vector', duvo.aesEncrypt(12345678, 'abc'), '834E49D95F82BFF827EFC48780736E20');
+    report.check('bfDecrypt of lower-case hex', duvo.bfDecrypt('5f16d854f8f12cf5c3104fc0208ed9d8', 'abc'), '12345678');
+    report.check('aesDecrypt keeps UTF-8', duvo.aesDecrypt(duvo.aesEncrypt('\u00e4\u20ac', 'k', true), 'k', true), '\u00e4\u20ac');
+    report.check('createGuid', /^[0-9A-Fa-f]{32}$/.test(duvo.createGuid()), true);
+    report.check('tenToSixteen("256")', duvo.tenToSixteen('256'), '0100');
+    report.check('sixteenToTen("ffff")', duvo.sixteenToTen('ffff'), '65535');
+    report.check('getAppVersion of the host program', duvo.getAppVersion(duvo.binPath + duvo.name), duvo.version);
+
+    // Beside the fixture folder, whose listing the file checks compare whole.
+    var fx = duvo.getEnvStr('DUVO3_E2E_FILES');
+    if (fx.charAt(0) !== '/') return;
+    var work = fx + '-crypt';
+    duvo.mkdir(work);
+    report.check('bfEncryptFile under the default key', duvo.bfEncryptFile(fx + '/a.txt', work + '/a.bf', true), true);
+    report.check('bfDecryptFile reads it back', duvo.bfDecryptFile(work + '/a.bf', true), 'abc');
+    report.check('aesEncryptFile', duvo.aesEncryptFile(fx + '/a.txt', work + '/a.aes'), true);
+    report.check('aesDecryptFile', duvo.aesDecryptFile(work + '/a.aes', work + '/a.back') &&
+                 duvo.readFile(work + '/a.back'), 'abc');
+    var archive = work + '/packed/sub.7z';
+    report.check('compress with a password and progress',
+                 duvo.compress(fx + '/sub', 'CLSID_CFormat7z', archive, 'pw', function () {}), true);
+    report.check('detectCompressFormat', duvo.detectCompressFormat(archive), 'CLSID_CFormat7z');
+    report.check('getCompressList', duvo.getCompressList(archive, 'CLSID_CFormat7z', 'pw').sort().join(), 'sub,sub/b.txt');
+    report.check('deCompress with a password function', duvo.deCompress(archive, 'CLSID_CFormat7z', work + '/unpacked',
+                 null, function (path) { return path === archive ? 'pw' : ''; }), true);
+    report.check('deCompress wrote the file', duvo.readFile(work + '/unpacked/sub/b.txt'), 'b');
+    report.check('compress of an unknown form keeps the old archive',
+                 duvo.compress(fx + '/sub', 'CLSID_CFormat7z', archive, 5) === undefined &&
+                 duvo.getCompressList(archive, 'CLSID_CFormat7z').length, 2);
+    report.check('deCompress of a missing archive', thrownBy(function () {
+      duvo.deCompress(work + '/missing.7z', 'CLSID_CFormat7z', work + '/unpacked');
+    }), 'file does not exist.');
+    report.check('extractDvo of a file that is no package', duvo.extractDvo(fx + '/a.txt', work + '/app'), 'extract dvo error');
+  }
+
   // The file functions on the fixture folder that the test script made and named in
   // DUVO3_E2E_FILES: a.txt ("abc"), sub/b.txt ("b"), big.bin (3 GiB, sparse), readonly.txt,
   // locked.txt (held by another process with flock) and settings.ini.
@@ -303,6 +344,7 @@ var DuvoChecks = (function () {
     properties(report);
     argumentRules(report);
     information(report);
+    ciphersAndArchives(report);
     files(report);
     programs(report);
     return report;
