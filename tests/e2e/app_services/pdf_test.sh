@@ -30,12 +30,14 @@ driver_pid=$!
 window="$(e2e_dialog_window "$driver_pid")"
 [ -n "$window" ] || { kill "$driver_pid"; echo "FAIL: no save dialog"; exit 1; }
 # Keys can reach a dialog before its name field takes them on a busy machine: while the dialog
-# is still shown a few seconds after the answer, the answer is typed again.
+# is still shown a few seconds after the answer, the answer is typed again. The save dialog
+# opens in the program's working folder, so the answer is the file's name alone: a typed
+# folder would race with the field's completion of folder names.
 for attempt in 1 2 3; do
   xdotool windowfocus --sync "$window" 2>/dev/null
   sleep 0.3
   xdotool key --clearmodifiers ctrl+a
-  xdotool type --delay 5 "$tmp/dialog/chosen.pdf"
+  xdotool type --delay 5 "chosen.pdf"
   xdotool key Return
   for _ in $(seq 50); do
     xdotool getwindowname "$window" > /dev/null 2>&1 || break
