@@ -17,6 +17,10 @@ PACKAGES=(
   trayer dbus-daemon libglib2.0-bin python3-gi
   # the database benchmark's comparison program
   sqlite3
+  # workbooks: a headless spreadsheet office driven over UNO, its SDK, and a second reader for tests
+  libreoffice-calc-nogui libreoffice-dev python3-xlrd
+  # screen and clipboard images: GIF encoding, and a clipboard owner for tests
+  libgif-dev xclip
   # fuzzing (clang's libFuzzer)
   clang
 )
