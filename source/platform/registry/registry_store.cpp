@@ -21,16 +21,18 @@ struct RootName {
   RegistryRoot root;
   const char* name;
   bool stored;  // performance data and dynamic data are not keys one can open here
+  // The key that applications write below, present from the start as on every Windows.
+  const char* softwareKey;
 };
 
 constexpr std::array<RootName, 7> kRoots{{
-    {RegistryRoot::kClassesRoot, "HKEY_CLASSES_ROOT", true},
-    {RegistryRoot::kCurrentUser, "HKEY_CURRENT_USER", true},
-    {RegistryRoot::kLocalMachine, "HKEY_LOCAL_MACHINE", true},
-    {RegistryRoot::kUsers, "HKEY_USERS", true},
-    {RegistryRoot::kPerformanceData, "HKEY_PERFORMANCE_DATA", false},
-    {RegistryRoot::kCurrentConfig, "HKEY_CURRENT_CONFIG", true},
-    {RegistryRoot::kDynData, "HKEY_DYN_DATA", false},
+    {RegistryRoot::kClassesRoot, "HKEY_CLASSES_ROOT", true, nullptr},
+    {RegistryRoot::kCurrentUser, "HKEY_CURRENT_USER", true, "Software"},
+    {RegistryRoot::kLocalMachine, "HKEY_LOCAL_MACHINE", true, "SOFTWARE"},
+    {RegistryRoot::kUsers, "HKEY_USERS", true, nullptr},
+    {RegistryRoot::kPerformanceData, "HKEY_PERFORMANCE_DATA", false, nullptr},
+    {RegistryRoot::kCurrentConfig, "HKEY_CURRENT_CONFIG", true, nullptr},
+    {RegistryRoot::kDynData, "HKEY_DYN_DATA", false, nullptr},
 }};
 
 const RootName& RootEntry(RegistryRoot root) {
@@ -223,6 +225,8 @@ struct RegistryKeyHandle::Database {
       const std::u16string name = Widen(entry.name);
       Statement insert(db(), "INSERT OR IGNORE INTO reg_keys(parent, name, folded) VALUES(0, ?, ?)");
       if (!insert.Bind(1, NameBytes(name)).Bind(2, FoldedBytes(name)).Run()) return false;
+      const std::optional<std::int64_t> root = Child(0, name);
+      if (!root || (entry.softwareKey && !Walk(*root, Widen(entry.softwareKey), true))) return false;
     }
     const std::string setVersion = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
     return Exec(db(), setVersion.c_str()) && transaction.Commit();

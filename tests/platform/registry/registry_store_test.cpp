@@ -68,9 +68,20 @@ TEST_F(RegistryStoreTest, RootsAreKnownOnlyByTheirExactNames) {
   // Known, but holding no keys that one could open.
   EXPECT_FALSE(RegistryKeyHandle::Open(RegistryRoot::kPerformanceData, u""));
   EXPECT_FALSE(RegistryKeyHandle::Open(RegistryRoot::kDynData, u""));
-  for (RegistryRoot root : {RegistryRoot::kClassesRoot, RegistryRoot::kCurrentUser, RegistryRoot::kLocalMachine,
-                            RegistryRoot::kUsers, RegistryRoot::kCurrentConfig}) {
-    EXPECT_TRUE(RegistryKeyHandle::Open(root, u""));
+  // A new store holds the key that applications write below, as every Windows does.
+  const struct {
+    RegistryRoot root;
+    Names keys;
+  } roots[] = {
+      {RegistryRoot::kClassesRoot, {}},  {RegistryRoot::kCurrentUser, {u"Software"}},
+      {RegistryRoot::kLocalMachine, {u"SOFTWARE"}}, {RegistryRoot::kUsers, {}},
+      {RegistryRoot::kCurrentConfig, {}},
+  };
+  for (const auto& r : roots) {
+    auto key = RegistryKeyHandle::Open(r.root, u"");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->SubKeyNames(), r.keys);
+    EXPECT_EQ(key->ValueNames(), Names{});
   }
 }
 
@@ -82,7 +93,7 @@ TEST_F(RegistryStoreTest, TheUserRootLivesInTheDataFolderAndTheMachineRootsWhere
 
   // Each root is a tree of its own, also in one file.
   Made(u"Software\\Shared");
-  EXPECT_FALSE(RegistryKeyHandle::Open(RegistryRoot::kLocalMachine, u"Software"));
+  EXPECT_FALSE(RegistryKeyHandle::Open(RegistryRoot::kLocalMachine, u"Software\\Shared"));
   struct stat info {};
   EXPECT_EQ(stat(userFile.c_str(), &info), 0);
 
