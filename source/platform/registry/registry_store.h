@@ -5,10 +5,10 @@
 // The keys live in SQLite databases: HKEY_CURRENT_USER in $XDG_DATA_HOME/duvo3/registry.db
 // (~/.local/share when unset), the machine-wide roots in the file that DUVO3_MACHINE_REGISTRY
 // names, by default the same file. A new file holds the roots and the keys applications write
-// below, HKEY_CURRENT_USER\Software and HKEY_LOCAL_MACHINE\SOFTWARE. Key and value names compare without regard to case; sub-keys
-// are listed in case-insensitive order, values in the order they were created. Several
-// processes may use one file at once: each change is one SQLite transaction, and a busy
-// database is waited for.
+// below, HKEY_CURRENT_USER\Software and HKEY_LOCAL_MACHINE\SOFTWARE. Key and value names
+// compare without regard to case; sub-keys are listed in case-insensitive order, values in the
+// order they were created. Several processes may use one file at once: each change is one
+// SQLite transaction, and a busy database is waited for.
 #pragma once
 
 #include <cstdint>

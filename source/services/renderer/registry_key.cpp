@@ -38,13 +38,15 @@ std::uint32_t DwordFromText(const std::string& text) {
   }
   const std::int64_t value = negative ? -magnitude : magnitude;
   if (value > std::numeric_limits<std::uint32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (value < std::numeric_limits<std::int32_t>::min()) return static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::min());
+  if (value < std::numeric_limits<std::int32_t>::min()) return std::uint32_t{0x80000000};
   return static_cast<std::uint32_t>(value);
 }
 
 // One element of a binary array as an integer, of which the byte keeps the low 8 bits.
 std::int64_t ElementValue(const Json::Value& element) {
-  if (element.isIntegral()) return element.isUInt64() ? static_cast<std::int64_t>(element.asUInt64()) : element.asInt64();
+  if (element.isIntegral()) {
+    return element.isUInt64() ? static_cast<std::int64_t>(element.asUInt64()) : element.asInt64();
+  }
   if (element.isDouble()) {
     const double number = element.asDouble();
     return std::isfinite(number) && std::fabs(number) < 9.2e18 ? static_cast<std::int64_t>(number) : 0;
@@ -93,8 +95,9 @@ std::optional<std::vector<std::uint8_t>> RegistryDataFromText(const std::string&
     }
     case kRegDword: {
       const std::uint32_t number = DwordFromText(text);
-      return std::vector<std::uint8_t>{static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
-                                       static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)};
+      std::vector<std::uint8_t> bytes;
+      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(number >> shift));
+      return bytes;
     }
     case kRegBinary: {
       const Json::Value json = ParseJsonText(text);

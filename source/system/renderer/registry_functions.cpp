@@ -33,13 +33,12 @@ ScriptCallResult ReadRegBody(SystemFunctionsState&, const ScriptCall& call) {
 }
 
 ScriptCallResult WriteRegBody(SystemFunctionsState&, const ScriptCall& call) {
-  JSCValue* value = call.arguments[3];
-  const std::optional<std::uint32_t> type =
-      call.arguments.size() == 5 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(jsc_value_to_double(call.arguments[4])))
-                                 : ImpliedRegistryType(value, kRegSz);
+  // Values without a type of their own are written as strings here, not as REG_NONE.
+  const std::optional<std::uint32_t> type = RegistryTypeOfCall(call, 3, kRegSz);
   if (!type) return BoolResult(call, false);
   std::optional<RegistryKeyHandle> key = OpenNamedKey(call);
-  return BoolResult(call, key && WriteRegistryValue(*key, WideArg(call, 2), RegistryDataText(value, *type), *type));
+  return BoolResult(call, key && WriteRegistryValue(*key, WideArg(call, 2), RegistryDataText(call.arguments[3], *type),
+                                                    *type));
 }
 
 ScriptCallResult CreateRegKeyBody(SystemFunctionsState& state, const ScriptCall& call) {

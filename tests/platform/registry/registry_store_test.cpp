@@ -105,6 +105,12 @@ TEST_F(RegistryStoreTest, TheUserRootLivesInTheDataFolderAndTheMachineRootsWhere
   EXPECT_EQ(stat(machineFile.c_str(), &info), 0);
   EXPECT_FALSE(RegistryKeyHandle::Open(RegistryRoot::kCurrentUser, u"System"));
 
+  // A machine file that cannot be made opens no machine key; the user's root still works.
+  folder_.Write("plain-file", "x");
+  setenv("DUVO3_MACHINE_REGISTRY", (folder_ / "plain-file/registry.db").c_str(), 1);
+  EXPECT_FALSE(RegistryKeyHandle::Open(RegistryRoot::kLocalMachine, u""));
+  EXPECT_TRUE(RegistryKeyHandle::Open(RegistryRoot::kCurrentUser, u"Software\\Shared"));
+
   unsetenv("XDG_DATA_HOME");
   setenv("HOME", folder_.path().c_str(), 1);
   EXPECT_EQ(RegistryFileOf(RegistryRoot::kCurrentUser), folder_ / ".local/share/duvo3/registry.db");

@@ -61,12 +61,9 @@ ScriptCallResult Read(RegObject& object, const ScriptCall& call) {
 }
 
 ScriptCallResult Write(RegObject& object, const ScriptCall& call) {
-  JSCValue* value = call.arguments[1];
-  std::optional<std::uint32_t> type = call.arguments.size() == 3
-                                          ? std::optional<std::uint32_t>(ToUint32(jsc_value_to_double(call.arguments[2])))
-                                          : ImpliedRegistryType(value, kRegNone);
+  const std::optional<std::uint32_t> type = RegistryTypeOfCall(call, 1, kRegNone);
   if (!type) return Boolean(call, false);
-  return Boolean(call, object.key().Write(WideArgument(call, 0), RegistryDataText(value, *type), *type));
+  return Boolean(call, object.key().Write(WideArgument(call, 0), RegistryDataText(call.arguments[1], *type), *type));
 }
 
 ScriptCallResult GetDataInfo(RegObject& object, const ScriptCall& call) {
@@ -82,12 +79,15 @@ ScriptCallResult Names(RegObject& object, const ScriptCall& call) {
 
 }  // namespace
 
-RegObject::RegObject(int browserId, std::string name) : ScriptWrapper(browserId, name), key_(std::move(name), kRegDefaultRoot) {}
+RegObject::RegObject(int browserId, std::string name)
+    : ScriptWrapper(browserId, name), key_(std::move(name), kRegDefaultRoot) {}
 
 const ScriptObjectKind<RegObject>& RegObject::ScriptKind() {
   static const ScriptObjectKind<RegObject> kind = [] {
     using A = ArgType;
     const ArgCheck oneText = ArgCheck::Exactly({A::kString});
+    const ArgCheck valueAndType =
+        ArgCheck::Forms(ArgCheck::Op::kAtMost, 3, {{{A::kString, A::kAny}}, {{A::kString, A::kAny, A::kUint}}});
     ScriptObjectKind<RegObject> made = NewServiceKind<RegObject>(KindWord(kKind));
     made.properties = {
         Property{"name", &Text<&RegistryKey::name>, nullptr},
@@ -101,8 +101,7 @@ const ScriptObjectKind<RegObject>& RegObject::ScriptKind() {
         Method{"deleteKey", oneText, &WithPath<&RegistryKey::DeleteKey>},
         Method{"delete", oneText, &WithPath<&RegistryKey::DeleteValue>},
         Method{"read", oneText, &Read},
-        Method{"write", ArgCheck::Forms(ArgCheck::Op::kAtMost, 3, {{{A::kString, A::kAny}}, {{A::kString, A::kAny, A::kUint}}}),
-               &Write},
+        Method{"write", valueAndType, &Write},
         Method{"getDataInfo", oneText, &GetDataInfo},
         Method{"getKeyNames", ArgCheck::None(), &Names<&RegistryKey::GetKeyNames>},
         Method{"getValueNames", ArgCheck::None(), &Names<&RegistryKey::GetValueNames>},
@@ -127,6 +126,12 @@ std::optional<std::uint32_t> ImpliedRegistryType(JSCValue* value, std::uint32_t 
     return ScriptStringToUtf8(value).find('\n') != std::string::npos ? kRegMultiSz : kRegSz;
   }
   return otherwise;
+}
+
+std::optional<std::uint32_t> RegistryTypeOfCall(const ScriptCall& call, std::size_t valueIndex,
+                                                std::uint32_t otherwise) {
+  if (call.arguments.size() > valueIndex + 1) return ToUint32(jsc_value_to_double(call.arguments[valueIndex + 1]));
+  return ImpliedRegistryType(call.arguments[valueIndex], otherwise);
 }
 
 std::string RegistryDataText(JSCValue* value, std::uint32_t type) {

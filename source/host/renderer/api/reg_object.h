@@ -35,6 +35,12 @@ inline constexpr const char* kRegDefaultRoot = "HKEY_LOCAL_MACHINE";
 // not written at all.
 std::optional<std::uint32_t> ImpliedRegistryType(JSCValue* value, std::uint32_t otherwise);
 
+// The type of a write whose value is the argument at `valueIndex`: the argument after it when
+// there is one (an unsigned integer, as the argument rules made sure), otherwise the type the
+// value implies (above).
+std::optional<std::uint32_t> RegistryTypeOfCall(const ScriptCall& call, std::size_t valueIndex,
+                                                std::uint32_t otherwise);
+
 // The text (in the code page) from which the registry data of `type` is made: the JSON text of
 // the value, except that a DWORD takes an unsigned integer exactly and a boolean as 1 or 0.
 std::string RegistryDataText(JSCValue* value, std::uint32_t type);
