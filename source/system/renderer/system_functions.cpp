@@ -13,6 +13,7 @@
 #include "system/renderer/cipher_functions.h"
 #include "system/renderer/idle_time.h"
 #include "system/renderer/programs.h"
+#include "system/renderer/registry_functions.h"
 #include "system/renderer/system_object.h"
 
 namespace duvo3 {
@@ -307,11 +308,11 @@ std::vector<ScriptMethod<State>> FunctionRows() {
       {"readFile", Forms(Op::kAtLeast, 1, {F({S}), F({S, B})}), &ReadFile},
       {"readFileBinary", oneText, &ReadFileBinary},
       {"writeFile", Forms(Op::kAtLeast, 3, {F({S, S, S}), F({S, S, S, B})}), &WriteFile},
-      {"readReg", threeTexts, nullptr},
-      {"writeReg", Forms(Op::kAtLeast, 4, {F({S, S, S, X}), F({S, S, S, X, U})}), nullptr},
-      {"createRegKey", threeTexts, nullptr},
-      {"deleteRegKey", threeTexts, nullptr},
-      {"deleteRegItem", threeTexts, nullptr},
+      {"readReg", threeTexts, &ReadRegBody},
+      {"writeReg", Forms(Op::kAtLeast, 4, {F({S, S, S, X}), F({S, S, S, X, U})}), &WriteRegBody},
+      {"createRegKey", threeTexts, &CreateRegKeyBody},
+      {"deleteRegKey", threeTexts, &DeleteRegKeyBody},
+      {"deleteRegItem", threeTexts, &DeleteRegItemBody},
       {"exportToXls", Forms(Op::kExactly, 2, {F({S, S}), F({A::kArray, S})}), nullptr},
       {"getPIDFromPName", Forms(Op::kAtMost, 1, {F({}), F({S})}), &GetPidFromPName},
       {"releaseMemory", ArgCheck::Exactly({U}), &ReleaseMemory},
