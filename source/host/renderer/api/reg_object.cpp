@@ -1,0 +1,141 @@
+#include "host/renderer/api/reg_object.h"
+
+#include <cmath>
+
+#include "host/renderer/api/transfer_task_members.h"
+#include "lib/base/text.h"
+#include "lib/script/script_json.h"
+#include "lib/script/script_value.h"
+
+namespace duvo3 {
+
+namespace {
+
+using Property = ScriptProperty<RegObject>;
+using Method = ScriptMethod<RegObject>;
+
+// A script text as the registry takes names and paths: through the code page into UTF-16.
+std::u16string WideArgument(const ScriptCall& call, std::size_t index) {
+  return AnsiToWide(Utf8ToAnsi(ScriptStringToUtf8(call.arguments[index])));
+}
+
+ScriptCallResult Boolean(const ScriptCall& call, bool value) {
+  return ScriptCallResult::Return(GRef<JSCValue>(jsc_value_new_boolean(call.context, value)));
+}
+
+// The script's ToUint32 of a number.
+std::uint32_t ToUint32(double number) {
+  if (!std::isfinite(number)) return 0;
+  const double wrapped = std::fmod(std::trunc(number), 4294967296.0);
+  return static_cast<std::uint32_t>(static_cast<std::int64_t>(wrapped < 0 ? wrapped + 4294967296.0 : wrapped));
+}
+
+// ---- Properties ----
+
+template <const std::string& (RegistryKey::*Field)() const>
+ScriptCallResult Text(RegObject& object, JSCContext* context, const std::string&) {
+  return ScriptCallResult::Return(NewScriptString(context, (object.key().*Field)()));
+}
+
+std::optional<std::string> SetRootKey(RegObject& object, JSCContext*, const std::string&, JSCValue* value) {
+  object.key().SetRootName(WrittenString(value));
+  return std::nullopt;
+}
+
+// ---- Methods ----
+
+template <bool (RegistryKey::*Operation)(const std::u16string&)>
+ScriptCallResult WithPath(RegObject& object, const ScriptCall& call) {
+  return Boolean(call, (object.key().*Operation)(WideArgument(call, 0)));
+}
+
+ScriptCallResult CloseKey(RegObject& object, const ScriptCall&) {
+  object.key().CloseKey();
+  return {};
+}
+
+ScriptCallResult Read(RegObject& object, const ScriptCall& call) {
+  const Json::Value value = object.key().Read(WideArgument(call, 0));
+  if (value.isString()) return ScriptCallResult::Return(NewScriptString(call.context, AnsiToUtf8(value.asString())));
+  return ScriptCallResult::Return(JsonToV8Value(call.context, value));
+}
+
+ScriptCallResult Write(RegObject& object, const ScriptCall& call) {
+  JSCValue* value = call.arguments[1];
+  std::optional<std::uint32_t> type = call.arguments.size() == 3
+                                          ? std::optional<std::uint32_t>(ToUint32(jsc_value_to_double(call.arguments[2])))
+                                          : ImpliedRegistryType(value, kRegNone);
+  if (!type) return Boolean(call, false);
+  return Boolean(call, object.key().Write(WideArgument(call, 0), RegistryDataText(value, *type), *type));
+}
+
+ScriptCallResult GetDataInfo(RegObject& object, const ScriptCall& call) {
+  return ScriptCallResult::Return(JsonToV8Value(call.context, object.key().GetDataInfo(WideArgument(call, 0))));
+}
+
+// The names travel as JSON text, so false and 0 arrive as the texts "false" and "0".
+template <Json::Value (RegistryKey::*List)() const>
+ScriptCallResult Names(RegObject& object, const ScriptCall& call) {
+  const Json::Value names = ParseJsonText(AnsiToUtf8(JsonToText((object.key().*List)())));
+  return ScriptCallResult::Return(JsonToV8Value(call.context, names));
+}
+
+}  // namespace
+
+RegObject::RegObject(int browserId, std::string name) : ScriptWrapper(browserId, name), key_(std::move(name), kRegDefaultRoot) {}
+
+const ScriptObjectKind<RegObject>& RegObject::ScriptKind() {
+  static const ScriptObjectKind<RegObject> kind = [] {
+    using A = ArgType;
+    const ArgCheck oneText = ArgCheck::Exactly({A::kString});
+    ScriptObjectKind<RegObject> made = NewServiceKind<RegObject>(KindWord(kKind));
+    made.properties = {
+        Property{"name", &Text<&RegistryKey::name>, nullptr},
+        Property{"rootKey", &Text<&RegistryKey::rootName>, &SetRootKey},
+        Property{"currentPath", &Text<&RegistryKey::currentPath>, nullptr},
+    };
+    made.methods = {
+        Method{"openKey", oneText, &WithPath<&RegistryKey::OpenKey>},
+        Method{"closeKey", ArgCheck::None(), &CloseKey},
+        Method{"createKey", oneText, &WithPath<&RegistryKey::CreateKey>},
+        Method{"deleteKey", oneText, &WithPath<&RegistryKey::DeleteKey>},
+        Method{"delete", oneText, &WithPath<&RegistryKey::DeleteValue>},
+        Method{"read", oneText, &Read},
+        Method{"write", ArgCheck::Forms(ArgCheck::Op::kAtMost, 3, {{{A::kString, A::kAny}}, {{A::kString, A::kAny, A::kUint}}}),
+               &Write},
+        Method{"getDataInfo", oneText, &GetDataInfo},
+        Method{"getKeyNames", ArgCheck::None(), &Names<&RegistryKey::GetKeyNames>},
+        Method{"getValueNames", ArgCheck::None(), &Names<&RegistryKey::GetValueNames>},
+    };
+    return made;
+  }();
+  return kind;
+}
+
+std::optional<std::uint32_t> ImpliedRegistryType(JSCValue* value, std::uint32_t otherwise) {
+  if (jsc_value_is_boolean(value) || IsScriptUint32(value)) return kRegDword;
+  if (jsc_value_is_array(value)) {
+    const GRef<JSCValue> length = GetScriptProperty(value, "length");
+    const std::uint32_t count = ToUint32(jsc_value_to_double(length.get()));
+    for (std::uint32_t i = 0; i < count; ++i) {
+      GRef<JSCValue> element(jsc_value_object_get_property_at_index(value, i));
+      if (static_cast<std::int32_t>(ToUint32(jsc_value_to_double(element.get()))) > 255) return std::nullopt;
+    }
+    return kRegBinary;
+  }
+  if (jsc_value_is_string(value)) {
+    return ScriptStringToUtf8(value).find('\n') != std::string::npos ? kRegMultiSz : kRegSz;
+  }
+  return otherwise;
+}
+
+std::string RegistryDataText(JSCValue* value, std::uint32_t type) {
+  if (type == kRegDword) {
+    // The JSON text would give the leading digits of "3e+09" and "true"/"false" no number.
+    if (jsc_value_is_boolean(value)) return jsc_value_to_boolean(value) ? "1" : "0";
+    if (IsScriptUint32(value)) return std::to_string(static_cast<std::uint32_t>(jsc_value_to_double(value)));
+  }
+  return Utf8ToAnsi(JsonToText(V8ValueToJson(value)));
+}
+
+}  // namespace duvo3
