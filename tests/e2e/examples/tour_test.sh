@@ -47,9 +47,13 @@ fi
 # What the pieces left in the data folder: the downloaded file, the list's rows, the journal.
 data="$tmp/data/duvo3-example-tour"
 cmp -s "$app/served/sample.txt" "$data/sample.txt" || fail "the downloaded file differs from the served one"
-rows="$(/usr/bin/python3 -c 'import sqlite3, sys
+# places: the names in the list's table, joined by commas.
+places() {
+  /usr/bin/python3 -c 'import sqlite3, sys
 print(",".join(row[0] for row in sqlite3.connect(sys.argv[1]).execute("select name from places order by id")))' \
-  "$data/places.db" 2>&1)"
+    "$data/places.db" 2>&1
+}
+rows="$(places)"
 [ "$rows" = "Lisbon,Kyoto,Valparaiso" ] || fail "the database's rows: $rows"
 # grep -qx 'The tour opened on .*' "$data/journal.txt" 2>/dev/null && [ "$(wc -l < "$data/journal.txt")" = 1 ] ||
 #   fail "the journal: '$(cat "$data/journal.txt" 2>/dev/null)'"
@@ -68,6 +72,24 @@ if [ -n "$icon" ]; then
 else
   fail "no tray icon of the tour in the system tray"
 fi
+
+# A second run finds what the first kept: the key store's count and the list's rows.
+"$prog/duvo3" "--app=$app" "$served_argument" > "$tmp/out.txt" 2> "$tmp/err.txt" &
+host_pid=$!
+for _ in $(seq 300); do
+  [ "$(grep -c 'CHECKED tour ' "$log")" -ge 2 ] && break
+  kill -0 "$host_pid" 2>/dev/null || break
+  sleep 0.1
+done
+report="$(grep -o 'CHECKED tour .*' "$log" | sed -n 2p)"
+case "$report" in
+  *" failed=0") ;;
+  "") fail "the second run reported nothing" ;;
+  *) fail "second run: $report" ;;
+esac
+grep -q 'You have opened the tour 2 times\.' "$log" || fail "the second run did not count 2 visits"
+rows="$(places)"
+[ "$rows" = "Lisbon,Kyoto,Valparaiso" ] || fail "the database's rows after the second run: $rows"
 
 if [ "$failures" -eq 0 ]; then echo "tour checked"; exit 0; fi
 echo "--- stderr"; tail -20 "$tmp/err.txt"
