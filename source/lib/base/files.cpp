@@ -26,13 +26,12 @@ namespace duvo3 {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Paths may arrive with either separator; the disk only knows "/".
 std::string DiskPath(std::string path) {
   ReplaceAll(path, "\\", "/");
   return path;
 }
+
+namespace {
 
 bool PathExists(const std::string& disk_path) {
   return !disk_path.empty() && ::access(disk_path.c_str(), F_OK) == 0;

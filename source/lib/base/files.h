@@ -48,6 +48,10 @@ Hkey HkeyFromName(const std::string& name);
 
 // ---- Existence and folders ----
 
+// The path as the disk takes it: paths may arrive with either separator, the disk only knows
+// "/".
+std::string DiskPath(std::string path);
+
 // True when the path is not empty and exists (file or folder).
 bool FileExists(const std::string& path);
 // True when the path is a file that can be opened for reading (false for folders).

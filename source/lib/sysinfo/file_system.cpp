@@ -19,11 +19,6 @@
 namespace duvo3 {
 namespace {
 
-std::string DiskPath(std::string path) {
-  ReplaceAll(path, "\\", "/");
-  return path;
-}
-
 // ---- Lock table ----
 
 // The fields of one /proc/locks line: "1: POSIX  ADVISORY  WRITE 123 08:01:456 0 EOF".

@@ -17,12 +17,6 @@ namespace duvo3 {
 
 namespace {
 
-// The disk only knows "/".
-std::string DiskPath(std::string path) {
-  ReplaceAll(path, "\\", "/");
-  return path;
-}
-
 struct StatementFinalizer {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };

@@ -55,8 +55,8 @@ print(",".join(row[0] for row in sqlite3.connect(sys.argv[1]).execute("select na
 }
 rows="$(places)"
 [ "$rows" = "Lisbon,Kyoto,Valparaiso" ] || fail "the database's rows: $rows"
-# grep -qx 'The tour opened on .*' "$data/journal.txt" 2>/dev/null && [ "$(wc -l < "$data/journal.txt")" = 1 ] ||
-#   fail "the journal: '$(cat "$data/journal.txt" 2>/dev/null)'"
+grep -qx 'The tour opened on .*' "$data/journal.txt" 2>/dev/null && [ "$(wc -l < "$data/journal.txt")" = 1 ] ||
+  fail "the journal: '$(cat "$data/journal.txt" 2>/dev/null)'"
 
 # The tray icon's menu quits the tour: a right click on the icon opens it, Q chooses "&Quit".
 icon="$(first_output 50 sh -c "xwininfo -id $panel -tree | awk '/\"duvo3\"/ {print \$1}' | head -1")"
@@ -73,7 +73,7 @@ else
   fail "no tray icon of the tour in the system tray"
 fi
 
-# A second run finds what the first kept: the key store's count and the list's rows.
+# A second run finds what the first kept: the key store's count, the journal, the list's rows.
 "$prog/duvo3" "--app=$app" "$served_argument" > "$tmp/out.txt" 2> "$tmp/err.txt" &
 host_pid=$!
 for _ in $(seq 300); do
@@ -88,6 +88,8 @@ case "$report" in
   *) fail "second run: $report" ;;
 esac
 grep -q 'You have opened the tour 2 times\.' "$log" || fail "the second run did not count 2 visits"
+[ "$(grep -c '^The tour opened on ' "$data/journal.txt")" = 2 ] ||
+  fail "the journal after the second run: '$(cat "$data/journal.txt" 2>/dev/null)'"
 rows="$(places)"
 [ "$rows" = "Lisbon,Kyoto,Valparaiso" ] || fail "the database's rows after the second run: $rows"
 

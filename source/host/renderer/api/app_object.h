@@ -100,6 +100,17 @@ std::string AppRecordNames(const char* mapMember);
 
 // The application object of this process; null until the first script context made it.
 AppObject* AppObjectInstance();
+
+// Resolves to `native` while this process's `map` holds an object of the native's name, not
+// only while it holds this one: an older script object works again, on its own native, once
+// an object of the name is made anew.
+template <typename Wrapper, typename Native>
+NativeResolver<Native> ResolveWhileNamed(ObjectMap<Wrapper>& (AppObject::*map)(), std::shared_ptr<Native> native) {
+  return [map, native = std::move(native)]() -> std::shared_ptr<Native> {
+    AppObject* app = AppObjectInstance();
+    return app && (app->*map)().Contains(native->name()) ? native : nullptr;
+  };
+}
 std::shared_ptr<AppObject> AppObjectShared();
 void ReplaceAppObject(std::shared_ptr<AppObject> app);
 

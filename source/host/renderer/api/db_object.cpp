@@ -80,13 +80,8 @@ DbObject::DbObject(int browserId, std::string name, std::string path)
 }
 
 GRef<JSCValue> DbObject::MakeV8Object(JSCContext* context) {
-  // The name is checked, not this object: a database made anew under the name lets an older
-  // script object work again, on its own connection.
-  NativeResolver<SqliteDb> resolve = [db = db_]() -> std::shared_ptr<SqliteDb> {
-    AppObject* app = AppObjectInstance();
-    return app && app->dbObjects().Contains(db->name()) ? db : nullptr;
-  };
-  return MakeScriptObject(context, DbScriptKind(), name(), std::move(resolve));
+  return MakeScriptObject(context, DbScriptKind(), name(),
+                          ResolveWhileNamed(&AppObject::dbObjects, db_));
 }
 
 const ScriptObjectKind<SqliteDb>& DbObject::DbScriptKind() {

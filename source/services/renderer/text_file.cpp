@@ -1,0 +1,89 @@
+#include "services/renderer/text_file.h"
+
+#include <sys/stat.h>
+
+#include <utility>
+
+#include "lib/base/files.h"
+#include "lib/base/text.h"
+
+namespace duvo3 {
+
+void StdioFileCloser::operator()(std::FILE* file) const { std::fclose(file); }
+
+TextFile::TextFile(std::string name) : name_(std::move(name)) {}
+
+bool TextFile::Assign(const std::string& path) {
+  if (path != path_) file_.reset();
+  path_ = path;
+  mode_ = Mode::kNone;
+  return FileExists(path_);
+}
+
+bool TextFile::Reset() { return OpenExisting("r", Mode::kReading); }
+
+bool TextFile::Rewrite() {
+  Open("wb", Mode::kWriting);
+  return true;
+}
+
+bool TextFile::Append() { return OpenExisting("ab", Mode::kWriting); }
+
+bool TextFile::Close() {
+  mode_ = Mode::kNone;
+  file_.reset();
+  return true;
+}
+
+bool TextFile::OpenExisting(const char* openMode, Mode mode) {
+  mode_ = Mode::kNone;
+  if (!FileExists(path_)) return false;
+  Open(openMode, mode);
+  return true;
+}
+
+void TextFile::Open(const char* openMode, Mode mode) {
+  file_.reset();
+  file_.reset(std::fopen(DiskPath(path_).c_str(), openMode));
+  // A folder opens for reading here, but every read of it fails without ever reaching an end:
+  // a script reading until eof would never stop. It is not opened, as on Windows.
+  struct stat st {};
+  if (file_ && ::fstat(::fileno(file_.get()), &st) == 0 && S_ISDIR(st.st_mode)) file_.reset();
+  mode_ = mode;
+}
+
+std::string TextFile::ReadLine() {
+  std::string line;
+  int c = 0;
+  while ((c = std::getc(file_.get())) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+  // Only a carriage return that a line feed follows is part of the line end; one elsewhere
+  // stays in the text.
+  if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+std::string TextFile::Readln(bool raw) {
+  if (mode_ != Mode::kReading || eof()) return {};
+  std::string line = ReadLine();
+  return raw ? line : AnsiToUtf8(line);
+}
+
+bool TextFile::Write(const std::string& text, bool raw) {
+  if (mode_ != Mode::kWriting || !file_) return false;
+  const std::string bytes = raw ? text : Utf8ToAnsi(text);
+  std::fwrite(bytes.data(), 1, bytes.size(), file_.get());
+  std::fflush(file_.get());
+  return true;
+}
+
+bool TextFile::Seekln(int lines) {
+  if (mode_ == Mode::kNone || !file_) return false;
+  for (int i = 0; i < lines && !eof(); ++i) ReadLine();
+  return true;
+}
+
+// A stream whose reads fail (a device, a file gone bad) never reaches its end either; its
+// failure ends it for the script.
+bool TextFile::eof() const { return !file_ || std::feof(file_.get()) || std::ferror(file_.get()); }
+
+}  // namespace duvo3
