@@ -17,6 +17,8 @@
 #include <utility>
 
 #include "lib/base/app_values.h"
+#include "lib/base/files.h"
+#include "lib/base/text.h"
 #include "services/common/office_protocol.h"
 
 extern char** environ;
@@ -286,7 +288,7 @@ bool XlsFile::openFile(const std::string& path) {
   path_ = path;
   // One workbook, one office: the one opened before is closed unsaved.
   helper_.reset();
-  helper_.emplace(ExeFolder() + kOfficeHelperProgram);
+  helper_.emplace(DllFolder() + kOfficeHelperProgram);
   Json::Value request(Json::objectValue);
   request[office::kOp] = office::kOpOpen;
   request[office::kPath] = path_;
@@ -419,6 +421,13 @@ bool XlsFile::selectSheetByIndex(int index) {
   request[office::kIndex] = index;
   Request(request, office::kMemberItem);
   return true;
+}
+
+bool OpenScriptWorkbook(XlsFile& file, const std::string& utf8Path) {
+  std::string path = Utf8ToAnsi(utf8Path);
+  if (path.empty() || path[0] != '/') path = AppFolder() + path;
+  file.setFileExists(CanOpenFile(path));
+  return file.openFile(path);
 }
 
 }  // namespace duvo3

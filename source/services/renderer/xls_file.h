@@ -1,7 +1,8 @@
 // A spreadsheet workbook driven through an automation server: open or start one, move blocks
 // of JSON values to and from its active sheet, save and quit. The server is the office helper
-// program (kOfficeHelperProgram in the host's program folder), one process per open workbook, so
-// the office never runs inside the web process and a hung office can be ended.
+// program (kOfficeHelperProgram in the library folder, whose "bin" holds the web extension),
+// one process per open workbook, so the office never runs inside the web process and a hung
+// office can be ended.
 //
 // Operations throw XlsError with the texts below; they run on the thread that made the object.
 #pragma once
@@ -112,5 +113,10 @@ class XlsFile {
   bool fileExists_ = false;
   std::optional<OfficeHelper> helper_;
 };
+
+// How a script opens a workbook: the UTF-8 path in the code page, a path that is not absolute
+// taken in the application folder; an existing file is opened, any other path gets a new
+// workbook that closeFile saves there.
+bool OpenScriptWorkbook(XlsFile& file, const std::string& utf8Path);
 
 }  // namespace duvo3

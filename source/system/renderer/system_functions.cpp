@@ -14,6 +14,7 @@
 #include "system/renderer/idle_time.h"
 #include "system/renderer/programs.h"
 #include "system/renderer/system_object.h"
+#include "system/renderer/xls_functions.h"
 
 namespace duvo3 {
 
@@ -312,7 +313,7 @@ std::vector<ScriptMethod<State>> FunctionRows() {
       {"createRegKey", threeTexts, nullptr},
       {"deleteRegKey", threeTexts, nullptr},
       {"deleteRegItem", threeTexts, nullptr},
-      {"exportToXls", Forms(Op::kExactly, 2, {F({S, S}), F({A::kArray, S})}), nullptr},
+      {"exportToXls", Forms(Op::kExactly, 2, {F({S, S}), F({A::kArray, S})}), &ExportToXlsBody},
       {"getPIDFromPName", Forms(Op::kAtMost, 1, {F({}), F({S})}), &GetPidFromPName},
       {"releaseMemory", ArgCheck::Exactly({U}), &ReleaseMemory},
       {"killProcess", ArgCheck::Exactly({U}), &KillProcess},

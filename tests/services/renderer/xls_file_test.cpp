@@ -110,10 +110,10 @@ TEST(XlsFileWithoutWorkbook, EveryCallGivesTheNullDispatchTextAndCloseGivesFalse
 class XlsFileHelperTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedExeFolder_ = ExeFolder();
-    ExeFolder() = folder.path() + "/";
+    savedDllFolder_ = DllFolder();
+    DllFolder() = folder.path() + "/";
   }
-  void TearDown() override { ExeFolder() = savedExeFolder_; }
+  void TearDown() override { DllFolder() = savedDllFolder_; }
 
   void InstallHelper(const std::string& script) {
     folder.Write(kOfficeHelperProgram, "#!/bin/sh\n" + script);
@@ -133,7 +133,7 @@ class XlsFileHelperTest : public ::testing::Test {
   TempFolder folder;
 
  private:
-  std::string savedExeFolder_;
+  std::string savedDllFolder_;
 };
 
 TEST_F(XlsFileHelperTest, AHelperThatCannotServeGivesTheMissingOrBrokenServerText) {

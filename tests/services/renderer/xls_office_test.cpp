@@ -66,18 +66,18 @@ std::string FirstBytes(const std::string& path) {
 class XlsOfficeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedExeFolder_ = ExeFolder();
-    ExeFolder() = std::string(DUVO3_BUILD_DIR) + "/bin/";
+    savedDllFolder_ = DllFolder();
+    DllFolder() = std::string(DUVO3_BUILD_DIR) + "/bin/";
   }
   void TearDown() override {
-    ExeFolder() = savedExeFolder_;
+    DllFolder() = savedDllFolder_;
     EXPECT_EQ(OfficeProcessesLeft(), 0);
   }
 
   TempFolder folder;
 
  private:
-  std::string savedExeFolder_;
+  std::string savedDllFolder_;
 };
 
 // A new workbook: a block of every kind written at C3, read back before saving and after
