@@ -4,6 +4,7 @@
 // can be ended with its helper. When its input closes (the workbook was dropped, the web
 // process ended) it closes the workbook unsaved and ends the office.
 #include <signal.h>
+#include <unistd.h>
 
 #include <iostream>
 #include <string>
@@ -78,6 +79,9 @@ int main() {
   using namespace duvo3::office;
   // A client gone mid-answer ends the loop through the failed write, not through a signal.
   signal(SIGPIPE, SIG_IGN);
+  // Whatever else the web process left open (its own connections) stays out of this process
+  // and its office, so that nothing here keeps them alive once the web process has gone.
+  close_range(3, ~0U, 0);
   Json::StreamWriterBuilder writerBuilder;
   writerBuilder["indentation"] = "";
   Json::CharReaderBuilder readerBuilder;

@@ -13,6 +13,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -29,13 +32,29 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The first answer comes after the office has started, which takes seconds and far longer on
-// a loaded machine; a later one that takes a minute means a hung office.
-constexpr auto kFirstAnswerTimeout = std::chrono::seconds(150);
-constexpr auto kAnswerTimeout = std::chrono::seconds(60);
-// A helper told to end closes its workbook and its office first.
-constexpr auto kEndTimeout = std::chrono::seconds(20);
 constexpr auto kEndPoll = std::chrono::milliseconds(20);
+
+constexpr auto kGroupEndWait = std::chrono::seconds(2);
+
+// True while a process of the group runs (a zombie has ended: its parent may never reap it).
+bool GroupHasLiveProcess(pid_t group) {
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", failed)) {
+    std::ifstream file(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(file, stat)) continue;
+    // pid (command) state ppid pgrp ...; the command may hold spaces and parentheses.
+    const std::size_t end = stat.rfind(')');
+    if (end == std::string::npos) continue;
+    std::istringstream fields(stat.substr(end + 1));
+    char state = 0;
+    long parent = 0, processGroup = 0;
+    if (fields >> state >> parent >> processGroup && processGroup == group && state != 'Z' && state != 'X') {
+      return true;
+    }
+  }
+  return false;
+}
 
 // The codes the automation layer gives when its server vanished or stopped answering.
 constexpr std::uint32_t kCodeDisconnected = 0x80010108;
@@ -156,6 +175,11 @@ std::string InvokeFailedText(const std::string& member, std::uint32_t code) {
 
 // ---- OfficeHelper ----
 
+OfficeTimeouts& OfficeHelperTimeouts() {
+  static OfficeTimeouts timeouts;
+  return timeouts;
+}
+
 OfficeHelper::OfficeHelper(const std::string& program) {
   int pair[2];
   // Close-on-exec keeps our end out of every other child, so the helper sees its input end
@@ -195,7 +219,7 @@ OfficeHelper::OfficeHelper(const std::string& program) {
 OfficeHelper::~OfficeHelper() {
   if (socket_ >= 0) close(socket_);
   if (pid_ < 0) return;
-  const auto deadline = Clock::now() + kEndTimeout;
+  const auto deadline = Clock::now() + OfficeHelperTimeouts().end;
   for (;;) {
     const pid_t ended = waitpid(pid_, nullptr, WNOHANG);
     if (ended == pid_ || (ended < 0 && errno != EINTR)) return;
@@ -211,6 +235,9 @@ void OfficeHelper::Kill() {
   kill(pid_, SIGKILL);
   while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
   }
+  // A killed process dies when it next runs; the caller goes on once the office has.
+  const auto deadline = Clock::now() + kGroupEndWait;
+  while (GroupHasLiveProcess(pid_) && Clock::now() < deadline) std::this_thread::sleep_for(kEndPoll);
   pid_ = -1;
 }
 
@@ -225,7 +252,8 @@ Json::Value OfficeHelper::Call(const Json::Value& request, const char* member) {
     if (count <= 0) break;
     sent += static_cast<std::size_t>(count);
   }
-  const auto deadline = Clock::now() + (answered_ ? kAnswerTimeout : kFirstAnswerTimeout);
+  const OfficeTimeouts& timeouts = OfficeHelperTimeouts();
+  const auto deadline = Clock::now() + (answered_ ? timeouts.answer : timeouts.firstAnswer);
   std::size_t end;
   while ((end = pending_.find('\n')) == std::string::npos) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <regex>
@@ -47,6 +48,17 @@ const std::regex& CellAddressRegex();
 std::string FormatDateCell(std::optional<double> serial);
 // The wrapper's text for a failed call of `member` with the error `code`.
 std::string InvokeFailedText(const std::string& member, std::uint32_t code);
+
+// How long a helper may take: its first answer comes after its office has started, which takes
+// seconds and far longer on a loaded machine; a later one that takes a minute means a hung
+// office; a helper told to end closes its workbook and its office first. A helper past its
+// time is killed together with its office. Process-wide; tests shorten them.
+struct OfficeTimeouts {
+  std::chrono::milliseconds firstAnswer{150000};
+  std::chrono::milliseconds answer{60000};
+  std::chrono::milliseconds end{20000};
+};
+OfficeTimeouts& OfficeHelperTimeouts();
 
 // The office helper of one open workbook: its process and the socket it reads requests from.
 class OfficeHelper {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include <string>
 
 #include "lib/base/app_values.h"
@@ -173,6 +175,46 @@ TEST_F(XlsFileHelperTest, AHelperThatEndsMidWorkGivesTheDisconnectedTextOnce) {
     EXPECT_STREQ(error.what(), "IDispatch::Invoke(\"UsedRange\"=0000019c) failed w/err 0x80010108");
   }
   EXPECT_FALSE(file.closeFile());
+}
+
+// Helpers that hang, each with a child standing in for its office: a call past its time and a
+// drop that the helper ignores both kill the helper with the child, and a workbook whose helper
+// was killed is closed.
+TEST_F(XlsFileHelperTest, AHungHelperIsKilledWithItsOffice) {
+  const OfficeTimeouts saved = OfficeHelperTimeouts();
+  OfficeHelperTimeouts().answer = std::chrono::milliseconds(300);
+  OfficeHelperTimeouts().end = std::chrono::milliseconds(300);
+  const std::string office = folder / "office.pid";
+  // The stand-in answers the open, starts its "office" and then neither answers nor ends.
+  InstallHelper("read line; echo '{\"ok\":true}'; trap '' HUP TERM; sleep 300 & echo $! > " + office +
+                "; while :; do sleep 1; done\n");
+  // A killed process may stay a zombie until whoever inherits it reaps it.
+  const auto officeRuns = [&] {
+    pid_t pid = 0;
+    std::ifstream(office) >> pid;
+    std::string stat;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+    const std::size_t end = stat.rfind(')');
+    return pid > 0 && end != std::string::npos && stat.size() > end + 2 && stat[end + 2] != 'Z';
+  };
+  {
+    XlsFile file;
+    ASSERT_EQ(OpenFailure(file), "");
+    try {
+      file.getRowCount();
+      ADD_FAILURE() << "a row count from a hung helper";
+    } catch (const XlsError& error) {
+      EXPECT_STREQ(error.what(), "IDispatch::Invoke(\"UsedRange\"=0000019c) failed w/err 0x8001011f");
+    }
+    EXPECT_FALSE(officeRuns());
+    EXPECT_FALSE(file.closeFile());
+  }
+  {
+    XlsFile file;
+    ASSERT_EQ(OpenFailure(file), "");
+  }
+  EXPECT_FALSE(officeRuns());
+  OfficeHelperTimeouts() = saved;
 }
 
 }  // namespace
