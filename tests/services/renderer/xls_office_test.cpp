@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
-#include <dirent.h>
-
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -61,6 +60,23 @@ std::string FirstBytes(const std::string& path) {
   char bytes[4] = {};
   file.read(bytes, 4);
   return std::string(bytes, 4);
+}
+
+// The cells of the first sheet as another spreadsheet reader gives them (booleans as such).
+std::string ReadWithXlrd(const std::string& path) {
+  const std::string command =
+      "/usr/bin/python3 -c 'import sys, xlrd\n"
+      "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+      "print([[bool(c.value) if c.ctype == xlrd.XL_CELL_BOOLEAN else c.value for c in s.row(r)]"
+      " for r in range(s.nrows)])' '" + path + "' 2>&1";
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    pclose(pipe);
+  }
+  if (!output.empty() && output.back() == '\n') output.pop_back();
+  return output;
 }
 
 class XlsOfficeTest : public ::testing::Test {
@@ -125,13 +141,9 @@ TEST_F(XlsOfficeTest, AWrittenBlockSurvivesSavingAndReopening) {
   EXPECT_TRUE(file.selectSheetByIndex(1));
   EXPECT_TRUE(file.writeData("A1", Parse(R"([["saved in place"]])")));
   EXPECT_TRUE(file.closeFile());
-
-  XlsFile again;
-  again.setFileExists(true);
-  ASSERT_TRUE(again.openFile(path));
-  EXPECT_EQ(Compact(again.readLine(1)), R"(["saved in place","","","","",""])");
-  EXPECT_EQ(Compact(again.readLine(3)), R"(["","","1.00000000","2.50000000","x",""])");
-  // Dropped open: the workbook is closed unsaved and its office ends (TearDown counts them).
+  // Saved in place, still in the 97-2003 format, as another reader sees it.
+  EXPECT_EQ(ReadWithXlrd(path), "[['saved in place', '', '', '', '', ''], ['', '', '', '', '', ''], "
+                                "['', '', 1.0, 2.5, 'x', True], ['', '', '', False, '', '']]");
 }
 
 // An existing workbook with a date, a number and a text on its first sheet and a number at B2
