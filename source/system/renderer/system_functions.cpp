@@ -15,6 +15,7 @@
 #include "system/renderer/programs.h"
 #include "system/renderer/registry_functions.h"
 #include "system/renderer/system_object.h"
+#include "system/renderer/xls_functions.h"
 
 namespace duvo3 {
 
@@ -313,7 +314,7 @@ std::vector<ScriptMethod<State>> FunctionRows() {
       {"createRegKey", threeTexts, &CreateRegKeyBody},
       {"deleteRegKey", threeTexts, &DeleteRegKeyBody},
       {"deleteRegItem", threeTexts, &DeleteRegItemBody},
-      {"exportToXls", Forms(Op::kExactly, 2, {F({S, S}), F({A::kArray, S})}), nullptr},
+      {"exportToXls", Forms(Op::kExactly, 2, {F({S, S}), F({A::kArray, S})}), &ExportToXlsBody},
       {"getPIDFromPName", Forms(Op::kAtMost, 1, {F({}), F({S})}), &GetPidFromPName},
       {"releaseMemory", ArgCheck::Exactly({U}), &ReleaseMemory},
       {"killProcess", ArgCheck::Exactly({U}), &KillProcess},

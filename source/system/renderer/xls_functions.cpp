@@ -1,0 +1,28 @@
+#include "system/renderer/xls_functions.h"
+
+#include "lib/base/text.h"
+#include "lib/script/script_json.h"
+#include "services/renderer/xls_file.h"
+#include "system/renderer/call_arguments.h"
+
+namespace duvo3 {
+
+ScriptCallResult ExportToXlsBody(SystemFunctionsState&, const ScriptCall& call) {
+  using namespace system_call;
+  // A workbook of its own for this export: leaving here ends its helper and office, whether
+  // the export was saved or failed.
+  XlsFile file;
+  try {
+    OpenScriptWorkbook(file, TextArg(call, 1));
+    // Only a text that starts like a JSON document gives rows; any other writes none and
+    // fails in the range it makes.
+    const Json::Value rows =
+        IsStringAt(call, 0) ? ParseJsonText(TextArg(call, 0)) : V8ValueToJson(call.arguments[0]);
+    file.writeData("A1", rows);
+    return BoolResult(call, file.closeFile());
+  } catch (const XlsError& error) {
+    return ScriptCallResult::Throw(error.what());
+  }
+}
+
+}  // namespace duvo3
