@@ -93,11 +93,6 @@ std::optional<unsigned long> WmState(Display* display, Window window) {
   return state->front();
 }
 
-bool HasWindowManager(Display* display) {
-  const auto check = WindowLongs(display, Root(display), "_NET_SUPPORTING_WM_CHECK");
-  return check && !check->empty() && check->front() != None;
-}
-
 // Waits for a change that only a window manager makes; without one it would never come.
 bool WaitForManager(Display* display, const std::function<bool()>& done) {
   return HasWindowManager(display) ? WaitUntil(done, kWait) : done();
@@ -166,9 +161,18 @@ std::optional<Rectangle> ClientRectangle(Display* display, Window window) {
 
 }  // namespace
 
+bool HasWindowManager(Display* display) {
+  const auto check = WindowLongs(display, Root(display), "_NET_SUPPORTING_WM_CHECK");
+  if (!check || check->empty() || check->front() == None) return false;
+  // A manager that ended leaves the root's properties behind; its own window went with it.
+  const auto own = WindowLongs(display, check->front(), "_NET_SUPPORTING_WM_CHECK");
+  return own && !own->empty() && own->front() == check->front();
+}
+
 std::vector<Window> TopLevelWindows(Display* display) {
   std::vector<Window> windows;
-  if (auto stacking = WindowLongs(display, Root(display), "_NET_CLIENT_LIST_STACKING")) {
+  if (auto stacking = WindowLongs(display, Root(display), "_NET_CLIENT_LIST_STACKING");
+      stacking && HasWindowManager(display)) {
     windows.assign(stacking->rbegin(), stacking->rend());
   }
   // Windows the manager does not list: hidden ones, and all of them without a manager.

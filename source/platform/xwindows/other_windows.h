@@ -23,6 +23,9 @@ using XWindow = XId;
 // How long an operation waits for the window manager to carry out its request.
 inline constexpr int kWindowRequestWaitMs = 1000;
 
+// Whether a window manager runs on the display (EWMH's check window, alive).
+bool HasWindowManager(Display* display);
+
 // Top-level windows from the top of the stack down.
 std::vector<XWindow> TopLevelWindows(Display* display);
 

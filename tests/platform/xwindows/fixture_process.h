@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/xwindows/other_windows.h"
 #include "platform/xwindows/x_display.h"
 
 extern char** environ;
@@ -68,11 +69,6 @@ class ChildProgram {
   pid_t pid_ = 0;
   FILE* output_ = nullptr;
 };
-
-inline bool HasWindowManager(Display* display) {
-  auto check = WindowLongs(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK");
-  return check && !check->empty() && check->front() != None;
-}
 
 // Openbox for the test's life, unless a window manager already runs.
 class WindowManager {
