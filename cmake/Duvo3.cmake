@@ -23,9 +23,9 @@ function(duvo3_library name)
 endfunction()
 
 # A GoogleTest program whose cases are registered with CTest one by one; ENVIRONMENT adds
-# NAME=VALUE settings to every case.
+# NAME=VALUE settings to every case, RUN_SERIAL runs each case while no other test runs.
 function(duvo3_gtest name)
-  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_SERIAL" "RESOURCE_LOCK" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/source ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
@@ -40,6 +40,9 @@ function(duvo3_gtest name)
   endif()
   if(ARG_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
+  if(ARG_RUN_SERIAL)
+    list(APPEND properties RUN_SERIAL TRUE)
   endif()
   if(properties)
     list(PREPEND properties PROPERTIES)

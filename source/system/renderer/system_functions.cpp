@@ -15,6 +15,7 @@
 #include "system/renderer/programs.h"
 #include "system/renderer/registry_functions.h"
 #include "system/renderer/system_object.h"
+#include "system/renderer/window_functions.h"
 #include "system/renderer/xls_functions.h"
 
 namespace duvo3 {
@@ -294,18 +295,18 @@ std::vector<ScriptMethod<State>> FunctionRows() {
       {"deCompress", ArgCheck::AtLeast(3), &DeCompressBody},
       {"detectCompressFormat", ArgCheck::AtLeast(1), &DetectCompressFormatBody},
       {"getCompressList", ArgCheck::AtLeast(2), &GetCompressListBody},
-      {"saveClipBoardBmp", oneText, nullptr},
+      {"saveClipBoardBmp", oneText, &SaveClipBoardBmpBody},
       {"extractDvo", ArgCheck::AtLeast(1), &ExtractDvoBody},
-      {"findWindow", Forms(Op::kAtMost, 2, {F({S, S}), F({S, N}), F({N, S}), F({S})}), nullptr},
-      {"findWindowEx", Forms(Op::kExactly, 4, {F({I, I, S, S}), F({I, I, N, S}), F({I, I, S, N})}), nullptr},
-      {"getWindowText", ArgCheck::Exactly({I}), nullptr},
-      {"setWindowText", ArgCheck::Exactly({I, S}), nullptr},
-      {"clickButton", ArgCheck::Exactly({I}), nullptr},
-      {"closeWindow", ArgCheck::Exactly({I}), nullptr},
-      {"showWindow", ArgCheck::Exactly({I, I}), nullptr},
-      {"bringWindowToTop", ArgCheck::Exactly({I}), nullptr},
-      {"moveWindow", ArgCheck::Exactly({I, I, I, I, I}), nullptr},
-      {"enumWindows", ArgCheck::Exactly({S, S, A::kFunction}), nullptr},
+      {"findWindow", Forms(Op::kAtMost, 2, {F({S, S}), F({S, N}), F({N, S}), F({S})}), &FindWindowBody},
+      {"findWindowEx", Forms(Op::kExactly, 4, {F({I, I, S, S}), F({I, I, N, S}), F({I, I, S, N})}), &FindWindowExBody},
+      {"getWindowText", ArgCheck::Exactly({I}), &GetWindowTextBody},
+      {"setWindowText", ArgCheck::Exactly({I, S}), &SetWindowTextBody},
+      {"clickButton", ArgCheck::Exactly({I}), &ClickButtonBody},
+      {"closeWindow", ArgCheck::Exactly({I}), &CloseWindowBody},
+      {"showWindow", ArgCheck::Exactly({I, I}), &ShowWindowBody},
+      {"bringWindowToTop", ArgCheck::Exactly({I}), &BringWindowToTopBody},
+      {"moveWindow", ArgCheck::Exactly({I, I, I, I, I}), &MoveWindowBody},
+      {"enumWindows", ArgCheck::Exactly({S, S, A::kFunction}), &EnumWindowsBody},
       {"readFile", Forms(Op::kAtLeast, 1, {F({S}), F({S, B})}), &ReadFile},
       {"readFileBinary", oneText, &ReadFileBinary},
       {"writeFile", Forms(Op::kAtLeast, 3, {F({S, S, S}), F({S, S, S, B})}), &WriteFile},
@@ -318,7 +319,7 @@ std::vector<ScriptMethod<State>> FunctionRows() {
       {"getPIDFromPName", Forms(Op::kAtMost, 1, {F({}), F({S})}), &GetPidFromPName},
       {"releaseMemory", ArgCheck::Exactly({U}), &ReleaseMemory},
       {"killProcess", ArgCheck::Exactly({U}), &KillProcess},
-      {"screenToJPG", ArgCheck::Exactly({I, I, I, I, S}), nullptr},
+      {"screenToJPG", ArgCheck::Exactly({I, I, I, I, S}), &ScreenToJpgBody},
       {"getCPUID", ArgCheck::None(), &GetCpuId},
       {"readConfigFileItem", Forms(Op::kAtLeast, 3, {F({S, S, S}), F({S, S, S, B})}), &ReadConfigFileItem},
       {"writeConfigFileItem", Forms(Op::kAtLeast, 4, {F({S, S, S, S}), F({S, S, S, S, B})}), &WriteConfigFileItem},

@@ -138,7 +138,8 @@ TEST_F(SystemObjectTest, ArgumentRulesGiveTheirTextsAndUnbuiltBodiesAnswerUndefi
     SCOPED_TRACE(c.call);
     EXPECT_EQ(Thrown(c.call), c.thrown);
   }
-  EXPECT_EQ(Text("duvo.getWindowText(4)"), "undefined");
+  // A handle that names no window reads as the empty title.
+  EXPECT_EQ(Text("'[' + duvo.getWindowText(4) + ']'"), "[]");
   EXPECT_EQ(Text("Array.isArray(duvo.getAllIP(1, 2, 3))"), "true");
 }
 

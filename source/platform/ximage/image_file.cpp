@@ -1,0 +1,98 @@
+// Image files by extension: gdk-pixbuf's savers, and giflib for GIF, which gdk-pixbuf reads
+// but cannot write.
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/ximage/screen_image.h"
+
+namespace duvo3 {
+namespace {
+
+struct ImageFormat {
+  std::vector<std::string_view> extensions;
+  const char* saver;  // a gdk-pixbuf saver; null for GIF
+};
+
+const ImageFormat kFormats[] = {
+    {{"bmp", "dib", "rle"}, "bmp"},
+    {{"jpg", "jpeg", "jpe", "jfif"}, "jpeg"},
+    {{"png"}, "png"},
+    {{"tif", "tiff"}, "tiff"},
+    {{"ico"}, "ico"},
+    {{"gif"}, nullptr},
+};
+
+std::string LowerExtension(const std::string& path) {
+  const std::size_t dot = path.find_last_of('.');
+  const std::size_t slash = path.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string extension = path.substr(dot + 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+// 256 colours chosen for the image (median cut), one frame, no transparency.
+bool SaveGif(GdkPixbuf* image, const std::string& path) {
+  const int width = gdk_pixbuf_get_width(image);
+  const int height = gdk_pixbuf_get_height(image);
+  const int channels = gdk_pixbuf_get_n_channels(image);
+  const int stride = gdk_pixbuf_get_rowstride(image);
+  const guchar* pixels = gdk_pixbuf_read_pixels(image);
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  std::vector<GifByteType> red(count), green(count), blue(count), indexes(count);
+  for (int y = 0; y < height; ++y) {
+    const guchar* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < width; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+      red[i] = row[channels * x];
+      green[i] = row[channels * x + 1];
+      blue[i] = row[channels * x + 2];
+    }
+  }
+  int colours = 256;
+  GifColorType palette[256] = {};
+  if (GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height), &colours, red.data(),
+                        green.data(), blue.data(), indexes.data(), palette) == GIF_ERROR) {
+    return false;
+  }
+  std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(GifMakeMapObject(256, palette),
+                                                                 &GifFreeMapObject);
+  int error = 0;
+  GifFileType* file = EGifOpenFileName(path.c_str(), false, &error);
+  if (file == nullptr || !map) return false;
+  bool written = EGifPutScreenDesc(file, width, height, 8, 0, map.get()) == GIF_OK &&
+                 EGifPutImageDesc(file, 0, 0, width, height, false, nullptr) == GIF_OK;
+  for (int y = 0; written && y < height; ++y) {
+    written = EGifPutLine(file, indexes.data() + static_cast<std::ptrdiff_t>(y) * width, width) == GIF_OK;
+  }
+  return EGifCloseFile(file, &error) == GIF_OK && written;
+}
+
+}  // namespace
+
+bool SaveImageFile(GdkPixbuf* image, const std::string& path) {
+  return SaveImageFileAs(image, path, LowerExtension(path));
+}
+
+bool SaveImageFileAs(GdkPixbuf* image, const std::string& path, const std::string& extension) {
+  if (image == nullptr) return false;
+  for (const ImageFormat& format : kFormats) {
+    if (std::find(format.extensions.begin(), format.extensions.end(), extension) == format.extensions.end()) {
+      continue;
+    }
+    if (format.saver == nullptr) return SaveGif(image, path);
+    GError* error = nullptr;
+    const bool saved = gdk_pixbuf_save(image, path.c_str(), format.saver, &error, nullptr) != FALSE;
+    if (error != nullptr) g_error_free(error);
+    return saved;
+  }
+  return false;
+}
+
+}  // namespace duvo3

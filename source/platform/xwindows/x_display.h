@@ -1,0 +1,63 @@
+// The web process's own connection to the X server, for working on other programs' windows,
+// the screen and the clipboard without the toolkit, and the trap that keeps a bad window id
+// from ending the process.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Xlib's own name for a connection; Xlib.h itself stays out of headers, its macros (None,
+// Status, Bool) break other code.
+struct _XDisplay;
+typedef struct _XDisplay Display;
+
+namespace duvo3 {
+
+// An X resource id (window, atom), as Xlib holds it.
+using XId = unsigned long;
+
+// The connection of this process, opened on first use and kept for the life of the process;
+// null when no X server can be reached. Use it on one thread only (the web process's main
+// thread).
+Display* ProcessDisplay();
+
+// While it lives, X errors of requests on `display` are recorded instead of reaching Xlib's
+// default handler, which would end the process. Xlib has one error handler per process and the
+// toolkit may have its own: errors of other connections still go to the handler that was
+// there before. Traps do not nest across threads; a second trap waits for the first.
+class XErrorTrap {
+ public:
+  explicit XErrorTrap(Display* display);
+  ~XErrorTrap();
+  XErrorTrap(const XErrorTrap&) = delete;
+  XErrorTrap& operator=(const XErrorTrap&) = delete;
+
+  // Waits for the server's answer to every request made so far; true when one of the
+  // requests since the trap was set failed.
+  bool Failed();
+
+ private:
+  friend struct XErrorTrapChain;
+
+  std::lock_guard<std::recursive_mutex> lock_;
+  Display* display_;
+  XErrorTrap* outer_;
+  bool failed_ = false;
+};
+
+// Asks `done` again every few milliseconds until it answers true or `limit` has passed; its
+// last answer. Other programs and the window manager act on requests in their own time, so
+// an operation that promises an effect waits for it, never for ever.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+// A property of the window as 32-bit items (format 32, any type); nothing when the window has
+// no such property or is gone.
+std::optional<std::vector<unsigned long>> WindowLongs(Display* display, XId window, const char* property);
+
+XId InternAtom(Display* display, const char* name);
+
+}  // namespace duvo3
