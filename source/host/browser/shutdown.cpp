@@ -90,8 +90,10 @@ bool ShutdownApplication(int exitCode) {
   underWay = true;
   // The process ends all the same.
   GuardCallback("ShutdownApplication", [] {
-    if (gtk_main_level() > 0 || gdk_display_get_default() != nullptr) HideAndDestroyWindows();
+    // Objects first: a tray's menu lives in a toplevel of its own, which the windows' end
+    // would destroy under the tray that still holds it.
     if (ObjectRelease()) ObjectRelease()();
+    if (gtk_main_level() > 0 || gdk_display_get_default() != nullptr) HideAndDestroyWindows();
   });
   EndChildren(EngineChildProcesses("/proc", getpid(), ProgramFileName()));
   std::fflush(nullptr);

@@ -69,6 +69,8 @@ if [ -n "$icon" ]; then
   xdotool key q
   await_host_end 15
   [ "$host_rc" = 0 ] || fail "the tray menu's Quit did not end the tour: status $host_rc"
+  # The tray goes before the windows at the end: its menu's toplevel is not destroyed under it.
+  ! grep -q 'GLib-GObject' "$tmp/err.txt" || fail "the end of the tour misused GLib objects: $(grep -m1 'GLib-GObject' "$tmp/err.txt")"
 else
   fail "no tray icon of the tour in the system tray"
 fi
