@@ -35,31 +35,9 @@ await_application_page
 PARTS=(place anchors table external remote removal)
 judge_parts 90 "${PARTS[@]}"
 
-RED="255 0 0"
-BLUE="0 0 255"
-
-# part_passed PART: true when the part's closing line says nothing failed.
-part_passed() { grep -q "DWIN-DONE $1 .* failed=0\$" "$log"; }
-
-# expect_pixels LABEL PART ROWS: each row "x y colour" (colour red or blue) is a point of the
-# client area of the part's window (titled "iepage PART"), awaited in that colour. The pixels
-# of a part that failed are not read (its failure is counted already), which keeps a broken run
-# within the test's time.
-expect_pixels() {
-  local label="$1" part="$2" rows="$3" id x0 y0 points="" expected="" x y colour
-  part_passed "$part" || { echo "not read: $label (the part $part failed)"; return; }
-  id="$(window_id "iepage $part")"
-  [ -n "$id" ] || { fail "$label: no window titled 'iepage $part'"; return; }
-  read -r x0 y0 _ _ <<< "$(geometry "$id")"
-  while read -r x y colour; do
-    [ -n "$x" ] || continue
-    points="$points $((x0 + x)),$((y0 + y))"
-    case "$colour" in red) expected="$expected$RED;" ;; *) expected="$expected$BLUE;" ;; esac
-  done <<< "$rows"
-  # shellcheck disable=SC2086  # the points are separate arguments
-  await_output "$expected" pixels $points || fail "$label: at$points want '$expected', have '$seen'"
-}
-pixels() { "$pixel_probe" "$@" | tr '\n' ';'; }
+# expect_pixels LABEL PART ROWS: expect_window_pixels on the part's window (titled "iepage
+# PART", without a border of its own); the rows' colours are red or blue.
+expect_pixels() { expect_window_pixels "$1" "$2" "iepage $2" 0 "$3"; }
 
 # The IE page at left 10, top 20 (50 x 40) over its window's page.
 expect_pixels "the placed IE page" place "10 20 red
