@@ -67,6 +67,13 @@ class IePageTest : public WindowViewsTest {
     return FindIePage(win.name(), name);
   }
 
+  // Runs the loop until `done` holds or ten seconds pass: the first view of the IE context
+  // starts its web process.
+  static bool RunLong(const std::function<bool()>& done) {
+    for (int i = 0; i < 5 && !RunUntil(done);) ++i;
+    return done();
+  }
+
   static Json::Value IeRecord(const std::string& winName, const std::string& name) {
     return RegistryGet(kRegistryKindIePage, name, winName);
   }
@@ -173,7 +180,7 @@ TEST_F(IePageTest, AUrlOfTheApplicationIsShownFromTheApplicationFolderOnly) {
     const char* text = webkit_web_view_get_title(page->browser()->view());
     return std::string(text != nullptr ? text : "");
   };
-  EXPECT_TRUE(RunUntil([&] { return title() == "inside"; })) << title();
+  EXPECT_TRUE(RunLong([&] { return title() == "inside"; })) << title();
   EXPECT_EQ(page->browser()->Url(), "duvo-app://ie-app/ie.html");
 
   Json::Value record = IeRecord("w1", "iep");

@@ -297,8 +297,12 @@ TEST_F(DwinTest, PageMethodsCheckForAnExistingPageOfTheirKind) {
   EXPECT_EQ(other->Thrown("dwin.createPage('p1', {})"), "the page already exists.");
   EXPECT_EQ(other->Thrown("dwin.createIEPage('p1', {})"), "the iepage already exists.");
   EXPECT_TRUE(sent.empty());
-  // IE pages are not made yet.
+  // IE pages are not made yet here: the browser process is asked to make the view.
   EXPECT_EQ(other->Text("dwin.createIEPage('p2', {})"), "null");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].message.name, "CreateIEPage");
+  EXPECT_EQ(sent[0].message.arguments, ParseJsonText(R"(["win",false,"main","p2","{}"])"));
+  sent.clear();
   EXPECT_EQ(other->Text("dwin.getAllIEPage()"), "[]");
   EXPECT_EQ(other->Text("dwin.removeIEPage('p1')"), "false");
   EXPECT_EQ(other->Text("dwin.getIEPage('p1')"), "null");
