@@ -2,6 +2,7 @@
 // made and removed by the window's messages in the separate engine context, laid out like
 // pages, their url shown from the application folder, and their messages.
 #include <gtk/gtk.h>
+#include <libsoup/soup.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -65,6 +66,13 @@ class IePageTest : public WindowViewsTest {
                                               const Json::Value& options) {
     SendWin(win, kWinCreateIEPageMessage, name, options);
     return FindIePage(win.name(), name);
+  }
+
+  // Runs the loop until `done` holds or ten seconds pass: the first view of the IE context
+  // starts its web process.
+  static bool RunLong(const std::function<bool()>& done) {
+    for (int i = 0; i < 5 && !RunUntil(done);) ++i;
+    return done();
   }
 
   static Json::Value IeRecord(const std::string& winName, const std::string& name) {
@@ -173,17 +181,62 @@ TEST_F(IePageTest, AUrlOfTheApplicationIsShownFromTheApplicationFolderOnly) {
     const char* text = webkit_web_view_get_title(page->browser()->view());
     return std::string(text != nullptr ? text : "");
   };
-  EXPECT_TRUE(RunUntil([&] { return title() == "inside"; })) << title();
+  EXPECT_TRUE(RunLong([&] { return title() == "inside"; })) << title();
   EXPECT_EQ(page->browser()->Url(), "duvo-app://ie-app/ie.html");
+  // The completed navigation ran the error script; the page's script runs in its document.
+  Run(kSender, kIePageExecuteJavaScriptMessage, "iep",
+      {"document.title = typeof window.onerror + ' ' + window.onerror()"});
+  EXPECT_TRUE(RunLong([&] { return title() == "function true"; })) << title();
 
   Json::Value record = IeRecord("w1", "iep");
   record["url"] = "../outside.html";
   Run(kSender, kIePageModifyPropertyMessage, "iep", {"url", JsonToText(record)});
   EXPECT_EQ(IeRecord("w1", "iep")["url"], "../outside.html");
   DrainEvents();
-  EXPECT_EQ(title(), "inside");
+  EXPECT_EQ(title(), "function true");
+  EXPECT_EQ(page->browser()->Url(), "duvo-app://ie-app/ie.html");
   AppSchemeFactoryInstance().reset();
   system(("rm -rf " + root).c_str());
+}
+
+// The names of the cookies the context's store gives for the URL, read from its manager.
+std::string CookieNames(ContextKind kind, const char* url) {
+  struct Read {
+    bool done = false;
+    std::string names;
+  } read;
+  WebKitCookieManager* manager = webkit_website_data_manager_get_cookie_manager(
+      webkit_web_context_get_website_data_manager(WebContext::Get(kind)));
+  webkit_cookie_manager_get_cookies(
+      manager, url, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* read = static_cast<Read*>(data);
+        GList* cookies =
+            webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+        for (GList* item = cookies; item != nullptr; item = item->next) {
+          read->names += soup_cookie_get_name(static_cast<SoupCookie*>(item->data));
+          read->names += ";";
+        }
+        g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+        read->done = true;
+      },
+      &read);
+  RunUntil([&] { return read.done; });
+  return read.names;
+}
+
+// The cookie option is stored for the url in the IE context's own store, not the
+// application's, before the url is loaded.
+TEST_F(IePageTest, TheCookieOptionGoesIntoTheIeContextsOwnStore) {
+  constexpr const char* kUrl = "http://127.0.0.1:9/ie-cookie.html";
+  WinHost& win = MakeWin("w1", kFramed);
+  Json::Value options = PageOptionsAt(0, 0, 40, 40, kUrl);
+  options["cookie"] = "iecookie=1; path=/";
+  std::shared_ptr<PageHost> page = MakeIePage(win, "iep", options);
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(RunLong([&] { return page->browser()->Url() == kUrl; })) << page->browser()->Url();
+  EXPECT_EQ(CookieNames(ContextKind::kSeparate, kUrl), "iecookie;");
+  EXPECT_EQ(CookieNames(ContextKind::kApplication, kUrl), "");
 }
 
 // The message table in its order, compared exactly: a lower-case name and the decisions
