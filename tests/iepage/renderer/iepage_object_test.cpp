@@ -209,6 +209,11 @@ TEST_F(IePageObjectTest, EventsAndRaisedEventsReachTheListenersOfIePagesThisProc
   win->Eval("ie.removeListener('OnPing');");
   RouteRendererMessage(kWinBrowser, nullptr, IeMessage("RaiseEvent_Ping", "ie", "main", {}));
   EXPECT_EQ(win->Text("got.length"), "3");
+
+  // A second listener of an event takes the place of the first.
+  win->Eval("ie.addListener('OnTitleChange', function (p, t) { got.push('second:' + t); });");
+  RouteRendererMessage(kWinBrowser, nullptr, IeMessage("Callback_OnTitleChange", "ie", "main", {"U"}));
+  EXPECT_EQ(win->Text("got.slice(3).join('|')"), "second:U");
 }
 
 }  // namespace
