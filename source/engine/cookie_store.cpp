@@ -13,8 +13,8 @@ namespace duvo3 {
 
 namespace {
 
-WebKitCookieManager* CookieManager() {
-  WebKitWebContext* context = WebContext::Get();
+WebKitCookieManager* CookieManager(ContextKind kind = ContextKind::kApplication) {
+  WebKitWebContext* context = WebContext::Get(kind);
   if (context == nullptr) return nullptr;
   return webkit_website_data_manager_get_cookie_manager(
       webkit_web_context_get_website_data_manager(context));
@@ -64,10 +64,36 @@ void OnAllCookiesForDeletion(GObject* source, GAsyncResult* result, gpointer dat
   });
 }
 
+void OnCookieStored(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
+  GuardCallback("StoreUrlCookie", [&] {
+    webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+    (*done)();
+  });
+}
+
 }  // namespace
 
-bool KeepCookiesInFile(const std::string& path) {
-  WebKitCookieManager* manager = CookieManager();
+bool StoreUrlCookie(ContextKind kind, const std::string& url, const std::string& cookie,
+                    std::function<void()> done) {
+  WebKitCookieManager* manager = CookieManager(kind);
+  if (manager == nullptr) return false;
+  GUri* origin = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  SoupCookie* parsed = origin != nullptr ? soup_cookie_parse(cookie.c_str(), origin) : nullptr;
+  if (origin != nullptr) g_uri_unref(origin);
+  if (parsed == nullptr) {
+    // Nothing to store: the caller goes on as after a stored cookie.
+    GuardCallback("StoreUrlCookie", [&] { done(); });
+    return true;
+  }
+  webkit_cookie_manager_add_cookie(manager, parsed, nullptr, OnCookieStored,
+                                   new std::function<void()>(std::move(done)));
+  soup_cookie_free(parsed);
+  return true;
+}
+
+bool KeepCookiesInFile(const std::string& path, ContextKind kind) {
+  WebKitCookieManager* manager = CookieManager(kind);
   if (manager == nullptr) return false;
   GCharPtr folder(g_path_get_dirname(path.c_str()));
   g_mkdir_with_parents(folder.get(), 0700);

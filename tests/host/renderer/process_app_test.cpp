@@ -125,6 +125,22 @@ TEST_F(ProcessAppTest, UntrustedDocumentsGetNothingAndMakeNothing) {
   EXPECT_EQ(TypeOf(context.get(), "dapp"), "undefined");
 }
 
+// A process of IE views puts only window.external's slot on trusted documents, makes no
+// application object, and gives untrusted documents nothing.
+TEST_F(ProcessAppTest, AProcessOfIeViewsFillsOnlyTheExternalSlotOfTrustedDocuments) {
+  app.SetServesIeViews(true);
+  app.OnBrowserCreated(kBrowser, Identity("iepage", "iep", "w1"));
+  GRef<JSCContext> context(jsc_context_new());
+  ASSERT_TRUE(Create(context.get(), kOwnUrl));
+  EXPECT_EQ(slots, (std::vector<int>{static_cast<int>(ContextSlot::kIeExternal)}));
+  ASSERT_TRUE(Create(context.get(), "http://127.0.0.1:8123/remote.html"));
+  EXPECT_EQ(slots, (std::vector<int>{static_cast<int>(ContextSlot::kIeExternal)}));
+  EXPECT_FALSE(Create(context.get(), "http://127.0.0.1:8124/remote.html"));
+  EXPECT_TRUE(slots.empty());
+  EXPECT_EQ(AppObjectInstance(), nullptr);
+  EXPECT_EQ(TypeOf(context.get(), "dapp"), "undefined");
+}
+
 TEST_F(ProcessAppTest, TheFirstTrustedContextMakesTheApplicationObjectAndLaterOnesShareIt) {
   app.OnBrowserCreated(kBrowser, Identity("app", "proc"));
   GRef<JSCContext> first(jsc_context_new());
@@ -226,7 +242,7 @@ TEST_F(ProcessAppTest, AReleasedContextLosesItsObjectsAndTheOthersKeepTheirs) {
   ASSERT_TRUE(ScriptObjectCache().Find(kept.get(), kObjectKindApp, AppName()));
 
   app.OnContextReleased(released.get(), kBrowser, true, true);
-  EXPECT_EQ(releasedSlots, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(releasedSlots, (std::vector<int>{0, 1, 2, 3, 4}));
   EXPECT_FALSE(FindScriptContext(released.get()).has_value());
   EXPECT_TRUE(FindScriptContext(kept.get()).has_value());
   EXPECT_FALSE(ScriptObjectCache().Find(released.get(), kObjectKindApp, AppName()));
