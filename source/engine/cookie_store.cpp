@@ -48,6 +48,26 @@ void OnUrlCookiesRead(GObject* source, GAsyncResult* result, gpointer data) {
   });
 }
 
+void OnCookieAdded(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<CookieAdded> done(static_cast<CookieAdded*>(data));
+  GuardCallback("AddUrlCookie", [&] {
+    const bool added =
+        webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+    (*done)(added);
+  });
+}
+
+// A cookie the engine handed over or that we made, freed with it.
+struct CookieRef {
+  explicit CookieRef(SoupCookie* cookie) : cookie(cookie) {}
+  ~CookieRef() {
+    if (cookie != nullptr) soup_cookie_free(cookie);
+  }
+  CookieRef(const CookieRef&) = delete;
+  CookieRef& operator=(const CookieRef&) = delete;
+  SoupCookie* cookie;
+};
+
 using CookieRule = std::function<bool(const EngineCookie&)>;
 
 void OnAllCookiesForDeletion(GObject* source, GAsyncResult* result, gpointer data) {
@@ -66,8 +86,9 @@ void OnAllCookiesForDeletion(GObject* source, GAsyncResult* result, gpointer dat
 
 }  // namespace
 
-bool KeepCookiesInFile(const std::string& path) {
-  WebKitCookieManager* manager = CookieManager();
+bool KeepCookiesInFile(const std::string& path) { return KeepCookiesInFile(CookieManager(), path); }
+
+bool KeepCookiesInFile(WebKitCookieManager* manager, const std::string& path) {
   if (manager == nullptr) return false;
   GCharPtr folder(g_path_get_dirname(path.c_str()));
   g_mkdir_with_parents(folder.get(), 0700);
@@ -77,10 +98,27 @@ bool KeepCookiesInFile(const std::string& path) {
 }
 
 bool ReadUrlCookies(const std::string& url, CookiesRead done) {
-  WebKitCookieManager* manager = CookieManager();
+  return ReadUrlCookies(CookieManager(), url, std::move(done));
+}
+
+bool ReadUrlCookies(WebKitCookieManager* manager, const std::string& url, CookiesRead done) {
   if (manager == nullptr) return false;
   webkit_cookie_manager_get_cookies(manager, url.c_str(), nullptr, OnUrlCookiesRead,
                                     new CookiesRead(std::move(done)));
+  return true;
+}
+
+bool AddUrlCookie(WebKitCookieManager* manager, const std::string& url, const std::string& data,
+                  CookieAdded done) {
+  if (manager == nullptr) return false;
+  GUri* origin = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (origin == nullptr) return false;
+  // The URL fills in the domain and path the data leaves out, and refuses a domain it is not in.
+  CookieRef cookie(soup_cookie_parse(data.c_str(), origin));
+  g_uri_unref(origin);
+  if (cookie.cookie == nullptr) return false;
+  webkit_cookie_manager_add_cookie(manager, cookie.cookie, nullptr, OnCookieAdded,
+                                   new CookieAdded(std::move(done)));
   return true;
 }
 
