@@ -86,9 +86,8 @@ void OnAllCookiesForDeletion(GObject* source, GAsyncResult* result, gpointer dat
 
 }  // namespace
 
-bool KeepCookiesInFile(const std::string& path) { return KeepCookiesInFile(CookieManager(), path); }
-
-bool KeepCookiesInFile(WebKitCookieManager* manager, const std::string& path) {
+bool KeepCookiesInFile(const std::string& path) {
+  WebKitCookieManager* manager = CookieManager();
   if (manager == nullptr) return false;
   GCharPtr folder(g_path_get_dirname(path.c_str()));
   g_mkdir_with_parents(folder.get(), 0700);

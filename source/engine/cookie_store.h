@@ -23,7 +23,6 @@ using CookieAdded = std::function<void(bool added)>;
 
 // Keeps the cookies in an SQLite file at `path` (its folder is made). False without a context.
 bool KeepCookiesInFile(const std::string& path);
-bool KeepCookiesInFile(WebKitCookieManager* manager, const std::string& path);
 // Reads every cookie the URL gets, HTTP-only ones included, and hands them to `done`, which
 // is called once also when the engine fails (with none). False without a context; `done` is
 // then never called.
