@@ -580,7 +580,7 @@ CertificateError CertificateErrorOf(const char* uri, GTlsCertificate* certificat
 
 std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,
                                          std::shared_ptr<BrowserHandler> handler) {
-  WebKitWebContext* context = WebContext::Get();
+  WebKitWebContext* context = WebContext::Get(options.context);
   if (context == nullptr) return nullptr;
   EnableFavicons(context);
   GRef<WebKitSettings> settings(webkit_settings_new());
@@ -674,6 +674,15 @@ void Browser::LoadUrl(const std::string& url) {
     return;
   }
   webkit_web_view_load_uri(view(), url.c_str());
+}
+
+void Browser::LoadContent(const std::string& body, const std::string& mimeType,
+                          const std::string& baseUrl) {
+  if (closed_) return;
+  GBytes* bytes = g_bytes_new(body.data(), body.size());
+  webkit_web_view_load_bytes(view(), bytes, mimeType.empty() ? nullptr : mimeType.c_str(),
+                             nullptr, baseUrl.c_str());
+  g_bytes_unref(bytes);
 }
 
 void Browser::Reload() {

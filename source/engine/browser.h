@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/print_setup.h"
+#include "engine/web_context.h"
 #include "lib/messaging/object_message.h"
 #include "lib/script/gobject_ref.h"
 
@@ -300,6 +301,8 @@ struct BrowserOptions {
   // The view keeps its script timers at full rate while it is not shown.
   bool runHidden = false;
   bool developerExtras = false;
+  // The context the view is made in.
+  ContextKind context = ContextKind::kApplication;
 };
 
 // The commands of a tab window's own browser interface that the host runs for a tab.
@@ -311,8 +314,8 @@ enum class BrowserCommand {
 
 class Browser : public std::enable_shared_from_this<Browser> {
  public:
-  // Makes a view in the application's context; nothing is loaded yet, so the caller can
-  // record who the browser is before its web process asks. Null without a context.
+  // Makes a view in the options' context; nothing is loaded yet, so the caller can record who
+  // the browser is before its web process asks. Null without that context.
   static std::shared_ptr<Browser> Create(const BrowserOptions& options,
                                          std::shared_ptr<BrowserHandler> handler);
   // The live browser with this id, or null.
@@ -334,6 +337,10 @@ class Browser : public std::enable_shared_from_this<Browser> {
   bool closed() const { return closed_; }
 
   void LoadUrl(const std::string& url);
+  // Shows `body` (of `mimeType`; empty: HTML) as the document of `baseUrl`, whose origin it
+  // takes and against which its relative URLs resolve.
+  void LoadContent(const std::string& body, const std::string& mimeType,
+                   const std::string& baseUrl);
   // Loads the page again, in a new web process when the last one ended.
   void Reload();
   // Asks the page (its unload handlers) and then the host (DoClose) whether to close.

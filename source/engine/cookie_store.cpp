@@ -13,13 +13,6 @@ namespace duvo3 {
 
 namespace {
 
-WebKitCookieManager* CookieManager() {
-  WebKitWebContext* context = WebContext::Get();
-  if (context == nullptr) return nullptr;
-  return webkit_website_data_manager_get_cookie_manager(
-      webkit_web_context_get_website_data_manager(context));
-}
-
 // A list of cookies the engine handed over, freed with its cookies.
 struct CookieList {
   explicit CookieList(GList* list) : list(list) {}
@@ -86,8 +79,27 @@ void OnAllCookiesForDeletion(GObject* source, GAsyncResult* result, gpointer dat
 
 }  // namespace
 
-bool KeepCookiesInFile(const std::string& path) {
-  WebKitCookieManager* manager = CookieManager();
+WebKitCookieManager* ContextCookieManager(ContextKind kind) {
+  WebKitWebContext* context = WebContext::Get(kind);
+  if (context == nullptr) return nullptr;
+  return webkit_website_data_manager_get_cookie_manager(
+      webkit_web_context_get_website_data_manager(context));
+}
+
+bool StoreUrlCookie(ContextKind kind, const std::string& url, const std::string& cookie,
+                    std::function<void()> done) {
+  WebKitCookieManager* manager = ContextCookieManager(kind);
+  if (manager == nullptr) return false;
+  auto shared = std::make_shared<std::function<void()>>(std::move(done));
+  if (!AddUrlCookie(manager, url, cookie, [shared](bool) { (*shared)(); })) {
+    // Nothing to store: the caller goes on as after a stored cookie.
+    GuardCallback("StoreUrlCookie", [&] { (*shared)(); });
+  }
+  return true;
+}
+
+bool KeepCookiesInFile(const std::string& path, ContextKind kind) {
+  WebKitCookieManager* manager = ContextCookieManager(kind);
   if (manager == nullptr) return false;
   GCharPtr folder(g_path_get_dirname(path.c_str()));
   g_mkdir_with_parents(folder.get(), 0700);
@@ -97,7 +109,7 @@ bool KeepCookiesInFile(const std::string& path) {
 }
 
 bool ReadUrlCookies(const std::string& url, CookiesRead done) {
-  return ReadUrlCookies(CookieManager(), url, std::move(done));
+  return ReadUrlCookies(ContextCookieManager(), url, std::move(done));
 }
 
 bool ReadUrlCookies(WebKitCookieManager* manager, const std::string& url, CookiesRead done) {
@@ -122,7 +134,7 @@ bool AddUrlCookie(WebKitCookieManager* manager, const std::string& url, const st
 }
 
 bool DeleteCookiesWhere(std::function<bool(const EngineCookie&)> matches) {
-  WebKitCookieManager* manager = CookieManager();
+  WebKitCookieManager* manager = ContextCookieManager();
   if (manager == nullptr) return false;
   webkit_cookie_manager_get_all_cookies(manager, nullptr, OnAllCookiesForDeletion,
                                         new CookieRule(std::move(matches)));
@@ -130,7 +142,7 @@ bool DeleteCookiesWhere(std::function<bool(const EngineCookie&)> matches) {
 }
 
 bool ClearCookies() {
-  if (CookieManager() == nullptr) return false;
+  if (ContextCookieManager() == nullptr) return false;
   webkit_website_data_manager_clear(webkit_web_context_get_website_data_manager(WebContext::Get()),
                                     WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr, nullptr, nullptr);
   return true;

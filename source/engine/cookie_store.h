@@ -1,7 +1,7 @@
-// The cookies of an engine context: read for a URL, added, deleted by a rule, kept in a file
-// between runs. The forms without a manager work on the application's context; the others on
-// the cookie manager given (another context's). The engine answers asynchronously, on the
-// main loop.
+// The cookies of an engine context: read for a URL, stored, deleted by a rule, kept in a file
+// between runs. The forms without a manager or a context kind work on the application's
+// context; the others on the cookie manager given or on the context of that kind. The engine
+// answers asynchronously, on the main loop.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "engine/web_context.h"
 
 namespace duvo3 {
 
@@ -21,8 +23,18 @@ struct EngineCookie {
 using CookiesRead = std::function<void(const std::vector<EngineCookie>& cookies)>;
 using CookieAdded = std::function<void(bool added)>;
 
-// Keeps the cookies in an SQLite file at `path` (its folder is made). False without a context.
-bool KeepCookiesInFile(const std::string& path);
+// The cookie manager of the context of that kind; null without that context.
+WebKitCookieManager* ContextCookieManager(ContextKind kind = ContextKind::kApplication);
+
+// Keeps the cookies of the context in an SQLite file at `path` (its folder is made). False
+// without that context.
+bool KeepCookiesInFile(const std::string& path, ContextKind kind = ContextKind::kApplication);
+// Stores the cookie `cookie` (a Set-Cookie header's text: "name=value; path=/; ...") for `url`
+// in the context and calls `done` once the engine has it (from the main loop), also when the
+// engine failed; at once when the text holds no cookie. False without that context; `done` is
+// then never called.
+bool StoreUrlCookie(ContextKind kind, const std::string& url, const std::string& cookie,
+                    std::function<void()> done);
 // Reads every cookie the URL gets, HTTP-only ones included, and hands them to `done`, which
 // is called once also when the engine fails (with none). False without a context; `done` is
 // then never called.

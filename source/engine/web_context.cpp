@@ -80,14 +80,27 @@ void ApplyNetworkOptions(WebKitWebsiteDataManager* manager, const NetworkOptions
   }
 }
 
-GRef<WebKitWebContext>& ContextSlot() {
-  static GRef<WebKitWebContext> context;
-  return context;
+GRef<WebKitWebContext>& ContextSlot(ContextKind kind) {
+  static GRef<WebKitWebContext> application;
+  static GRef<WebKitWebContext> separate;
+  return kind == ContextKind::kApplication ? application : separate;
+}
+
+WebContextOptions& ApplicationOptionsSlot() {
+  static WebContextOptions options;
+  return options;
 }
 
 struct SchemeBinding {
+  std::string scheme;
   std::function<void(SchemeRequest)> handler;
 };
+
+// The schemes registered so far: a context made later serves them too.
+std::vector<std::shared_ptr<SchemeBinding>>& SchemeBindings() {
+  static std::vector<std::shared_ptr<SchemeBinding>> bindings;
+  return bindings;
+}
 
 void ServeSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
   // A C++ exception must not cross into the engine: the request fails instead.
@@ -95,11 +108,27 @@ void ServeSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
   const bool served = GuardCallback(
       "ServeSchemeRequest",
       [&] {
-        static_cast<SchemeBinding*>(data)->handler(wrapped);
+        (*static_cast<std::shared_ptr<SchemeBinding>*>(data))->handler(wrapped);
         return true;
       },
       false);
   if (!served) wrapped.Fail("failed");
+}
+
+void BindScheme(WebKitWebContext* context, const std::shared_ptr<SchemeBinding>& binding) {
+  const char* scheme = binding->scheme.c_str();
+  webkit_web_context_register_uri_scheme(
+      context, scheme, ServeSchemeRequest, new std::shared_ptr<SchemeBinding>(binding),
+      [](gpointer data) { delete static_cast<std::shared_ptr<SchemeBinding>*>(data); });
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+  // The web process itself refuses, before looking into its memory cache, every load of the
+  // scheme's URLs (script, image, frame, fetch, navigation) that a document of another scheme
+  // asks for. The handler cannot do it alone: the engine sends no Referer from documents of
+  // the scheme and lets any page drop its own, so a request names its requester only now and
+  // then, and a file once loaded is handed from the memory cache to later requesters without
+  // asking the handler again.
+  webkit_security_manager_register_uri_scheme_as_display_isolated(security, scheme);
 }
 
 }  // namespace
@@ -124,10 +153,10 @@ NetworkOptions NetworkOptionsFromSwitches(const std::map<std::string, std::strin
   return options;
 }
 
-bool WebContext::Initialize(const WebContextOptions& options) {
-  if (ContextSlot()) return true;
+bool WebContext::Initialize(const WebContextOptions& options, ContextKind kind) {
+  if (ContextSlot(kind)) return true;
   // Website data (cookies, storage, the disk cache) persists between runs under the
-  // application's cache folder; the console messages of pages also need a persistent manager.
+  // context's data folder; the console messages of pages also need a persistent manager.
   GRef<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
       WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", options.dataFolder.c_str(),
       "base-cache-directory", (options.dataFolder + "/cache").c_str(), nullptr)));
@@ -152,31 +181,36 @@ bool WebContext::Initialize(const WebContextOptions& options) {
     languages.push_back(nullptr);
     webkit_web_context_set_preferred_languages(context.get(), languages.data());
   }
-  ContextSlot() = std::move(context);
+  if (kind == ContextKind::kApplication) {
+    ApplicationOptionsSlot() = options;
+  } else {
+    for (const std::shared_ptr<SchemeBinding>& binding : SchemeBindings()) {
+      BindScheme(context.get(), binding);
+    }
+  }
+  ContextSlot(kind) = std::move(context);
   return true;
 }
 
-WebKitWebContext* WebContext::Get() { return ContextSlot().get(); }
+WebKitWebContext* WebContext::Get(ContextKind kind) { return ContextSlot(kind).get(); }
+
+const WebContextOptions& WebContext::ApplicationOptions() { return ApplicationOptionsSlot(); }
 
 void WebContext::RegisterScheme(const std::string& scheme,
                                 std::function<void(SchemeRequest)> handler) {
   WebKitWebContext* context = Get();
   if (context == nullptr) return;
-  auto* binding = new SchemeBinding{std::move(handler)};
-  webkit_web_context_register_uri_scheme(
-      context, scheme.c_str(), ServeSchemeRequest, binding,
-      [](gpointer data) { delete static_cast<SchemeBinding*>(data); });
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-  // The web process itself refuses, before looking into its memory cache, every load of the
-  // scheme's URLs (script, image, frame, fetch, navigation) that a document of another scheme
-  // asks for. The handler cannot do it alone: the engine sends no Referer from documents of
-  // the scheme and lets any page drop its own, so a request names its requester only now and
-  // then, and a file once loaded is handed from the memory cache to later requesters without
-  // asking the handler again.
-  webkit_security_manager_register_uri_scheme_as_display_isolated(security, scheme.c_str());
+  auto binding = std::make_shared<SchemeBinding>(SchemeBinding{scheme, std::move(handler)});
+  SchemeBindings().push_back(binding);
+  BindScheme(context, binding);
+  if (WebKitWebContext* separate = Get(ContextKind::kSeparate)) BindScheme(separate, binding);
 }
 
-void WebContext::Shutdown() { ContextSlot().reset(); }
+void WebContext::Shutdown() {
+  ContextSlot(ContextKind::kSeparate).reset();
+  ContextSlot(ContextKind::kApplication).reset();
+  ApplicationOptionsSlot() = WebContextOptions();
+  SchemeBindings().clear();
+}
 
 }  // namespace duvo3

@@ -1,4 +1,6 @@
-// The one browser-engine context of the application: every view of the host is made in it.
+// The browser-engine contexts of the application: every view of the host is made in one of
+// them. The application's context holds its own pages; a separate context, made on demand,
+// keeps its views apart from them (their own cookies, cache and web processes).
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -36,17 +38,25 @@ struct WebContextOptions {
   NetworkOptions network;
 };
 
+enum class ContextKind { kApplication, kSeparate };
+
 class WebContext {
  public:
-  // Makes the context; everything a web process needs is set before the first view exists.
-  static bool Initialize(const WebContextOptions& options);
+  // Makes the context of that kind; everything a web process needs is set before the first
+  // view exists. The separate context serves the schemes registered on the application's,
+  // before and after it is made.
+  static bool Initialize(const WebContextOptions& options,
+                         ContextKind kind = ContextKind::kApplication);
   // Null before Initialize and after Shutdown.
-  static WebKitWebContext* Get();
+  static WebKitWebContext* Get(ContextKind kind = ContextKind::kApplication);
+  // The options the application's context was made with (empty before Initialize).
+  static const WebContextOptions& ApplicationOptions();
   // Serves every request of `scheme` through `handler` on the main thread. The scheme is
   // also marked CORS-enabled so that its pages may fetch each other's files, and display
   // isolated: only documents of the same scheme may load or open its URLs.
   static void RegisterScheme(const std::string& scheme,
                              std::function<void(SchemeRequest)> handler);
+  // Drops both contexts.
   static void Shutdown();
 };
 

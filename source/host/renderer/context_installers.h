@@ -4,7 +4,7 @@
 // application object "dapp", then, in a window's own browser or a page's browser, "dwin" and,
 // in a page's browser, "dpage". Each has a slot; the code that owns an object fills its slot
 // from the extension's registration list (RegisterRendererParts, renderer_parts.h). An empty
-// slot puts nothing.
+// slot puts nothing. The web processes of IE views fill only the last slot, window.external.
 #pragma once
 
 #include <jsc/jsc.h>
@@ -20,8 +20,8 @@ namespace duvo3 {
 class WinHost;
 class PageHost;
 
-enum class ContextSlot { kSystemObject = 0, kAppObject, kWinObject, kPageObject };
-inline constexpr int kContextSlotCount = 4;
+enum class ContextSlot { kSystemObject = 0, kAppObject, kWinObject, kPageObject, kIeExternal };
+inline constexpr int kContextSlotCount = 5;
 
 // A new script context and what the render process knows of it.
 struct ContextSetup {

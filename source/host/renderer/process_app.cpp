@@ -43,6 +43,17 @@ bool ProcessApp::OnContextCreated(const std::string& url, const std::string& ori
                                   int browserId, std::uint64_t frameId, bool mainFrame) {
   if (!trusted_.TrustsDocument(url, origin)) return false;
   RefuseDomainRelaxing(context);
+  ContextSetup setup;
+  setup.context = context;
+  setup.page = page;
+  setup.frame = frame;
+  setup.browserId = browserId;
+  setup.frameId = frameId;
+  setup.mainFrame = mainFrame;
+  if (servesIeViews_) {
+    RunInstaller(ContextSlot::kIeExternal, setup);
+    return true;
+  }
 
   if (AppObjectInstance() == nullptr) {
     OpenSharedState(browserId);
@@ -51,13 +62,6 @@ bool ProcessApp::OnContextCreated(const std::string& url, const std::string& ori
   AppObject& app = *AppObjectInstance();
   RegisterScriptContext(context, ScriptContextInfo{browserId, frameId, mainFrame});
 
-  ContextSetup setup;
-  setup.context = context;
-  setup.page = page;
-  setup.frame = frame;
-  setup.browserId = browserId;
-  setup.frameId = frameId;
-  setup.mainFrame = mainFrame;
   // The identity of the context's own browser: the process may hold several.
   if (std::optional<BrowserIdentity> identity = Identity(browserId)) {
     setup.type = identity->type;

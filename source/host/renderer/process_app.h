@@ -43,6 +43,8 @@ class ProcessApp {
   void OnContextReleased(JSCContext* context, int browserId, bool mainFrame, bool trusted);
 
   void SetTrustedOrigins(TrustedOrigins origins) { trusted_ = std::move(origins); }
+  // The process serves IE views: a trusted context gets only the kIeExternal slot's object.
+  void SetServesIeViews(bool serves) { servesIeViews_ = serves; }
   const TrustedOrigins& trustedOrigins() const { return trusted_; }
 
   // How a message to the host leaves through a frame; the default posts through the engine.
@@ -52,6 +54,7 @@ class ProcessApp {
  private:
   std::map<int, std::optional<BrowserIdentity>> identities_;
   TrustedOrigins trusted_;
+  bool servesIeViews_ = false;
   FramePoster poster_;
 };
 

@@ -3,6 +3,7 @@
 #include "host/renderer/events/app_event_dispatcher.h"
 #include "host/renderer/events/console_forwarder.h"
 #include "host/renderer/process_app.h"
+#include "iepage/renderer/ie_external.h"
 #include "services/renderer/tray_event_dispatcher.h"
 #include "system/renderer/system_object.h"
 #include "windows/renderer/win_renderer_parts.h"
@@ -24,6 +25,8 @@ void RegisterRendererParts() {
   RegisterPageMessages();
   // The trays' events.
   RegisterTrayMessages();
+  // window.external, in the web processes of IE views only.
+  RegisterIeExternalInstaller();
   // Every page's console messages and extra request headers.
   WatchNewPages();
 }

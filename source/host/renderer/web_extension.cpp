@@ -148,6 +148,8 @@ void ApplyExtensionData(const Json::Value& data) {
     }
   }
   CurrentProcessApp().SetTrustedOrigins(TrustedOrigins(AppId(), listed));
+  CurrentProcessApp().SetServesIeViews(data.isObject() && data[kExtensionDataIeView].isBool() &&
+                                       data[kExtensionDataIeView].asBool());
   if (data.isObject() && data[kExtensionDataInstance].isString()) {
     HostInstanceId() = data[kExtensionDataInstance].asString();
   }

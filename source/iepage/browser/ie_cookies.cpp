@@ -3,24 +3,25 @@
 #include <memory>
 #include <utility>
 
+#include "iepage/browser/ie_page_core.h"
+
 namespace duvo3 {
 
 namespace {
 
-class ManagerIeCookies : public IeCookieOperations {
- public:
-  explicit ManagerIeCookies(std::function<WebKitCookieManager*()> manager)
-      : manager_(std::move(manager)) {}
+// The cookie manager of the IE views' context, made when needed; null when it cannot be.
+WebKitCookieManager* IeCookieManager() {
+  return EnsureIeContext() ? ContextCookieManager(ContextKind::kSeparate) : nullptr;
+}
 
+class IeContextCookies : public IeCookieOperations {
+ public:
   void Get(const std::string& url, const std::string& name, TextAnswer answer) override {
-    GetIeCookie(manager_(), url, name, std::move(answer));
+    GetIeCookie(IeCookieManager(), url, name, std::move(answer));
   }
   void Set(const std::string& url, const std::string& data, FlagAnswer answer) override {
-    SetIeCookie(manager_(), url, data, std::move(answer));
+    SetIeCookie(IeCookieManager(), url, data, std::move(answer));
   }
-
- private:
-  std::function<WebKitCookieManager*()> manager_;
 };
 
 }  // namespace
@@ -35,9 +36,10 @@ std::string CookieValueNamed(const std::vector<EngineCookie>& cookies, const std
 void GetIeCookie(WebKitCookieManager* manager, const std::string& url, const std::string& name,
                  IeCookieOperations::TextAnswer answer) {
   auto shared = std::make_shared<IeCookieOperations::TextAnswer>(std::move(answer));
-  const bool started = ReadUrlCookies(manager, url, [shared, name](const std::vector<EngineCookie>& cookies) {
-    (*shared)(CookieValueNamed(cookies, name));
-  });
+  const bool started =
+      ReadUrlCookies(manager, url, [shared, name](const std::vector<EngineCookie>& cookies) {
+        (*shared)(CookieValueNamed(cookies, name));
+      });
   if (!started) (*shared)(std::string());
 }
 
@@ -48,8 +50,8 @@ void SetIeCookie(WebKitCookieManager* manager, const std::string& url, const std
   if (!started) (*shared)(false);
 }
 
-void RegisterIeCookies(std::function<WebKitCookieManager*()> manager) {
-  RegisterIeCookieOperations(std::make_shared<ManagerIeCookies>(std::move(manager)));
+void InstallIeCookieOperations() {
+  RegisterIeCookieOperations(std::make_shared<IeContextCookies>());
 }
 
 }  // namespace duvo3

@@ -6,7 +6,6 @@
 // written to a log.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,8 +29,8 @@ void GetIeCookie(WebKitCookieManager* manager, const std::string& url, const std
 void SetIeCookie(WebKitCookieManager* manager, const std::string& url, const std::string& data,
                  IeCookieOperations::FlagAnswer answer);
 
-// Registers the IE cookie operations of the application's messages on the manager that
-// `manager` gives at each call (null while there is none).
-void RegisterIeCookies(std::function<WebKitCookieManager*()> manager);
+// Registers the IE cookie operations of the application's messages on the IE views' context,
+// which the first of them makes when no IE page has yet.
+void InstallIeCookieOperations();
 
 }  // namespace duvo3

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/browser.h"
 #include "host/browser/browser_client.h"
@@ -70,15 +71,6 @@ void ForgetPage(WinHost& win, const std::string& name) {
   // The window's own view has to paint again where the page was.
   if (win.browser() && !win.browser()->closed()) gtk_widget_queue_draw(win.browser()->widget());
 }
-
-// The page property operations: each applies the object's member of its name and says
-// whether the member is then recorded.
-enum class Recorded { kYes, kNo };
-using PropertyBody = Recorded (*)(PageHost& page, const Json::Value& object, const char* name);
-struct PropertyRow {
-  const char* name;
-  PropertyBody body;
-};
 
 int& GeometryOption(PageOptions& options, std::string_view name) {
   if (name == "left") return options.left;
@@ -151,7 +143,7 @@ Recorded SetShowDownloadDlg(PageHost& page, const Json::Value& object, const cha
   return Recorded::kYes;
 }
 
-constexpr PropertyRow kPageProperties[] = {
+constexpr PagePropertyRow kPageProperties[] = {
     {"top", SetGeometry},
     {"left", SetGeometry},
     {"width", SetGeometry},
@@ -168,12 +160,21 @@ constexpr PropertyRow kPageProperties[] = {
     {"showDownloadDlg", SetShowDownloadDlg},
 };
 
-// Writes the members into the page's record, when it has one.
+// Writes the members into the page's record (of the page's kind), when it has one.
 void RecordPageMembers(const PageHost& page, const Json::Value& members) {
-  Json::Value record = RegistryGet(kRegistryKindPage, page.name(), page.winName());
+  const char* kind = KindWord(page.kind());
+  Json::Value record = RegistryGet(kind, page.name(), page.winName());
   if (!record.isObject()) return;
   for (const std::string& member : members.getMemberNames()) record[member] = members[member];
-  RegistryPut(kRegistryKindPage, record, page.winName());
+  RegistryPut(kind, record, page.winName());
+}
+
+// The window's pages in name order, then its IE pages in name order.
+std::vector<std::pair<std::string, std::shared_ptr<PageHost>>> AllPages(WinHost& win) {
+  std::vector<std::pair<std::string, std::shared_ptr<PageHost>>> all(win.pages().begin(),
+                                                                     win.pages().end());
+  all.insert(all.end(), win.iePages().begin(), win.iePages().end());
+  return all;
 }
 
 // The page whose own browser this is, or null.
@@ -208,12 +209,15 @@ class PageBrowserEvents : public OwnerBrowserEvents {
 
 }  // namespace
 
-void ModifyPageProperty(PageHost& page, const std::string& property, const Json::Value& object) {
-  for (const PropertyRow& row : kPageProperties) {
-    if (property != row.name) continue;
-    if (row.body(page, object, row.name) == Recorded::kNo) return;
-    break;
+void ModifyPageProperty(PageHost& page, const std::string& property, const Json::Value& object,
+                        std::span<const PagePropertyRow> ownRows) {
+  const PagePropertyRow* found = nullptr;
+  for (std::span<const PagePropertyRow> rows : {ownRows, std::span<const PagePropertyRow>(kPageProperties)}) {
+    for (const PagePropertyRow& row : rows) {
+      if (found == nullptr && property == row.name) found = &row;
+    }
   }
+  if (found != nullptr && found->body(page, object, found->name) == Recorded::kNo) return;
   Json::Value member(Json::objectValue);
   member[property] = object.isObject() ? object[property] : Json::Value();
   RecordPageMembers(page, member);
@@ -292,7 +296,7 @@ Band AnchoredPageBand(const PageOptions& options, const Band& previous, const Ba
 
 void LayoutAnchoredPages(WinHost& win, const Band& previous) {
   if (previous == Band{}) return;
-  for (const auto& [name, page] : win.pages()) {
+  for (const auto& [name, page] : AllPages(win)) {
     PageOptions& options = page->options();
     if (!options.akLeft && !options.akTop && !options.akRight && !options.akBottom) continue;
     const Band band = AnchoredPageBand(options, previous, win.clientRect());
@@ -315,7 +319,7 @@ void LayoutAnchoredPages(WinHost& win, const Band& previous) {
 }
 
 void RaiseVisiblePages(WinHost& win) {
-  for (const auto& [name, page] : win.pages()) {
+  for (const auto& [name, page] : AllPages(win)) {
     if (!page || !page->options().visible) continue;
     if (GtkWidget* view = ViewOf(*page)) RaiseOverlayChild(view);
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include <json/json.h>
@@ -45,25 +46,37 @@ bool RemovePageObject(WinHost& win, const std::string& name);
 // The window's end: every page goes with it.
 void RemoveAllPages(WinHost& win);
 
+// A page property operation: applies the object's member of its name and says whether the
+// member is then recorded.
+enum class Recorded { kYes, kNo };
+struct PagePropertyRow {
+  const char* name;
+  Recorded (*body)(PageHost& page, const Json::Value& object, const char* name);
+};
+
 // Applies the page property `property` from `object`'s member of that name and then records
-// the member in the page's record:
+// the member in the record of the page's kind; a row of `ownRows` (a kind's own rules) goes
+// before the shared row of its name:
 // - "left", "top", "width", "height", "visible", "akLeft", "akTop", "akRight", "akBottom":
 //   equal to the current value, nothing at all (not even the record); else stored, and the
 //   geometry moves the view, visibility shows or hides it (anchors only are stored).
 // - "url" (normalised, loaded even when unchanged), "enabled", "zoomLevel",
 //   "defaultDownloadPath", "showDownloadDlg": stored and applied.
 // - any other name: only recorded.
-void ModifyPageProperty(PageHost& page, const std::string& property, const Json::Value& object);
+void ModifyPageProperty(PageHost& page, const std::string& property, const Json::Value& object,
+                        std::span<const PagePropertyRow> ownRows = {});
 
 // The page's rectangle after its window's view went from `previous` to `current`: anchored
 // right only, it moves with the right edge; left and right, it grows; the same downwards.
 // Both rectangles are of the window's view, so nothing drifts whatever the window's frame.
 Band AnchoredPageBand(const PageOptions& options, const Band& previous, const Band& current);
-// Moves the window's anchored pages for its view's change from `previous` (nothing when
-// `previous` is all zero) to its current client rectangle, and records their geometry.
+// Moves the window's anchored pages and IE pages for its view's change from `previous`
+// (nothing when `previous` is all zero) to its current client rectangle, and records their
+// geometry.
 void LayoutAnchoredPages(WinHost& win, const Band& previous);
 
-// The window's own view took the focus: its visible pages come to the top in name order.
+// The window's own view took the focus: its visible pages come to the top in name order, then
+// its visible IE pages in name order.
 void RaiseVisiblePages(WinHost& win);
 
 // Registers the "page" executor, the page event senders of page browsers and the handlers of

@@ -1,6 +1,7 @@
 // A page as the browser process holds it: a view of its own placed inside its window's view,
 // with its options and extra request headers. A window keeps its pages by name
-// (WinHost::pages).
+// (WinHost::pages) and its IE pages, which are pages of kind "iepage" in a view of the separate
+// engine context, apart (WinHost::iePages).
 //
 // Used on the main thread only.
 #pragma once
@@ -19,14 +20,15 @@ namespace duvo3 {
 
 class PageHost {
  public:
-  // The options' name becomes the page's name.
+  // The options' name becomes the page's name. `kind` is kPage or kIePage.
   PageHost(std::string name, std::string winName, PageOptions options,
-           std::shared_ptr<Browser> browser);
+           std::shared_ptr<Browser> browser, ObjectKind kind = ObjectKind::kPage);
   PageHost(const PageHost&) = delete;
   PageHost& operator=(const PageHost&) = delete;
 
   const std::string& name() const { return name_; }
   const std::string& winName() const { return winName_; }
+  ObjectKind kind() const { return kind_; }
   // Where the page's messages, answers and listeners are filed.
   ObjectAddress address() const;
   PageOptions& options() { return options_; }
@@ -40,6 +42,7 @@ class PageHost {
  private:
   std::string name_;
   std::string winName_;
+  ObjectKind kind_;
   PageOptions options_;
   std::shared_ptr<Browser> browser_;
   Json::Value extraHeaders_;
@@ -48,5 +51,7 @@ class PageHost {
 
 // The page of that name in the window of that name, or null.
 std::shared_ptr<PageHost> FindPage(const std::string& winName, const std::string& pageName);
+// The IE page of that name in the window of that name, or null.
+std::shared_ptr<PageHost> FindIePage(const std::string& winName, const std::string& pageName);
 
 }  // namespace duvo3

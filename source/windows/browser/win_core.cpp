@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/browser.h"
 #include "engine/tab_window.h"
@@ -45,6 +47,11 @@ void ForgetWin(const std::string& name) {
   RegistryRemove(kRegistryKindWin, name);
   if (!win) return;
   RemoveAllPages(*win);
+  if (WinIePageOperations().remove) {
+    std::vector<std::string> iePages;
+    for (const auto& [ieName, page] : win->iePages()) iePages.push_back(ieName);
+    for (const std::string& ieName : iePages) WinIePageOperations().remove(*win, ieName);
+  }
   win->DropHeldDecisions();
   win->DestroyNativeWindow();
   // A tab goes alone: the tab window stays with its other tabs, which are other windows.
@@ -102,8 +109,7 @@ class WinBrowserEvents : public OwnerBrowserEvents {
 };
 
 // The window property operations: each applies the object's member of its name and says
-// whether the member is then recorded.
-enum class Recorded { kYes, kNo };
+// whether the member is then recorded (Recorded, as the pages' operations say it).
 using PropertyBody = Recorded (*)(WinHost& win, Json::Value& object, const char* name);
 struct PropertyRow {
   const char* name;

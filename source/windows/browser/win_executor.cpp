@@ -64,6 +64,16 @@ void RemovePage(WinHost& win, const MessageSource&, const ObjectMessage& message
   RemovePageObject(win, ArgumentText(message, 0));
 }
 
+void CreateIePage(WinHost& win, const MessageSource&, const ObjectMessage& message) {
+  if (WinIePageOperations().create) {
+    WinIePageOperations().create(win, ArgumentText(message, 0), ArgumentText(message, 1));
+  }
+}
+
+void RemoveIePage(WinHost& win, const MessageSource&, const ObjectMessage& message) {
+  if (WinIePageOperations().remove) WinIePageOperations().remove(win, ArgumentText(message, 0));
+}
+
 void AddTab(WinHost& win, const MessageSource&, const ObjectMessage& message) {
   OpenTabForWin(win, ArgumentText(message, 0));
 }
@@ -131,9 +141,8 @@ void Msg(WinHost& win, const MessageSource& source, const ObjectMessage& message
 constexpr Row kWinMessages[] = {
     {kWinCreatePageMessage, ReplyRule::kNoReply, CreatePage},
     {kWinRemovePageMessage, ReplyRule::kNoReply, RemovePage},
-    // IE pages come later; their names are known already.
-    {kWinCreateIEPageMessage, ReplyRule::kNoReply, nullptr},
-    {kWinRemoveIEPageMessage, ReplyRule::kNoReply, nullptr},
+    {kWinCreateIEPageMessage, ReplyRule::kNoReply, CreateIePage},
+    {kWinRemoveIEPageMessage, ReplyRule::kNoReply, RemoveIePage},
     {kWinAddTabMessage, ReplyRule::kNoReply, AddTab},
     {kWinPinMessage, ReplyRule::kNoReply, Pin},
     {kWinExecuteJavaScriptMessage, ReplyRule::kNoReply, Shared::ExecuteJavaScript},
@@ -171,6 +180,11 @@ constexpr Row kWinMessages[] = {
 }  // namespace
 
 std::span<const ExecutorRow<WinHost>> WinMessageTable() { return kWinMessages; }
+
+IePageOperations& WinIePageOperations() {
+  static IePageOperations operations;
+  return operations;
+}
 
 std::optional<ReplyRule> WinExecutor::Execute(const MessageSource& source,
                                               const ObjectMessage& message) {

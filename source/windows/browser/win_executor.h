@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "host/browser/kind_executor.h"
 #include "lib/messaging/object_message.h"
@@ -28,6 +29,14 @@ class WinExecutor : public KindExecutor {
   std::optional<ReplyRule> Execute(const MessageSource& source,
                                    const ObjectMessage& message) override;
 };
+
+// What the window messages "CreateIEPage" and "RemoveIEPage" and the window's end do with IE
+// pages. The IE pages' library, which builds on this one, sets them; unset, nothing happens.
+struct IePageOperations {
+  bool (*create)(WinHost& win, const std::string& name, const std::string& optionsText) = nullptr;
+  bool (*remove)(WinHost& win, const std::string& name) = nullptr;
+};
+IePageOperations& WinIePageOperations();
 
 // Binds the executor for kind "win" of the browser client.
 void InstallWinMessageExecutor();

@@ -53,6 +53,8 @@ class WinHost {
   Json::Value& extraHeaders() { return extraHeaders_; }
   // The window's pages, by name.
   std::map<std::string, std::shared_ptr<PageHost>>& pages() { return pages_; }
+  // The window's IE pages (kind "iepage"), by name.
+  std::map<std::string, std::shared_ptr<PageHost>>& iePages() { return iePages_; }
 
   // Certificate decisions held for the window's listener, by CertificateKey.
   std::map<std::string, std::shared_ptr<CertificateDecision>>& pendingCertificates() {
@@ -82,6 +84,7 @@ class WinHost {
   Band clientRect_;
   Json::Value extraHeaders_;
   std::map<std::string, std::shared_ptr<PageHost>> pages_;
+  std::map<std::string, std::shared_ptr<PageHost>> iePages_;
   std::map<std::string, std::shared_ptr<CertificateDecision>> pendingCertificates_;
 };
 

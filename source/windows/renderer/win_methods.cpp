@@ -139,12 +139,15 @@ void RemovePage(WinHost& win, CallFrame& frame, const Json::Value&) {
   frame.ReturnBool(removed);
 }
 
-// IE pages come with their own work: only the argument checks and the already-exists check
-// are here so far.
+// IE pages come with their own work: only the argument checks, the already-exists check and
+// the message that makes the view in the browser process are here so far.
 void CreateIePage(WinHost& win, CallFrame& frame, const Json::Value&) {
   if (!RegistryGet(kObjectKindIePage, frame.StringArgument(0), win.name()).isNull()) {
     throw ScriptError(kIePageExistsText);
   }
+  frame.Add(frame.StringArgument(0));
+  frame.Add(JsonToText(V8ValueToJson(frame.Argument(1))));
+  frame.send = true;
   frame.Return(GRef<JSCValue>(jsc_value_new_null(frame.context)));
 }
 

@@ -1,0 +1,47 @@
+// An IE page's messages, for every process.
+//
+// Messages from an iepage object of a page's script to the browser process: kind "iepage",
+// [1] false (nobody waits), [2] the IE page's name, [3] its window's name, the operation's own
+// items from [4].
+//
+//   "ExecuteJavaScript"           [4] script, run in the IE page's top-level document
+//   "ModifyPageProperty"          [4] property name, [5] JSON text of the IE page's whole record
+//                                 with the written member
+//   "BringToFront", "SetFocus"    act on the IE page's window
+//   "Print", "GoBack", "GoForward", "Reload", "ReloadIgnoreCache", "StopLoad"
+//   "AddListener"                 [4] event name, [5] the registering frame's id
+//   "RemoveListener"              [4] event name
+//
+// Messages from the IE page's own document (its window.external) to the browser process, same
+// addressing:
+//   "RaiseEvent" (waits)          [4] event name, then the script's values as texts; answer:
+//                                 bool, whether "RaiseEvent_" + name went to a listener of
+//                                 "On" + name
+//
+// Messages from the browser process to the web process of an IE page's listener, same
+// addressing:
+//   "RaiseEvent_" + name          the values of window.external.raiseEvent from [4], each a
+//                                 text (a boolean is "1" or "0")
+#pragma once
+
+namespace duvo3 {
+
+inline constexpr const char* kIePageExecuteJavaScriptMessage = "ExecuteJavaScript";
+inline constexpr const char* kIePageModifyPropertyMessage = "ModifyPageProperty";
+inline constexpr const char* kIePageBringToFrontMessage = "BringToFront";
+inline constexpr const char* kIePageSetFocusMessage = "SetFocus";
+inline constexpr const char* kIePagePrintMessage = "Print";
+inline constexpr const char* kIePageGoBackMessage = "GoBack";
+inline constexpr const char* kIePageGoForwardMessage = "GoForward";
+inline constexpr const char* kIePageReloadMessage = "Reload";
+inline constexpr const char* kIePageReloadIgnoreCacheMessage = "ReloadIgnoreCache";
+inline constexpr const char* kIePageStopLoadMessage = "StopLoad";
+inline constexpr const char* kIePageAddListenerMessage = "AddListener";
+inline constexpr const char* kIePageRemoveListenerMessage = "RemoveListener";
+inline constexpr const char* kIePageRaiseEventMessage = "RaiseEvent";
+
+// "RaiseEvent_" + name reaches the listener of "On" + name.
+inline constexpr const char* kIePageRaiseEventPrefix = "RaiseEvent_";
+inline constexpr const char* kIePageListenerPrefix = "On";
+
+}  // namespace duvo3

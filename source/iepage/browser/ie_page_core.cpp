@@ -1,0 +1,172 @@
+#include "iepage/browser/ie_page_core.h"
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <utility>
+
+#include <json/json.h>
+
+#include "engine/browser.h"
+#include "engine/cookie_store.h"
+#include "engine/web_context.h"
+#include "host/browser/browser_client.h"
+#include "host/browser/cookies.h"
+#include "host/browser/listeners.h"
+#include "host/common/app_registry.h"
+#include "host/common/browser_identity.h"
+#include "host/common/extension_data.h"
+#include "host/common/shared_state.h"
+#include "iepage/browser/ie_content.h"
+#include "iepage/browser/ie_page_executor.h"
+#include "lib/base/app_values.h"
+#include "lib/base/callback_guard.h"
+#include "lib/base/text.h"
+#include "windows/browser/win_executor.h"
+#include "windows/common/json_members.h"
+
+namespace duvo3 {
+
+namespace {
+
+// What an IE view does at the steps of its life. Its document's messages (window.external)
+// go to the host's router; each completed navigation runs the error script; a close request
+// of its document keeps the view (the IE page ends with its removal or its window).
+class IeViewHandler : public BrowserHandler {
+ public:
+  void OnAfterCreated(const std::shared_ptr<Browser>&) override {}
+  bool DoClose(const std::shared_ptr<Browser>&) override { return true; }
+  void OnBeforeClose(const std::shared_ptr<Browser>&) override {}
+  void OnProcessMessageReceived(const std::shared_ptr<Browser>& browser,
+                                const ObjectMessage& message, bool fromRenderer) override {
+    if (BrowserClientInstance()) {
+      BrowserClientInstance()->RouteBrowserMessage(MessageSource{browser->id(), browser},
+                                                   message, fromRenderer);
+    }
+  }
+  void OnLoadEnd(const std::shared_ptr<Browser>& browser, bool failed) override {
+    if (!failed) browser->EvaluateScript(kIeErrorScript);
+  }
+};
+
+std::shared_ptr<IeViewHandler> IeViewHandlerInstance() {
+  static auto handler = std::make_shared<IeViewHandler>();
+  return handler;
+}
+
+Recorded SetIeUrl(PageHost& page, const Json::Value& object, const char* name) {
+  page.options().url = JsonGetString(object, name, "");
+  LoadIePageUrl(page, page.options().url);
+  return Recorded::kYes;
+}
+
+constexpr PagePropertyRow kIePageProperties[] = {
+    {"url", SetIeUrl},
+};
+
+// The cookie option goes into the IE context's store first; the engine tells when it has it,
+// and only then is the url loaded, so the first request already carries it.
+void StartIePageLoad(const std::shared_ptr<PageHost>& page) {
+  const PageOptions& options = page->options();
+  const IeLoad load = IeLoadOf(options.url);
+  if (load.kind == IeLoadKind::kNothing) return;
+  if (options.cookie.empty()) {
+    LoadIePageUrl(*page, options.url);
+    return;
+  }
+  std::weak_ptr<PageHost> weak = page;
+  const std::string url = options.url;
+  const bool started = StoreUrlCookie(ContextKind::kSeparate, load.url, options.cookie, [weak, url] {
+    if (std::shared_ptr<PageHost> shown = weak.lock()) LoadIePageUrl(*shown, url);
+  });
+  if (!started) LoadIePageUrl(*page, url);
+}
+
+}  // namespace
+
+bool EnsureIeContext() {
+  if (WebContext::Get(ContextKind::kSeparate) != nullptr) return true;
+  if (WebContext::Get() == nullptr) return false;
+  WebContextOptions options = WebContext::ApplicationOptions();
+  options.dataFolder += kIeDataSubfolder;
+  Json::Value data = ParseJsonText(options.extensionData);
+  if (!data.isObject()) data = Json::Value(Json::objectValue);
+  data[kExtensionDataIeView] = true;
+  options.extensionData = JsonToText(data);
+  if (!WebContext::Initialize(options, ContextKind::kSeparate)) return false;
+  KeepCookiesInFile(options.dataFolder + "/" + kCookieDatabaseFileName, ContextKind::kSeparate);
+  return true;
+}
+
+bool CreateIePageObject(WinHost& win, const std::string& name, const std::string& optionsText) {
+  if (name.empty() || optionsText.empty()) return false;
+  Json::Value record = ParseJsonText(optionsText);
+  PageOptions options = ParsePageOptions(record);
+  options.type = 3;
+  record["type"] = 3;
+  if (!EnsureIeContext()) return false;
+
+  BrowserOptions browserOptions;
+  browserOptions.context = ContextKind::kSeparate;
+  browserOptions.runHidden = !options.visible;
+  browserOptions.developerExtras = DevMode();
+  std::shared_ptr<Browser> browser = Browser::Create(browserOptions, IeViewHandlerInstance());
+  if (!browser) return false;
+  if (win.iePages().count(name) != 0) RemoveIePageObject(win, name);
+
+  // Its web process reads who it is before its document asks for anything.
+  OpenSharedState(browser->id());
+  RecordBrowserIdentity(BrowserIdentity{browser->id(), kObjectKindIePage, name, win.name()});
+  auto page = std::make_shared<PageHost>(name, win.name(), options, browser, ObjectKind::kIePage);
+  win.iePages()[name] = page;
+  record["name"] = name;
+  record["winName"] = win.name();
+  record["browserId"] = browser->id();
+  RegistryPut(kRegistryKindIePage, record, win.name());
+  MountPageView(win, *page);
+  StartIePageLoad(page);
+  return true;
+}
+
+bool RemoveIePageObject(WinHost& win, const std::string& name) {
+  if (name.empty()) return false;
+  auto found = win.iePages().find(name);
+  std::shared_ptr<PageHost> page = found != win.iePages().end() ? found->second : nullptr;
+  if (page) win.iePages().erase(found);
+  Listeners().RemoveObject(ObjectAddress{ObjectKind::kIePage, name, win.name()});
+  RegistryRemove(kRegistryKindIePage, name, win.name());
+  if (page && page->browser() && !page->browser()->closed()) {
+    page->browser()->Destroy();
+    // The window's own view has to paint again where the IE page was.
+    if (win.browser() && !win.browser()->closed()) gtk_widget_queue_draw(win.browser()->widget());
+  }
+  return true;
+}
+
+void LoadIePageUrl(PageHost& page, const std::string& url) {
+  if (!page.browser() || page.browser()->closed()) return;
+  const IeLoad load = IeLoadOf(url);
+  if (load.kind == IeLoadKind::kAppContent) {
+    LoadIePageContent(page, load.url);
+  } else if (load.kind == IeLoadKind::kNavigate) {
+    page.browser()->LoadUrl(load.url);
+  }
+}
+
+void LoadIePageContent(PageHost& page, const std::string& url) {
+  const std::shared_ptr<AppSchemeHandlerFactory>& files = AppSchemeFactoryInstance();
+  if (!files || !page.browser() || page.browser()->closed()) return;
+  std::optional<AppResource> content = ReadIePageContent(*files, url, AppId());
+  if (!content) return;
+  page.browser()->LoadContent(content->body, content->contentType, url);
+}
+
+std::span<const PagePropertyRow> IePagePropertyRows() { return kIePageProperties; }
+
+void InstallIePageOperations() {
+  WinIePageOperations().create = CreateIePageObject;
+  WinIePageOperations().remove = RemoveIePageObject;
+  InstallIePageMessageExecutor();
+}
+
+}  // namespace duvo3

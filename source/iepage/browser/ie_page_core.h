@@ -1,0 +1,58 @@
+// IE pages in the browser process. An IE page is a page of kind "iepage" (PageHost): its own
+// view over its window's view, laid out, shown, raised and changed like a page's (page_core.h),
+// but made in the separate engine context, whose web processes are told that they serve IE
+// views: they give documents window.external and none of the host objects. The IE pages'
+// listeners live in the process's listener table under the IE page's address.
+//
+// Used on the main thread only.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "windows/browser/page_core.h"
+#include "windows/browser/page_host.h"
+#include "windows/browser/win_host.h"
+
+namespace duvo3 {
+
+// The error script every completed navigation of an IE view runs in its top-level document:
+// script errors of IE content are silenced.
+inline constexpr const char* kIeErrorScript =
+    "function fnOnError(){return true;}window.onerror=fnOnError;";
+
+// The subfolder of the application's engine data folder that holds the IE views' own website
+// data (cookies, cache).
+inline constexpr const char* kIeDataSubfolder = "/ie";
+
+// Makes the separate context of IE views once: the application context's options with the
+// data folder's kIeDataSubfolder and initialisation data that says "ieView": true; its
+// cookies are kept between runs there. False when there is no application context.
+bool EnsureIeContext();
+
+// Makes the IE page `name` of the window: its view at the options' rectangle over the window's
+// view (hidden when not visible, insensitive when not enabled), the PageHost of kind "iepage"
+// in the window's IE pages (one already there of that name goes first), its record ("iepage",
+// the parsed options with "type" 3, "name", "winName", "browserId") and its browser identity;
+// then its url is loaded (LoadIePageUrl), after its cookie option was stored for that url.
+// False for an empty name or option text, or when no view can be made.
+bool CreateIePageObject(WinHost& win, const std::string& name, const std::string& optionsText);
+// Destroys the IE page's view and drops the page, its listeners and its record; true also for
+// an IE page the window does not have, false only for an empty name.
+bool RemoveIePageObject(WinHost& win, const std::string& name);
+
+// Loads the url into the IE page by IeLoadOf: nothing, an application file
+// (LoadIePageContent) or a navigation.
+void LoadIePageUrl(PageHost& page, const std::string& url);
+// Shows the application file that the application URL names, read as the application scheme
+// serves it (ReadIePageContent), as the document of that URL; nothing when there is none.
+void LoadIePageContent(PageHost& page, const std::string& url);
+
+// The IE page's own property rules before the page's (ModifyPageProperty): "url" is loaded
+// by LoadIePageUrl.
+std::span<const PagePropertyRow> IePagePropertyRows();
+
+// Binds the window's IE page operations (WinIePageOperations) and the "iepage" executor.
+void InstallIePageOperations();
+
+}  // namespace duvo3

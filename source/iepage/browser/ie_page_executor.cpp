@@ -1,0 +1,96 @@
+#include "iepage/browser/ie_page_executor.h"
+
+#include <memory>
+#include <string>
+
+#include "engine/browser.h"
+#include "host/browser/browser_client.h"
+#include "host/browser/event_sender.h"
+#include "host/browser/listeners.h"
+#include "host/common/protocol/iepage_protocol.h"
+#include "iepage/browser/ie_page_core.h"
+#include "lib/base/text.h"
+#include "windows/browser/browser_rows.h"
+#include "windows/browser/page_core.h"
+#include "windows/browser/page_host.h"
+#include "windows/browser/win_executor.h"
+#include "windows/browser/win_host.h"
+
+namespace duvo3 {
+
+namespace {
+
+using Row = ExecutorRow<PageHost>;
+using Shared = BrowserRows<PageHost>;
+
+void ExecuteJavaScript(PageHost& page, const MessageSource&, const ObjectMessage& message) {
+  WithBrowser(page, [&](Browser& browser) { browser.EvaluateScript(ArgumentText(message, 0)); });
+}
+
+void ModifyProperty(PageHost& page, const MessageSource&, const ObjectMessage& message) {
+  ModifyPageProperty(page, ArgumentText(message, 0), ParseJsonText(ArgumentText(message, 1)),
+                     IePagePropertyRows());
+}
+
+// "BringToFront" and "SetFocus" act on the IE page's window, as the window's own messages of
+// those names do.
+void OnWindow(PageHost& page, const MessageSource& source, const ObjectMessage& message) {
+  std::shared_ptr<WinHost> win = FindWin(page.winName());
+  if (!win) return;
+  RunHostRow<WinHost>(win.get(), WinMessageTable(), source,
+                      ObjectMessage::To(win->address(), message.name, false));
+}
+
+// The IE page's document raised a custom event: it goes to the listener of "On" + name as
+// "RaiseEvent_" + name with the values, and the document learns whether it went. Only the IE
+// page's own view raises its events.
+void RaiseEvent(PageHost& page, const MessageSource& source, const ObjectMessage& message) {
+  bool sent = false;
+  const bool ownView = page.browser() && page.browser()->id() == source.browserId;
+  const std::string event = ArgumentText(message, 0);
+  const Listener listener =
+      Listeners().Find(page.address(), std::string(kIePageListenerPrefix) + event);
+  if (ownView && listener.exists()) {
+    ObjectMessage raised =
+        ObjectMessage::To(page.address(), std::string(kIePageRaiseEventPrefix) + event, false);
+    const Json::ArrayIndex count = static_cast<Json::ArrayIndex>(message.arguments.size());
+    for (Json::ArrayIndex n = message.FirstArgumentIndex() + 1; n < count; ++n) {
+      raised.Add(message.arguments[n]);
+    }
+    PostToListener(listener, raised);
+    sent = true;
+  }
+  FileAnswer(source, message, sent);
+}
+
+constexpr Row kIePageMessages[] = {
+    {kIePageExecuteJavaScriptMessage, ReplyRule::kNoReply, ExecuteJavaScript},
+    {kIePageModifyPropertyMessage, ReplyRule::kNoReply, ModifyProperty},
+    {kIePageBringToFrontMessage, ReplyRule::kNoReply, OnWindow},
+    {kIePageSetFocusMessage, ReplyRule::kNoReply, OnWindow},
+    {kIePagePrintMessage, ReplyRule::kNoReply, Shared::Print},
+    {kIePageGoBackMessage, ReplyRule::kNoReply, Shared::GoBack},
+    {kIePageGoForwardMessage, ReplyRule::kNoReply, Shared::GoForward},
+    {kIePageReloadMessage, ReplyRule::kNoReply, Shared::Reload},
+    {kIePageReloadIgnoreCacheMessage, ReplyRule::kNoReply, Shared::ReloadIgnoreCache},
+    {kIePageStopLoadMessage, ReplyRule::kNoReply, Shared::StopLoad},
+    {kIePageAddListenerMessage, ReplyRule::kNoReply, Shared::AddListener},
+    {kIePageRemoveListenerMessage, ReplyRule::kNoReply, Shared::RemoveListener},
+    {kIePageRaiseEventMessage, ReplyRule::kAnsweredNow, RaiseEvent},
+};
+
+}  // namespace
+
+std::span<const ExecutorRow<PageHost>> IePageMessageTable() { return kIePageMessages; }
+
+std::optional<ReplyRule> IePageExecutor::Execute(const MessageSource& source,
+                                                 const ObjectMessage& message) {
+  std::shared_ptr<PageHost> page = FindIePage(message.WindowName(), message.ObjectName());
+  return RunHostRow<PageHost>(page.get(), kIePageMessages, source, message);
+}
+
+void InstallIePageMessageExecutor() {
+  BrowserClient::SetExecutor(ObjectKind::kIePage, std::make_shared<IePageExecutor>());
+}
+
+}  // namespace duvo3
