@@ -4,6 +4,7 @@
 #include "host/renderer/events/console_forwarder.h"
 #include "host/renderer/process_app.h"
 #include "iepage/renderer/ie_external.h"
+#include "iepage/renderer/ie_page_event_dispatcher.h"
 #include "services/renderer/tray_event_dispatcher.h"
 #include "system/renderer/system_object.h"
 #include "windows/renderer/win_renderer_parts.h"
@@ -23,6 +24,8 @@ void RegisterRendererParts() {
   // The windows' and the pages' messages.
   RegisterWinMessages();
   RegisterPageMessages();
+  // The IE pages' events and the events their documents raise.
+  RegisterIePageMessages();
   // The trays' events.
   RegisterTrayMessages();
   // window.external, in the web processes of IE views only.

@@ -13,6 +13,8 @@
 
 namespace duvo3 {
 
+class IePageHost;
+
 inline constexpr const char* kWinGlobalName = "dwin";
 
 class WinHost : public ScriptWrapper<WinHost, ObjectKind::kWin> {
@@ -24,6 +26,8 @@ class WinHost : public ScriptWrapper<WinHost, ObjectKind::kWin> {
   const Json::Value& options() const { return options_; }
   // The window's pages by page name.
   ObjectMap<PageHost>& pages() { return pages_; }
+  // The window's IE pages by name, made when a script of this process first asks for one.
+  ObjectMap<IePageHost>& iePages() { return iePages_; }
 
   // dwin's properties and methods, in the order scripts see them.
   static const ScriptObjectKind<WinHost>& ScriptKind();
@@ -49,6 +53,7 @@ class WinHost : public ScriptWrapper<WinHost, ObjectKind::kWin> {
  private:
   Json::Value options_;
   ObjectMap<PageHost> pages_;
+  ObjectMap<IePageHost> iePages_;
 };
 
 }  // namespace duvo3

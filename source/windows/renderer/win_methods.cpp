@@ -15,6 +15,7 @@
 #include "host/renderer/api/frame_script.h"
 #include "host/renderer/api/listener_calls.h"
 #include "host/renderer/api/script_error.h"
+#include "iepage/renderer/ie_pages.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "lib/script/script_json.h"
@@ -111,54 +112,57 @@ void SelectDir(WinHost& win, CallFrame& frame, const Json::Value&) {
   ReturnDialogAnswer(win, frame);
 }
 
-// Pages: the page is recorded here first, then the browser process makes its browser.
-void CreatePage(WinHost& win, CallFrame& frame, const Json::Value&) {
-  const std::string pageName = frame.StringArgument(0);
-  if (!RegistryGet(kObjectKindPage, pageName, win.name()).isNull()) throw ScriptError(kPageExistsText);
+// Pages and IE pages: the child is recorded here first, then the browser process makes its
+// view on the window's message. Both kinds answer the same four methods.
+struct WinChildKind {
+  const char* kind;        // of the child's record
+  const char* existsText;  // a create of a name that has a record
+  bool (*create)(WinHost& win, const std::string& name, const std::string& optionsText, int browserId);
+  GRef<JSCValue> (*lookup)(WinHost& win, const std::string& name, JSCContext* context, int browserId);
+  std::string (*names)(const std::string& winName);
+  bool (*remove)(WinHost& win, const std::string& name);
+};
+
+constexpr WinChildKind kPages{kObjectKindPage, kPageExistsText, &CreateWinPage, &LookupPageObject,
+                              &GetAllPageNames, &RemoveWinPage};
+constexpr WinChildKind kIePages{kObjectKindIePage, kIePageExistsText, &CreateIePageRecord, &LookupIePageObject,
+                                &GetAllIePageNames, &RemoveIePage};
+
+void ReturnChild(const WinChildKind& kind, WinHost& win, CallFrame& frame, const std::string& name) {
+  GRef<JSCValue> child = kind.lookup(win, name, frame.context, frame.browserId);
+  frame.Return(child ? std::move(child) : GRef<JSCValue>(jsc_value_new_null(frame.context)));
+}
+
+template <const WinChildKind& Kind>
+void CreateChild(WinHost& win, CallFrame& frame, const Json::Value&) {
+  const std::string name = frame.StringArgument(0);
+  if (!RegistryGet(Kind.kind, name, win.name()).isNull()) throw ScriptError(Kind.existsText);
   const std::string optionsText = JsonToText(V8ValueToJson(frame.Argument(1)));
-  CreateWinPage(win, pageName, optionsText, frame.browserId);
-  frame.Add(pageName);
+  Kind.create(win, name, optionsText, frame.browserId);
+  frame.Add(name);
   frame.Add(optionsText);
   frame.send = true;
-  GRef<JSCValue> page = LookupPageObject(win, pageName, frame.context, frame.browserId);
-  frame.Return(page ? std::move(page) : GRef<JSCValue>(jsc_value_new_null(frame.context)));
+  ReturnChild(Kind, win, frame, name);
 }
 
-void GetPage(WinHost& win, CallFrame& frame, const Json::Value&) {
-  GRef<JSCValue> page = LookupPageObject(win, frame.StringArgument(0), frame.context, frame.browserId);
-  frame.Return(page ? std::move(page) : GRef<JSCValue>(jsc_value_new_null(frame.context)));
+template <const WinChildKind& Kind>
+void GetChild(WinHost& win, CallFrame& frame, const Json::Value&) {
+  ReturnChild(Kind, win, frame, frame.StringArgument(0));
 }
 
-void GetAllPage(WinHost& win, CallFrame& frame, const Json::Value&) { frame.ReturnString(GetAllPageNames(win.name())); }
+template <const WinChildKind& Kind>
+void GetAllChildren(WinHost& win, CallFrame& frame, const Json::Value&) {
+  frame.ReturnString(Kind.names(win.name()));
+}
 
-void RemovePage(WinHost& win, CallFrame& frame, const Json::Value&) {
-  const std::string pageName = frame.StringArgument(0);
-  const bool removed = RemoveWinPage(win, pageName);
-  frame.Add(pageName);
+template <const WinChildKind& Kind>
+void RemoveChild(WinHost& win, CallFrame& frame, const Json::Value&) {
+  const std::string name = frame.StringArgument(0);
+  const bool removed = Kind.remove(win, name);
+  frame.Add(name);
   frame.send = true;
   frame.ReturnBool(removed);
 }
-
-// IE pages come with their own work: only the argument checks, the already-exists check and
-// the message that makes the view in the browser process are here so far.
-void CreateIePage(WinHost& win, CallFrame& frame, const Json::Value&) {
-  if (!RegistryGet(kObjectKindIePage, frame.StringArgument(0), win.name()).isNull()) {
-    throw ScriptError(kIePageExistsText);
-  }
-  frame.Add(frame.StringArgument(0));
-  frame.Add(JsonToText(V8ValueToJson(frame.Argument(1))));
-  frame.send = true;
-  frame.Return(GRef<JSCValue>(jsc_value_new_null(frame.context)));
-}
-
-void NoIePage(WinHost&, CallFrame& frame, const Json::Value&) {
-  frame.Return(GRef<JSCValue>(jsc_value_new_null(frame.context)));
-}
-
-void NoIePageRemoved(WinHost&, CallFrame& frame, const Json::Value&) { frame.ReturnBool(false); }
-
-void NoIePages(WinHost&, CallFrame& frame, const Json::Value&) { frame.ReturnString("[]"); }
-
 
 ArgCheck E(std::vector<ArgType> types) { return ArgCheck::Exactly(std::move(types)); }
 ArgCheck None() { return ArgCheck::None(); }
@@ -176,14 +180,14 @@ const std::vector<Row>& WinMethodRows() {
       {"flash", None(), &RequestWithoutResult<WinHost>},
       {"showDevTools", None(), &Request<WinHost>},
       {"closeDevTools", None(), &Request<WinHost>},
-      {"createPage", E({A::kString, A::kAny}), &CreatePage},
-      {"createIEPage", E({A::kString, A::kAny}), &CreateIePage},
-      {"removePage", E({A::kString}), &RemovePage},
-      {"removeIEPage", E({A::kString}), &NoIePageRemoved},
-      {"getPage", E({A::kString}), &GetPage},
-      {"getIEPage", E({A::kString}), &NoIePage},
-      {"getAllPage", None(), &GetAllPage},
-      {"getAllIEPage", None(), &NoIePages},
+      {"createPage", E({A::kString, A::kAny}), &CreateChild<kPages>},
+      {"createIEPage", E({A::kString, A::kAny}), &CreateChild<kIePages>},
+      {"removePage", E({A::kString}), &RemoveChild<kPages>},
+      {"removeIEPage", E({A::kString}), &RemoveChild<kIePages>},
+      {"getPage", E({A::kString}), &GetChild<kPages>},
+      {"getIEPage", E({A::kString}), &GetChild<kIePages>},
+      {"getAllPage", None(), &GetAllChildren<kPages>},
+      {"getAllIEPage", None(), &GetAllChildren<kIePages>},
       {"setFocus", None(), &Request<WinHost>},
       // executeJavaScript checks its own mixed rule.
       {"executeJavaScript", None(), &ExecuteJavaScript<WinHost, 3>},

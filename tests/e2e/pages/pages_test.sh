@@ -49,31 +49,10 @@ while [ "$SECONDS" -lt "$deadline" ]; do
 done
 for part in "${PARTS[@]}"; do page_done "$part"; done
 
-RED="255 0 0"
-BLUE="0 0 255"
-
-# part_passed PART: true when the part's closing line says nothing failed.
-part_passed() { grep -q "DWIN-DONE $1 .* failed=0\$" "$log"; }
-
-# expect_pixels LABEL PART INSET ROWS [WINDOW]: each row "x y colour" (colour red or blue) is a
-# point of the view of the window WINDOW (titled "page WINDOW"; the part's own window when not
-# given) with its outer corner moved in by INSET, awaited in that colour. A part that failed has
-# been counted already; its pixels are not read, which keeps a broken run within the test's time.
-expect_pixels() {
-  local label="$1" part="$2" inset="$3" rows="$4" title="page ${5:-$2}" id x0 y0 points="" expected="" x y colour
-  part_passed "$part" || { echo "not read: $label (the part $part failed)"; return; }
-  id="$(window_id "$title")"
-  [ -n "$id" ] || { fail "$label: no window titled '$title'"; return; }
-  read -r x0 y0 _ _ <<< "$(geometry "$id")"
-  while read -r x y colour; do
-    [ -n "$x" ] || continue
-    points="$points $((x0 + inset + x)),$((y0 + inset + y))"
-    case "$colour" in red) expected="$expected$RED;" ;; *) expected="$expected$BLUE;" ;; esac
-  done <<< "$rows"
-  # shellcheck disable=SC2086  # the points are separate arguments
-  await_output "$expected" pixels $points || fail "$label: at$points want '$expected', have '$seen'"
-}
-pixels() { "$pixel_probe" "$@" | tr '\n' ';'; }
+# expect_pixels LABEL PART INSET ROWS [WINDOW]: expect_window_pixels on the window WINDOW
+# (titled "page WINDOW"; the part's own window when not given); the rows' colours are red or
+# blue.
+expect_pixels() { expect_window_pixels "$1" "$2" "page ${5:-$2}" "$3" "$4"; }
 
 # A page at left 10, top 20 (50 x 40) over its window's page, for each border style: styles 0
 # and 3 draw a 1-pixel border around the window's view, 1 and 2 leave the frame to the window

@@ -14,6 +14,11 @@
 #   window of that title came.
 # judge_parts SECONDS PART...: waits (at most SECONDS, while the host runs) until each part has
 #   its closing line, then judges each as judge_report does.
+# part_passed PART: true when the part's closing line says nothing failed.
+# expect_window_pixels LABEL PART TITLE INSET ROWS: each row "x y colour" (colour red or blue)
+#   is a point of the window titled TITLE with its outer corner moved in by INSET, awaited in
+#   that colour (read by $pixel_probe). A part that failed has been counted already; its pixels
+#   are not read, which keeps a broken run within the test's time.
 
 show_checks() {
   [ -f "$log" ] && grep -E '(^|\] )(ok|FAIL|DWIN-|note )' "$log" | sed 's/^\[[^]]*\] //'
@@ -74,3 +79,21 @@ rest_pointer_on_link() {
     done
   done
 }
+
+part_passed() { grep -q "DWIN-DONE $1 .* failed=0\$" "$log"; }
+
+expect_window_pixels() {
+  local label="$1" part="$2" title="$3" inset="$4" rows="$5" id x0 y0 points="" expected="" x y colour
+  part_passed "$part" || { echo "not read: $label (the part $part failed)"; return; }
+  id="$(window_id "$title")"
+  [ -n "$id" ] || { fail "$label: no window titled '$title'"; return; }
+  read -r x0 y0 _ _ <<< "$(geometry "$id")"
+  while read -r x y colour; do
+    [ -n "$x" ] || continue
+    points="$points $((x0 + inset + x)),$((y0 + inset + y))"
+    case "$colour" in red) expected="${expected}255 0 0;" ;; *) expected="${expected}0 0 255;" ;; esac
+  done <<< "$rows"
+  # shellcheck disable=SC2086  # the points are separate arguments
+  await_output "$expected" window_pixels $points || fail "$label: at$points want '$expected', have '$seen'"
+}
+window_pixels() { "$pixel_probe" "$@" | tr '\n' ';'; }

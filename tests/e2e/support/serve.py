@@ -2,7 +2,8 @@
 """The event tests' web servers: plain HTTP and HTTPS on 127.0.0.1 and a second HTTPS on
 127.0.0.2, with the certificate and key given (self-signed). Every request's path and query
 goes, one a line, to the hits file, prefixed with its scheme ("http" or "https"); a POST's
-line is "SCHEME POST PATH BODY". Serves a small page, an icon, downloads of 1000 bytes named
+line is "SCHEME POST PATH BODY". Serves a small page, a page that reports what objects its
+scripts got (/probe.html), an icon, downloads of 1000 bytes named
 by ?name= (to GET and to POST), and 404 for everything else. Writes "HTTP_PORT HTTPS_PORT OTHER_HTTPS_PORT" to the port file.
 Usage: serve.py PORT_FILE HITS_FILE CERT KEY"""
 import http.server
@@ -21,6 +22,15 @@ ICON = bytes.fromhex(
     "0000000d49444154789c6360f8cfc0f01f0005000201a5b5a3f70000000049454e44ae426082")
 PAGE = b"""<!DOCTYPE html><html><head><meta charset="utf-8"><title>served page</title></head>
 <body>served page</body></html>"""
+# A page that tells the server (a request for /probe-report) whether it got window.external and
+# the host's objects.
+PROBE = b"""<!DOCTYPE html><html><head><meta charset="utf-8"><title>probe page</title></head>
+<body style="margin:0;background:#00ff00"><script>
+var ext = window.external;
+var seen = ext && typeof ext.putStr === "function" ? "present" : "none";
+var objects = [typeof window.dapp, typeof window.dwin, typeof window.dpage, typeof window.duvo].join(",");
+new Image().src = "/probe-report?external=" + seen + "&objects=" + objects;
+</script></body></html>"""
 
 
 def handler(scheme):
@@ -43,6 +53,8 @@ def handler(scheme):
             query = urllib.parse.parse_qs(parts.query)
             if parts.path in ("/page.html", "/cert"):
                 self.reply(200, "text/html; charset=utf-8", PAGE)
+            elif parts.path == "/probe.html":
+                self.reply(200, "text/html; charset=utf-8", PROBE)
             elif parts.path == "/icon.png":
                 self.reply(200, "image/png", ICON)
             elif parts.path == "/download":

@@ -297,12 +297,6 @@ TEST_F(DwinTest, PageMethodsCheckForAnExistingPageOfTheirKind) {
   EXPECT_EQ(other->Thrown("dwin.createPage('p1', {})"), "the page already exists.");
   EXPECT_EQ(other->Thrown("dwin.createIEPage('p1', {})"), "the iepage already exists.");
   EXPECT_TRUE(sent.empty());
-  // IE pages are not made yet.
-  EXPECT_EQ(other->Text("dwin.createIEPage('p2', {})"), "null");
-  EXPECT_EQ(other->Text("dwin.getAllIEPage()"), "[]");
-  EXPECT_EQ(other->Text("dwin.removeIEPage('p1')"), "false");
-  EXPECT_EQ(other->Text("dwin.getIEPage('p1')"), "null");
-  EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(DwinTest, FileDialogConvertsItsArgumentsAndReturnsTheAnswer) {

@@ -22,7 +22,12 @@
 // addressing:
 //   "RaiseEvent_" + name          the values of window.external.raiseEvent from [4], each a
 //                                 text (a boolean is "1" or "0")
+//   "Callback_" + event           an event of the IE view for the listener (IePageEventSchemas)
 #pragma once
+
+#include <span>
+
+#include "lib/messaging/event_schema.h"
 
 namespace duvo3 {
 
@@ -43,5 +48,29 @@ inline constexpr const char* kIePageRaiseEventMessage = "RaiseEvent";
 // "RaiseEvent_" + name reaches the listener of "On" + name.
 inline constexpr const char* kIePageRaiseEventPrefix = "RaiseEvent_";
 inline constexpr const char* kIePageListenerPrefix = "On";
+// The listener of a raised event gets this many texts after the IE page's object, "" for
+// values the document did not give.
+inline constexpr int kIePageRaisedValueCount = 10;
+
+inline constexpr const char* kIePageEventDocumentComplete = "OnDocumentComplete";
+inline constexpr const char* kIePageEventTitleChange = "OnTitleChange";
+inline constexpr const char* kIePageEventEvaluateNewWindow = "OnEvaluateNewWindow";
+inline constexpr const char* kIePageEventNewWindow2 = "OnNewWindow2";
+inline constexpr const char* kIePageEventBeforeNavigate2 = "OnBeforeNavigate2";
+inline constexpr const char* kIePageEventWindowClosing = "OnWindowClosing";
+inline constexpr const char* kIePageEventNavigateError = "OnNavigateError";
+// "OnGetIEDownload" is the application's event name too (kEventGetIEDownload, app_protocol.h).
+
+// Every IE page event: its items from [4] and the listener's arguments after the IE page's
+// object.
+//   OnDocumentComplete   [true, URL]                         -> (both)
+//   OnTitleChange        [title]                             -> (title)
+//   OnEvaluateNewWindow  [URL, text, text]                   -> (all three)
+//   OnNewWindow2         [URL, the new page's name]          -> (the name)
+//   OnBeforeNavigate2    [URL, bool]                         -> (both)
+//   OnWindowClosing      [whether a child window closes]     -> (it)
+//   OnNavigateError      [status code, URL, bool]            -> (all three)
+//   OnGetIEDownload      [URL, file name, method, headers, cookie, post body] -> (all six)
+std::span<const EventSchema> IePageEventSchemas();
 
 }  // namespace duvo3

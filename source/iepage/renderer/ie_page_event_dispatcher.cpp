@@ -1,0 +1,86 @@
+#include "iepage/renderer/ie_page_event_dispatcher.h"
+
+#include <vector>
+
+#include "host/common/protocol/iepage_protocol.h"
+#include "host/renderer/object_lookups.h"
+#include "host/renderer/renderer_router.h"
+#include "lib/script/script_value.h"
+#include "windows/renderer/win_host.h"
+
+namespace duvo3 {
+
+namespace {
+
+bool StartsWith(const std::string& text, const char* start) { return text.rfind(start, 0) == 0; }
+
+std::string TextItem(const ObjectMessage& message, int index) {
+  const Json::Value& item = message.Argument(static_cast<Json::ArrayIndex>(index));
+  return item.isString() ? item.asString() : std::string();
+}
+
+// The IE page kind's rows serve only IE pages this process holds.
+void DeliverEvent(int browserId, WebKitWebPage*, const ObjectMessage& message) {
+  if (FindIePage(message.ObjectName(), message.WindowName()) == nullptr) return;
+  DispatchIePageCallback(browserId, message, IePageEventEnvironment());
+}
+
+void DeliverRaisedEvent(int, WebKitWebPage*, const ObjectMessage& message) {
+  if (FindIePage(message.ObjectName(), message.WindowName()) == nullptr) return;
+  DispatchIePageRaisedEvent(message, IePageEventEnvironment());
+}
+
+}  // namespace
+
+std::shared_ptr<IePageHost> FindIePage(const std::string& pageName, const std::string& winName) {
+  std::shared_ptr<WinHost> win = FindWin(winName);
+  return win != nullptr ? win->iePages().Find(pageName) : nullptr;
+}
+
+EventEnvironment IePageEventEnvironment() {
+  EventEnvironment environment = ProcessAppEventEnvironment();
+  environment.makeObject = [](JSCContext* context, const ObjectAddress& address) {
+    std::shared_ptr<IePageHost> page = FindIePage(address.name, address.winName);
+    return page != nullptr ? page->MakeV8Object(context) : GRef<JSCValue>();
+  };
+  return environment;
+}
+
+bool DispatchIePageCallback(int browserId, const ObjectMessage& message, const EventEnvironment& environment) {
+  static const EventKindRules rules{IePageEventSchemas()};
+  return DispatchEventCallback(browserId, message, environment, rules);
+}
+
+bool DispatchIePageRaisedEvent(const ObjectMessage& message, const EventEnvironment& environment) {
+  if (!StartsWith(message.name, kIePageRaiseEventPrefix)) return false;
+  const std::optional<ObjectAddress> address = message.Address();
+  if (!address || environment.listeners == nullptr || environment.listeners->Empty()) return false;
+  // The page raised the event only because the browser process found a listener of "On" +
+  // name for it: that listener is the one called.
+  const std::string event =
+      kIePageListenerPrefix + message.name.substr(std::string(kIePageRaiseEventPrefix).size());
+  GRef<JSCValue> listener =
+      environment.listeners->Find({ObjectKind::kIePage, ScriptObjectKey(address->name, address->winName), event});
+  if (!listener || !jsc_value_is_function(listener.get())) return false;
+  CallListener(
+      listener.get(),
+      [&](JSCContext* context) {
+        std::vector<GRef<JSCValue>> arguments;
+        GRef<JSCValue> object = environment.makeObject ? environment.makeObject(context, *address) : GRef<JSCValue>();
+        arguments.push_back(object ? std::move(object) : GRef<JSCValue>(jsc_value_new_undefined(context)));
+        for (int i = 0; i < kIePageRaisedValueCount; ++i) arguments.push_back(NewScriptString(context, TextItem(message, i)));
+        return arguments;
+      },
+      environment, message.name);
+  return true;
+}
+
+void RegisterIePageMessages() {
+  SetRendererDispatcher(ObjectKind::kIePage,
+                        {
+                            {kCallbackPrefix, true, ReplyRule::kNoReply, 0, &DeliverEvent},
+                            {kIePageRaiseEventPrefix, true, ReplyRule::kNoReply, 0, &DeliverRaisedEvent},
+                        });
+}
+
+}  // namespace duvo3

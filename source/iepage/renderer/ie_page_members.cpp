@@ -1,0 +1,66 @@
+// An IE page's properties and methods. Reads come from the IE page's record (kind "iepage"
+// inside its window); writes and methods are messages to the IE page and its window, which the
+// browser process carries out. No method waits, and none acts in this process: the IE view
+// shows its document in a web process of its own.
+#include "host/common/protocol/iepage_protocol.h"
+#include "iepage/renderer/ie_page_members.h"
+#include "iepage/renderer/ie_page_texts.h"
+#include "windows/renderer/member_bodies.h"
+
+namespace duvo3 {
+
+namespace {
+
+using A = ArgType;
+using Row = MethodRow<IePageHost>;
+
+inline constexpr const char* kModifyMessage = kIePageModifyPropertyMessage;
+inline constexpr const char* kModifyFailed = kIePageSetErrorText;
+
+using Sorts = PropertySorts<IePageHost, kModifyMessage, kModifyFailed>;
+constexpr auto RO = &Sorts::RO;
+constexpr auto RW = &Sorts::RW;
+
+// A name kept for scripts that call it: nothing is done, nothing is sent, nothing is returned.
+void DoNothing(IePageHost&, CallFrame&, const Json::Value&) {}
+
+void RunScript(IePageHost& page, CallFrame& frame, const Json::Value& record) {
+  frame.Add(frame.StringArgument(0));
+  Request(page, frame, record);
+}
+
+ArgCheck E(std::vector<ArgType> types) { return ArgCheck::Exactly(std::move(types)); }
+ArgCheck None() { return ArgCheck::None(); }
+
+const std::vector<Row>& IePageMethodRows() {
+  static const std::vector<Row> rows = {
+      {"addListener", E({A::kString, A::kFunction}), &AddListener<IePageHost>},
+      {"removeListener", E({A::kString}), &RemoveListener<IePageHost>},
+      {"setFocus", None(), &Request<IePageHost>},
+      {"executeJavaScript", E({A::kString}), &RunScript},
+      {"bringToFront", None(), &Request<IePageHost>},
+      {"goBack", None(), &Request<IePageHost>},
+      {"goForward", None(), &Request<IePageHost>},
+      {"reload", None(), &Request<IePageHost>},
+      {"reloadIgnoreCache", None(), &Request<IePageHost>},
+      {"stopLoad", None(), &Request<IePageHost>},
+      {"print", None(), &Request<IePageHost>},
+      {"clearHistory", None(), &DoNothing},
+  };
+  return rows;
+}
+
+}  // namespace
+
+std::vector<ScriptProperty<IePageHost>> IePageProperties() {
+  return {
+      RO("name"), RO("type"), RO("winName"), RO("silent"),
+      RW("url"), RW("width"), RW("height"), RW("top"), RW("left"), RW("visible"), RW("enabled"),
+      RW("akLeft"), RW("akTop"), RW("akRight"), RW("akBottom"), RW("dragType"), RW("zoomLevel"),
+      RW("customCss"), RW("disabledPopupMenus"), RW("disabledPopupMenuItems"),
+  };
+}
+
+std::vector<ScriptMethod<IePageHost>> IePageMethods() { return MethodsOf<IePageHost, &IePageMethodRows>(); }
+
+}  // namespace duvo3

@@ -1,0 +1,38 @@
+#include "iepage/renderer/ie_pages.h"
+
+#include "host/common/shared_state.h"
+#include "lib/base/text.h"
+#include "windows/common/page_options.h"
+#include "windows/renderer/win_pages.h"
+
+namespace duvo3 {
+
+namespace {
+
+// The kind number of an IE page's record; windows have 1, pages 2.
+constexpr int kIePageRecordType = 3;
+
+}  // namespace
+
+bool CreateIePageRecord(WinHost& win, const std::string& pageName, const std::string& optionsText, int) {
+  if (pageName.empty() || optionsText.empty()) return false;
+  Json::Value options = ParseJsonText(optionsText);
+  ParsePageOptions(options);
+  options["type"] = kIePageRecordType;
+  options["name"] = pageName;
+  options["winName"] = win.name();
+  RegistryPut(kObjectKindIePage, options, win.name());
+  return true;
+}
+
+GRef<JSCValue> LookupIePageObject(WinHost& win, const std::string& pageName, JSCContext* context, int browserId) {
+  return LookupWinChildObject(win.iePages(), kObjectKindIePage, win.name(), pageName, context, browserId);
+}
+
+std::string GetAllIePageNames(const std::string& winName) { return GetAllChildNames(winName, "iePageMap"); }
+
+bool RemoveIePage(WinHost& win, const std::string& pageName) {
+  return RemoveWinChild(win.iePages(), kObjectKindIePage, win.name(), pageName);
+}
+
+}  // namespace duvo3

@@ -1,0 +1,215 @@
+// IE pages in the web process of their window's scripts: what dwin's createIEPage, getIEPage,
+// getAllIEPage and removeIEPage record, send and give; what the IE page's object reads, sends
+// and throws; and the IE page kind's rows of the render-side router, which deliver the IE
+// page's events and the events its document raises.
+#include <gtest/gtest.h>
+
+#include "host/common/protocol/iepage_protocol.h"
+#include "host/renderer/api/api_test_fixture.h"
+#include "host/renderer/renderer_router.h"
+#include "iepage/renderer/ie_page_event_dispatcher.h"
+#include "lib/base/text.h"
+#include "windows/renderer/member_checks.h"
+#include "windows/renderer/win_host.h"
+
+namespace duvo3::testing {
+namespace {
+
+constexpr int kWinBrowser = 9;
+constexpr const char* kInvalid = "The parameters is invalid.";
+constexpr const char* kGone = "this iepage is not exists.";
+constexpr const char* kMethodGone = "failed to get iepage.";
+
+Json::Value WinRecord(const std::string& name) {
+  Json::Value record = ParseJsonText(R"({"type":1,"title":"W","url":"index.html"})");
+  record["name"] = name;
+  record["browserId"] = kWinBrowser;
+  return record;
+}
+
+// A render process with windows "main" and "second"; the window's own browser's page `win`
+// holds dwin of "main" and dwin2 of "second".
+class IePageObjectTest : public DappTest {
+ protected:
+  void SetUp() override {
+    DappTest::SetUp();
+    OpenSharedState(kWinBrowser);
+    win = std::make_unique<TestPage>(kWinBrowser);
+    for (const char* name : {"main", "second"}) {
+      ASSERT_TRUE(RegistryPut(kRegistryKindWin, WinRecord(name)));
+      auto host = std::make_shared<WinHost>(WinRecord(name), name, kWinBrowser);
+      app->winObjects().Insert(name, host);
+      DefineScriptGlobal(win->context(), name == std::string("main") ? "dwin" : "dwin2",
+                         host->MakeV8Object(win->context()).get());
+    }
+  }
+  void TearDown() override {
+    win.reset();
+    DappTest::TearDown();
+  }
+
+  // IE page "ie" of "main", made by this process's createIEPage, as `ie` in `win`.
+  void MakeIePage() {
+    win->Eval("var ie = dwin.createIEPage('ie', {url: 'http://x/', Width: 300, left: 5, akRight: false});");
+    sent.clear();
+  }
+
+  static ObjectMessage IeMessage(const std::string& name, const std::string& pageName, const std::string& winName,
+                                 std::initializer_list<Json::Value> items) {
+    ObjectMessage message = ObjectMessage::ForIePage(name, false, pageName, winName);
+    for (const Json::Value& item : items) message.Add(item);
+    return message;
+  }
+
+  std::unique_ptr<TestPage> win;
+};
+
+TEST_F(IePageObjectTest, CreateIePageRecordsTheIePageAndAsksTheBrowserProcessToMakeIt) {
+  win->Eval("var ie = dwin.createIEPage('ie', {url: 'http://x/', Width: 300, anchors: {akRight: false}});");
+  EXPECT_EQ(win->Text("[ie.name, ie.type, ie.winName, ie.url, ie.width, ie.akRight, ie.akTop, ie.silent].join()"),
+            "ie,3,main,http://x/,300,false,true,true");
+  const Json::Value record = RegistryGet(kObjectKindIePage, "ie", "main");
+  EXPECT_EQ(record["type"], 3);
+  // The IE page is shown by no browser of this process; the browser process names its view.
+  EXPECT_FALSE(record.isMember("browserId"));
+  ASSERT_EQ(SentNames(), std::vector<std::string>{"CreateIEPage"});
+  EXPECT_EQ(sent[0].message.Address(), (ObjectAddress{ObjectKind::kWin, "main", {}}));
+  EXPECT_EQ(ItemsText(sent[0].message),
+            R"(["ie","{\"Width\":300,\"anchors\":{\"akRight\":false},\"url\":\"http://x/\"}"])");
+  EXPECT_EQ(win->Text("dwin.getIEPage('ie') === ie"), "true");
+  EXPECT_EQ(win->Thrown("dwin.createIEPage('ie', {})"), "the iepage already exists.");
+  // A page of the same name is another kind's: no conflict either way.
+  EXPECT_EQ(win->Text("typeof dwin.createPage('ie', {})"), "object");
+  EXPECT_EQ(win->Text("dwin.getIEPage('ie').type + ',' + dwin.getPage('ie').type"), "3,2");
+}
+
+TEST_F(IePageObjectTest, GetIePageMakesTheObjectFromTheRecordOnceAndNullWithoutOne) {
+  EXPECT_EQ(win->Text("dwin.getIEPage('ie')"), "null");
+  // The record as another process left it, with the browser process's view id.
+  Json::Value record = ParseJsonText(R"({"name":"ie","winName":"main","type":3,"url":"u","width":7,"browserId":44})");
+  ASSERT_TRUE(RegistryPut(kObjectKindIePage, record, "main"));
+  win->Eval("var ie = dwin.getIEPage('ie');");
+  EXPECT_EQ(win->Text("[ie.url, ie.width, ie.type, ie.disabledPopupMenus].join()"), "u,7,3,");
+  EXPECT_EQ(win->Text("ie.disabledPopupMenus === null"), "true");
+  EXPECT_EQ(win->Text("dwin.getIEPage('ie') === ie"), "true");
+  EXPECT_EQ(app->FindWin("main")->iePages().entries().size(), 1u);
+  EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(IePageObjectTest, GetAllIePageListsTheWindowsIePagesAndRemovalDropsThemWithTheirRecords) {
+  EXPECT_EQ(win->Text("dwin.getAllIEPage()"), "[]");
+  for (const char* name : {"b", "B", "a", "a2"}) {
+    EXPECT_EQ(win->Text(std::string("typeof dwin.createIEPage('") + name + "', {})"), "object") << name;
+  }
+  EXPECT_EQ(win->Text("typeof dwin2.createIEPage('other', {})"), "object");
+  EXPECT_EQ(win->Text("dwin.getAllIEPage()"), R"(["B","a","a2","b"])");
+  win->Eval("var a = dwin.getIEPage('a');");
+  sent.clear();
+  EXPECT_EQ(win->Text("dwin.removeIEPage('a')"), "true");
+  ASSERT_EQ(SentNames(), std::vector<std::string>{"RemoveIEPage"});
+  EXPECT_EQ(ItemsText(sent[0].message), R"(["a"])");
+  EXPECT_TRUE(RegistryGet(kObjectKindIePage, "a", "main").isNull());
+  EXPECT_EQ(app->FindWin("main")->iePages().Find("a"), nullptr);
+  EXPECT_EQ(win->Text("dwin.getAllIEPage()"), R"(["B","a2","b"])");
+  EXPECT_EQ(win->Text("dwin.getIEPage('a')"), "null");
+  ExpectThrown(*win, {
+      {"a.url", kGone},
+      {"a.name", kGone},
+      {"a.reload()", kMethodGone},
+      {"a.clearHistory()", kMethodGone},
+      {"a.addListener('OnTitleChange', Math.max)", kMethodGone},
+  });
+  // A name without an IE page is removed all the same; the empty name is not.
+  EXPECT_EQ(win->Text("dwin.removeIEPage('nothing')"), "true");
+  EXPECT_EQ(win->Text("dwin.removeIEPage('')"), "false");
+  EXPECT_EQ(win->Text("dwin.getAllIEPage() + dwin2.getAllIEPage()"), R"(["B","a2","b"]["other"])");
+}
+
+TEST_F(IePageObjectTest, TheObjectListsItsMembersInOrderAndOnlyWritablePropertiesTakeWrites) {
+  MakeIePage();
+  EXPECT_EQ(win->Text("Object.keys(ie).join()"),
+            "name,type,winName,silent,url,width,height,top,left,visible,enabled,akLeft,akTop,akRight,"
+            "akBottom,dragType,zoomLevel,customCss,disabledPopupMenus,disabledPopupMenuItems,"
+            "addListener,removeListener,setFocus,executeJavaScript,bringToFront,goBack,goForward,reload,"
+            "reloadIgnoreCache,stopLoad,print,clearHistory");
+  win->Eval("ie.name = 'x'; ie.type = 1; ie.winName = 'y'; ie.silent = false;");
+  EXPECT_EQ(win->Text("[ie.name, ie.type, ie.winName, ie.silent].join()"), "ie,3,main,true");
+  EXPECT_TRUE(sent.empty());
+
+  win->Eval("ie.disabledPopupMenus = [1, 2];");
+  ASSERT_EQ(SentNames(), std::vector<std::string>{"ModifyPageProperty"});
+  EXPECT_EQ(sent[0].message.Address(), (ObjectAddress{ObjectKind::kIePage, "ie", "main"}));
+  EXPECT_FALSE(sent[0].message.Waits());
+  EXPECT_EQ(sent[0].message.Argument(0), "disabledPopupMenus");
+  const Json::Value written = ParseJsonText(sent[0].message.Argument(1).asString());
+  EXPECT_EQ(JsonToText(written["disabledPopupMenus"]), "[1,2]");
+  EXPECT_EQ(written["width"], 300);
+  // Until the browser process rewrites the record, reads give what it holds.
+  EXPECT_EQ(win->Text("ie.disabledPopupMenus"), "null");
+}
+
+TEST_F(IePageObjectTest, MethodsSendTheirMessagesToTheIePageAndItsWindow) {
+  MakeIePage();
+  ExpectRequests(*win, sent, {ObjectKind::kIePage, "ie", "main"}, {
+      {"ie.addListener('OnTitleChange', function () {})", "true", "AddListener", R"(["OnTitleChange",0])"},
+      {"ie.removeListener('OnTitleChange')", "true", "RemoveListener", R"(["OnTitleChange"])"},
+      {"ie.setFocus()", "true", "SetFocus", "[]"},
+      {"ie.executeJavaScript('f()')", "true", "ExecuteJavaScript", R"js(["f()"])js"},
+      {"ie.bringToFront()", "true", "BringToFront", "[]"},
+      {"ie.goBack(1, 2)", "true", "GoBack", "[]"},
+      {"ie.goForward()", "true", "GoForward", "[]"},
+      {"ie.reload()", "true", "Reload", "[]"},
+      {"ie.reloadIgnoreCache()", "true", "ReloadIgnoreCache", "[]"},
+      {"ie.stopLoad()", "true", "StopLoad", "[]"},
+      {"ie.print()", "true", "Print", "[]"},
+  });
+  sent.clear();
+  EXPECT_EQ(win->Text("ie.clearHistory()"), "undefined");
+  EXPECT_EQ(win->Text("ie.addListener('', function () {})"), "false");
+  EXPECT_EQ(win->Text("ie.removeListener('')"), "false");
+  ExpectThrown(*win, {
+      {"ie.executeJavaScript()", "The number of parameters must be 1."},
+      {"ie.executeJavaScript(1)", kInvalid},
+      {"ie.executeJavaScript('a', 'b')", "The number of parameters must be 1."},
+      {"ie.addListener('OnTitleChange')", "The number of parameters must be 2."},
+      {"ie.addListener('OnTitleChange', 1)", kInvalid},
+      {"ie.removeListener()", "The number of parameters must be 1."},
+  });
+  EXPECT_TRUE(sent.empty());
+}
+
+// Through the IE page kind's rows: the IE page's listener gets its object and the event's
+// values; a raised event reaches the listener of "On" + its name with ten texts.
+TEST_F(IePageObjectTest, EventsAndRaisedEventsReachTheListenersOfIePagesThisProcessMade) {
+  RegisterIePageMessages();
+  // Before this process made the IE page nothing is delivered, whatever the listeners.
+  Json::Value record = ParseJsonText(R"({"name":"ie","winName":"main","type":3})");
+  ASSERT_TRUE(RegistryPut(kObjectKindIePage, record, "main"));
+  RouteRendererMessage(kWinBrowser, nullptr, IeMessage("Callback_OnTitleChange", "ie", "main", {"T0"}));
+  win->Eval("var got = []; var ie = dwin.getIEPage('ie');"
+            "ie.addListener('OnTitleChange', function (p, t) { got.push(p.name + '/' + p.winName + ':' + t); });"
+            "ie.addListener('OnNavigateError',"
+            "               function (p, code, url, b) { got.push([code, url, b].join(' ')); return false; });"
+            "ie.addListener('OnPing', function () {"
+            "  got.push((arguments[0] === ie) + ' ' + arguments.length + ' ' +"
+            "           JSON.stringify(Array.prototype.slice.call(arguments, 1)));"
+            "});"
+            "ie.addListener('Pong', function () { got.push('Pong without On'); });");
+  sent.clear();
+  RouteRendererMessage(kWinBrowser, nullptr, IeMessage("Callback_OnTitleChange", "ie", "main", {"T"}));
+  RouteRendererMessage(kWinBrowser, nullptr,
+                       IeMessage("Callback_OnNavigateError", "ie", "main", {404, "http://h/", true}));
+  RouteRendererMessage(kWinBrowser, nullptr, IeMessage("RaiseEvent_Ping", "ie", "main", {"1", "a", "b"}));
+  RouteRendererMessage(kWinBrowser, nullptr, IeMessage("RaiseEvent_Pong", "ie", "main", {"x"}));
+  // Another window's IE page of the same name has listeners of its own.
+  RouteRendererMessage(kWinBrowser, nullptr, IeMessage("RaiseEvent_Ping", "ie", "second", {"2"}));
+  EXPECT_EQ(win->Text("got.join('|')"),
+            R"(ie/main:T|404 http://h/ true|true 11 ["1","a","b","","","","","","",""])");
+
+  win->Eval("ie.removeListener('OnPing');");
+  RouteRendererMessage(kWinBrowser, nullptr, IeMessage("RaiseEvent_Ping", "ie", "main", {}));
+  EXPECT_EQ(win->Text("got.length"), "3");
+}
+
+}  // namespace
+}  // namespace duvo3::testing
