@@ -3,7 +3,8 @@
 # (with a browser cookie of its own) writes and reads IE cookies and checks that neither store
 # sees the other's cookies; then a window's IE page shows a page of the server. The server
 # notes which cookies each request carries: the IE page's the IE cookie, the browser pages'
-# their own cookie only.
+# their own cookie only; the IE cookie with an expiry is kept in the application's IE store on
+# disk.
 # Usage: iecookies_test.sh DUVO3 LIBRARY_FOLDER TEST_FOLDER
 set -uo pipefail
 duvo3_built="$1"
@@ -24,7 +25,8 @@ e2e_make_program "$prog" "$duvo3_built" "$library"
 app="$tmp/app"
 mkdir -p "$app"
 cp "$here/app/index.html" "$app/"
-sed "s/@PORT@/$port/" "$here/app/manifest.json.in" > "$app/manifest.json"
+# The engine's data (both cookie stores) in the application's own folder, new for each run.
+sed -e "s/@PORT@/$port/" -e "s|@APP@|$app|" "$here/app/manifest.json.in" > "$app/manifest.json"
 printf 'var PORT = %s;\n' "$port" > "$app/config.js"
 
 start_host "$prog/duvo3" "--app=$app"
@@ -50,7 +52,7 @@ esac
 # What the requests carried: the IE cookie of the page's host (not the other site's, not the
 # browser cookie) on the IE page's, the browser cookie alone on the browser pages'.
 carried() { grep "^$1 " "$tmp/requests.log" | head -1 | cut -d' ' -f2-; }
-for check in "/ie.html|iec=v2|the IE page's request" \
+for check in "/ie.html|iec=v2; kept=k1|the IE page's request" \
              "/probe?from=browser|browser=b1|the browser page's request" \
              "/win.html|browser=b1|the window page's request"; do
   IFS='|' read -r path want what <<< "$check"
@@ -59,6 +61,23 @@ for check in "/ie.html|iec=v2|the IE page's request" \
     fail "$what carried \"$got\", not \"$want\""
   fi
 done
+
+# The cookie with an expiry is kept on disk in the application's IE store, not in the browser
+# views' store.
+stored() {
+  [ -n "$1" ] && python3 - "$1" <<'PY'
+import sqlite3, sys
+rows = sqlite3.connect("file:%s?mode=ro" % sys.argv[1], uri=True).execute(
+    "SELECT value FROM moz_cookies WHERE name = 'kept'").fetchall()
+print(",".join(value for (value,) in rows))
+PY
+}
+ie_store="$(find "$app/cache" -path '*/ie/cookies.sqlite' | head -1)"
+browser_store="$(find "$app/cache" -name cookies.sqlite ! -path '*/ie/*' | head -1)"
+[ -n "$ie_store" ] || fail "no IE cookie store in the application's folder"
+[ -n "$browser_store" ] || fail "no browser cookie store in the application's folder"
+[ "$(stored "$ie_store")" = k1 ] || fail "the IE store on disk has kept=\"$(stored "$ie_store")\""
+[ -z "$(stored "$browser_store")" ] || fail "the browser store on disk has the IE cookie"
 
 if [ "$failures" -ne 0 ]; then
   cat "$tmp/requests.log"
