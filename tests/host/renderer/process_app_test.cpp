@@ -226,7 +226,9 @@ TEST_F(ProcessAppTest, AReleasedContextLosesItsObjectsAndTheOthersKeepTheirs) {
   ASSERT_TRUE(ScriptObjectCache().Find(kept.get(), kObjectKindApp, AppName()));
 
   app.OnContextReleased(released.get(), kBrowser, true, true);
-  EXPECT_EQ(releasedSlots, (std::vector<int>{0, 1, 2, 3}));
+  std::vector<int> everySlot;  // each installer drops what it gave the context
+  for (int slot = 0; slot < kContextSlotCount; ++slot) everySlot.push_back(slot);
+  EXPECT_EQ(releasedSlots, everySlot);
   EXPECT_FALSE(FindScriptContext(released.get()).has_value());
   EXPECT_TRUE(FindScriptContext(kept.get()).has_value());
   EXPECT_FALSE(ScriptObjectCache().Find(released.get(), kObjectKindApp, AppName()));
