@@ -13,13 +13,6 @@ namespace duvo3 {
 
 namespace {
 
-WebKitCookieManager* CookieManager(ContextKind kind = ContextKind::kApplication) {
-  WebKitWebContext* context = WebContext::Get(kind);
-  if (context == nullptr) return nullptr;
-  return webkit_website_data_manager_get_cookie_manager(
-      webkit_web_context_get_website_data_manager(context));
-}
-
 // A list of cookies the engine handed over, freed with its cookies.
 struct CookieList {
   explicit CookieList(GList* list) : list(list) {}
@@ -48,6 +41,26 @@ void OnUrlCookiesRead(GObject* source, GAsyncResult* result, gpointer data) {
   });
 }
 
+void OnCookieAdded(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<CookieAdded> done(static_cast<CookieAdded*>(data));
+  GuardCallback("AddUrlCookie", [&] {
+    const bool added =
+        webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+    (*done)(added);
+  });
+}
+
+// A cookie the engine handed over or that we made, freed with it.
+struct CookieRef {
+  explicit CookieRef(SoupCookie* cookie) : cookie(cookie) {}
+  ~CookieRef() {
+    if (cookie != nullptr) soup_cookie_free(cookie);
+  }
+  CookieRef(const CookieRef&) = delete;
+  CookieRef& operator=(const CookieRef&) = delete;
+  SoupCookie* cookie;
+};
+
 using CookieRule = std::function<bool(const EngineCookie&)>;
 
 void OnAllCookiesForDeletion(GObject* source, GAsyncResult* result, gpointer data) {
@@ -64,36 +77,29 @@ void OnAllCookiesForDeletion(GObject* source, GAsyncResult* result, gpointer dat
   });
 }
 
-void OnCookieStored(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
-  GuardCallback("StoreUrlCookie", [&] {
-    webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
-    (*done)();
-  });
-}
-
 }  // namespace
+
+WebKitCookieManager* ContextCookieManager(ContextKind kind) {
+  WebKitWebContext* context = WebContext::Get(kind);
+  if (context == nullptr) return nullptr;
+  return webkit_website_data_manager_get_cookie_manager(
+      webkit_web_context_get_website_data_manager(context));
+}
 
 bool StoreUrlCookie(ContextKind kind, const std::string& url, const std::string& cookie,
                     std::function<void()> done) {
-  WebKitCookieManager* manager = CookieManager(kind);
+  WebKitCookieManager* manager = ContextCookieManager(kind);
   if (manager == nullptr) return false;
-  GUri* origin = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
-  SoupCookie* parsed = origin != nullptr ? soup_cookie_parse(cookie.c_str(), origin) : nullptr;
-  if (origin != nullptr) g_uri_unref(origin);
-  if (parsed == nullptr) {
+  auto shared = std::make_shared<std::function<void()>>(std::move(done));
+  if (!AddUrlCookie(manager, url, cookie, [shared](bool) { (*shared)(); })) {
     // Nothing to store: the caller goes on as after a stored cookie.
-    GuardCallback("StoreUrlCookie", [&] { done(); });
-    return true;
+    GuardCallback("StoreUrlCookie", [&] { (*shared)(); });
   }
-  webkit_cookie_manager_add_cookie(manager, parsed, nullptr, OnCookieStored,
-                                   new std::function<void()>(std::move(done)));
-  soup_cookie_free(parsed);
   return true;
 }
 
 bool KeepCookiesInFile(const std::string& path, ContextKind kind) {
-  WebKitCookieManager* manager = CookieManager(kind);
+  WebKitCookieManager* manager = ContextCookieManager(kind);
   if (manager == nullptr) return false;
   GCharPtr folder(g_path_get_dirname(path.c_str()));
   g_mkdir_with_parents(folder.get(), 0700);
@@ -103,15 +109,32 @@ bool KeepCookiesInFile(const std::string& path, ContextKind kind) {
 }
 
 bool ReadUrlCookies(const std::string& url, CookiesRead done) {
-  WebKitCookieManager* manager = CookieManager();
+  return ReadUrlCookies(ContextCookieManager(), url, std::move(done));
+}
+
+bool ReadUrlCookies(WebKitCookieManager* manager, const std::string& url, CookiesRead done) {
   if (manager == nullptr) return false;
   webkit_cookie_manager_get_cookies(manager, url.c_str(), nullptr, OnUrlCookiesRead,
                                     new CookiesRead(std::move(done)));
   return true;
 }
 
+bool AddUrlCookie(WebKitCookieManager* manager, const std::string& url, const std::string& data,
+                  CookieAdded done) {
+  if (manager == nullptr) return false;
+  GUri* origin = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (origin == nullptr) return false;
+  // The URL fills in the domain and path the data leaves out, and refuses a domain it is not in.
+  CookieRef cookie(soup_cookie_parse(data.c_str(), origin));
+  g_uri_unref(origin);
+  if (cookie.cookie == nullptr) return false;
+  webkit_cookie_manager_add_cookie(manager, cookie.cookie, nullptr, OnCookieAdded,
+                                   new CookieAdded(std::move(done)));
+  return true;
+}
+
 bool DeleteCookiesWhere(std::function<bool(const EngineCookie&)> matches) {
-  WebKitCookieManager* manager = CookieManager();
+  WebKitCookieManager* manager = ContextCookieManager();
   if (manager == nullptr) return false;
   webkit_cookie_manager_get_all_cookies(manager, nullptr, OnAllCookiesForDeletion,
                                         new CookieRule(std::move(matches)));
@@ -119,7 +142,7 @@ bool DeleteCookiesWhere(std::function<bool(const EngineCookie&)> matches) {
 }
 
 bool ClearCookies() {
-  if (CookieManager() == nullptr) return false;
+  if (ContextCookieManager() == nullptr) return false;
   webkit_website_data_manager_clear(webkit_web_context_get_website_data_manager(WebContext::Get()),
                                     WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr, nullptr, nullptr);
   return true;

@@ -1,7 +1,10 @@
-// The cookies of the application's engine context: read for a URL, deleted by a rule, kept in
-// a file between runs; and a cookie stored for a URL, in either context. The engine answers
-// asynchronously, on the main loop.
+// The cookies of an engine context: read for a URL, stored, deleted by a rule, kept in a file
+// between runs. The forms without a manager or a context kind work on the application's
+// context; the others on the cookie manager given or on the context of that kind. The engine
+// answers asynchronously, on the main loop.
 #pragma once
+
+#include <webkit2/webkit2.h>
 
 #include <functional>
 #include <string>
@@ -18,6 +21,10 @@ struct EngineCookie {
 };
 
 using CookiesRead = std::function<void(const std::vector<EngineCookie>& cookies)>;
+using CookieAdded = std::function<void(bool added)>;
+
+// The cookie manager of the context of that kind; null without that context.
+WebKitCookieManager* ContextCookieManager(ContextKind kind = ContextKind::kApplication);
 
 // Keeps the cookies of the context in an SQLite file at `path` (its folder is made). False
 // without that context.
@@ -32,6 +39,13 @@ bool StoreUrlCookie(ContextKind kind, const std::string& url, const std::string&
 // is called once also when the engine fails (with none). False without a context; `done` is
 // then never called.
 bool ReadUrlCookies(const std::string& url, CookiesRead done);
+bool ReadUrlCookies(WebKitCookieManager* manager, const std::string& url, CookiesRead done);
+// Stores the cookie that `data` ("name=value; attributes", as a Set-Cookie header) makes for
+// the URL, whatever page is shown: the store's third-party rule does not apply to it. `done`
+// is called once with whether the store took it. False, and `done` never called, without a
+// manager or when `data` makes no cookie for the URL (e.g. a domain the URL is not in).
+bool AddUrlCookie(WebKitCookieManager* manager, const std::string& url, const std::string& data,
+                  CookieAdded done);
 // Reads every cookie and deletes those `matches` takes. False without a context.
 bool DeleteCookiesWhere(std::function<bool(const EngineCookie&)> matches);
 // Deletes every cookie. False without a context.

@@ -1,18 +1,21 @@
 #include "host/browser/app_executor.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/browser.h"
 #include "host/browser/listeners.h"
 #include "host/browser/object_operations.h"
 #include "host/common/protocol/app_protocol.h"
 #include "host/common/app_registry.h"
+#include "host/common/call_semaphore.h"
 #include "host/common/peer_messaging.h"
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
 #include "host/startup/app_info.h"
 #include "host/startup/browser_list.h"
 #include "lib/base/app_values.h"
+#include "lib/base/callback_guard.h"
 #include "lib/base/text.h"
 
 namespace duvo3 {
@@ -208,16 +211,34 @@ void RemoveCookie(Context& context, const MessageSource&, const ObjectMessage& m
   context.effects.DeleteCookies(ArgumentText(message, 0), ArgumentText(message, 1));
 }
 
+// Files the answer for the caller of `message` and only then releases it when it waits; what
+// the IE cookie store answers, later, from its callback. An empty text is still an answer.
+std::function<void(const Json::Value&)> AnswerIeCookieCall(const MessageSource& source,
+                                                           const ObjectMessage& message) {
+  return [browserId = source.browserId, message](const Json::Value& data) {
+    GuardCallback(message.name.c_str(),
+                  [&] { FileAnswer(MessageSource{browserId, nullptr}, message, data); });
+    // Released whatever happened: the caller then reads what is there instead of waiting out
+    // its time-out.
+    if (message.Waits()) ReleaseCallSemaphore(browserId, message.sequence);
+  };
+}
+
 void GetIECookie(Context&, const MessageSource& source, const ObjectMessage& message) {
-  if (IeCookieOperations* cookies = RegisteredIeCookieOperations()) {
-    FileAnswer(source, message, cookies->Get(ArgumentText(message, 0), ArgumentText(message, 1)));
-  }
+  auto answer = AnswerIeCookieCall(source, message);
+  IeCookieOperations* cookies = RegisteredIeCookieOperations();
+  // Without IE views there is no store to ask: nothing is filed and the caller goes on.
+  if (cookies == nullptr) return answer(Json::Value());
+  cookies->Get(ArgumentText(message, 0), ArgumentText(message, 1),
+               [answer](const std::string& text) { answer(text); });
 }
 
 void SetIECookie(Context&, const MessageSource& source, const ObjectMessage& message) {
-  if (IeCookieOperations* cookies = RegisteredIeCookieOperations()) {
-    FileAnswer(source, message, cookies->Set(ArgumentText(message, 0), ArgumentText(message, 1)));
-  }
+  auto answer = AnswerIeCookieCall(source, message);
+  IeCookieOperations* cookies = RegisteredIeCookieOperations();
+  if (cookies == nullptr) return answer(Json::Value());
+  cookies->Set(ArgumentText(message, 0), ArgumentText(message, 1),
+               [answer](bool done) { answer(done); });
 }
 
 void SetDetectIeFileDownload(Context&, const MessageSource&, const ObjectMessage& message) {
@@ -268,11 +289,11 @@ constexpr Row kAppMessages[] = {
     {kAddListenerMessage, ReplyRule::kNoReply, AddListener},
     {kRemoveListenerMessage, ReplyRule::kNoReply, RemoveListener},
     {kCallCustomFuncMessage, ReplyRule::kNoReply, CallCustomFunc},
-    // The cookie manager answers later; its callback files the answer and releases the caller.
+    // The cookie managers answer later; their callbacks file the answer and release the caller.
     {kGetCookieMessage, ReplyRule::kAnsweredLater, GetCookie},
     {kRemoveCookieMessage, ReplyRule::kNoReply, RemoveCookie},
-    {kGetIECookieMessage, ReplyRule::kAnsweredNow, GetIECookie},
-    {kSetIECookieMessage, ReplyRule::kAnsweredNow, SetIECookie},
+    {kGetIECookieMessage, ReplyRule::kAnsweredLater, GetIECookie},
+    {kSetIECookieMessage, ReplyRule::kAnsweredLater, SetIECookie},
     {kSetDetectIeFileDownloadMessage, ReplyRule::kNoReply, SetDetectIeFileDownload},
     {kSendAppMessageMessage, ReplyRule::kNoReply, SendAppMessage},
     {kExecuteJavaScriptMessage, ReplyRule::kNoReply, ExecuteJavaScript},

@@ -5,6 +5,7 @@
 // Registered and used on the main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,11 +32,17 @@ class TrayOperations {
   virtual void RemoveTray(const std::string& name) = 0;
 };
 
+// The IE views' cookie store answers later: each operation calls its answer exactly once, on
+// the main thread, possibly before it returns.
 class IeCookieOperations {
  public:
+  using TextAnswer = std::function<void(const std::string& text)>;
+  using FlagAnswer = std::function<void(bool done)>;
   virtual ~IeCookieOperations() = default;
-  virtual std::string Get(const std::string& url, const std::string& name) = 0;
-  virtual bool Set(const std::string& url, const std::string& data) = 0;
+  // The value of the URL's cookie `name`; "" when there is none or the store fails.
+  virtual void Get(const std::string& url, const std::string& name, TextAnswer answer) = 0;
+  // Stores the cookie of `data` ("name=value; attributes") for the URL; whether it was taken.
+  virtual void Set(const std::string& url, const std::string& data, FlagAnswer answer) = 0;
 };
 
 // Null unregisters.

@@ -84,12 +84,20 @@ class RecordingTrays : public TrayOperations {
   std::vector<std::string> calls;
 };
 
-class FixedIeCookies : public IeCookieOperations {
+// A cookie store that answers when the test says, as the engine's does from its callback.
+class LaterIeCookies : public IeCookieOperations {
  public:
-  std::string Get(const std::string&, const std::string&) override { return std::string(); }
-  bool Set(const std::string& url, const std::string& data) override {
-    return url == "http://a/" && data == "k=v";
+  void Get(const std::string& url, const std::string& name, TextAnswer answer) override {
+    calls.push_back("get " + url + " " + name);
+    text = std::move(answer);
   }
+  void Set(const std::string& url, const std::string& data, FlagAnswer answer) override {
+    calls.push_back("set " + url + " " + data);
+    flag = std::move(answer);
+  }
+  std::vector<std::string> calls;
+  TextAnswer text;
+  FlagAnswer flag;
 };
 
 void UnregisterOperations() {
@@ -247,15 +255,34 @@ TEST_F(AppExecutorTest, DeveloperToolsOpenOnlyInDeveloperMode) {
   EXPECT_EQ(effects_.calls, (std::vector<std::string>{"ShowDevTools", "CloseDevTools"}));
 }
 
-TEST_F(AppExecutorTest, IeCookieAnswersAreFiledUnderTheCallsKeyEvenWhenEmpty) {
-  Run("GetIECookie", {"http://a/", "n"}, kSender, true);  // no IE pages yet: nothing filed
+// The store answers later: the answer is filed under the call's own key when it comes (an
+// empty text too) and only then is the caller released, once.
+TEST_F(AppExecutorTest, IeCookieAnswersAreFiledUnderTheCallsKeyWhenTheStoreAnswers) {
+  CreateCallSemaphore(kSender);
+  DrainCallSemaphore(kSender);
+  Run("GetIECookie", {"http://a/", "n"}, kSender, true);  // no IE store: nothing filed
   EXPECT_TRUE(ReplyStoreTake(ReplyKey("exec-appGetIECookie", kSender, last_.sequence)).isNull());
+  EXPECT_EQ(DrainCallSemaphore(kSender), 1);
 
-  RegisterIeCookieOperations(std::make_shared<FixedIeCookies>());
+  auto cookies = std::make_shared<LaterIeCookies>();
+  RegisterIeCookieOperations(cookies);
   Run("GetIECookie", {"http://a/", "missing"}, kSender, true);
-  EXPECT_EQ(ReplyStoreTake(ReplyKey("exec-appGetIECookie", kSender, last_.sequence)), Json::Value(""));
-  Run("SetIECookie", {"http://a/", "k=v"}, kSender, true);
-  EXPECT_EQ(ReplyStoreTake(ReplyKey("exec-appSetIECookie", kSender, last_.sequence)), Json::Value(true));
+  const std::string getKey = ReplyKey("exec-appGetIECookie", kSender, last_.sequence);
+  EXPECT_EQ(DrainCallSemaphore(kSender), 0);
+  ASSERT_TRUE(cookies->text);
+  cookies->text("");
+  EXPECT_EQ(DrainCallSemaphore(kSender), 1);
+  EXPECT_EQ(ReplyStoreTake(getKey), Json::Value(""));
+
+  Run("SetIECookie", {"http://a/", "k=v; Path=/"}, kSender, true);
+  const std::string setKey = ReplyKey("exec-appSetIECookie", kSender, last_.sequence);
+  EXPECT_EQ(DrainCallSemaphore(kSender), 0);
+  ASSERT_TRUE(cookies->flag);
+  cookies->flag(true);
+  EXPECT_EQ(DrainCallSemaphore(kSender), 1);
+  EXPECT_EQ(ReplyStoreTake(setKey), Json::Value(true));
+  EXPECT_EQ(cookies->calls,
+            (std::vector<std::string>{"get http://a/ missing", "set http://a/ k=v; Path=/"}));
 }
 
 TEST_F(AppExecutorTest, GetCookieHandsTheCallToTheCookieReader) {
@@ -366,17 +393,16 @@ TEST_F(AppExecutorTest, OtherSubsystemsOperationsRunOnlyOnceRegistered) {
   EXPECT_EQ(trays->calls, (std::vector<std::string>{"create t", "remove t"}));
 }
 
-// Each row's reply rule: only the cookie calls are waited for, and only "GetCookie" is
-// answered after the body returns.
+// Each row's reply rule: only the cookie calls are waited for, and their cookie stores answer
+// after the body returns.
 TEST_F(AppExecutorTest, TableRowsSayHowTheirCallerIsAnswered) {
   std::set<std::string> names;
   for (const ExecutorRow<AppExecutorContext>& row : AppMessageTable()) {
     EXPECT_TRUE(names.insert(row.name).second) << "twice: " << row.name;
     const std::string name = row.name;
-    const ReplyRule expected = name == kGetCookieMessage ? ReplyRule::kAnsweredLater
-                               : name == kGetIECookieMessage || name == kSetIECookieMessage
-                                   ? ReplyRule::kAnsweredNow
-                                   : ReplyRule::kNoReply;
+    const bool cookies = name == kGetCookieMessage || name == kGetIECookieMessage ||
+                         name == kSetIECookieMessage;
+    const ReplyRule expected = cookies ? ReplyRule::kAnsweredLater : ReplyRule::kNoReply;
     EXPECT_EQ(row.rule, expected) << name;
     EXPECT_NE(row.body, nullptr) << name;
   }
@@ -384,7 +410,7 @@ TEST_F(AppExecutorTest, TableRowsSayHowTheirCallerIsAnswered) {
 }
 
 // The router with the application's own table: a waiting "GetCookie" is released by the cookie
-// reader, not after its row; an answered-now call is released once.
+// reader, not after its row; a "GetIECookie" without an IE store is released once, at once.
 TEST_F(AppExecutorTest, RouterReleasesTheApplicationsCallsByTheirRows) {
   auto client = BrowserClient::Create();
   BrowserClient::SetExecutor(ObjectKind::kApp, executor_);
