@@ -171,6 +171,8 @@ void UploadTask::Perform(const Request& request) {
   } else if (result == CURLE_ABORTED_BY_CALLBACK) {
     end = kTransferStopped;
   }
+  // Before the last events: their listeners read the task as ended, as a download's do.
+  working_ = false;
   SetState(end);
   if (end == kTransferFailed) Post(kUploadError);
   if (end == kTransferCompleted) Post(kUploadComplete);
