@@ -122,9 +122,15 @@ std::string Decimal(int n) { return std::to_string(n); }
 }  // namespace
 
 int ColumnLettersToNumber(const std::string& letters) {
-  int number = 0;
-  for (char letter : letters) number = number * 26 + (static_cast<unsigned char>(letter) - 64);
-  return number;
+  // Saturates as a row number does: a column far past any sheet's is refused by the office,
+  // never wrapped into one that exists.
+  constexpr long long kLargest = 1LL << 30;
+  long long number = 0;
+  for (char letter : letters) {
+    number = number * 26 + (static_cast<unsigned char>(letter) - 64);
+    if (number > kLargest) return static_cast<int>(kLargest);
+  }
+  return static_cast<int>(number);
 }
 
 std::string ColumnNumberToLetters(int number) {

@@ -30,6 +30,8 @@ TEST(XlsColumnLetters, ConvertBothWays) {
   EXPECT_EQ(ColumnNumberToLetters(0), "");
   EXPECT_EQ(ColumnNumberToLetters(-3), "");
   EXPECT_EQ(ColumnLettersToNumber(""), 0);
+  // Far past any sheet: saturated, not wrapped round into a column that exists.
+  EXPECT_EQ(ColumnLettersToNumber("ZZZZZZZZZZZZ"), 1 << 30);
 }
 
 TEST(XlsCellAddress, MatchesOnlyLettersThenDigitsAsAWhole) {
