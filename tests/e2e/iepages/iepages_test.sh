@@ -47,24 +47,8 @@ expect_pixels "the placed IE page" place "10 20 red
 60 59 blue
 59 60 blue"
 
-# Anchored IE pages after their window grew by 100 x 50: grow is anchored left and right, move
-# right only, stay nowhere, tall top and bottom, drop bottom only.
-expect_pixels "anchored IE pages" anchors "10 30 red
-209 30 red
-210 30 blue
-109 100 blue
-110 100 red
-209 100 red
-210 100 blue
-10 170 red
-109 170 red
-110 170 blue
-320 109 red
-320 159 red
-320 160 blue
-320 199 blue
-320 200 red
-320 249 red"
+# Anchored IE pages after their window grew by 100 x 50.
+expect_pixels "anchored IE pages" anchors "$ANCHORED_EDGES"
 
 # Listed IE pages: a shown, b hidden, c removed.
 expect_pixels "hidden and removed IE pages" removal "12 12 red

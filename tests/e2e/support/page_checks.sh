@@ -97,3 +97,23 @@ expect_window_pixels() {
   await_output "$expected" window_pixels $points || fail "$label: at$points want '$expected', have '$seen'"
 }
 window_pixels() { "$pixel_probe" "$@" | tr '\n' ';'; }
+
+# The edges of the anchored children that the pages' and the IE pages' test apps lay out alike,
+# after their window grew by 100 x 50: grow is anchored left and right, move right only, stay
+# nowhere, tall top and bottom, drop bottom only.
+ANCHORED_EDGES="10 30 red
+209 30 red
+210 30 blue
+109 100 blue
+110 100 red
+209 100 red
+210 100 blue
+10 170 red
+109 170 red
+110 170 blue
+320 109 red
+320 159 red
+320 160 blue
+320 199 blue
+320 200 red
+320 249 red"
