@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/print_setup.h"
@@ -323,6 +324,9 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // The live browser showing this view, or null.
   static std::shared_ptr<Browser> FromView(WebKitWebView* view);
   const std::shared_ptr<BrowserHandler>& handler() const { return handler_; }
+  // The engine's later calls for this browser go to `handler`: a popup that is not of its
+  // opener's kind gets its own handler in OnPopupCreated.
+  void SetHandler(std::shared_ptr<BrowserHandler> handler) { handler_ = std::move(handler); }
 
   ~Browser();
   Browser(const Browser&) = delete;

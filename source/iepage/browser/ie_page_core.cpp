@@ -18,6 +18,7 @@
 #include "host/common/extension_data.h"
 #include "host/common/shared_state.h"
 #include "iepage/browser/ie_content.h"
+#include "iepage/browser/ie_new_windows.h"
 #include "iepage/browser/ie_page_executor.h"
 #include "lib/base/app_values.h"
 #include "lib/base/callback_guard.h"
@@ -39,13 +40,24 @@ class IeViewHandler : public BrowserHandler {
   void OnBeforeClose(const std::shared_ptr<Browser>&) override {}
   void OnProcessMessageReceived(const std::shared_ptr<Browser>& browser,
                                 const ObjectMessage& message, bool fromRenderer) override {
-    if (BrowserClientInstance()) {
-      BrowserClientInstance()->RouteBrowserMessage(MessageSource{browser->id(), browser},
-                                                   message, fromRenderer);
-    }
+    RouteIeViewMessage(browser, message, fromRenderer);
   }
   void OnLoadEnd(const std::shared_ptr<Browser>& browser, bool failed) override {
     if (!failed) browser->EvaluateScript(kIeErrorScript);
+  }
+  // New windows of its document (ie_new_windows.h): none once its window has gone, else a
+  // popup dialog or the temporary IE page, whose navigations are evaluated.
+  bool OnBeforePopup(const std::shared_ptr<Browser>& browser, const PopupRequest&) override {
+    return !AllowIeNewWindow(*browser);
+  }
+  void OnPopupCreated(const std::shared_ptr<Browser>& opener, const std::shared_ptr<Browser>& popup,
+                      const PopupRequest& request) override {
+    PlaceIeNewWindow(*opener, popup, request);
+  }
+  bool OnBeforeBrowse(const std::shared_ptr<Browser>& browser,
+                      const NavigationRequest& request) override {
+    EvaluateTempIePageNavigation(*browser, request);
+    return false;
   }
 };
 
@@ -84,6 +96,14 @@ void StartIePageLoad(const std::shared_ptr<PageHost>& page) {
 
 }  // namespace
 
+void RouteIeViewMessage(const std::shared_ptr<Browser>& browser, const ObjectMessage& message,
+                        bool fromRenderer) {
+  if (BrowserClientInstance()) {
+    BrowserClientInstance()->RouteBrowserMessage(MessageSource{browser->id(), browser}, message,
+                                                 fromRenderer);
+  }
+}
+
 bool EnsureIeContext() {
   if (WebContext::Get(ContextKind::kSeparate) != nullptr) return true;
   if (WebContext::Get() == nullptr) return false;
@@ -113,7 +133,13 @@ bool CreateIePageObject(WinHost& win, const std::string& name, const std::string
   std::shared_ptr<Browser> browser = Browser::Create(browserOptions, IeViewHandlerInstance());
   if (!browser) return false;
   if (win.iePages().count(name) != 0) RemoveIePageObject(win, name);
+  StartIePageLoad(EnterIePage(win, name, std::move(record), options, browser));
+  return true;
+}
 
+std::shared_ptr<PageHost> EnterIePage(WinHost& win, const std::string& name, Json::Value record,
+                                      const PageOptions& options,
+                                      const std::shared_ptr<Browser>& browser) {
   // Its web process reads who it is before its document asks for anything.
   OpenSharedState(browser->id());
   RecordBrowserIdentity(BrowserIdentity{browser->id(), kObjectKindIePage, name, win.name()});
@@ -124,8 +150,7 @@ bool CreateIePageObject(WinHost& win, const std::string& name, const std::string
   record["browserId"] = browser->id();
   RegistryPut(kRegistryKindIePage, record, win.name());
   MountPageView(win, *page);
-  StartIePageLoad(page);
-  return true;
+  return page;
 }
 
 bool RemoveIePageObject(WinHost& win, const std::string& name) {

@@ -8,6 +8,7 @@
 #include "host/browser/event_sender.h"
 #include "host/browser/listeners.h"
 #include "host/common/protocol/iepage_protocol.h"
+#include "iepage/browser/ie_new_windows.h"
 #include "iepage/browser/ie_page_core.h"
 #include "lib/base/text.h"
 #include "windows/browser/browser_rows.h"
@@ -63,6 +64,29 @@ void RaiseEvent(PageHost& page, const MessageSource& source, const ObjectMessage
   FileAnswer(source, message, sent);
 }
 
+// The answers of the IE page's listeners ("Continue_" + event), by event.
+struct IeDecisionRow {
+  const char* event;
+  void (*body)(PageHost& page, const ObjectMessage& message);
+};
+
+void ContinueEvaluatedNewWindow(PageHost& page, const ObjectMessage& message) {
+  ContinueNewWindow(page, ArgumentText(message, 0));
+}
+
+constexpr IeDecisionRow kIeDecisions[] = {
+    {kIePageEventEvaluateNewWindow, ContinueEvaluatedNewWindow},
+};
+
+// A listener's decision completes what its event held, while the listener still exists.
+void Continue(PageHost& page, const MessageSource&, const ObjectMessage& message) {
+  const std::string event = message.name.substr(std::char_traits<char>::length(kContinuePrefix));
+  if (!Listeners().Find(page.address(), event).exists()) return;
+  for (const IeDecisionRow& row : kIeDecisions) {
+    if (event == row.event) row.body(page, message);
+  }
+}
+
 constexpr Row kIePageMessages[] = {
     {kIePageExecuteJavaScriptMessage, ReplyRule::kNoReply, ExecuteJavaScript},
     {kIePageModifyPropertyMessage, ReplyRule::kNoReply, ModifyProperty},
@@ -77,6 +101,7 @@ constexpr Row kIePageMessages[] = {
     {kIePageAddListenerMessage, ReplyRule::kNoReply, Shared::AddListener},
     {kIePageRemoveListenerMessage, ReplyRule::kNoReply, Shared::RemoveListener},
     {kIePageRaiseEventMessage, ReplyRule::kAnsweredNow, RaiseEvent},
+    {kContinuePrefix, ReplyRule::kNoReply, Continue},
 };
 
 }  // namespace

@@ -239,8 +239,8 @@ TEST_F(IePageTest, TheCookieOptionGoesIntoTheIeContextsOwnStore) {
   EXPECT_EQ(CookieNames(ContextKind::kApplication, kUrl), "");
 }
 
-// The message table in its order, compared exactly: a lower-case name and the decisions
-// ("Continue_" answers, which come with the events) find no row.
+// The message table in its order, compared exactly: a lower-case name finds no row; every
+// decision ("Continue_" + event) finds the one row of the decisions.
 TEST_F(IePageTest, TheMessageTableNamesEveryRowExactly) {
   std::vector<std::string> names;
   for (const ExecutorRow<PageHost>& row : IePageMessageTable()) names.push_back(row.name);
@@ -248,13 +248,14 @@ TEST_F(IePageTest, TheMessageTableNamesEveryRowExactly) {
       "ExecuteJavaScript", "ModifyPageProperty", "BringToFront", "SetFocus",
       "Print",             "GoBack",             "GoForward",    "Reload",
       "ReloadIgnoreCache", "StopLoad",           "AddListener",  "RemoveListener",
-      "RaiseEvent"};
+      "RaiseEvent",        "Continue_"};
   EXPECT_EQ(names, expected);
 
   WinHost& win = MakeWin("w1", kFramed);
   ASSERT_TRUE(MakeIePage(win, "iep", PageOptionsAt(0, 0, 40, 40, "")));
   EXPECT_EQ(Run(kSender, "reload", "iep"), std::nullopt);
-  EXPECT_EQ(Run(kSender, "Continue_OnBeforeNavigate2", "iep", {"http://x/", true}), std::nullopt);
+  EXPECT_EQ(Run(kSender, "Continue_OnBeforeNavigate2", "iep", {"http://x/", true}),
+            ReplyRule::kNoReply);
   EXPECT_EQ(Run(kSender, kIePageReloadMessage, "missing"), std::nullopt);
   EXPECT_EQ(Run(kSender, kIePageReloadIgnoreCacheMessage, "iep"), ReplyRule::kNoReply);
 }
