@@ -18,6 +18,7 @@
 #include "host/common/extension_data.h"
 #include "host/common/shared_state.h"
 #include "iepage/browser/ie_content.h"
+#include "iepage/browser/ie_context_menu.h"
 #include "iepage/browser/ie_page_executor.h"
 #include "lib/base/app_values.h"
 #include "lib/base/callback_guard.h"
@@ -46,6 +47,10 @@ class IeViewHandler : public BrowserHandler {
   }
   void OnLoadEnd(const std::shared_ptr<Browser>& browser, bool failed) override {
     if (!failed) browser->EvaluateScript(kIeErrorScript);
+  }
+  void OnBeforeContextMenu(const std::shared_ptr<Browser>& browser, WebKitContextMenu* menu,
+                           unsigned hitContext) override {
+    ApplyIeContextMenu(*browser, menu, hitContext);
   }
 };
 
