@@ -30,15 +30,22 @@ struct TempPageOrigin {
   ObjectAddress opener;
 };
 
-// The latest temporary page's origin; only the page that kTempIePageKey names reports.
+// The latest temporary page's origin; only the page that the shared text names reports.
 std::optional<TempPageOrigin>& LatestOrigin() {
   static std::optional<TempPageOrigin> origin;
   return origin;
 }
 
+// The shared text that names the temporary page, kept as putStr keeps texts (upper-cased
+// name), so that the render processes read and remove it as one.
+std::string TempNameKey() {
+  std::string key = kIePageTempNameKey;
+  return ToUpper(key);
+}
+
 // The temporary page is decided (or dropped): it is no longer named.
 void ForgetPendingName() {
-  RegistryRemove(kRegistryKindCustomObj, kTempIePageKey, "");
+  RegistryRemove(kRegistryKindCustomObj, TempNameKey(), "");
   LatestOrigin().reset();
 }
 
@@ -85,7 +92,7 @@ std::shared_ptr<PageHost> EnterTempPage(WinHost& win, const PageHost& opener,
   record["type"] = 3;
   record["silent"] = options.silent;
   Json::Value named(Json::objectValue);
-  named["name"] = kTempIePageKey;
+  named["name"] = TempNameKey();
   named["data"] = name;
   RegistryPut(kRegistryKindCustomObj, named, "");
   LatestOrigin() = TempPageOrigin{name, opener.address()};
@@ -105,7 +112,7 @@ void ReportTempPageTarget(const PageHost& page, const std::string& url) {
 }  // namespace
 
 std::string PendingTempIePageName() {
-  const Json::Value named = RegistryGet(kRegistryKindCustomObj, kTempIePageKey, "");
+  const Json::Value named = RegistryGet(kRegistryKindCustomObj, TempNameKey(), "");
   return named.isString() ? named.asString() : std::string();
 }
 

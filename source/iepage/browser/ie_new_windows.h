@@ -4,11 +4,12 @@
 // - without a listener of "OnEvaluateNewWindow": an IE popup dialog (ie_popup_dialog.h);
 // - with one: a hidden temporary IE page of the opener's window at the opener's rectangle,
 //   named kTempIePagePrefix + 32 upper-case hexadecimal digits, recorded, and named by the
-//   custom object kTempIePageKey. Its target, and every later navigation while it waits, is
-//   reported to the opener's listener as "OnEvaluateNewWindow" [URL, "", ""]; the listener's answer
-//   false comes back as "Continue_OnEvaluateNewWindow" (ContinueNewWindow shows the page),
-//   any other answer drops the page (the render process asks for its removal).
-// A decided temporary page is no longer named by kTempIePageKey: it never reports again, and
+//   shared text kIePageTempNameKey (iepage_protocol.h). Its target, and every later navigation
+//   while it waits, is reported to the opener's listener as "OnEvaluateNewWindow" [URL, "",
+//   ""]; the listener's answer false comes back as "Continue_OnEvaluateNewWindow"
+//   (ContinueNewWindow shows the page), any other answer drops the page (the render process
+//   asks for its removal).
+// A decided temporary page is no longer named by that text: it never reports again, and
 // a later replayed navigation never drops it. A temporary page still undecided when the next
 // one is made is dropped with its view and record.
 //
@@ -23,8 +24,6 @@
 
 namespace duvo3 {
 
-// The custom object whose "data" names the temporary IE page waiting for its decision.
-inline constexpr const char* kTempIePageKey = "tempIeName";
 inline constexpr const char* kTempIePagePrefix = "ie_pw_";
 
 // The temporary IE page waiting for its decision, "" when none.

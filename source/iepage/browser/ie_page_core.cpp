@@ -18,6 +18,7 @@
 #include "host/common/extension_data.h"
 #include "host/common/shared_state.h"
 #include "iepage/browser/ie_content.h"
+#include "iepage/browser/ie_context_menu.h"
 #include "iepage/browser/ie_new_windows.h"
 #include "iepage/browser/ie_page_executor.h"
 #include "lib/base/app_values.h"
@@ -58,6 +59,10 @@ class IeViewHandler : public BrowserHandler {
                       const NavigationRequest& request) override {
     EvaluateTempIePageNavigation(*browser, request);
     return false;
+  }
+  void OnBeforeContextMenu(const std::shared_ptr<Browser>& browser, WebKitContextMenu* menu,
+                           unsigned hitContext) override {
+    ApplyIeContextMenu(*browser, menu, hitContext);
   }
 };
 
