@@ -68,8 +68,7 @@ std::string NewTempPageName() {
 // The temporary page for the opener's new window: hidden at the opener's rectangle in the
 // opener's window, anchored on all four sides, silent as the opener, with the record keys of
 // a temporary page.
-std::shared_ptr<PageHost> EnterTempPage(WinHost& win, const PageHost& opener,
-                                        const std::shared_ptr<Browser>& popup) {
+void EnterTempPage(WinHost& win, const PageHost& opener, const std::shared_ptr<Browser>& popup) {
   const PageOptions& from = opener.options();
   PageOptions options;
   options.type = 3;
@@ -96,10 +95,11 @@ std::shared_ptr<PageHost> EnterTempPage(WinHost& win, const PageHost& opener,
   named["data"] = name;
   RegistryPut(kRegistryKindCustomObj, named, "");
   LatestOrigin() = TempPageOrigin{name, opener.address()};
-  return EnterIePage(win, name, std::move(record), options, popup);
+  EnterIePage(win, name, std::move(record), options, popup);
 }
 
-// The temporary page waiting for its decision asks for `url`: the opener's listener is told.
+// The temporary page waiting for its decision navigates to `url`: the opener's listener is
+// told.
 void ReportTempPageTarget(const PageHost& page, const std::string& url) {
   if (!LatestOrigin() || page.name() != LatestOrigin()->pageName ||
       page.name() != PendingTempIePageName()) {
@@ -128,8 +128,7 @@ std::shared_ptr<PageHost> IePageOfBrowser(int browserId) {
 
 bool AllowIeNewWindow(const Browser& opener) { return IePageOfBrowser(opener.id()) != nullptr; }
 
-void PlaceIeNewWindow(const Browser& opener, const std::shared_ptr<Browser>& popup,
-                      const PopupRequest& request) {
+void PlaceIeNewWindow(const Browser& opener, const std::shared_ptr<Browser>& popup) {
   std::shared_ptr<PageHost> page = IePageOfBrowser(opener.id());
   if (!page || !popup) return;
   std::shared_ptr<WinHost> win = FindWin(page->winName());
@@ -138,13 +137,11 @@ void PlaceIeNewWindow(const Browser& opener, const std::shared_ptr<Browser>& pop
     return;
   }
   DropPendingTempPage();
-  // The engine's first navigation of a new window is the one its creation was asked for; no
-  // navigation decision of the new view comes for it.
-  ReportTempPageTarget(*EnterTempPage(*win, *page, popup), request.url);
+  EnterTempPage(*win, *page, popup);
 }
 
 void EvaluateTempIePageNavigation(const Browser& browser, const NavigationRequest& request) {
-  // A server's redirect is the same new window, already reported.
+  // A server's redirect is the same navigation, already reported.
   if (request.redirect) return;
   if (std::shared_ptr<PageHost> page = IePageOfBrowser(browser.id())) {
     ReportTempPageTarget(*page, request.url);

@@ -4,8 +4,8 @@
 // - without a listener of "OnEvaluateNewWindow": an IE popup dialog (ie_popup_dialog.h);
 // - with one: a hidden temporary IE page of the opener's window at the opener's rectangle,
 //   named kTempIePagePrefix + 32 upper-case hexadecimal digits, recorded, and named by the
-//   shared text kIePageTempNameKey (iepage_protocol.h). Its target, and every later navigation
-//   while it waits, is reported to the opener's listener as "OnEvaluateNewWindow" [URL, "",
+//   shared text kIePageTempNameKey (iepage_protocol.h). Every navigation of it while it waits,
+//   its target first, is reported to the opener's listener as "OnEvaluateNewWindow" [URL, "",
 //   ""]; the listener's answer false comes back as "Continue_OnEvaluateNewWindow"
 //   (ContinueNewWindow shows the page), any other answer drops the page (the render process
 //   asks for its removal).
@@ -37,16 +37,15 @@ std::shared_ptr<PageHost> IePageOfBrowser(int browserId);
 // gets null.
 bool AllowIeNewWindow(const Browser& opener);
 
-// The engine made `popup` for the request of the IE view `opener` (after AllowIeNewWindow):
+// The engine made `popup` for a new window of the IE view `opener` (after AllowIeNewWindow):
 // it becomes a popup dialog or, while the opener IE page has a listener of
-// "OnEvaluateNewWindow", the temporary IE page, whose target (the request's URL) is reported;
-// the temporary page still undecided is dropped first.
-void PlaceIeNewWindow(const Browser& opener, const std::shared_ptr<Browser>& popup,
-                      const PopupRequest& request);
+// "OnEvaluateNewWindow", the temporary IE page; the temporary page still undecided is dropped
+// first.
+void PlaceIeNewWindow(const Browser& opener, const std::shared_ptr<Browser>& popup);
 
-// A later navigation of an IE view: when the view is the temporary page still waiting for its
-// decision, its URL goes to the opener's listener of "OnEvaluateNewWindow". The navigation goes
-// on.
+// A navigation of an IE view: when the view is the temporary page waiting for its decision,
+// its URL goes to the opener's listener of "OnEvaluateNewWindow". The navigation goes on. The
+// first navigation of a new window's view is the one its creation asked for.
 void EvaluateTempIePageNavigation(const Browser& browser, const NavigationRequest& request);
 
 // The opener's listener accepted the new window of `url`: the temporary page waiting for its

@@ -52,8 +52,8 @@ class IeViewHandler : public BrowserHandler {
     return !AllowIeNewWindow(*browser);
   }
   void OnPopupCreated(const std::shared_ptr<Browser>& opener, const std::shared_ptr<Browser>& popup,
-                      const PopupRequest& request) override {
-    PlaceIeNewWindow(*opener, popup, request);
+                      const PopupRequest&) override {
+    PlaceIeNewWindow(*opener, popup);
   }
   bool OnBeforeBrowse(const std::shared_ptr<Browser>& browser,
                       const NavigationRequest& request) override {

@@ -36,9 +36,10 @@ namespace {
 // Far above the ids of the views that the tests make.
 constexpr int kSender = 9044;
 constexpr std::uint64_t kFrame = 7;
-// Nothing answers there: the navigation is asked for and then fails, which is all it takes.
-constexpr const char* kTarget = "http://127.0.0.1:9/new.html";
-constexpr const char* kSecondTarget = "http://127.0.0.1:9/second.html";
+// Nothing answers there (a port the engine does not refuse): the navigation is asked for and
+// then fails, which is all it takes.
+constexpr const char* kTarget = "http://127.0.0.1:59317/new.html";
+constexpr const char* kSecondTarget = "http://127.0.0.1:59317/second.html";
 
 std::string TitleOf(const Browser& browser) {
   const char* title = webkit_web_view_get_title(browser.view());
