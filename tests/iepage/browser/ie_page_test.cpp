@@ -436,6 +436,52 @@ TEST_F(IePageEventsTest, NavigationErrorsReportTheStatusOrTheInternetErrorCode) 
   EXPECT_EQ(NextEvent().second, Items({kIeCannotConnect, other, true}));
   EXPECT_TRUE(posts_.posted.empty());
 }
+// Titles and the document's close request are reported; the view stays. A listener whose
+// view has gone is sent nothing.
+TEST_F(IePageEventsTest, TitlesAndCloseRequestsGoToALiveListener) {
+  server_.Serve("/titled.html", 200, "text/html", "<title>first</title>");
+  Listen(kIePageEventTitleChange);
+  Listen(kIePageEventWindowClosing);
+  Show(server_.Url("/titled.html"));
+  EXPECT_EQ(NextEvent(), std::make_pair(std::string(kIePageEventTitleChange), Items({"first"})));
+  Run(listener_, kIePageExecuteJavaScriptMessage, "iep", {"document.title = 'second'; window.close()"});
+  EXPECT_EQ(NextEvent(), std::make_pair(std::string(kIePageEventTitleChange), Items({"second"})));
+  EXPECT_EQ(NextEvent(), std::make_pair(std::string(kIePageEventWindowClosing), Items({false})));
+  EXPECT_FALSE(page_->browser()->closed());
+
+  listenerView_->Destroy();
+  Run(listener_, kIePageExecuteJavaScriptMessage, "iep", {"document.title = 'third'"});
+  EXPECT_TRUE(RunLong([&] { return Title() == "third"; })) << Title();
+  EXPECT_TRUE(posts_.posted.empty());
+}
+
+// The answer to a new window shows its URL in the IE page it names (none when the window has no
+// such page) and drops the temporary new-window page, which itself never replays.
+TEST_F(IePageEventsTest, ANewWindowsAnswerNavigatesTheNamedPageAndDropsTheTemporaryOne) {
+  server_.Serve("/new.html", 200, "text/html", "<title>new</title>");
+  const std::string url = server_.Url("/new.html");
+  std::shared_ptr<PageHost> second = MakeIePage(*win_, "second", PageOptionsAt(0, 0, 50, 50, ""));
+  ASSERT_TRUE(second && MakeIePage(*win_, "ie_pw_1", PageOptionsAt(0, 0, 50, 50, "")));
+  Json::Value temp(Json::objectValue);
+  temp["name"] = "tempIeName";
+  temp["data"] = "ie_pw_1";
+  RegistryPut(kRegistryKindCustomObj, temp);
+  Listen(kIePageEventNewWindow2);
+
+  Answer(kIePageEventNewWindow2, {url, "missing"});
+  Answer(kIePageEventNewWindow2, {url, "ie_pw_1"});
+  EXPECT_TRUE(FindIePage("w1", "ie_pw_1"));
+  Answer(kIePageEventNewWindow2, {url, "second"});
+  EXPECT_EQ(FindIePage("w1", "ie_pw_1"), nullptr);
+  EXPECT_TRUE(IeRecord("w1", "ie_pw_1").isNull());
+  const auto title = [&] {
+    const char* text = webkit_web_view_get_title(second->browser()->view());
+    return std::string(text != nullptr ? text : "");
+  };
+  EXPECT_TRUE(RunLong([&] { return title() == "new"; })) << title();
+  EXPECT_EQ(server_.Count("/new.html"), 1);
+}
+
 // The URLs of the downloads the IE views' context starts; each is cancelled at once, so that
 // nothing is written.
 struct StartedDownloads {
