@@ -96,7 +96,8 @@ void ContinueNavigateError(PageHost& page, const ObjectMessage& message) {
 
 constexpr ContinueRow kContinueRows[] = {
     {kEventGetIEDownload, false, ContinueDownload},
-    // The new window's evaluation is answered here, before the answers below.
+    // The answer to a new window's evaluation ("OnEvaluateNewWindow", the new-window handling)
+    // belongs here, before the answers below.
     {kIePageEventNewWindow2, true, ContinueNewWindow2},
     {kIePageEventBeforeNavigate2, true, ContinueBeforeNavigate},
     {kIePageEventNavigateError, true, ContinueNavigateError},
