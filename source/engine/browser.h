@@ -39,9 +39,6 @@ struct NavigationRequest {
   // The engine's UI side names no frame: the main frame's navigations are the ones reported.
   bool mainFrame = true;
   std::string frameId;
-  // The name of the frame the navigation targets (a link's or form's target), as the page
-  // wrote it; empty when it names none.
-  std::string targetFrame;
 };
 
 // An HTTP header as the engine has it: its name and value, in the order received.

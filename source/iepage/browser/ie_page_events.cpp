@@ -208,11 +208,6 @@ void DropTempIePage(const std::string& winName, const std::string& temp) {
   RegistryRemove(kRegistryKindIePage, temp, winName);
 }
 
-// Names a frame other than the one navigating.
-bool NamesTargetFrame(const std::string& target) {
-  return !target.empty() && target != "_self" && target != "_top" && target != "_parent";
-}
-
 }  // namespace
 
 std::string TempIePageName() {
@@ -234,7 +229,7 @@ bool IeHoldNavigation(const std::shared_ptr<Browser>& browser, const NavigationR
   std::shared_ptr<PageHost> page = IePageOf(*browser);
   if (!page) return false;
   IeViewEvents& events = EventsOf(*browser);
-  if (events.marks.PassNavigation(request.url) || NamesTargetFrame(request.targetFrame)) return false;
+  if (events.marks.PassNavigation(request.url)) return false;
   if (!SendIeEvent(*page, kIePageEventBeforeNavigate2, EventItems({request.url, true}))) return false;
   events.Keep(kIePageEventBeforeNavigate2, hold);
   return true;
