@@ -282,7 +282,7 @@ class BrowserHandler {
     return false;
   }
   // The main frame's main resource answered: true when the host holds the response and decides
-  // later through `hold`; false leaves it to the engine (shown, saved when it is an attachment).
+  // later through `hold`; false leaves it to the engine's own rule (PolicyHold::Default).
   virtual bool HoldResponse(const std::shared_ptr<Browser>& browser, const ResponseInfo& response,
                             const std::shared_ptr<PolicyHold>& hold) {
     return false;
