@@ -13,6 +13,7 @@
 #include "host/common/protocol/iepage_protocol.h"
 #include "host/common/shared_state.h"
 #include "iepage/browser/ie_page_core.h"
+#include "iepage/browser/ie_page_events.h"
 #include "iepage/browser/ie_popup_dialog.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
@@ -27,7 +28,8 @@ namespace {
 // hears of its navigations.
 struct TempPageOrigin {
   std::string pageName;
-  ObjectAddress opener;
+  std::string openerName;
+  std::string winName;
 };
 
 // The latest temporary page's origin; only the page that the shared text names reports.
@@ -36,23 +38,16 @@ std::optional<TempPageOrigin>& LatestOrigin() {
   return origin;
 }
 
-// The shared text that names the temporary page, kept as putStr keeps texts (upper-cased
-// name), so that the render processes read and remove it as one.
-std::string TempNameKey() {
-  std::string key = kIePageTempNameKey;
-  return ToUpper(key);
-}
-
 // The temporary page is decided (or dropped): it is no longer named.
 void ForgetPendingName() {
-  RegistryRemove(kRegistryKindCustomObj, TempNameKey(), "");
+  RegistryRemove(kRegistryKindCustomObj, TempIePageKey(), "");
   LatestOrigin().reset();
 }
 
 // Drops the temporary page still waiting for its decision, with its view and record, wherever
 // its window is.
 void DropPendingTempPage() {
-  const std::string pending = PendingTempIePageName();
+  const std::string pending = TempIePageName();
   if (pending.empty()) return;
   for (const auto& [winName, win] : BrowserWinObjects()) {
     if (win && win->iePages().count(pending) != 0) RemoveIePageObject(*win, pending);
@@ -91,10 +86,10 @@ void EnterTempPage(WinHost& win, const PageHost& opener, const std::shared_ptr<B
   record["type"] = 3;
   record["silent"] = options.silent;
   Json::Value named(Json::objectValue);
-  named["name"] = TempNameKey();
+  named["name"] = TempIePageKey();
   named["data"] = name;
   RegistryPut(kRegistryKindCustomObj, named, "");
-  LatestOrigin() = TempPageOrigin{name, opener.address()};
+  LatestOrigin() = TempPageOrigin{name, opener.name(), win.name()};
   EnterIePage(win, name, std::move(record), options, popup);
 }
 
@@ -102,37 +97,24 @@ void EnterTempPage(WinHost& win, const PageHost& opener, const std::shared_ptr<B
 // told.
 void ReportTempPageTarget(const PageHost& page, const std::string& url) {
   if (!LatestOrigin() || page.name() != LatestOrigin()->pageName ||
-      page.name() != PendingTempIePageName()) {
+      page.name() != TempIePageName()) {
     return;
   }
-  EventSender(Listeners())
-      .Send(LatestOrigin()->opener, kIePageEventEvaluateNewWindow, EventItems({url, "", ""}));
+  if (std::shared_ptr<PageHost> opener =
+          FindIePage(LatestOrigin()->winName, LatestOrigin()->openerName)) {
+    SendIeEvent(*opener, kIePageEventEvaluateNewWindow, EventItems({url, "", ""}));
+  }
 }
 
 }  // namespace
 
-std::string PendingTempIePageName() {
-  const Json::Value named = RegistryGet(kRegistryKindCustomObj, TempNameKey(), "");
-  return named.isString() ? named.asString() : std::string();
-}
-
-std::shared_ptr<PageHost> IePageOfBrowser(int browserId) {
-  for (const auto& [winName, win] : BrowserWinObjects()) {
-    if (!win) continue;
-    for (const auto& [name, page] : win->iePages()) {
-      if (page && page->browser() && page->browser()->id() == browserId) return page;
-    }
-  }
-  return nullptr;
-}
-
-bool AllowIeNewWindow(const Browser& opener) { return IePageOfBrowser(opener.id()) != nullptr; }
+bool AllowIeNewWindow(const Browser& opener) { return IePageOf(opener) != nullptr; }
 
 void PlaceIeNewWindow(const Browser& opener, const std::shared_ptr<Browser>& popup) {
-  std::shared_ptr<PageHost> page = IePageOfBrowser(opener.id());
+  std::shared_ptr<PageHost> page = IePageOf(opener);
   if (!page || !popup) return;
   std::shared_ptr<WinHost> win = FindWin(page->winName());
-  if (!EventSender(Listeners()).Listens(page->address(), kIePageEventEvaluateNewWindow) || !win) {
+  if (!PageListens(*page, kIePageEventEvaluateNewWindow) || !win) {
     OpenIePopupDialog(popup);
     return;
   }
@@ -143,13 +125,13 @@ void PlaceIeNewWindow(const Browser& opener, const std::shared_ptr<Browser>& pop
 void EvaluateTempIePageNavigation(const Browser& browser, const NavigationRequest& request) {
   // A server's redirect is the same navigation, already reported.
   if (request.redirect) return;
-  if (std::shared_ptr<PageHost> page = IePageOfBrowser(browser.id())) {
+  if (std::shared_ptr<PageHost> page = IePageOf(browser)) {
     ReportTempPageTarget(*page, request.url);
   }
 }
 
 void ContinueNewWindow(PageHost& opener, const std::string& url) {
-  const std::string temp = PendingTempIePageName();
+  const std::string temp = TempIePageName();
   std::shared_ptr<PageHost> page = temp.empty() ? nullptr : FindIePage(opener.winName(), temp);
   if (!page) return;
   ForgetPendingName();
@@ -157,9 +139,8 @@ void ContinueNewWindow(PageHost& opener, const std::string& url) {
   page->options().visible = true;
   page->options().enabled = true;
   if (win) MountPageView(*win, *page);
-  EventSender(Listeners())
-      .Send(opener.address(), kIePageEventNewWindow2,
-            EventItems({url, temp.substr(std::string(kTempIePagePrefix).size())}));
+  SendIeEvent(opener, kIePageEventNewWindow2,
+              EventItems({url, temp.substr(std::string(kTempIePagePrefix).size())}));
 }
 
 }  // namespace duvo3

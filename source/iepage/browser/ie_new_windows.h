@@ -4,7 +4,7 @@
 // - without a listener of "OnEvaluateNewWindow": an IE popup dialog (ie_popup_dialog.h);
 // - with one: a hidden temporary IE page of the opener's window at the opener's rectangle,
 //   named kTempIePagePrefix + 32 upper-case hexadecimal digits, recorded, and named by the
-//   shared text kIePageTempNameKey (iepage_protocol.h). Every navigation of it while it waits,
+//   shared text TempIePageKey (ie_page_events.h). Every navigation of it while it waits,
 //   its target first, is reported to the opener's listener as "OnEvaluateNewWindow" [URL, "",
 //   ""]; the listener's answer false comes back as "Continue_OnEvaluateNewWindow"
 //   (ContinueNewWindow shows the page), any other answer drops the page (the render process
@@ -25,12 +25,6 @@
 namespace duvo3 {
 
 inline constexpr const char* kTempIePagePrefix = "ie_pw_";
-
-// The temporary IE page waiting for its decision, "" when none.
-std::string PendingTempIePageName();
-
-// The IE page whose own view this browser is, in whatever window; null for any other browser.
-std::shared_ptr<PageHost> IePageOfBrowser(int browserId);
 
 // Whether the engine may make a view for a new window of the IE view `opener`: false when the
 // opener is no IE page of a live window (its window has gone), so the opener's window.open

@@ -22,6 +22,7 @@
 #include "host/common/shared_state.h"
 #include "iepage/browser/ie_new_windows.h"
 #include "iepage/browser/ie_page_core.h"
+#include "iepage/browser/ie_page_events.h"
 #include "iepage/browser/ie_page_executor.h"
 #include "iepage/browser/ie_popup_dialog.h"
 #include "lib/base/app_values.h"
@@ -73,10 +74,19 @@ class IeNewWindowsTest : public WindowViewsTest {
     OpenSharedState(kSender);
     InstallIePageOperations();
     posts_.Catch();
+    // The listeners' page: a live view, as events go only to listeners whose view lives.
+    listenerView_ = Browser::Create(BrowserOptions{}, *client_);
+    ASSERT_TRUE(listenerView_);
   }
   void TearDown() override {
     for (const auto& [dialog, browser] : Dialogs()) gtk_widget_destroy(GTK_WIDGET(dialog));
+    listenerView_->Destroy();
     WindowViewsTest::TearDown();
+  }
+
+  // The listeners' page registers `event` of the IE page from its frame `frame`.
+  void Listen(const PageHost& page, const char* event, std::uint64_t frame = kFrame) {
+    Listeners().Set(page.address(), event, listenerView_->id(), frame);
   }
 
   // An IE page at 10, 20 (120 x 80) of the window whose document has loaded.
@@ -148,6 +158,7 @@ class IeNewWindowsTest : public WindowViewsTest {
   }
 
   PostedEvents posts_;
+  std::shared_ptr<Browser> listenerView_;
 };
 
 // Without a listener the opener's window.open gets a window shown in a dialog of its own: a
@@ -169,7 +180,7 @@ TEST_F(IeNewWindowsTest, WithoutAListenerANewWindowIsAPopupDialog) {
   EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(dialog)));
   EXPECT_EQ(win.iePages().size(), 1u);
   EXPECT_EQ(RegistryGet(kRegistryKindWin, "w1")["iePageMap"].size(), 1u);
-  EXPECT_EQ(PendingTempIePageName(), "");
+  EXPECT_EQ(TempIePageName(), "");
   EXPECT_TRUE(TakeEvents().empty());
 
   first->LoadContent("<title>dialog</title>", "", kTarget);
@@ -196,7 +207,7 @@ TEST_F(IeNewWindowsTest, WithAListenerANewWindowIsAHiddenTemporaryPageReportedOn
   std::shared_ptr<PageHost> opener = Opener(win);
   ASSERT_TRUE(opener);
   opener->options().silent = false;
-  Listeners().Set(opener->address(), kIePageEventEvaluateNewWindow, kSender, kFrame);
+  Listen(*opener, kIePageEventEvaluateNewWindow);
 
   EXPECT_EQ(Open(*opener->browser(), kTarget), "window");
   EXPECT_TRUE(Dialogs().empty());
@@ -204,7 +215,7 @@ TEST_F(IeNewWindowsTest, WithAListenerANewWindowIsAHiddenTemporaryPageReportedOn
   ASSERT_EQ(temp.size(), 1u);
   const std::string name = temp[0]->name();
   EXPECT_TRUE(std::regex_match(name, std::regex("^ie_pw_[0-9A-F]{32}$"))) << name;
-  EXPECT_EQ(PendingTempIePageName(), name);
+  EXPECT_EQ(TempIePageName(), name);
   EXPECT_FALSE(gtk_widget_get_visible(temp[0]->browser()->widget()));
   EXPECT_EQ(OverlayChildBand(temp[0]->browser()->widget()), OverlayChildBand(opener->browser()->widget()));
 
@@ -225,7 +236,7 @@ TEST_F(IeNewWindowsTest, WithAListenerANewWindowIsAHiddenTemporaryPageReportedOn
   std::vector<Event> events = TakeEvents();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].name, "Callback_OnEvaluateNewWindow");
-  EXPECT_EQ(events[0].browserId, kSender);
+  EXPECT_EQ(events[0].browserId, listenerView_->id());
   EXPECT_EQ(events[0].frameId, kFrame);
   EXPECT_EQ(events[0].address, AddressOf("opener", "w1"));
   EXPECT_EQ(events[0].items, ParseJsonText(std::string("[\"") + kTarget + "\",\"\",\"\"]"));
@@ -236,7 +247,7 @@ TEST_F(IeNewWindowsTest, WithAListenerANewWindowIsAHiddenTemporaryPageReportedOn
   temp = TempPages(win);
   ASSERT_EQ(temp.size(), 1u);
   EXPECT_NE(temp[0]->name(), name);
-  EXPECT_EQ(PendingTempIePageName(), temp[0]->name());
+  EXPECT_EQ(TempIePageName(), temp[0]->name());
   EXPECT_TRUE(superseded->closed());
   EXPECT_TRUE(RegistryGet(kRegistryKindIePage, name, "w1").isNull());
   ASSERT_TRUE(RunLong([&] { return !posts_.posted.empty(); }));
@@ -252,8 +263,8 @@ TEST_F(IeNewWindowsTest, AcceptanceShowsThePageOnceTheOpenerStillListens) {
   WinHost& win = MakeWin("w1", kFramed);
   std::shared_ptr<PageHost> opener = Opener(win);
   ASSERT_TRUE(opener);
-  Listeners().Set(opener->address(), kIePageEventEvaluateNewWindow, kSender, kFrame);
-  Listeners().Set(opener->address(), kIePageEventNewWindow2, kSender, kFrame + 1);
+  Listen(*opener, kIePageEventEvaluateNewWindow);
+  Listen(*opener, kIePageEventNewWindow2, kFrame + 1);
   EXPECT_EQ(Open(*opener->browser(), kTarget), "window");
   std::vector<std::shared_ptr<PageHost>> temp = TempPages(win);
   ASSERT_EQ(temp.size(), 1u);
@@ -264,14 +275,14 @@ TEST_F(IeNewWindowsTest, AcceptanceShowsThePageOnceTheOpenerStillListens) {
   Listeners().Remove(opener->address(), kIePageEventEvaluateNewWindow);
   Continue("opener", kTarget);
   EXPECT_FALSE(gtk_widget_get_visible(page->browser()->widget()));
-  EXPECT_EQ(PendingTempIePageName(), page->name());
+  EXPECT_EQ(TempIePageName(), page->name());
   EXPECT_TRUE(TakeEvents().empty());
 
-  Listeners().Set(opener->address(), kIePageEventEvaluateNewWindow, kSender, kFrame);
+  Listen(*opener, kIePageEventEvaluateNewWindow);
   Continue("opener", kTarget);
   EXPECT_TRUE(gtk_widget_get_visible(page->browser()->widget()));
   EXPECT_TRUE(RunUntil([&] { return DrawnBand(*page) == DrawnBand(*opener); }));
-  EXPECT_EQ(PendingTempIePageName(), "");
+  EXPECT_EQ(TempIePageName(), "");
   std::vector<Event> events = TakeEvents();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].name, "Callback_OnNewWindow2");
@@ -296,11 +307,11 @@ TEST_F(IeNewWindowsTest, AViewWhoseWindowWentGetsNoNewWindow) {
   WinHost& win = MakeWin("w1", kFramed);
   std::shared_ptr<PageHost> opener = Opener(win);
   ASSERT_TRUE(opener);
-  Listeners().Set(opener->address(), kIePageEventEvaluateNewWindow, kSender, kFrame);
+  Listen(*opener, kIePageEventEvaluateNewWindow);
   win.iePages().clear();
   EXPECT_EQ(Open(*opener->browser(), kTarget), "null");
   EXPECT_TRUE(Dialogs().empty());
-  EXPECT_EQ(PendingTempIePageName(), "");
+  EXPECT_EQ(TempIePageName(), "");
   opener->browser()->Destroy();
 }
 
