@@ -19,6 +19,7 @@
 #include "host/common/shared_state.h"
 #include "iepage/browser/ie_content.h"
 #include "iepage/browser/ie_context_menu.h"
+#include "iepage/browser/ie_page_events.h"
 #include "iepage/browser/ie_page_executor.h"
 #include "lib/base/app_values.h"
 #include "lib/base/callback_guard.h"
@@ -32,12 +33,38 @@ namespace {
 
 // What an IE view does at the steps of its life. Its document's messages (window.external)
 // go to the host's router; each completed navigation runs the error script; a close request
-// of its document keeps the view (the IE page ends with its removal or its window).
+// of its document keeps the view (the IE page ends with its removal or its window). What
+// happens in the view becomes the IE page's events (ie_page_events.h).
 class IeViewHandler : public BrowserHandler {
  public:
   void OnAfterCreated(const std::shared_ptr<Browser>&) override {}
-  bool DoClose(const std::shared_ptr<Browser>&) override { return true; }
-  void OnBeforeClose(const std::shared_ptr<Browser>&) override {}
+  bool DoClose(const std::shared_ptr<Browser>& browser) override {
+    IeWindowClosing(browser);
+    return true;
+  }
+  void OnBeforeClose(const std::shared_ptr<Browser>& browser) override { IeViewGone(browser); }
+  bool HoldNavigation(const std::shared_ptr<Browser>& browser, const NavigationRequest& request,
+                      const std::shared_ptr<PolicyHold>& hold) override {
+    return IeHoldNavigation(browser, request, hold);
+  }
+  bool HoldResponse(const std::shared_ptr<Browser>& browser, const ResponseInfo& response,
+                    const std::shared_ptr<PolicyHold>& hold) override {
+    return IeHoldResponse(browser, response, hold);
+  }
+  bool HideErrorPage(const std::shared_ptr<Browser>& browser, const LoadError& error,
+                     const std::string& failedUrl) override {
+    return IeHideErrorPage(browser, error, failedUrl);
+  }
+  void OnLoadStart(const std::shared_ptr<Browser>& browser, const std::string& url) override {
+    IeDocumentCommitted(browser, url);
+  }
+  void OnLoadComplete(const std::shared_ptr<Browser>& browser, const std::string& url,
+                      int) override {
+    IeDocumentCompleted(browser, url);
+  }
+  void OnTitleChange(const std::shared_ptr<Browser>& browser, const std::string& title) override {
+    IeTitleChanged(browser, title);
+  }
   void OnProcessMessageReceived(const std::shared_ptr<Browser>& browser,
                                 const ObjectMessage& message, bool fromRenderer) override {
     if (BrowserClientInstance()) {
