@@ -569,6 +569,11 @@ void PolicyHold::Download() { Decide(State::kDownloaded); }
 
 void PolicyHold::Default() {
   if (!pending()) return;
+  // The engine lets every navigation go; a response it decides by its type.
+  if (type_ != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    Use();
+    return;
+  }
   state_ = State::kUsed;
   // The view class's own handler of the signal is what the engine runs when no handler took
   // the decision.
@@ -580,6 +585,11 @@ void PolicyHold::Decide(State state) {
   state_ = state;
   switch (state) {
     case State::kUsed:
+      if (type_ == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        if (std::shared_ptr<Browser> browser = Browser::FromView(view_.get())) {
+          browser->loadStartUrl_ = url_;
+        }
+      }
       webkit_policy_decision_use(decision_.get());
       break;
     case State::kDownloaded:

@@ -476,6 +476,8 @@ class Browser : public std::enable_shared_from_this<Browser> {
  private:
   // The tab window places its tabs and makes them known as its own.
   friend class TabWindow;
+  // A held navigation that goes on is the view's latest start (loadStartUrl_).
+  friend class PolicyHold;
 
   Browser() = default;
   // Takes `view` over as a live browser of the handler: its signals are wired and

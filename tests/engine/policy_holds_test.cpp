@@ -111,7 +111,7 @@ TEST(PolicyHoldsTest, HeldDecisionsGoOnOnceOrAreIgnored) {
   EXPECT_EQ(server.Count("/held.html"), 1);
 
   // A held response tells its status and headers; ignored, the view keeps its page; a later
-  // one used shows the server's page without a second request.
+  // one left to the engine's default shows the server's page without a second request.
   browser->LoadUrl(server.Url("/gone.html"));
   ASSERT_TRUE(RunUntil([&] { return handler->responses.size() == 1; }, 10));
   EXPECT_EQ(handler->lastResponse.httpStatus, 410);
@@ -127,7 +127,8 @@ TEST(PolicyHoldsTest, HeldDecisionsGoOnOnceOrAreIgnored) {
   browser->LoadUrl(server.Url("/gone.html"));
   ASSERT_TRUE(RunUntil([&] { return handler->responses.size() == 2; }, 10));
   EXPECT_EQ(Title(*browser), "plain");
-  handler->responses.back()->Use();
+  handler->responses.back()->Default();
+  EXPECT_EQ(handler->responses.back()->state(), PolicyHold::State::kUsed);
   EXPECT_TRUE(RunUntil([&] { return Title(*browser) == "gone"; }, 10)) << Title(*browser);
   EXPECT_EQ(server.Count("/gone.html"), 2);
 

@@ -436,6 +436,28 @@ TEST_F(IePageEventsTest, NavigationErrorsReportTheStatusOrTheInternetErrorCode) 
   EXPECT_EQ(NextEvent().second, Items({kIeCannotConnect, other, true}));
   EXPECT_TRUE(posts_.posted.empty());
 }
+// A page with a frame completes once, with the page's URL; the frame's navigation is reported
+// before-navigate like the page's own and goes on by its answer.
+TEST_F(IePageEventsTest, AFramedPageCompletesOnce) {
+  server_.Serve("/framed.html", 200, "text/html", "<iframe src=/inner.html></iframe>");
+  server_.Serve("/inner.html", 200, "text/html", "inner");
+  server_.Serve("/next.html", 200, "text/html", "next");
+  Listen(kIePageEventBeforeNavigate2);
+  Listen(kIePageEventDocumentComplete);
+  Show(server_.Url("/framed.html"));
+  EXPECT_EQ(NextEvent().second, Items({server_.Url("/framed.html"), true}));
+  Answer(kIePageEventBeforeNavigate2, {server_.Url("/framed.html"), true});
+  EXPECT_EQ(NextEvent().second, Items({server_.Url("/inner.html"), true}));
+  Answer(kIePageEventBeforeNavigate2, {server_.Url("/inner.html"), true});
+  EXPECT_EQ(NextEvent(), std::make_pair(std::string(kIePageEventDocumentComplete),
+                                        Items({true, server_.Url("/framed.html")})));
+  EXPECT_EQ(server_.Count("/inner.html"), 1);
+  Run(listener_, kIePageRemoveListenerMessage, "iep", {kIePageEventBeforeNavigate2});
+  Show(server_.Url("/next.html"));
+  EXPECT_EQ(NextEvent(), std::make_pair(std::string(kIePageEventDocumentComplete),
+                                        Items({true, server_.Url("/next.html")})));
+}
+
 // Titles and the document's close request are reported; the view stays. A listener whose
 // view has gone is sent nothing.
 TEST_F(IePageEventsTest, TitlesAndCloseRequestsGoToALiveListener) {
