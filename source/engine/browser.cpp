@@ -130,7 +130,6 @@ NavigationRequest NavigationOf(WebKitNavigationAction* action) {
   for (auto& [name, value] : HeadersOf(webkit_uri_request_get_http_headers(request))) {
     navigation.headers.emplace(std::move(name), std::move(value));
   }
-  navigation.targetFrame = Text(webkit_navigation_action_get_frame_name(action));
   navigation.userGesture = webkit_navigation_action_is_user_gesture(action);
   navigation.redirect = webkit_navigation_action_is_redirect(action);
   navigation.transitionType = TransitionType(webkit_navigation_action_get_navigation_type(action));

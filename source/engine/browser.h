@@ -39,9 +39,6 @@ struct NavigationRequest {
   // The engine's UI side names no frame: the main frame's navigations are the ones reported.
   bool mainFrame = true;
   std::string frameId;
-  // The name of the frame the navigation targets (a link's or form's target), as the page
-  // wrote it; empty when it names none.
-  std::string targetFrame;
 };
 
 // An HTTP header as the engine has it: its name and value, in the order received.
@@ -285,7 +282,7 @@ class BrowserHandler {
     return false;
   }
   // The main frame's main resource answered: true when the host holds the response and decides
-  // later through `hold`; false leaves it to the engine (shown, saved when it is an attachment).
+  // later through `hold`; false leaves it to the engine's own rule (PolicyHold::Default).
   virtual bool HoldResponse(const std::shared_ptr<Browser>& browser, const ResponseInfo& response,
                             const std::shared_ptr<PolicyHold>& hold) {
     return false;

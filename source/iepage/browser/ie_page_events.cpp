@@ -74,9 +74,11 @@ struct IeViewEvents {
   }
 };
 
+// Kept past the process's end: a decision still held then is not the engine's business any
+// more (its views go first).
 std::map<int, IeViewEvents>& ViewEvents() {
-  static std::map<int, IeViewEvents> events;
-  return events;
+  static auto* events = new std::map<int, IeViewEvents>();
+  return *events;
 }
 
 IeViewEvents& EventsOf(const Browser& browser) { return ViewEvents()[browser.id()]; }
@@ -98,6 +100,10 @@ bool ListenerAlive(const Listener& listener) {
 
 bool PageListens(const PageHost& page, const std::string& event) {
   return ListenerAlive(Listeners().Find(page.address(), event));
+}
+
+bool AppListensForDownloads() {
+  return ListenerAlive(Listeners().Find(ObjectAddress::App(), kEventGetIEDownload));
 }
 
 // Posts the event to the page's listener; false when no live listener has it.
@@ -162,7 +168,7 @@ void OfferDownload(const FoundDownload& found, const std::shared_ptr<PolicyHold>
     hold->Ignore();
     return;
   }
-  if (ListenerAlive(Listeners().Find(ObjectAddress::App(), kEventGetIEDownload)) &&
+  if (AppListensForDownloads() &&
       AppEvents().OnGetIEDownload(found.pageName, found.winName, found.url, found.fileName,
                                   found.method, found.headers, cookie, "")) {
     return;
@@ -181,10 +187,7 @@ bool HoldDownload(PageHost& page, IeViewEvents& events, const ResponseInfo& resp
                       IeDownloadName(response.headers, LoadExtensionsByContentType()),
                       response.requestMethod == "POST" ? "POST" : "", HeaderText(response.requestHeaders)};
   if (found.fileName.empty()) return false;
-  if (!ListenerAlive(Listeners().Find(ObjectAddress::App(), kEventGetIEDownload)) &&
-      !PageListens(page, kEventGetIEDownload)) {
-    return false;
-  }
+  if (!AppListensForDownloads() && !PageListens(page, kEventGetIEDownload)) return false;
   events.Keep(kEventGetIEDownload, hold);
   // The decision stays held while the store reads the cookie.
   auto offer = [found, hold](const std::vector<EngineCookie>& cookies) {
@@ -208,11 +211,6 @@ void DropTempIePage(const std::string& winName, const std::string& temp) {
   RegistryRemove(kRegistryKindIePage, temp, winName);
 }
 
-// Names a frame other than the one navigating.
-bool NamesTargetFrame(const std::string& target) {
-  return !target.empty() && target != "_self" && target != "_top" && target != "_parent";
-}
-
 }  // namespace
 
 std::string TempIePageName() {
@@ -234,7 +232,7 @@ bool IeHoldNavigation(const std::shared_ptr<Browser>& browser, const NavigationR
   std::shared_ptr<PageHost> page = IePageOf(*browser);
   if (!page) return false;
   IeViewEvents& events = EventsOf(*browser);
-  if (events.marks.PassNavigation(request.url) || NamesTargetFrame(request.targetFrame)) return false;
+  if (events.marks.PassNavigation(request.url)) return false;
   if (!SendIeEvent(*page, kIePageEventBeforeNavigate2, EventItems({request.url, true}))) return false;
   events.Keep(kIePageEventBeforeNavigate2, hold);
   return true;

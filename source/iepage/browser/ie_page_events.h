@@ -4,8 +4,9 @@
 // completes them: a held navigation goes on as its original request, exactly once, and a held
 // download is saved.
 //
-//   OnBeforeNavigate2   [URL, true]       every navigation of the view's frames that names no
-//                                         target frame and is no server redirect; held
+//   OnBeforeNavigate2   [URL, true]       every navigation of the view's frames (the engine does
+//                                         not tell a target frame) that is no server redirect;
+//                                         held
 //   OnDocumentComplete  [true, URL]       once per document, when its main frame has loaded
 //   OnTitleChange       [title]           every title the document gets (not the empty one the
 //                                         engine gives while a load starts)

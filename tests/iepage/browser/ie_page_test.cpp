@@ -543,6 +543,8 @@ TEST_F(IePageEventsTest, ADownloadIsReportedWithItsNameAndSavedOnTheAnswer) {
   DetectIeDownloads(true);
   Listen(kIePageEventDocumentComplete);
   Listen(kEventGetIEDownload);
+  // Held, saved or ignored downloads are no navigation errors.
+  Listen(kIePageEventNavigateError);
   Show(server_.Url("/start.html"));
   ASSERT_EQ(NextEvent().first, kIePageEventDocumentComplete);
 
@@ -560,6 +562,7 @@ TEST_F(IePageEventsTest, ADownloadIsReportedWithItsNameAndSavedOnTheAnswer) {
   Answer(kEventGetIEDownload, {report});
   EXPECT_TRUE(RunLong([&] { return downloads.urls.size() == 1; }));
   EXPECT_EQ(server_.Count("/report"), 1);
+  EXPECT_TRUE(posts_.posted.empty());
 
   Listeners().Set(ObjectAddress::App(), kEventGetIEDownload, listener_, 0);
   Show(report);
@@ -568,11 +571,17 @@ TEST_F(IePageEventsTest, ADownloadIsReportedWithItsNameAndSavedOnTheAnswer) {
   EXPECT_EQ(posts_.posted.front().message.arguments[4], report);
   EXPECT_EQ(posts_.posted.front().message.arguments[5], "q3report.pdf");
   posts_.posted.clear();
+  // The application's answer needs no listener of the page's.
+  Run(listener_, kIePageRemoveListenerMessage, "iep", {kEventGetIEDownload});
+  Answer(kEventGetIEDownload, {report});
+  EXPECT_TRUE(RunLong([&] { return downloads.urls.size() == 2; }));
+  EXPECT_EQ(server_.Count("/report"), 2);
   Listeners().Remove(ObjectAddress::App(), kEventGetIEDownload);
 
   DetectIeDownloads(false);
+  Listen(kEventGetIEDownload);
   Show(report);
-  EXPECT_TRUE(RunLong([&] { return downloads.urls.size() == 2; }));
+  EXPECT_TRUE(RunLong([&] { return downloads.urls.size() == 3; }));
   EXPECT_TRUE(posts_.posted.empty());
 }
 
