@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "iepage/browser/ie_context_menu.h"
+#include "iepage/browser/ie_menu_checks.h"
 #include "lib/base/text.h"
 
 namespace duvo3::testing {
@@ -113,18 +114,9 @@ TEST(IeContextMenuTest, TheEnginesMenuLosesTheItemsInPlace) {
        {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD, WEBKIT_CONTEXT_MENU_ACTION_RELOAD}},
   };
   for (const Case& c : cases) {
-    WebKitContextMenu* menu = webkit_context_menu_new();
-    for (WebKitContextMenuAction action :
-         {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD, WEBKIT_CONTEXT_MENU_ACTION_RELOAD}) {
-      webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action(action));
-    }
-    ApplyIeMenuOptions(menu, c.hit, c.options);
-    std::vector<WebKitContextMenuAction> left;
-    for (GList* node = webkit_context_menu_get_items(menu); node != nullptr; node = node->next) {
-      left.push_back(webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(node->data)));
-    }
-    EXPECT_EQ(left, c.left) << c.hit;
-    g_object_unref(menu);
+    GRef<WebKitContextMenu> menu = BackForwardReloadMenu();
+    ApplyIeMenuOptions(menu.get(), c.hit, c.options);
+    EXPECT_EQ(MenuActions(menu.get()), c.left) << c.hit;
   }
 }
 
