@@ -149,12 +149,14 @@ class IeNewWindowsTest : public WindowViewsTest {
     return pages;
   }
 
-  static void Continue(const std::string& page, const std::string& url) {
-    ObjectMessage message =
-        ObjectMessage::ForIePage(ContinueMessageName(kIePageEventEvaluateNewWindow), false,
-                                 page, "w1");
-    for (const char* item : {url.c_str(), "", ""}) message.Add(item);
+  // The listener's answer to the IE page's `event`, with the event's items.
+  static void Answer(const char* event, const std::string& page, std::vector<Json::Value> items) {
+    ObjectMessage message = ObjectMessage::ForIePage(ContinueMessageName(event), false, page, "w1");
+    for (const Json::Value& item : items) message.Add(item);
     IePageExecutor().Execute(MessageSource{kSender, nullptr}, message);
+  }
+  static void Continue(const std::string& page, const std::string& url) {
+    Answer(kIePageEventEvaluateNewWindow, page, {url, "", ""});
   }
 
   PostedEvents posts_;
@@ -300,6 +302,14 @@ TEST_F(IeNewWindowsTest, AcceptanceShowsThePageOnceTheOpenerStillListens) {
       << DrawnBand(*page).width;
   Continue("opener", kTarget);
   EXPECT_TRUE(TakeEvents().empty());
+
+  // A replayed navigation of a page of the window drops the page that waits for a decision;
+  // the accepted one waits for none and stays.
+  Listen(*opener, kIePageEventBeforeNavigate2);
+  Answer(kIePageEventBeforeNavigate2, "opener", {kSecondTarget, true});
+  EXPECT_EQ(FindIePage("w1", page->name()), page);
+  EXPECT_FALSE(page->browser()->closed());
+  EXPECT_FALSE(RegistryGet(kRegistryKindIePage, page->name(), "w1").isNull());
 }
 
 // An IE view that is no IE page of a live window (its window went) gets no new window at all.
