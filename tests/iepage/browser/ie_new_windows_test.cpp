@@ -171,7 +171,9 @@ TEST_F(IeNewWindowsTest, WithoutAListenerANewWindowIsAPopupDialog) {
   WinHost& win = MakeWin("w1", kFramed);
   std::shared_ptr<PageHost> opener = Opener(win);
   ASSERT_TRUE(opener);
-  EXPECT_EQ(Open(*opener->browser(), kTarget), "window");
+  // A blank document, which is there at once: a page the dialog loaded over the network could
+  // still be failing into an error page when the dialog's own script runs.
+  EXPECT_EQ(Open(*opener->browser(), "about:blank"), "window");
   std::vector<std::pair<GtkWindow*, std::shared_ptr<Browser>>> dialogs = Dialogs();
   ASSERT_EQ(dialogs.size(), 1u);
   GtkWindow* dialog = dialogs[0].first;
@@ -185,8 +187,6 @@ TEST_F(IeNewWindowsTest, WithoutAListenerANewWindowIsAPopupDialog) {
   EXPECT_EQ(TempIePageName(), "");
   EXPECT_TRUE(TakeEvents().empty());
 
-  first->LoadContent("<title>dialog</title>", "", kTarget);
-  ASSERT_TRUE(RunLong([&] { return TitleOf(*first) == "dialog"; }));
   EXPECT_EQ(Open(*first, kSecondTarget), "window");
   ASSERT_EQ(Dialogs().size(), 2u);
 
