@@ -8,7 +8,6 @@
 #include <json/json.h>
 
 #include "host/browser/event_sender.h"
-#include "host/browser/listeners.h"
 #include "host/common/app_registry.h"
 #include "host/common/protocol/iepage_protocol.h"
 #include "host/common/shared_state.h"
@@ -55,6 +54,7 @@ void DropPendingTempPage() {
   ForgetPendingName();
 }
 
+// The GUID text keeps one group in lower case; the name is all upper case.
 std::string NewTempPageName() {
   std::string guid = NewGuidText();
   return kTempIePagePrefix + ToUpper(guid);
