@@ -104,25 +104,51 @@ int TransitionType(WebKitNavigationType type) {
   }
 }
 
+HeaderList HeadersOf(SoupMessageHeaders* headers) {
+  HeaderList list;
+  if (headers == nullptr) return list;
+  SoupMessageHeadersIter iter;
+  soup_message_headers_iter_init(&iter, headers);
+  const char* name = nullptr;
+  const char* value = nullptr;
+  while (soup_message_headers_iter_next(&iter, &name, &value)) {
+    list.emplace_back(Text(name), Text(value));
+  }
+  return list;
+}
+
+std::string MethodOf(WebKitURIRequest* request) {
+  std::string method = Text(webkit_uri_request_get_http_method(request));
+  return method.empty() ? "GET" : method;
+}
+
 NavigationRequest NavigationOf(WebKitNavigationAction* action) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   NavigationRequest navigation;
   navigation.url = Text(webkit_uri_request_get_uri(request));
-  navigation.method = Text(webkit_uri_request_get_http_method(request));
-  if (navigation.method.empty()) navigation.method = "GET";
-  if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
-    SoupMessageHeadersIter iter;
-    soup_message_headers_iter_init(&iter, headers);
-    const char* name = nullptr;
-    const char* value = nullptr;
-    while (soup_message_headers_iter_next(&iter, &name, &value)) {
-      navigation.headers.emplace(Text(name), Text(value));
-    }
+  navigation.method = MethodOf(request);
+  for (auto& [name, value] : HeadersOf(webkit_uri_request_get_http_headers(request))) {
+    navigation.headers.emplace(std::move(name), std::move(value));
   }
   navigation.userGesture = webkit_navigation_action_is_user_gesture(action);
   navigation.redirect = webkit_navigation_action_is_redirect(action);
   navigation.transitionType = TransitionType(webkit_navigation_action_get_navigation_type(action));
   return navigation;
+}
+
+ResponseInfo ResponseOf(WebKitResponsePolicyDecision* decision) {
+  ResponseInfo info;
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  info.url = Text(webkit_uri_response_get_uri(response));
+  info.httpStatus = static_cast<int>(webkit_uri_response_get_status_code(response));
+  info.mimeType = Text(webkit_uri_response_get_mime_type(response));
+  info.canShow = webkit_response_policy_decision_is_mime_type_supported(decision) != FALSE;
+  info.headers = HeadersOf(webkit_uri_response_get_http_headers(response));
+  if (WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision)) {
+    info.requestMethod = MethodOf(request);
+    info.requestHeaders = HeadersOf(webkit_uri_request_get_http_headers(request));
+  }
+  return info;
 }
 
 // A middle click or a modifier opens behind the current page.
@@ -512,14 +538,66 @@ const LoadErrorRow kLoadErrors[] = {
 }  // namespace
 
 LoadError MapLoadError(const GError* error) {
-  if (error != nullptr) {
-    for (const LoadErrorRow& row : kLoadErrors) {
-      if (error->domain == row.domain() && (row.engineCode == kAnyCode || error->code == row.engineCode)) {
-        return LoadError{row.code, row.text};
-      }
+  LoadError mapped{kErrFailed, kErrFailedText};
+  if (error == nullptr) return mapped;
+  mapped.domain = error->domain;
+  mapped.engineCode = error->code;
+  for (const LoadErrorRow& row : kLoadErrors) {
+    if (error->domain == row.domain() && (row.engineCode == kAnyCode || error->code == row.engineCode)) {
+      mapped.code = row.code;
+      mapped.text = row.text;
+      break;
     }
   }
-  return LoadError{kErrFailed, kErrFailedText};
+  return mapped;
+}
+
+PolicyHold::PolicyHold(WebKitWebView* view, WebKitPolicyDecision* decision,
+                       WebKitPolicyDecisionType type, std::string url)
+    : view_(GRef<WebKitWebView>::Retain(view)),
+      decision_(GRef<WebKitPolicyDecision>::Retain(decision)),
+      type_(type),
+      url_(std::move(url)) {}
+
+// The engine would go on with a decision let go undecided: a hold that nobody decided stops it.
+PolicyHold::~PolicyHold() { Ignore(); }
+
+void PolicyHold::Use() { Decide(State::kUsed); }
+void PolicyHold::Ignore() { Decide(State::kIgnored); }
+void PolicyHold::Download() { Decide(State::kDownloaded); }
+
+void PolicyHold::Default() {
+  if (!pending()) return;
+  // The engine lets every navigation go; a response it decides by its type.
+  if (type_ != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    Use();
+    return;
+  }
+  state_ = State::kUsed;
+  // The view class's own handler of the signal is what the engine runs when no handler took
+  // the decision.
+  WEBKIT_WEB_VIEW_GET_CLASS(view_.get())->decide_policy(view_.get(), decision_.get(), type_);
+}
+
+void PolicyHold::Decide(State state) {
+  if (!pending()) return;
+  state_ = state;
+  switch (state) {
+    case State::kUsed:
+      if (type_ == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        if (std::shared_ptr<Browser> browser = Browser::FromView(view_.get())) {
+          browser->loadStartUrl_ = url_;
+        }
+      }
+      webkit_policy_decision_use(decision_.get());
+      break;
+    case State::kDownloaded:
+      webkit_policy_decision_download(decision_.get());
+      break;
+    default:
+      webkit_policy_decision_ignore(decision_.get());
+      break;
+  }
 }
 
 int CertificateErrorCode(GTlsCertificateFlags flags) {
@@ -1008,6 +1086,7 @@ void Browser::OnDestroySignal(GtkWidget*, gpointer self) {
     std::shared_ptr<Browser> browser = SharedFrom(self);
     if (browser->closed_) return;
     browser->closed_ = true;
+    browser->IgnoreHolds();
     // The view goes whatever the host made of it; it must leave the live list.
     GuardCallback("OnBeforeClose", [&] {
       if (browser->handler_) browser->handler_->OnBeforeClose(browser);
@@ -1062,7 +1141,11 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
       browser->errorPageLoading_ = browser->errorPagePending_;
       browser->errorPagePending_ = false;
     }
-    if (event == WEBKIT_LOAD_STARTED) browser->loadCommitted_ = false;
+    if (event == WEBKIT_LOAD_STARTED) {
+      browser->loadCommitted_ = false;
+      // A newer load of the view: the decisions still held for earlier ones are void.
+      browser->IgnoreHolds();
+    }
     if (event == WEBKIT_LOAD_COMMITTED) {
       browser->retriedUrl_.clear();
       browser->loadCommitted_ = true;
@@ -1159,7 +1242,13 @@ gboolean Browser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri
         g_error_matches(error, WEBKIT_POLICY_ERROR,
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
     browser->errorPagePending_ = event == WEBKIT_LOAD_STARTED && !quiet;
-    if (browser->handler_) browser->handler_->OnLoadError(browser, MapLoadError(error), Text(uri));
+    if (!browser->handler_) return;
+    const LoadError mapped = MapLoadError(error);
+    browser->handler_->OnLoadError(browser, mapped, Text(uri));
+    if (browser->errorPagePending_ && browser->handler_->HideErrorPage(browser, mapped, Text(uri))) {
+      browser->errorPagePending_ = false;
+      takenOver = true;
+    }
   });
   // A load taken over shows no error page.
   return takenOver ? TRUE : FALSE;
@@ -1216,13 +1305,55 @@ void Browser::OnMouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint, gpo
   });
 }
 
+bool Browser::OfferHold(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                        const std::string& url,
+                        const std::function<bool(const std::shared_ptr<PolicyHold>&)>& ask) {
+  std::shared_ptr<PolicyHold> hold(new PolicyHold(view(), decision, type, url));
+  if (!ask(hold)) {
+    // Let go undecided: the engine goes on as it would without the host.
+    hold->state_ = PolicyHold::State::kUsed;
+    return false;
+  }
+  std::erase_if(holds_, [](const std::weak_ptr<PolicyHold>& held) {
+    std::shared_ptr<PolicyHold> kept = held.lock();
+    return !kept || !kept->pending();
+  });
+  holds_.push_back(hold);
+  return true;
+}
+
+void Browser::IgnoreHolds() {
+  std::vector<std::weak_ptr<PolicyHold>> holds;
+  holds.swap(holds_);
+  for (const std::weak_ptr<PolicyHold>& held : holds) {
+    if (std::shared_ptr<PolicyHold> kept = held.lock()) kept->Ignore();
+  }
+}
+
 gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    bool held = false;
+    GuardCallback("HoldResponse", [&] {
+      std::shared_ptr<Browser> browser = SharedFrom(self);
+      auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!browser->handler_ ||
+          !webkit_response_policy_decision_is_main_frame_main_resource(responseDecision)) {
+        return;
+      }
+      const ResponseInfo response = ResponseOf(responseDecision);
+      held = browser->OfferHold(decision, type, response.url, [&](const auto& hold) {
+        return browser->handler_->HoldResponse(browser, response, hold);
+      });
+    });
+    return held ? TRUE : FALSE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
   }
   bool cancel = false;
+  bool held = false;
   GuardCallback("OnBeforeBrowse", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
     if (!browser->handler_) return;
@@ -1238,9 +1369,14 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
       return;
     }
     const NavigationRequest navigation = NavigationOf(action);
+    held = browser->OfferHold(decision, type, navigation.url, [&](const auto& hold) {
+      return browser->handler_->HoldNavigation(browser, navigation, hold);
+    });
+    if (held) return;
     cancel = browser->handler_->OnBeforeBrowse(browser, navigation);
     if (!cancel && !navigation.redirect) browser->loadStartUrl_ = navigation.url;
   });
+  if (held) return TRUE;
   if (!cancel) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/print_setup.h"
@@ -38,6 +39,59 @@ struct NavigationRequest {
   // The engine's UI side names no frame: the main frame's navigations are the ones reported.
   bool mainFrame = true;
   std::string frameId;
+};
+
+// An HTTP header as the engine has it: its name and value, in the order received.
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// The response of a main frame's main resource, before the engine shows, saves or drops it.
+struct ResponseInfo {
+  std::string url;
+  int httpStatus = 0;
+  std::string mimeType;
+  // The engine can show the type in the view (otherwise it would not show it).
+  bool canShow = true;
+  HeaderList headers;
+  // The request that the response answers: its method ("GET", "POST", ...) and headers.
+  std::string requestMethod;
+  HeaderList requestHeaders;
+};
+
+// A navigation or response decision of the engine that the host keeps to decide later: the
+// engine waits meanwhile. The first decision counts; a hold nobody decided is ignored when a
+// newer load of its view starts, when the view goes, or when the last holder lets it go.
+class PolicyHold {
+ public:
+  enum class State { kPending, kUsed, kIgnored, kDownloaded };
+
+  ~PolicyHold();
+  PolicyHold(const PolicyHold&) = delete;
+  PolicyHold& operator=(const PolicyHold&) = delete;
+
+  State state() const { return state_; }
+  bool pending() const { return state_ == State::kPending; }
+  // The navigation's URL, or the response's.
+  const std::string& url() const { return url_; }
+  // Goes on as the engine had it: a held navigation is made as its original request (a
+  // form's POST stays a POST with its body), a held response is shown.
+  void Use();
+  void Ignore();
+  // The engine saves the resource as a download.
+  void Download();
+  // What the engine does on its own with a decision nobody took.
+  void Default();
+
+ private:
+  friend class Browser;
+  PolicyHold(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+             std::string url);
+  void Decide(State state);
+
+  GRef<WebKitWebView> view_;
+  GRef<WebKitPolicyDecision> decision_;
+  WebKitPolicyDecisionType type_;
+  std::string url_;
+  State state_ = State::kPending;
 };
 
 // How a browser asks for a page in another place than its own frame (the engine's window
@@ -116,6 +170,10 @@ struct ResourceLoad {
 struct LoadError {
   int code = 0;
   std::string text;
+  // The engine's own error (its domain and code), for hosts with a vocabulary of their own;
+  // 0 where no error was given.
+  GQuark domain = 0;
+  int engineCode = 0;
 };
 // Maps the engine's error (its domain and code) to the host's code and text; an error the
 // table does not know is the generic failure.
@@ -214,6 +272,26 @@ class BrowserHandler {
   // True cancels the navigation.
   virtual bool OnBeforeBrowse(const std::shared_ptr<Browser>& browser,
                               const NavigationRequest& request) {
+    return false;
+  }
+  // Asked first for every navigation of the browser's frames: true when the host holds it and
+  // decides later through `hold` (OnBeforeBrowse is then not asked).
+  virtual bool HoldNavigation(const std::shared_ptr<Browser>& browser,
+                              const NavigationRequest& request,
+                              const std::shared_ptr<PolicyHold>& hold) {
+    return false;
+  }
+  // The main frame's main resource answered: true when the host holds the response and decides
+  // later through `hold`; false leaves it to the engine's own rule (PolicyHold::Default).
+  virtual bool HoldResponse(const std::shared_ptr<Browser>& browser, const ResponseInfo& response,
+                            const std::shared_ptr<PolicyHold>& hold) {
+    return false;
+  }
+  // A load failed before it was committed and the engine is about to show its error page (a
+  // cancelled load or one turned into a download shows none and is not asked). True: no
+  // error page; the view keeps what it showed. Asked after OnLoadError.
+  virtual bool HideErrorPage(const std::shared_ptr<Browser>& browser, const LoadError& error,
+                             const std::string& failedUrl) {
     return false;
   }
   // True: the host handles the download through `control` (a download left undecided after
@@ -323,6 +401,9 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // The live browser showing this view, or null.
   static std::shared_ptr<Browser> FromView(WebKitWebView* view);
   const std::shared_ptr<BrowserHandler>& handler() const { return handler_; }
+  // The engine's later calls for this browser go to `handler`: a popup that is not of its
+  // opener's kind gets its own handler in OnPopupCreated.
+  void SetHandler(std::shared_ptr<BrowserHandler> handler) { handler_ = std::move(handler); }
 
   ~Browser();
   Browser(const Browser&) = delete;
@@ -395,6 +476,8 @@ class Browser : public std::enable_shared_from_this<Browser> {
  private:
   // The tab window places its tabs and makes them known as its own.
   friend class TabWindow;
+  // A held navigation that goes on is the view's latest start (loadStartUrl_).
+  friend class PolicyHold;
 
   Browser() = default;
   // Takes `view` over as a live browser of the handler: its signals are wired and
@@ -430,6 +513,12 @@ class Browser : public std::enable_shared_from_this<Browser> {
   static gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
                                  gpointer self);
   void HandleConsoleMessage(GVariant* parameters);
+  // Asks the handler (`ask`) whether it holds the decision; a held one is kept until a newer
+  // load starts (IgnoreHolds) or the view goes. False leaves the decision to the engine.
+  bool OfferHold(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                 const std::string& url,
+                 const std::function<bool(const std::shared_ptr<PolicyHold>&)>& ask);
+  void IgnoreHolds();
 
   int id_ = -1;
   bool closed_ = false;
@@ -460,6 +549,7 @@ class Browser : public std::enable_shared_from_this<Browser> {
   void PrintDone();
   GRef<WebKitWebView> view_;
   std::shared_ptr<BrowserHandler> handler_;
+  std::vector<std::weak_ptr<PolicyHold>> holds_;
   // The tab window this browser was made a tab of; its window owns it.
   std::weak_ptr<TabWindow> tabWindow_;
 };

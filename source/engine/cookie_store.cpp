@@ -25,7 +25,7 @@ struct CookieList {
 EngineCookie CookieOf(SoupCookie* cookie) {
   auto text = [](const char* value) { return value != nullptr ? std::string(value) : std::string(); };
   return {text(soup_cookie_get_name(cookie)), text(soup_cookie_get_value(cookie)),
-          text(soup_cookie_get_domain(cookie))};
+          text(soup_cookie_get_domain(cookie)), soup_cookie_get_http_only(cookie) != FALSE};
 }
 
 void OnUrlCookiesRead(GObject* source, GAsyncResult* result, gpointer data) {

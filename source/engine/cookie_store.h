@@ -18,6 +18,8 @@ struct EngineCookie {
   std::string name;
   std::string value;
   std::string domain;
+  // Sent with requests only: a page's script does not see it (document.cookie).
+  bool httpOnly = false;
 };
 
 using CookiesRead = std::function<void(const std::vector<EngineCookie>& cookies)>;

@@ -2,10 +2,7 @@
 // though nobody cancelled it. The view makes such a load again without telling its handler,
 // a few times, so that the load fails with what really went wrong; any other cancelled load is
 // told at once.
-#include <arpa/inet.h>
 #include <gtk/gtk.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +13,7 @@
 
 #include "engine/browser.h"
 #include "engine/engine_test_support.h"
+#include "engine/local_http_server.h"
 #include "engine_fixture.h"
 
 namespace duvo3 {
@@ -36,19 +34,6 @@ class LoadRecorder : public QuietHandler {
   std::vector<ToldError> errors;
   int ends = 0;
 };
-
-// A local port that nobody listens on.
-int ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 // What the engine reports when the network layer cancels the main frame's load before it is
 // committed: the failure and then the end of the load.

@@ -2,6 +2,7 @@
 
 #include "host/common/peer_messaging.h"
 #include "host/common/protocol/app_protocol.h"
+#include "host/common/protocol/iepage_protocol.h"
 #include "host/common/protocol/page_protocol.h"
 #include "host/common/protocol/win_protocol.h"
 #include "lib/base/logs.h"
@@ -21,6 +22,7 @@ constexpr KindSchemas kKindSchemas[] = {
     {ObjectKind::kApp, AppEventSchemas},
     {ObjectKind::kWin, WinEventSchemas},
     {ObjectKind::kPage, PageEventSchemas},
+    {ObjectKind::kIePage, IePageEventSchemas},
 };
 
 }  // namespace

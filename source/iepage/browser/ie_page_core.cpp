@@ -18,6 +18,9 @@
 #include "host/common/extension_data.h"
 #include "host/common/shared_state.h"
 #include "iepage/browser/ie_content.h"
+#include "iepage/browser/ie_context_menu.h"
+#include "iepage/browser/ie_new_windows.h"
+#include "iepage/browser/ie_page_events.h"
 #include "iepage/browser/ie_page_executor.h"
 #include "lib/base/app_values.h"
 #include "lib/base/callback_guard.h"
@@ -31,21 +34,62 @@ namespace {
 
 // What an IE view does at the steps of its life. Its document's messages (window.external)
 // go to the host's router; each completed navigation runs the error script; a close request
-// of its document keeps the view (the IE page ends with its removal or its window).
+// of its document keeps the view (the IE page ends with its removal or its window). What
+// happens in the view becomes the IE page's events (ie_page_events.h).
 class IeViewHandler : public BrowserHandler {
  public:
   void OnAfterCreated(const std::shared_ptr<Browser>&) override {}
-  bool DoClose(const std::shared_ptr<Browser>&) override { return true; }
-  void OnBeforeClose(const std::shared_ptr<Browser>&) override {}
+  bool DoClose(const std::shared_ptr<Browser>& browser) override {
+    IeWindowClosing(browser);
+    return true;
+  }
+  void OnBeforeClose(const std::shared_ptr<Browser>& browser) override { IeViewGone(browser); }
+  bool HoldNavigation(const std::shared_ptr<Browser>& browser, const NavigationRequest& request,
+                      const std::shared_ptr<PolicyHold>& hold) override {
+    return IeHoldNavigation(browser, request, hold);
+  }
+  bool HoldResponse(const std::shared_ptr<Browser>& browser, const ResponseInfo& response,
+                    const std::shared_ptr<PolicyHold>& hold) override {
+    return IeHoldResponse(browser, response, hold);
+  }
+  bool HideErrorPage(const std::shared_ptr<Browser>& browser, const LoadError& error,
+                     const std::string& failedUrl) override {
+    return IeHideErrorPage(browser, error, failedUrl);
+  }
+  void OnLoadStart(const std::shared_ptr<Browser>& browser, const std::string& url) override {
+    IeDocumentCommitted(browser, url);
+  }
+  void OnLoadComplete(const std::shared_ptr<Browser>& browser, const std::string& url,
+                      int) override {
+    IeDocumentCompleted(browser, url);
+  }
+  void OnTitleChange(const std::shared_ptr<Browser>& browser, const std::string& title) override {
+    IeTitleChanged(browser, title);
+  }
   void OnProcessMessageReceived(const std::shared_ptr<Browser>& browser,
                                 const ObjectMessage& message, bool fromRenderer) override {
-    if (BrowserClientInstance()) {
-      BrowserClientInstance()->RouteBrowserMessage(MessageSource{browser->id(), browser},
-                                                   message, fromRenderer);
-    }
+    RouteIeViewMessage(browser, message, fromRenderer);
   }
   void OnLoadEnd(const std::shared_ptr<Browser>& browser, bool failed) override {
     if (!failed) browser->EvaluateScript(kIeErrorScript);
+  }
+  // New windows of its document (ie_new_windows.h): none once its window has gone, else a
+  // popup dialog or the temporary IE page, whose navigations are evaluated.
+  bool OnBeforePopup(const std::shared_ptr<Browser>& browser, const PopupRequest&) override {
+    return !AllowIeNewWindow(*browser);
+  }
+  void OnPopupCreated(const std::shared_ptr<Browser>& opener, const std::shared_ptr<Browser>& popup,
+                      const PopupRequest&) override {
+    PlaceIeNewWindow(*opener, popup);
+  }
+  bool OnBeforeBrowse(const std::shared_ptr<Browser>& browser,
+                      const NavigationRequest& request) override {
+    EvaluateTempIePageNavigation(*browser, request);
+    return false;
+  }
+  void OnBeforeContextMenu(const std::shared_ptr<Browser>& browser, WebKitContextMenu* menu,
+                           unsigned hitContext) override {
+    ApplyIeContextMenu(*browser, menu, hitContext);
   }
 };
 
@@ -84,6 +128,14 @@ void StartIePageLoad(const std::shared_ptr<PageHost>& page) {
 
 }  // namespace
 
+void RouteIeViewMessage(const std::shared_ptr<Browser>& browser, const ObjectMessage& message,
+                        bool fromRenderer) {
+  if (BrowserClientInstance()) {
+    BrowserClientInstance()->RouteBrowserMessage(MessageSource{browser->id(), browser}, message,
+                                                 fromRenderer);
+  }
+}
+
 bool EnsureIeContext() {
   if (WebContext::Get(ContextKind::kSeparate) != nullptr) return true;
   if (WebContext::Get() == nullptr) return false;
@@ -113,7 +165,13 @@ bool CreateIePageObject(WinHost& win, const std::string& name, const std::string
   std::shared_ptr<Browser> browser = Browser::Create(browserOptions, IeViewHandlerInstance());
   if (!browser) return false;
   if (win.iePages().count(name) != 0) RemoveIePageObject(win, name);
+  StartIePageLoad(EnterIePage(win, name, std::move(record), options, browser));
+  return true;
+}
 
+std::shared_ptr<PageHost> EnterIePage(WinHost& win, const std::string& name, Json::Value record,
+                                      const PageOptions& options,
+                                      const std::shared_ptr<Browser>& browser) {
   // Its web process reads who it is before its document asks for anything.
   OpenSharedState(browser->id());
   RecordBrowserIdentity(BrowserIdentity{browser->id(), kObjectKindIePage, name, win.name()});
@@ -124,8 +182,7 @@ bool CreateIePageObject(WinHost& win, const std::string& name, const std::string
   record["browserId"] = browser->id();
   RegistryPut(kRegistryKindIePage, record, win.name());
   MountPageView(win, *page);
-  StartIePageLoad(page);
-  return true;
+  return page;
 }
 
 bool RemoveIePageObject(WinHost& win, const std::string& name) {

@@ -7,9 +7,13 @@
 // Used on the main thread only.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 
+#include <json/json.h>
+
+#include "engine/browser.h"
 #include "windows/browser/page_core.h"
 #include "windows/browser/page_host.h"
 #include "windows/browser/win_host.h"
@@ -25,6 +29,10 @@ inline constexpr const char* kIeErrorScript =
 // data (cookies, cache).
 inline constexpr const char* kIeDataSubfolder = "/ie";
 
+// A message of an IE view's document (its window.external calls) goes to the host's router.
+void RouteIeViewMessage(const std::shared_ptr<Browser>& browser, const ObjectMessage& message,
+                        bool fromRenderer);
+
 // Makes the separate context of IE views once: the application context's options with the
 // data folder's kIeDataSubfolder and initialisation data that says "ieView": true; its
 // cookies are kept between runs there. False when there is no application context.
@@ -37,6 +45,13 @@ bool EnsureIeContext();
 // then its url is loaded (LoadIePageUrl), after its cookie option was stored for that url.
 // False for an empty name or option text, or when no view can be made.
 bool CreateIePageObject(WinHost& win, const std::string& name, const std::string& optionsText);
+// Makes `browser`, a view of the separate context, the IE page `name` of the window: its
+// browser identity (before its page loads), its PageHost of kind "iepage" in the window's IE
+// pages, `record` with "name", "winName" and "browserId" as its record, and its view mounted
+// (MountPageView). Loading is the caller's.
+std::shared_ptr<PageHost> EnterIePage(WinHost& win, const std::string& name, Json::Value record,
+                                      const PageOptions& options,
+                                      const std::shared_ptr<Browser>& browser);
 // Destroys the IE page's view and drops the page, its listeners and its record; true also for
 // an IE page the window does not have, false only for an empty name.
 bool RemoveIePageObject(WinHost& win, const std::string& name);

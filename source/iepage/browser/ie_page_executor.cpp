@@ -7,8 +7,11 @@
 #include "host/browser/browser_client.h"
 #include "host/browser/event_sender.h"
 #include "host/browser/listeners.h"
+#include "host/common/protocol/app_protocol.h"
 #include "host/common/protocol/iepage_protocol.h"
+#include "iepage/browser/ie_new_windows.h"
 #include "iepage/browser/ie_page_core.h"
+#include "iepage/browser/ie_page_events.h"
 #include "lib/base/text.h"
 #include "windows/browser/browser_rows.h"
 #include "windows/browser/page_core.h"
@@ -63,6 +66,58 @@ void RaiseEvent(PageHost& page, const MessageSource& source, const ObjectMessage
   FileAnswer(source, message, sent);
 }
 
+// A listener's answer "Continue_" + event completes what the event held. The download's answer
+// also comes from the application's listener, so it needs none of the page's; every other
+// answer counts only while the page's listener of its event exists.
+struct ContinueRow {
+  const char* event;
+  bool needsListener;
+  void (*complete)(PageHost& page, const ObjectMessage& message);
+};
+
+// [4] the new window's URL: the temporary page waiting for the decision is shown.
+void ContinueEvaluatedNewWindow(PageHost& page, const ObjectMessage& message) {
+  ContinueNewWindow(page, ArgumentText(message, 0));
+}
+
+void ContinueDownload(PageHost& page, const ObjectMessage& message) {
+  ResumeIeDownload(page, ArgumentText(message, 0));
+}
+
+// [4] the new window's URL, [5] the IE page of this window that is to show it.
+void ContinueNewWindow2(PageHost& page, const ObjectMessage& message) {
+  if (std::shared_ptr<PageHost> shown = FindIePage(page.winName(), ArgumentText(message, 1))) {
+    ReplayIeNavigation(*shown, ArgumentText(message, 0), IeReplay::kNavigation);
+  }
+}
+
+void ContinueBeforeNavigate(PageHost& page, const ObjectMessage& message) {
+  ReplayIeNavigation(page, ArgumentText(message, 0), IeReplay::kNavigation);
+}
+
+// [4] the status code, [5] the URL.
+void ContinueNavigateError(PageHost& page, const ObjectMessage& message) {
+  ReplayIeNavigation(page, ArgumentText(message, 1), IeReplay::kNavigateError);
+}
+
+constexpr ContinueRow kContinueRows[] = {
+    {kEventGetIEDownload, false, ContinueDownload},
+    {kIePageEventEvaluateNewWindow, true, ContinueEvaluatedNewWindow},
+    {kIePageEventNewWindow2, true, ContinueNewWindow2},
+    {kIePageEventBeforeNavigate2, true, ContinueBeforeNavigate},
+    {kIePageEventNavigateError, true, ContinueNavigateError},
+};
+
+void Continue(PageHost& page, const MessageSource&, const ObjectMessage& message) {
+  const std::string event = message.name.substr(std::char_traits<char>::length(kContinuePrefix));
+  for (const ContinueRow& row : kContinueRows) {
+    if (event != row.event) continue;
+    if (row.needsListener && !Listeners().Find(page.address(), event).exists()) return;
+    row.complete(page, message);
+    return;
+  }
+}
+
 constexpr Row kIePageMessages[] = {
     {kIePageExecuteJavaScriptMessage, ReplyRule::kNoReply, ExecuteJavaScript},
     {kIePageModifyPropertyMessage, ReplyRule::kNoReply, ModifyProperty},
@@ -77,6 +132,7 @@ constexpr Row kIePageMessages[] = {
     {kIePageAddListenerMessage, ReplyRule::kNoReply, Shared::AddListener},
     {kIePageRemoveListenerMessage, ReplyRule::kNoReply, Shared::RemoveListener},
     {kIePageRaiseEventMessage, ReplyRule::kAnsweredNow, RaiseEvent},
+    {kContinuePrefix, ReplyRule::kNoReply, Continue},
 };
 
 }  // namespace

@@ -1,10 +1,17 @@
 #include "iepage/renderer/ie_page_event_dispatcher.h"
 
+#include <exception>
 #include <vector>
 
+#include "host/common/protocol/app_protocol.h"
 #include "host/common/protocol/iepage_protocol.h"
+#include "host/common/protocol/win_protocol.h"
+#include "host/common/shared_state.h"
+#include "host/renderer/api/custom_object_store.h"
 #include "host/renderer/object_lookups.h"
 #include "host/renderer/renderer_router.h"
+#include "iepage/renderer/ie_pages.h"
+#include "lib/script/gchar_ptr.h"
 #include "lib/script/script_value.h"
 #include "windows/renderer/win_host.h"
 
@@ -17,6 +24,62 @@ bool StartsWith(const std::string& text, const char* start) { return text.rfind(
 std::string TextItem(const ObjectMessage& message, int index) {
   const Json::Value& item = message.Argument(static_cast<Json::ArrayIndex>(index));
   return item.isString() ? item.asString() : std::string();
+}
+
+// What lets a held action of the IE view go on.
+enum class GoesOnWhen {
+  kFalse,          // the boolean false
+  kNonEmptyText,   // a text that is not empty, which the answer carries last
+};
+
+// A held action, the event's items its answer carries back unchanged, and what a refusal
+// does here besides sending nothing.
+struct IeDecisionRow {
+  const char* event;
+  GoesOnWhen goesOn;
+  std::vector<int> echoedItems;
+  void (*onRefusal)(const EventEnvironment&, int browserId, const ObjectMessage&);
+};
+
+void DropRefusedPage(const EventEnvironment& environment, int browserId, const ObjectMessage& message) {
+  DropRefusedNewWindowPage(environment, browserId, message.WindowName());
+}
+
+const std::vector<IeDecisionRow>& IeDecisions() {
+  static const std::vector<IeDecisionRow> rows = {
+      {kIePageEventBeforeNavigate2, GoesOnWhen::kFalse, {0, 1}, nullptr},
+      {kIePageEventNavigateError, GoesOnWhen::kFalse, {0, 1, 2}, nullptr},
+      {kEventGetIEDownload, GoesOnWhen::kFalse, {0}, nullptr},
+      {kIePageEventEvaluateNewWindow, GoesOnWhen::kFalse, {0, 1, 2}, &DropRefusedPage},
+      // The new window's URL, then the name of the IE page that shows it.
+      {kIePageEventNewWindow2, GoesOnWhen::kNonEmptyText, {0}, nullptr},
+  };
+  return rows;
+}
+
+bool GoesOn(GoesOnWhen rule, JSCValue* result) {
+  if (result == nullptr) return false;
+  if (rule == GoesOnWhen::kFalse) return jsc_value_is_boolean(result) && !jsc_value_to_boolean(result);
+  return jsc_value_is_string(result) && !TakeGChar(jsc_value_to_string(result)).empty();
+}
+
+void AnswerIePageDecision(const EventEnvironment& environment, int browserId, const ObjectMessage& message,
+                          JSCValue* result) {
+  const std::string event = message.name.substr(std::string(kCallbackPrefix).size());
+  for (const IeDecisionRow& row : IeDecisions()) {
+    if (event != row.event) continue;
+    if (!GoesOn(row.goesOn, result)) {
+      if (row.onRefusal != nullptr) row.onRefusal(environment, browserId, message);
+      return;
+    }
+    const std::optional<ObjectAddress> address = message.Address();
+    if (!address || !environment.sendToHost) return;
+    ObjectMessage answer = ObjectMessage::To(*address, ContinueMessageName(event), false);
+    for (int item : row.echoedItems) answer.Add(message.Argument(static_cast<Json::ArrayIndex>(item)));
+    if (row.goesOn == GoesOnWhen::kNonEmptyText) answer.Add(TakeGChar(jsc_value_to_string(result)));
+    environment.sendToHost(browserId, answer, HostAnswerRoute::kSend);
+    return;
+  }
 }
 
 // The IE page kind's rows serve only IE pages this process holds.
@@ -47,8 +110,30 @@ EventEnvironment IePageEventEnvironment() {
 }
 
 bool DispatchIePageCallback(int browserId, const ObjectMessage& message, const EventEnvironment& environment) {
-  static const EventKindRules rules{IePageEventSchemas()};
+  static const EventKindRules rules{IePageEventSchemas(), {}, &AnswerIePageDecision};
   return DispatchEventCallback(browserId, message, environment, rules);
+}
+
+void DropRefusedNewWindowPage(const EventEnvironment& environment, int browserId, const std::string& winName) {
+  CustomObjectStore names;
+  std::string pageName;
+  try {
+    pageName = names.GetStr(kIePageTempNameKey);
+  } catch (const std::exception&) {
+    // A value that is no text names no page.
+  }
+  if (pageName.empty()) return;
+  if (std::shared_ptr<WinHost> win = FindWin(winName)) {
+    RemoveIePage(*win, pageName);
+  } else {
+    RegistryRemove(kObjectKindIePage, pageName, winName);
+  }
+  if (environment.sendToHost) {
+    ObjectMessage remove = ObjectMessage::ForWin(kWinRemoveIEPageMessage, false, winName);
+    remove.Add(pageName);
+    environment.sendToHost(browserId, remove, HostAnswerRoute::kSend);
+  }
+  names.RemoveStr(kIePageTempNameKey);
 }
 
 bool DispatchIePageRaisedEvent(const ObjectMessage& message, const EventEnvironment& environment) {

@@ -24,8 +24,22 @@ std::shared_ptr<IePageHost> FindIePage(const std::string& pageName, const std::s
 // as the listener's first argument.
 EventEnvironment IePageEventEnvironment();
 
-// Delivers one "Callback_" message of an IE page; true when a listener ran.
+// Delivers one "Callback_" message of an IE page; true when a listener ran. The IE view holds
+// a navigation, a navigation error, a download or a new window while the listener decides:
+// a result of false lets the first three and the new window go on ("Continue_" + event with
+// the event's items, sent at once through `browserId`), and for "OnNewWindow2" a non-empty
+// text names the IE page that is to show the new window. Any other result, or a listener that
+// throws, sends nothing; a refused "OnEvaluateNewWindow" drops the waiting page
+// (DropRefusedNewWindowPage).
 bool DispatchIePageCallback(int browserId, const ObjectMessage& message, const EventEnvironment& environment);
+
+// The hidden IE page that waited for the "OnEvaluateNewWindow" decision in window `winName`
+// (the one kIePageTempNameKey names) after its opener's listener refused it: dropped here (its
+// script objects, its place in the window's map), its record removed, the browser process
+// asked through `browserId` to destroy its view (the window message "RemoveIEPage", as dwin's
+// removeIEPage sends it) and the name cleared, so no later navigation drops it again. Nothing
+// when no page waits.
+void DropRefusedNewWindowPage(const EventEnvironment& environment, int browserId, const std::string& winName);
 
 // Delivers one "RaiseEvent_" message of an IE page; true when a listener ran. Its result is
 // not used.

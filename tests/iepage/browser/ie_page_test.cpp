@@ -13,17 +13,23 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/engine_test_support.h"
+#include "engine/local_http_server.h"
 #include "engine/web_context.h"
 #include "host/browser/app_scheme.h"
 #include "host/browser/listeners.h"
 #include "host/common/app_registry.h"
 #include "host/common/browser_identity.h"
+#include "host/browser/app_executor.h"
 #include "host/common/call_semaphore.h"
 #include "host/common/peer_messaging.h"
+#include "host/common/protocol/app_protocol.h"
 #include "host/common/protocol/iepage_protocol.h"
 #include "host/common/protocol/win_protocol.h"
 #include "host/common/shared_state.h"
+#include "iepage/browser/ie_event_rules.h"
 #include "iepage/browser/ie_page_core.h"
+#include "iepage/browser/ie_page_events.h"
 #include "iepage/browser/ie_page_executor.h"
 #include "lib/base/app_values.h"
 #include "lib/base/text.h"
@@ -239,8 +245,8 @@ TEST_F(IePageTest, TheCookieOptionGoesIntoTheIeContextsOwnStore) {
   EXPECT_EQ(CookieNames(ContextKind::kApplication, kUrl), "");
 }
 
-// The message table in its order, compared exactly: a lower-case name and the decisions
-// ("Continue_" answers, which come with the events) find no row.
+// The message table in its order, compared exactly: a lower-case name finds no row; every
+// decision ("Continue_" + event) finds the one row of the decisions.
 TEST_F(IePageTest, TheMessageTableNamesEveryRowExactly) {
   std::vector<std::string> names;
   for (const ExecutorRow<PageHost>& row : IePageMessageTable()) names.push_back(row.name);
@@ -248,13 +254,16 @@ TEST_F(IePageTest, TheMessageTableNamesEveryRowExactly) {
       "ExecuteJavaScript", "ModifyPageProperty", "BringToFront", "SetFocus",
       "Print",             "GoBack",             "GoForward",    "Reload",
       "ReloadIgnoreCache", "StopLoad",           "AddListener",  "RemoveListener",
-      "RaiseEvent"};
+      "RaiseEvent",        "Continue_"};
   EXPECT_EQ(names, expected);
 
   WinHost& win = MakeWin("w1", kFramed);
   ASSERT_TRUE(MakeIePage(win, "iep", PageOptionsAt(0, 0, 40, 40, "")));
   EXPECT_EQ(Run(kSender, "reload", "iep"), std::nullopt);
-  EXPECT_EQ(Run(kSender, "Continue_OnBeforeNavigate2", "iep", {"http://x/", true}), std::nullopt);
+  // Every "Continue_" answer has the one row; without the page's listener it does nothing.
+  EXPECT_EQ(Run(kSender, "Continue_OnBeforeNavigate2", "iep", {"http://x/", true}),
+            ReplyRule::kNoReply);
+  EXPECT_EQ(Run(kSender, "continue_OnBeforeNavigate2", "iep", {"http://x/", true}), std::nullopt);
   EXPECT_EQ(Run(kSender, kIePageReloadMessage, "missing"), std::nullopt);
   EXPECT_EQ(Run(kSender, kIePageReloadIgnoreCacheMessage, "iep"), ReplyRule::kNoReply);
 }
@@ -297,6 +306,284 @@ TEST_F(IePageTest, ARaisedEventGoesToItsListenerOnlyFromTheIePagesOwnView) {
   Run(kSender, kIePageRemoveListenerMessage, "iep", {"OnPing"});
   EXPECT_EQ(raise(view), false);
   EXPECT_TRUE(posts.posted.empty());
+}
+
+// The IE page's events on a page of a local server. The listener is a view of its own (a live
+// view: the events of a listener whose view has gone are not sent).
+class IePageEventsTest : public IePageTest {
+ protected:
+  void SetUp() override {
+    IePageTest::SetUp();
+    win_ = &MakeWin("w1", kFramed);
+    page_ = MakeIePage(*win_, "iep", PageOptionsAt(0, 0, 200, 150, ""));
+    ASSERT_TRUE(page_);
+    listenerView_ = Browser::Create(BrowserOptions{}, std::make_shared<QuietHandler>());
+    ASSERT_TRUE(listenerView_);
+    listener_ = listenerView_->id();
+    posts_.Catch();
+  }
+  void TearDown() override {
+    if (listenerView_) listenerView_->Destroy();
+    IePageTest::TearDown();
+  }
+
+  void Listen(const std::string& event) {
+    Run(listener_, kIePageAddListenerMessage, "iep", {event, 0});
+  }
+  // The url written to the IE page, as a script writes the property.
+  void Show(const std::string& url) {
+    Json::Value record = IeRecord("w1", "iep");
+    record["url"] = url;
+    Run(listener_, kIePageModifyPropertyMessage, "iep", {"url", JsonToText(record)});
+  }
+  void Answer(const std::string& event, std::vector<Json::Value> items) {
+    Run(listener_, std::string(kContinuePrefix) + event, "iep", std::move(items));
+  }
+  // Waits for the next event the listener is sent and gives its name and items.
+  std::pair<std::string, Json::Value> NextEvent() {
+    if (!RunLong([&] { return !posts_.posted.empty(); })) return {};
+    const PeerDelivery delivery = posts_.posted.front();
+    posts_.posted.erase(posts_.posted.begin());
+    EXPECT_EQ(delivery.browserId, listener_);
+    Json::Value items(Json::arrayValue);
+    for (Json::ArrayIndex i = 4; i < delivery.message.arguments.size(); ++i) {
+      items.append(delivery.message.arguments[i]);
+    }
+    EXPECT_EQ(delivery.message.arguments[2], "iep");
+    return {delivery.message.name.substr(std::string("Callback_").size()), items};
+  }
+  std::string Title() const {
+    const char* title = webkit_web_view_get_title(page_->browser()->view());
+    return title != nullptr ? title : "";
+  }
+  static Json::Value Items(std::initializer_list<Json::Value> values) {
+    Json::Value items(Json::arrayValue);
+    for (const Json::Value& value : values) items.append(value);
+    return items;
+  }
+
+  LocalHttpServer server_;
+  std::shared_ptr<Browser> listenerView_;
+  WinHost* win_ = nullptr;
+  std::shared_ptr<PageHost> page_;
+  int listener_ = 0;
+  PostedEvents posts_;
+};
+
+// A held navigation is reported with its URL unchanged (an "http://" in its query does not cut
+// it) and made only when the listener answers; a second answer does not make it again. The
+// document it shows completes once.
+TEST_F(IePageEventsTest, AHeldNavigationGoesOnOnceOnTheAnswer) {
+  const std::string path = "/held.html";
+  server_.Serve(path, 200, "text/html", "<title>held</title>");
+  const std::string url = server_.Url(path) + "?next=http://elsewhere.example/";
+  Listen(kIePageEventBeforeNavigate2);
+  Listen(kIePageEventDocumentComplete);
+  Show(url);
+  EXPECT_EQ(NextEvent(), std::make_pair(std::string(kIePageEventBeforeNavigate2), Items({url, true})));
+  EXPECT_EQ(server_.Count(path), 0);
+  Answer(kIePageEventBeforeNavigate2, {url, true});
+  Answer(kIePageEventBeforeNavigate2, {url, true});
+  EXPECT_EQ(NextEvent(), std::make_pair(std::string(kIePageEventDocumentComplete), Items({true, url})));
+  EXPECT_TRUE(RunLong([&] { return Title() == "held"; })) << Title();
+  EXPECT_EQ(server_.Count(path), 1);
+  EXPECT_TRUE(posts_.posted.empty());
+}
+
+// A form's POST held for the listener is sent, when answered, as the form sent it.
+TEST_F(IePageEventsTest, AHeldFormPostArrivesAsAPost) {
+  server_.Serve("/form.html", 200, "text/html",
+                "<form method=post action=/posted.html><input name=a value=1>"
+                "</form><script>document.forms[0].submit()</script>");
+  server_.Serve("/posted.html", 200, "text/html", "<title>posted</title>");
+  Listen(kIePageEventBeforeNavigate2);
+  Show(server_.Url("/form.html"));
+  ASSERT_EQ(NextEvent().second, Items({server_.Url("/form.html"), true}));
+  Answer(kIePageEventBeforeNavigate2, {server_.Url("/form.html"), true});
+  ASSERT_EQ(NextEvent().second, Items({server_.Url("/posted.html"), true}));
+  EXPECT_EQ(server_.Count("/posted.html"), 0);
+  Answer(kIePageEventBeforeNavigate2, {server_.Url("/posted.html"), true});
+  EXPECT_TRUE(RunLong([&] { return Title() == "posted"; })) << Title();
+  ASSERT_EQ(server_.Count("/posted.html"), 1);
+  EXPECT_EQ(server_.requests.back().method, "POST");
+  EXPECT_EQ(server_.requests.back().body, "a=1");
+}
+
+// An HTTP status of 400 or more is reported and its page held back until the answer shows it,
+// without asking the server again; a port nobody listens on is reported in the internet error
+// code, and the answer's replay does not report its own failure again, but the next failing
+// navigation is reported as usual.
+TEST_F(IePageEventsTest, NavigationErrorsReportTheStatusOrTheInternetErrorCode) {
+  server_.Serve("/gone.html", 404, "text/html", "<title>gone</title>");
+  Listen(kIePageEventNavigateError);
+  Listen(kIePageEventDocumentComplete);
+  const std::string gone = server_.Url("/gone.html");
+  Show(gone);
+  EXPECT_EQ(NextEvent(), std::make_pair(std::string(kIePageEventNavigateError), Items({404, gone, true})));
+  EXPECT_NE(Title(), "gone");
+  Answer(kIePageEventNavigateError, {404, gone, true});
+  EXPECT_EQ(NextEvent(), std::make_pair(std::string(kIePageEventDocumentComplete), Items({true, gone})));
+  EXPECT_TRUE(RunLong([&] { return Title() == "gone"; })) << Title();
+  EXPECT_EQ(server_.Count("/gone.html"), 1);
+
+  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort());
+  const std::string refused = closed + "/refused.html";
+  Show(refused);
+  EXPECT_EQ(NextEvent().second, Items({kIeCannotConnect, refused, true}));
+  Answer(kIePageEventNavigateError, {kIeCannotConnect, refused, true});
+  const std::string other = closed + "/other.html";
+  EXPECT_TRUE(RunLong([&] { return page_->browser()->Url() == refused; }));
+  Show(other);
+  EXPECT_EQ(NextEvent().second, Items({kIeCannotConnect, other, true}));
+  EXPECT_TRUE(posts_.posted.empty());
+}
+// A page with a frame completes once, with the page's URL; the frame's navigation is reported
+// before-navigate like the page's own and goes on by its answer.
+TEST_F(IePageEventsTest, AFramedPageCompletesOnce) {
+  server_.Serve("/framed.html", 200, "text/html", "<iframe src=/inner.html></iframe>");
+  server_.Serve("/inner.html", 200, "text/html", "inner");
+  server_.Serve("/next.html", 200, "text/html", "next");
+  Listen(kIePageEventBeforeNavigate2);
+  Listen(kIePageEventDocumentComplete);
+  Show(server_.Url("/framed.html"));
+  EXPECT_EQ(NextEvent().second, Items({server_.Url("/framed.html"), true}));
+  Answer(kIePageEventBeforeNavigate2, {server_.Url("/framed.html"), true});
+  EXPECT_EQ(NextEvent().second, Items({server_.Url("/inner.html"), true}));
+  Answer(kIePageEventBeforeNavigate2, {server_.Url("/inner.html"), true});
+  EXPECT_EQ(NextEvent(), std::make_pair(std::string(kIePageEventDocumentComplete),
+                                        Items({true, server_.Url("/framed.html")})));
+  EXPECT_EQ(server_.Count("/inner.html"), 1);
+  Run(listener_, kIePageRemoveListenerMessage, "iep", {kIePageEventBeforeNavigate2});
+  Show(server_.Url("/next.html"));
+  EXPECT_EQ(NextEvent(), std::make_pair(std::string(kIePageEventDocumentComplete),
+                                        Items({true, server_.Url("/next.html")})));
+}
+
+// Titles and the document's close request are reported; the view stays. A listener whose
+// view has gone is sent nothing.
+TEST_F(IePageEventsTest, TitlesAndCloseRequestsGoToALiveListener) {
+  server_.Serve("/titled.html", 200, "text/html", "<title>first</title>");
+  Listen(kIePageEventTitleChange);
+  Listen(kIePageEventWindowClosing);
+  Show(server_.Url("/titled.html"));
+  EXPECT_EQ(NextEvent(), std::make_pair(std::string(kIePageEventTitleChange), Items({"first"})));
+  Run(listener_, kIePageExecuteJavaScriptMessage, "iep", {"document.title = 'second'; window.close()"});
+  EXPECT_EQ(NextEvent(), std::make_pair(std::string(kIePageEventTitleChange), Items({"second"})));
+  EXPECT_EQ(NextEvent(), std::make_pair(std::string(kIePageEventWindowClosing), Items({false})));
+  EXPECT_FALSE(page_->browser()->closed());
+
+  listenerView_->Destroy();
+  Run(listener_, kIePageExecuteJavaScriptMessage, "iep", {"document.title = 'third'"});
+  EXPECT_TRUE(RunLong([&] { return Title() == "third"; })) << Title();
+  EXPECT_TRUE(posts_.posted.empty());
+}
+
+// The answer to a new window shows its URL in the IE page it names (none when the window has no
+// such page) and drops the temporary new-window page, which itself never replays.
+TEST_F(IePageEventsTest, ANewWindowsAnswerNavigatesTheNamedPageAndDropsTheTemporaryOne) {
+  server_.Serve("/new.html", 200, "text/html", "<title>new</title>");
+  const std::string url = server_.Url("/new.html");
+  std::shared_ptr<PageHost> second = MakeIePage(*win_, "second", PageOptionsAt(0, 0, 50, 50, ""));
+  ASSERT_TRUE(second && MakeIePage(*win_, "ie_pw_1", PageOptionsAt(0, 0, 50, 50, "")));
+  Json::Value temp(Json::objectValue);
+  temp["name"] = TempIePageKey();
+  temp["data"] = "ie_pw_1";
+  RegistryPut(kRegistryKindCustomObj, temp);
+  Listen(kIePageEventNewWindow2);
+
+  Answer(kIePageEventNewWindow2, {url, "missing"});
+  Answer(kIePageEventNewWindow2, {url, "ie_pw_1"});
+  EXPECT_TRUE(FindIePage("w1", "ie_pw_1"));
+  Answer(kIePageEventNewWindow2, {url, "second"});
+  EXPECT_EQ(FindIePage("w1", "ie_pw_1"), nullptr);
+  EXPECT_TRUE(IeRecord("w1", "ie_pw_1").isNull());
+  const auto title = [&] {
+    const char* text = webkit_web_view_get_title(second->browser()->view());
+    return std::string(text != nullptr ? text : "");
+  };
+  EXPECT_TRUE(RunLong([&] { return title() == "new"; })) << title();
+  EXPECT_EQ(server_.Count("/new.html"), 1);
+}
+
+// The URLs of the downloads the IE views' context starts; each is cancelled at once, so that
+// nothing is written.
+struct StartedDownloads {
+  StartedDownloads() {
+    context = WebContext::Get(ContextKind::kSeparate);
+    handler = g_signal_connect(context, "download-started",
+                               G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer data) {
+                                 static_cast<StartedDownloads*>(data)->urls.push_back(
+                                     webkit_uri_request_get_uri(webkit_download_get_request(download)));
+                                 webkit_download_cancel(download);
+                               }),
+                               this);
+  }
+  ~StartedDownloads() { g_signal_handler_disconnect(context, handler); }
+  WebKitWebContext* context;
+  gulong handler;
+  std::vector<std::string> urls;
+};
+
+void DetectIeDownloads(bool detect) {
+  Json::Value app(Json::objectValue);
+  app[kDetectIeFileDownloadMember] = detect;
+  RegistryPut(kRegistryKindApp, app);
+}
+
+// Once the document has completed, a response the engine would save is reported with the name
+// its headers give and the document's cookie (not the HTTP-only one), and held: the answer saves
+// it without asking the server again. The application's listener is offered it first; with
+// "isDetectIeFileDownload" off the engine saves it as usual and nobody is told.
+TEST_F(IePageEventsTest, ADownloadIsReportedWithItsNameAndSavedOnTheAnswer) {
+  server_.Serve("/start.html", 200, "text/html", "<script>document.cookie = 'seen=1'</script>",
+                {{"Set-Cookie", "secret=2; HttpOnly"}});
+  server_.Serve("/report", 200, "application/pdf", "%PDF-1.4",
+                {{"Content-Disposition", "attachment; filename=\"Q3 Report.PDF\""}});
+  const std::string report = server_.Url("/report");
+  StartedDownloads downloads;
+  DetectIeDownloads(true);
+  Listen(kIePageEventDocumentComplete);
+  Listen(kEventGetIEDownload);
+  // Held, saved or ignored downloads are no navigation errors.
+  Listen(kIePageEventNavigateError);
+  Show(server_.Url("/start.html"));
+  ASSERT_EQ(NextEvent().first, kIePageEventDocumentComplete);
+
+  Show(report);
+  const auto [event, items] = NextEvent();
+  EXPECT_EQ(event, kEventGetIEDownload);
+  ASSERT_EQ(items.size(), 6u);
+  EXPECT_EQ(items[0], report);
+  EXPECT_EQ(items[1], "q3report.pdf");
+  EXPECT_EQ(items[2], "");
+  EXPECT_TRUE(items[3].isString());
+  EXPECT_EQ(items[4], "seen=1");
+  EXPECT_EQ(items[5], "");
+  EXPECT_TRUE(downloads.urls.empty());
+  Answer(kEventGetIEDownload, {report});
+  EXPECT_TRUE(RunLong([&] { return downloads.urls.size() == 1; }));
+  EXPECT_EQ(server_.Count("/report"), 1);
+  EXPECT_TRUE(posts_.posted.empty());
+
+  Listeners().Set(ObjectAddress::App(), kEventGetIEDownload, listener_, 0);
+  Show(report);
+  ASSERT_TRUE(RunLong([&] { return !posts_.posted.empty(); }));
+  EXPECT_EQ(posts_.posted.front().message.arguments[0], "app");
+  EXPECT_EQ(posts_.posted.front().message.arguments[4], report);
+  EXPECT_EQ(posts_.posted.front().message.arguments[5], "q3report.pdf");
+  posts_.posted.clear();
+  // The application's answer needs no listener of the page's.
+  Run(listener_, kIePageRemoveListenerMessage, "iep", {kEventGetIEDownload});
+  Answer(kEventGetIEDownload, {report});
+  EXPECT_TRUE(RunLong([&] { return downloads.urls.size() == 2; }));
+  EXPECT_EQ(server_.Count("/report"), 2);
+  Listeners().Remove(ObjectAddress::App(), kEventGetIEDownload);
+
+  DetectIeDownloads(false);
+  Listen(kEventGetIEDownload);
+  Show(report);
+  EXPECT_TRUE(RunLong([&] { return downloads.urls.size() == 3; }));
+  EXPECT_TRUE(posts_.posted.empty());
 }
 
 }  // namespace

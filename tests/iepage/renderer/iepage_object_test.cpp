@@ -1,10 +1,12 @@
 // IE pages in the web process of their window's scripts: what dwin's createIEPage, getIEPage,
 // getAllIEPage and removeIEPage record, send and give; what the IE page's object reads, sends
 // and throws; and the IE page kind's rows of the render-side router, which deliver the IE
-// page's events and the events its document raises.
+// page's events and the events its document raises, and answer the IE view's held actions
+// with the listeners' decisions.
 #include <gtest/gtest.h>
 
 #include "host/common/protocol/iepage_protocol.h"
+#include "host/renderer/api/custom_object_store.h"
 #include "host/renderer/api/api_test_fixture.h"
 #include "host/renderer/renderer_router.h"
 #include "iepage/renderer/ie_page_event_dispatcher.h"
@@ -214,6 +216,117 @@ TEST_F(IePageObjectTest, EventsAndRaisedEventsReachTheListenersOfIePagesThisProc
   win->Eval("ie.addListener('OnTitleChange', function (p, t) { got.push('second:' + t); });");
   RouteRendererMessage(kWinBrowser, nullptr, IeMessage("Callback_OnTitleChange", "ie", "main", {"U"}));
   EXPECT_EQ(win->Text("got.slice(3).join('|')"), "second:U");
+}
+
+// A held action goes on only for the result its event asks for, and the answer carries the
+// event's items back unchanged (an https URL with "http://" in its query stays whole), sent at
+// once to the IE page's address without waiting.
+TEST_F(IePageObjectTest, ListenerResultsAnswerTheHeldActionsOfTheIeView) {
+  RegisterIePageMessages();
+  MakeIePage();
+  struct Case {
+    const char* event;
+    std::vector<Json::Value> items;
+    const char* body;      // of the listener
+    const char* answered;  // the answer's own items; "" for no answer
+  };
+  const std::string url = "https://h/a?next=http://other/";
+  const std::vector<Json::Value> download = {url, "f.zip", "POST", "H: 1", "c=1", "a=b"};
+  const std::vector<Case> cases = {
+      {"OnBeforeNavigate2", {url, true}, "return false;", R"(["https://h/a?next=http://other/",true])"},
+      {"OnBeforeNavigate2", {url, true}, "return true;", ""},
+      {"OnBeforeNavigate2", {url, true}, "", ""},
+      {"OnBeforeNavigate2", {url, true}, "return 0;", ""},
+      {"OnBeforeNavigate2", {url, true}, "return 'false';", ""},
+      {"OnBeforeNavigate2", {url, true}, "throw new Error('no');", ""},
+      {"OnNavigateError", {404, "http://h/x", true}, "return false;", R"([404,"http://h/x",true])"},
+      {"OnNavigateError", {-2146697211, "http://h:1/", true}, "return false;", R"([-2146697211,"http://h:1/",true])"},
+      {"OnNavigateError", {404, "http://h/x", true}, "return null;", ""},
+      {"OnGetIEDownload", download, "return false;", R"(["https://h/a?next=http://other/"])"},
+      {"OnGetIEDownload", download, "return true;", ""},
+      {"OnEvaluateNewWindow", {"http://h/new", "", ""}, "return false;", R"(["http://h/new","",""])"},
+      {"OnNewWindow2", {"http://h/new", "0123"}, "return 'other';", R"(["http://h/new","other"])"},
+      {"OnNewWindow2", {"http://h/new", "0123"}, "return '';", ""},
+      {"OnNewWindow2", {"http://h/new", "0123"}, "return false;", ""},
+      // Events that hold nothing are never answered.
+      {"OnTitleChange", {"T"}, "return false;", ""},
+      {"OnDocumentComplete", {true, "http://h/"}, "return false;", ""},
+      {"OnWindowClosing", {false}, "return false;", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.event) + " " + c.body);
+    win->Eval(std::string("var ran = false; ie.addListener('") + c.event + "', function () { ran = true; " +
+              c.body + " });");
+    sent.clear();
+    ObjectMessage event = ObjectMessage::ForIePage(std::string("Callback_") + c.event, false, "ie", "main");
+    for (const Json::Value& item : c.items) event.Add(item);
+    RouteRendererMessage(kWinBrowser, nullptr, event);
+    EXPECT_EQ(win->Text("ran"), "true");
+    if (std::string(c.answered).empty()) {
+      EXPECT_TRUE(sent.empty()) << SentNames().front();
+      continue;
+    }
+    ASSERT_EQ(SentNames(), std::vector<std::string>{std::string("Continue_") + c.event});
+    EXPECT_EQ(sent[0].message.Address(), (ObjectAddress{ObjectKind::kIePage, "ie", "main"}));
+    EXPECT_FALSE(sent[0].message.Waits());
+    EXPECT_EQ(sent[0].browserId, kWinBrowser);
+    EXPECT_EQ(ItemsText(sent[0].message), c.answered);
+  }
+}
+
+// A refused new window: the hidden page that waited for the decision goes from this process
+// and the registry, the browser process is asked to destroy its view as removeIEPage asks,
+// and the waiting name is cleared, so a second refusal drops nothing.
+TEST_F(IePageObjectTest, ARefusedNewWindowDropsTheWaitingPageEverywhereAndClearsItsName) {
+  RegisterIePageMessages();
+  MakeIePage();
+  CustomObjectStore names;
+  for (const char* body : {"return true;", "", "throw new Error('no');", "return 'x';"}) {
+    SCOPED_TRACE(body);
+    const std::string temp = "ie_pw_0123456789ABCDEF0123456789ABCDEF";
+    ASSERT_TRUE(names.PutStr(kIePageTempNameKey, temp));
+    win->Eval("var temp = dwin.createIEPage('" + temp + "', {});"
+              "ie.addListener('OnEvaluateNewWindow', function () { " + body + " });");
+    sent.clear();
+    RouteRendererMessage(kWinBrowser, nullptr,
+                         IeMessage("Callback_OnEvaluateNewWindow", "ie", "main", {"http://h/new", "", ""}));
+    ASSERT_EQ(SentNames(), std::vector<std::string>{"RemoveIEPage"});
+    EXPECT_EQ(sent[0].message.Address(), (ObjectAddress{ObjectKind::kWin, "main", {}}));
+    EXPECT_FALSE(sent[0].message.Waits());
+    EXPECT_EQ(ItemsText(sent[0].message), "[\"" + temp + "\"]");
+    EXPECT_TRUE(RegistryGet(kObjectKindIePage, temp, "main").isNull());
+    EXPECT_EQ(app->FindWin("main")->iePages().Find(temp), nullptr);
+    EXPECT_EQ(win->Text("dwin.getAllIEPage()"), R"(["ie"])");
+    EXPECT_EQ(win->Thrown("temp.url"), kGone);
+    EXPECT_EQ(names.GetStr(kIePageTempNameKey), "");
+    EXPECT_TRUE(RegistryGet(kRegistryKindCustomObj, CustomObjectStore::NormalizeName(kIePageTempNameKey)).isNull());
+
+    sent.clear();
+    RouteRendererMessage(kWinBrowser, nullptr,
+                         IeMessage("Callback_OnEvaluateNewWindow", "ie", "main", {"http://h/new", "", ""}));
+    EXPECT_TRUE(sent.empty());
+  }
+
+  // A page this process never made is still removed from the registry and the browser
+  // process; an accepted new window keeps its page and its name.
+  const std::string elsewhere = "ie_pw_FFFF";
+  ASSERT_TRUE(RegistryPut(kObjectKindIePage, ParseJsonText(R"({"name":"ie_pw_FFFF","winName":"main","type":3})"), "main"));
+  ASSERT_TRUE(names.PutStr(kIePageTempNameKey, elsewhere));
+  win->Eval("ie.addListener('OnEvaluateNewWindow', function () { return false; });");
+  sent.clear();
+  RouteRendererMessage(kWinBrowser, nullptr,
+                       IeMessage("Callback_OnEvaluateNewWindow", "ie", "main", {"http://h/new", "", ""}));
+  ASSERT_EQ(SentNames(), std::vector<std::string>{"Continue_OnEvaluateNewWindow"});
+  EXPECT_FALSE(RegistryGet(kObjectKindIePage, elsewhere, "main").isNull());
+  EXPECT_EQ(names.GetStr(kIePageTempNameKey), elsewhere);
+  win->Eval("ie.addListener('OnEvaluateNewWindow', function () { return true; });");
+  sent.clear();
+  RouteRendererMessage(kWinBrowser, nullptr,
+                       IeMessage("Callback_OnEvaluateNewWindow", "ie", "main", {"http://h/new", "", ""}));
+  ASSERT_EQ(SentNames(), std::vector<std::string>{"RemoveIEPage"});
+  EXPECT_EQ(ItemsText(sent[0].message), R"(["ie_pw_FFFF"])");
+  EXPECT_TRUE(RegistryGet(kObjectKindIePage, elsewhere, "main").isNull());
+  EXPECT_EQ(names.GetStr(kIePageTempNameKey), "");
 }
 
 }  // namespace

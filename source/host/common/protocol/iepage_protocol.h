@@ -23,6 +23,15 @@
 //   "RaiseEvent_" + name          the values of window.external.raiseEvent from [4], each a
 //                                 text (a boolean is "1" or "0")
 //   "Callback_" + event           an event of the IE view for the listener (IePageEventSchemas)
+//
+// A listener's decision, from its web process to the browser process, addressed like the
+// event, nobody waiting:
+//   "Continue_OnBeforeNavigate2"   [4] URL, [5] bool           (the listener returned false)
+//   "Continue_OnNavigateError"     [4] status, [5] URL, [6] bool (likewise)
+//   "Continue_OnGetIEDownload"     [4] URL                      (likewise)
+//   "Continue_OnEvaluateNewWindow" [4] URL, [5], [6] texts      (likewise)
+//   "Continue_OnNewWindow2"        [4] URL, [5] the IE page to show it (the listener returned
+//                                  that name)
 #pragma once
 
 #include <span>
@@ -60,6 +69,11 @@ inline constexpr const char* kIePageEventBeforeNavigate2 = "OnBeforeNavigate2";
 inline constexpr const char* kIePageEventWindowClosing = "OnWindowClosing";
 inline constexpr const char* kIePageEventNavigateError = "OnNavigateError";
 // "OnGetIEDownload" is the application's event name too (kEventGetIEDownload, app_protocol.h).
+
+// The custom object (a text, kept like putStr's, its name upper-cased) naming the hidden IE
+// page that waits for its opener's "OnEvaluateNewWindow" decision; absent or "" when none
+// waits.
+inline constexpr const char* kIePageTempNameKey = "tempIeName";
 
 // Every IE page event: its items from [4] and the listener's arguments after the IE page's
 // object.

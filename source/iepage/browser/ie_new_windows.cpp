@@ -1,0 +1,146 @@
+#include "iepage/browser/ie_new_windows.h"
+
+#include <gtk/gtk.h>
+
+#include <optional>
+#include <utility>
+
+#include <json/json.h>
+
+#include "host/browser/event_sender.h"
+#include "host/common/app_registry.h"
+#include "host/common/protocol/iepage_protocol.h"
+#include "host/common/shared_state.h"
+#include "iepage/browser/ie_page_core.h"
+#include "iepage/browser/ie_page_events.h"
+#include "iepage/browser/ie_popup_dialog.h"
+#include "lib/base/files.h"
+#include "lib/base/text.h"
+#include "windows/browser/page_core.h"
+#include "windows/browser/win_host.h"
+
+namespace duvo3 {
+
+namespace {
+
+// Whose new window the temporary page is: the opener's listener of "OnEvaluateNewWindow"
+// hears of its navigations.
+struct TempPageOrigin {
+  std::string pageName;
+  std::string openerName;
+  std::string winName;
+};
+
+// The latest temporary page's origin; only the page that the shared text names reports.
+std::optional<TempPageOrigin>& LatestOrigin() {
+  static std::optional<TempPageOrigin> origin;
+  return origin;
+}
+
+// The temporary page is decided (or dropped): it is no longer named.
+void ForgetPendingName() {
+  RegistryRemove(kRegistryKindCustomObj, TempIePageKey(), "");
+  LatestOrigin().reset();
+}
+
+// Drops the temporary page still waiting for its decision, with its view and record, wherever
+// its window is.
+void DropPendingTempPage() {
+  const std::string pending = TempIePageName();
+  if (pending.empty()) return;
+  for (const auto& [winName, win] : BrowserWinObjects()) {
+    if (win && win->iePages().count(pending) != 0) RemoveIePageObject(*win, pending);
+  }
+  ForgetPendingName();
+}
+
+// The GUID text keeps one group in lower case; the name is all upper case.
+std::string NewTempPageName() {
+  std::string guid = NewGuidText();
+  return kTempIePagePrefix + ToUpper(guid);
+}
+
+// The temporary page for the opener's new window: hidden at the opener's rectangle in the
+// opener's window, anchored on all four sides, silent as the opener, with the record keys of
+// a temporary page.
+void EnterTempPage(WinHost& win, const PageHost& opener, const std::shared_ptr<Browser>& popup) {
+  const PageOptions& from = opener.options();
+  PageOptions options;
+  options.type = 3;
+  options.left = from.left;
+  options.top = from.top;
+  options.width = from.width;
+  options.height = from.height;
+  options.akLeft = options.akTop = options.akRight = options.akBottom = true;
+  options.silent = from.silent;
+  // Hidden until the opener's listener accepts it.
+  options.visible = false;
+
+  const std::string name = NewTempPageName();
+  Json::Value record(Json::objectValue);
+  record["width"] = options.width;
+  record["top"] = options.top;
+  record["left"] = options.left;
+  record["height"] = options.height;
+  record["url"] = "";
+  record["type"] = 3;
+  record["silent"] = options.silent;
+  Json::Value named(Json::objectValue);
+  named["name"] = TempIePageKey();
+  named["data"] = name;
+  RegistryPut(kRegistryKindCustomObj, named, "");
+  LatestOrigin() = TempPageOrigin{name, opener.name(), win.name()};
+  EnterIePage(win, name, std::move(record), options, popup);
+}
+
+// The temporary page waiting for its decision navigates to `url`: the opener's listener is
+// told.
+void ReportTempPageTarget(const PageHost& page, const std::string& url) {
+  if (!LatestOrigin() || page.name() != LatestOrigin()->pageName ||
+      page.name() != TempIePageName()) {
+    return;
+  }
+  if (std::shared_ptr<PageHost> opener =
+          FindIePage(LatestOrigin()->winName, LatestOrigin()->openerName)) {
+    SendIeEvent(*opener, kIePageEventEvaluateNewWindow, EventItems({url, "", ""}));
+  }
+}
+
+}  // namespace
+
+bool AllowIeNewWindow(const Browser& opener) { return IePageOf(opener) != nullptr; }
+
+void PlaceIeNewWindow(const Browser& opener, const std::shared_ptr<Browser>& popup) {
+  std::shared_ptr<PageHost> page = IePageOf(opener);
+  if (!page || !popup) return;
+  std::shared_ptr<WinHost> win = FindWin(page->winName());
+  if (!PageListens(*page, kIePageEventEvaluateNewWindow) || !win) {
+    OpenIePopupDialog(popup);
+    return;
+  }
+  DropPendingTempPage();
+  EnterTempPage(*win, *page, popup);
+}
+
+void EvaluateTempIePageNavigation(const Browser& browser, const NavigationRequest& request) {
+  // A server's redirect is the same navigation, already reported.
+  if (request.redirect) return;
+  if (std::shared_ptr<PageHost> page = IePageOf(browser)) {
+    ReportTempPageTarget(*page, request.url);
+  }
+}
+
+void ContinueNewWindow(PageHost& opener, const std::string& url) {
+  const std::string temp = TempIePageName();
+  std::shared_ptr<PageHost> page = temp.empty() ? nullptr : FindIePage(opener.winName(), temp);
+  if (!page) return;
+  ForgetPendingName();
+  std::shared_ptr<WinHost> win = FindWin(opener.winName());
+  page->options().visible = true;
+  page->options().enabled = true;
+  if (win) MountPageView(*win, *page);
+  SendIeEvent(opener, kIePageEventNewWindow2,
+              EventItems({url, temp.substr(std::string(kTempIePagePrefix).size())}));
+}
+
+}  // namespace duvo3

@@ -1,0 +1,91 @@
+// The events of an IE page's view in the browser process: what its engine does becomes
+// "Callback_" + event to the listener the page's script registered (its listener table), and
+// the actions a listener decides on are held meanwhile. A listener's "Continue_" answer
+// completes them: a held navigation goes on as its original request, exactly once, and a held
+// download is saved.
+//
+//   OnBeforeNavigate2   [URL, true]       every navigation of the view's frames (the engine does
+//                                         not tell a target frame) that is no server redirect;
+//                                         held
+//   OnDocumentComplete  [true, URL]       once per document, when its main frame has loaded
+//   OnTitleChange       [title]           every title the document gets (not the empty one the
+//                                         engine gives while a load starts)
+//   OnNavigateError     [code, URL, true] an HTTP status of 400 or more (the response is held,
+//                                         so no error page shows) or a network error in the
+//                                         internet error codes (IeNavigateErrorCode), whose
+//                                         error page is not shown
+//   OnWindowClosing     [false]           the document asked to close the view, which stays
+//   OnGetIEDownload     [URL, file name, method, request headers, cookie, ""]
+//                                         a response the engine would save (it cannot show it,
+//                                         or it is an attachment) once the document completed,
+//                                         while the application's "isDetectIeFileDownload" is
+//                                         true; offered to the application's listener first;
+//                                         held. The engine does not give a request's body: the
+//                                         post body is always "".
+// An event goes only to a listener whose view is still open; without one the view goes on as
+// it would.
+//
+// Used on the main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <json/json.h>
+
+namespace duvo3 {
+
+class Browser;
+class PageHost;
+class PolicyHold;
+struct LoadError;
+struct NavigationRequest;
+struct ResponseInfo;
+
+// Whether the page has a listener of `event` whose view still lives (one whose view has gone
+// counts as none: the action goes on as without it).
+bool PageListens(const PageHost& page, const std::string& event);
+// Posts "Callback_" + event with the items to the page's live listener; false when it has none.
+bool SendIeEvent(const PageHost& page, const std::string& event, const Json::Value& items);
+
+// The IE page whose view the browser is, in the window its identity names; null for any other
+// browser (a popup dialog's, a view whose IE page or window has gone).
+std::shared_ptr<PageHost> IePageOf(const Browser& browser);
+
+// The shared text that names the temporary IE page a new IE window waits in: kIePageTempNameKey
+// kept as putStr keeps texts (its name upper-cased), so that every process reads and removes it
+// as one.
+std::string TempIePageKey();
+// The name of the temporary IE page a new IE window waits in, as the new-window handling keeps
+// it; "" when there is none.
+std::string TempIePageName();
+// The application reports its IE pages' downloads ("isDetectIeFileDownload" of its record).
+bool DetectsIeDownloads();
+
+// The hooks of the IE views' handler, by the engine's events.
+bool IeHoldNavigation(const std::shared_ptr<Browser>& browser, const NavigationRequest& request,
+                      const std::shared_ptr<PolicyHold>& hold);
+bool IeHoldResponse(const std::shared_ptr<Browser>& browser, const ResponseInfo& response,
+                    const std::shared_ptr<PolicyHold>& hold);
+bool IeHideErrorPage(const std::shared_ptr<Browser>& browser, const LoadError& error,
+                     const std::string& failedUrl);
+void IeDocumentCommitted(const std::shared_ptr<Browser>& browser, const std::string& url);
+void IeDocumentCompleted(const std::shared_ptr<Browser>& browser, const std::string& url);
+void IeTitleChanged(const std::shared_ptr<Browser>& browser, const std::string& title);
+void IeWindowClosing(const std::shared_ptr<Browser>& browser);
+// The view went: what its events held goes with it.
+void IeViewGone(const std::shared_ptr<Browser>& browser);
+
+// Which answer a replay completes.
+enum class IeReplay { kNavigation, kNavigateError };
+
+// A listener let the navigation to `url` go on: the decision held for it is used (the original
+// request), once; without one the page navigates to the URL anew, its own events passed by. A
+// replay on the temporary new-window page does nothing; any other drops that temporary page
+// (its view, its place in its window and its record). Always true.
+bool ReplayIeNavigation(PageHost& page, const std::string& url, IeReplay replay);
+// A listener let the download of `url` go on: the held response is saved, once; without one the
+// page asks for the URL anew and saves it, without reporting it again. Always true.
+bool ResumeIeDownload(PageHost& page, const std::string& url);
+
+}  // namespace duvo3
