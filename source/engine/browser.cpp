@@ -445,10 +445,13 @@ void EnableFavicons(WebKitWebContext* context) {
   webkit_web_context_set_favicon_database_directory(context, folder.get());
 }
 
+// Each context is watched once, however many views of it come and go and in whatever order
+// views of other contexts are made: a second connection would track every download twice, and
+// the first tracker would be freed while the engine still signals it.
 void WatchDownloads(WebKitWebContext* context) {
-  static WebKitWebContext* watched = nullptr;
-  if (watched == context) return;
-  watched = context;
+  static const char* const kWatchedKey = "duvo3-downloads-watched";
+  if (g_object_get_data(G_OBJECT(context), kWatchedKey) != nullptr) return;
+  g_object_set_data(G_OBJECT(context), kWatchedKey, GINT_TO_POINTER(1));
   g_signal_connect(context, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
 }
 
