@@ -9,6 +9,14 @@
 #include "e2e/support/x11_close_request.h"
 #include "platform/copydata/x11_window_finder.h"
 
+namespace {
+
+// The end-to-end tests share one display: a window of another test may vanish while the
+// search reads it, which is no reason to end this program.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: %s CLASS TITLE\n", argv[0]);
@@ -16,6 +24,7 @@ int main(int argc, char** argv) {
   }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return 2;
+  XSetErrorHandler(&IgnoreXErrors);
   Window window = duvo3::FindTopLevelWindow(display, argv[1], argv[2]);
   if (window == None) {
     XCloseDisplay(display);
