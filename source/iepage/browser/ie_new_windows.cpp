@@ -143,4 +143,8 @@ void ContinueNewWindow(PageHost& opener, const std::string& url) {
               EventItems({url, temp.substr(std::string(kTempIePagePrefix).size())}));
 }
 
+void ForgetRemovedTempIePage(const std::string& name) {
+  if (!name.empty() && name == TempIePageName()) ForgetPendingName();
+}
+
 }  // namespace duvo3

@@ -8,7 +8,7 @@
 //   its target first, is reported to the opener's listener as "OnEvaluateNewWindow" [URL, "",
 //   ""]; the listener's answer false comes back as "Continue_OnEvaluateNewWindow"
 //   (ContinueNewWindow shows the page), any other answer drops the page (the render process
-//   asks for its removal).
+//   asks for its removal, which decides it: ForgetRemovedTempIePage).
 // A decided temporary page is no longer named by that text: it never reports again, and
 // a later replayed navigation never drops it. A temporary page still undecided when the next
 // one is made is dropped with its view and record.
@@ -47,5 +47,9 @@ void EvaluateTempIePageNavigation(const Browser& browser, const NavigationReques
 // opener's), anchored on all four sides; it is decided, and the opener's listener of
 // "OnNewWindow2" gets [url, its name without kTempIePagePrefix].
 void ContinueNewWindow(PageHost& opener, const std::string& url);
+
+// The IE page `name` is being removed: when it is the temporary page waiting for its decision,
+// it is decided and no longer named.
+void ForgetRemovedTempIePage(const std::string& name);
 
 }  // namespace duvo3

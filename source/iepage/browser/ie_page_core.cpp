@@ -190,6 +190,9 @@ bool RemoveIePageObject(WinHost& win, const std::string& name) {
   auto found = win.iePages().find(name);
   std::shared_ptr<PageHost> page = found != win.iePages().end() ? found->second : nullptr;
   if (page) win.iePages().erase(found);
+  // The temporary page waiting for its decision is decided by its removal (a refusal asks for
+  // it); only this process writes the waiting name, so a newer page's name is never cleared.
+  ForgetRemovedTempIePage(name);
   Listeners().RemoveObject(ObjectAddress{ObjectKind::kIePage, name, win.name()});
   RegistryRemove(kRegistryKindIePage, name, win.name());
   if (page && page->browser() && !page->browser()->closed()) {

@@ -133,7 +133,8 @@ void DropRefusedNewWindowPage(const EventEnvironment& environment, int browserId
     remove.Add(pageName);
     environment.sendToHost(browserId, remove, HostAnswerRoute::kSend);
   }
-  names.RemoveStr(kIePageTempNameKey);
+  // The name stays for the browser process to clear when it removes the page: it also names
+  // each newer temporary page, and clearing it here could clear a newer page's name.
 }
 
 bool DispatchIePageRaisedEvent(const ObjectMessage& message, const EventEnvironment& environment) {

@@ -37,8 +37,8 @@ bool DispatchIePageCallback(int browserId, const ObjectMessage& message, const E
 // (the one kIePageTempNameKey names) after its opener's listener refused it: dropped here (its
 // script objects, its place in the window's map), its record removed, the browser process
 // asked through `browserId` to destroy its view (the window message "RemoveIEPage", as dwin's
-// removeIEPage sends it) and the name cleared, so no later navigation drops it again. Nothing
-// when no page waits.
+// removeIEPage sends it), which clears the name there, so no later navigation drops it again.
+// Nothing when no page waits.
 void DropRefusedNewWindowPage(const EventEnvironment& environment, int browserId, const std::string& winName);
 
 // Delivers one "RaiseEvent_" message of an IE page; true when a listener ran. Its result is

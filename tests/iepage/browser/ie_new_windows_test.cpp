@@ -256,6 +256,15 @@ TEST_F(IeNewWindowsTest, WithAListenerANewWindowIsAHiddenTemporaryPageReportedOn
   events = TakeEvents();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].items[0], kSecondTarget);
+
+  // A refusal of the first page that arrives only now (its render process asks for its
+  // removal) leaves the second page named; the second's own removal decides it.
+  const std::string second = temp[0]->name();
+  EXPECT_TRUE(RemoveIePageObject(win, name));
+  EXPECT_EQ(TempIePageName(), second);
+  EXPECT_TRUE(RemoveIePageObject(win, second));
+  EXPECT_EQ(TempIePageName(), "");
+  EXPECT_TRUE(TempPages(win).empty());
 }
 
 // The listener's acceptance shows the pending page at the opener's rectangle, reports the GUID

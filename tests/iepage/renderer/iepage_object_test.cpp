@@ -275,9 +275,10 @@ TEST_F(IePageObjectTest, ListenerResultsAnswerTheHeldActionsOfTheIeView) {
 }
 
 // A refused new window: the hidden page that waited for the decision goes from this process
-// and the registry, the browser process is asked to destroy its view as removeIEPage asks,
-// and the waiting name is cleared, so a second refusal drops nothing.
-TEST_F(IePageObjectTest, ARefusedNewWindowDropsTheWaitingPageEverywhereAndClearsItsName) {
+// and the registry, and the browser process is asked to destroy its view as removeIEPage asks.
+// The waiting name is left to the browser process, which clears it with the removal: a newer
+// page may be named by then.
+TEST_F(IePageObjectTest, ARefusedNewWindowDropsTheWaitingPageEverywhereAndLeavesItsNameToTheHost) {
   RegisterIePageMessages();
   MakeIePage();
   CustomObjectStore names;
@@ -298,9 +299,9 @@ TEST_F(IePageObjectTest, ARefusedNewWindowDropsTheWaitingPageEverywhereAndClears
     EXPECT_EQ(app->FindWin("main")->iePages().Find(temp), nullptr);
     EXPECT_EQ(win->Text("dwin.getAllIEPage()"), R"(["ie"])");
     EXPECT_EQ(win->Thrown("temp.url"), kGone);
-    EXPECT_EQ(names.GetStr(kIePageTempNameKey), "");
-    EXPECT_TRUE(RegistryGet(kRegistryKindCustomObj, CustomObjectStore::NormalizeName(kIePageTempNameKey)).isNull());
-
+    EXPECT_EQ(names.GetStr(kIePageTempNameKey), temp);
+    // What the browser process does with the removal.
+    ASSERT_TRUE(names.RemoveStr(kIePageTempNameKey));
     sent.clear();
     RouteRendererMessage(kWinBrowser, nullptr,
                          IeMessage("Callback_OnEvaluateNewWindow", "ie", "main", {"http://h/new", "", ""}));
@@ -326,7 +327,6 @@ TEST_F(IePageObjectTest, ARefusedNewWindowDropsTheWaitingPageEverywhereAndClears
   ASSERT_EQ(SentNames(), std::vector<std::string>{"RemoveIEPage"});
   EXPECT_EQ(ItemsText(sent[0].message), R"(["ie_pw_FFFF"])");
   EXPECT_TRUE(RegistryGet(kObjectKindIePage, elsewhere, "main").isNull());
-  EXPECT_EQ(names.GetStr(kIePageTempNameKey), "");
 }
 
 }  // namespace
