@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "lib/base/content_types.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 
@@ -39,9 +40,7 @@ std::optional<std::string> WordAfter(const std::string& line, std::string_view p
 // download folder is no name.
 std::string BaseName(std::string name) {
   ReplaceAll(name, "\"", "");
-  const std::size_t slash = name.find_last_of("/\\");
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  return name == "." || name == ".." ? std::string() : name;
+  return SafeDownloadFileName(name).value_or(std::string());
 }
 
 }  // namespace
@@ -60,7 +59,7 @@ std::string IeDownloadName(const std::vector<std::pair<std::string, std::string>
     return std::string();
   }
   auto found = extensionsByType.find(*contentType);
-  return NewGuidText() + (found != extensionsByType.end() ? found->second : kUnknownDownloadExtension);
+  return NewGuidText() + (found != extensionsByType.end() ? found->second : kUnknownContentExtension);
 }
 
 }  // namespace duvo3

@@ -9,8 +9,6 @@
 
 namespace duvo3 {
 
-// Names the table of content types gives no extension for end in this.
-inline constexpr const char* kUnknownDownloadExtension = ".unknown";
 // A disposition's name or a content type as long as this or longer is not read: such a line
 // counts as absent (a long name falls back on the content type's GUID name).
 inline constexpr std::size_t kDownloadNameLimit = 3000;

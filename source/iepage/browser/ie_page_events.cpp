@@ -162,11 +162,11 @@ void OfferDownload(const FoundDownload& found, const std::shared_ptr<PolicyHold>
 bool HoldDownload(PageHost& page, IeViewEvents& events, const ResponseInfo& response,
                   const std::shared_ptr<PolicyHold>& hold) {
   if (!events.marks.documentComplete() || !DetectsIeDownloads()) return false;
+  if (!AppListensForDownloads() && !PageListens(page, kEventGetIEDownload)) return false;
   FoundDownload found{page.name(), page.winName(), response.url,
                       IeDownloadName(response.headers, LoadExtensionsByContentType()),
                       response.requestMethod == "POST" ? "POST" : "", HeaderText(response.requestHeaders)};
   if (found.fileName.empty()) return false;
-  if (!AppListensForDownloads() && !PageListens(page, kEventGetIEDownload)) return false;
   events.Keep(kEventGetIEDownload, hold);
   // The decision stays held while the store reads the cookie.
   auto offer = [found, hold](const std::vector<EngineCookie>& cookies) {

@@ -10,6 +10,8 @@ inline constexpr const char* kContentTypeFileName = "contentType.properties";
 inline constexpr const char* kAboutBlank = "about:blank";
 inline constexpr const char* kAppSchemePrefix = "duvo-app://";
 inline constexpr const char* kFileSchemePrefix = "file://";
+// Downloads named after a content type the table gives no extension for end in this.
+inline constexpr const char* kUnknownContentExtension = ".unknown";
 
 // Reads ExeFolder() + "contentType.properties" into ContentTypeMap() (first entry of a key
 // wins) and returns a copy of the map.

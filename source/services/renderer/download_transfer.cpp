@@ -21,7 +21,6 @@ constexpr const char* kAcceptRangesPrefix = "accept-ranges:";
 constexpr const char* kContentLengthPrefix = "content-length:";
 constexpr const char* kContentTypePrefix = "content-type:";
 constexpr const char* kAttachmentPrefix = "content-disposition:attachment;filename=";
-constexpr const char* kUnknownExtension = ".unknown";
 
 // The word after `prefix` when `line` begins with it: up to the next white space.
 std::optional<std::string> WordAfter(const std::string& line, const char* prefix) {
@@ -255,7 +254,7 @@ std::string DownloadTask::ServerFileName() const {
     // Only the last component, and never one that names no file.
     if (std::optional<std::string> safe = SafeDownloadFileName(*name)) return *safe;
   }
-  std::string extension = kUnknownExtension;
+  std::string extension = kUnknownContentExtension;
   if (contentType) {
     const std::map<std::string, std::string> extensions = LoadExtensionsByContentType();
     if (auto found = extensions.find(*contentType); found != extensions.end()) extension = found->second;
