@@ -35,6 +35,12 @@ inline std::string TextArg(const ScriptCall& call, std::size_t index) {
 // A path argument in the code page, as file calls take it.
 inline std::string PathArg(const ScriptCall& call, std::size_t index) { return Utf8ToAnsi(TextArg(call, index)); }
 
+// The argument at `index` as the 32-bit integer the argument rules checked it to be; `missing`
+// when the call has no such argument.
+inline int IntArg(const ScriptCall& call, std::size_t index, int missing = 0) {
+  return index < call.arguments.size() ? jsc_value_to_int32(call.arguments[index]) : missing;
+}
+
 inline bool BoolAt(const ScriptCall& call, std::size_t index) {
   return IsBoolAt(call, index) && jsc_value_to_boolean(call.arguments[index]);
 }

@@ -13,7 +13,8 @@ using namespace system_call;
 // A clipboard without an image answers false and leaves no file behind; the folders on the
 // way, once made, stay, as mkdir's do.
 ScriptCallResult SaveClipBoardBmpBody(SystemFunctionsState&, const ScriptCall& call) {
-  const std::string path = PathArg(call, 0);
+  // The path as the disk takes it before anything is made or saved there.
+  const std::string path = DiskPath(PathArg(call, 0));
   const bool existed = FileExists(path);
   if (!CreatePathOnDisk(path)) return ScriptCallResult::Throw(kIllegalFileName);
   GRef<GdkPixbuf> image = ReadClipboardImage(ProcessDisplay());
@@ -27,9 +28,9 @@ ScriptCallResult SaveClipBoardBmpBody(SystemFunctionsState&, const ScriptCall& c
 }
 
 ScriptCallResult ScreenToJpgBody(SystemFunctionsState&, const ScriptCall& call) {
-  auto at = [&](std::size_t index) { return jsc_value_to_int32(call.arguments[index]); };
-  GRef<GdkPixbuf> image = CaptureScreen(ProcessDisplay(), at(0), at(1), at(2), at(3));
-  return BoolResult(call, SaveImageFile(image.get(), PathArg(call, 4)));
+  GRef<GdkPixbuf> image = CaptureScreen(ProcessDisplay(), IntArg(call, 0), IntArg(call, 1),
+                                        IntArg(call, 2), IntArg(call, 3));
+  return BoolResult(call, SaveImageFile(image.get(), DiskPath(PathArg(call, 4))));
 }
 
 }  // namespace duvo3

@@ -10,6 +10,7 @@
 #include "lib/sysinfo/processes.h"
 #include "platform/ini/ini_reader.h"
 #include "platform/ini/ini_writer.h"
+#include "system/renderer/call_arguments.h"
 #include "system/renderer/cipher_functions.h"
 #include "system/renderer/idle_time.h"
 #include "system/renderer/programs.h"
@@ -208,10 +209,6 @@ ScriptCallResult WriteConfigFileItem(State&, const ScriptCall& call) {
 
 // ---- Programs and processes ----
 
-int IntAt(const ScriptCall& call, std::size_t index, int missing) {
-  return index < call.arguments.size() ? jsc_value_to_int32(call.arguments[index]) : missing;
-}
-
 // The argument rules have checked that the value is an integer in 0..4294967295.
 std::uint32_t ProcessIdAt(const ScriptCall& call, std::size_t index) {
   return static_cast<std::uint32_t>(jsc_value_to_double(call.arguments[index]));
@@ -222,14 +219,14 @@ ScriptCallResult ShellExecute(State&, const ScriptCall& call) {
   const bool hasFolder = call.arguments.size() > 3 && jsc_value_is_string(call.arguments[3]);
   const std::size_t show = hasFolder ? 4 : 3;
   const int result = ShellExecuteFile(TextAt(call, 0), PathAt(call, 1), PathAt(call, 2),
-                                      hasFolder ? PathAt(call, 3) : std::string(), IntAt(call, show, 1),
-                                      IntAt(call, show + 1, 0));
+                                      hasFolder ? PathAt(call, 3) : std::string(), system_call::IntArg(call, show, 1),
+                                      system_call::IntArg(call, show + 1, 0));
   return ScriptCallResult::Return(Number(call.context, result));
 }
 
 ScriptCallResult WinExec(State&, const ScriptCall& call) {
   const bool pause = call.arguments.size() > 2 && jsc_value_to_boolean(call.arguments[2]);
-  return ScriptCallResult::Return(Number(call.context, RunProgram(PathAt(call, 0), IntAt(call, 1, 1), pause)));
+  return ScriptCallResult::Return(Number(call.context, RunProgram(PathAt(call, 0), system_call::IntArg(call, 1, 1), pause)));
 }
 
 ScriptCallResult GetPidFromPName(State&, const ScriptCall& call) {

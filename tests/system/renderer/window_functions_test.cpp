@@ -84,6 +84,12 @@ TEST_F(ImageFunctionsTest, NothingToSaveAnswersFalseAndLeavesNoFile) {
   ASSERT_NE(gdk_pixbuf_get_file_info((folder_ / "shot.png").c_str(), &width, &height), nullptr);
   EXPECT_EQ(width, 20);
   EXPECT_EQ(height, 30);
+
+  // Paths written with backslashes name the same places as every file function takes them.
+  EXPECT_EQ(Text("duvo.saveClipBoardBmp(dir + '\\\\sub\\\\clip.bmp')"), "false");
+  EXPECT_FALSE(Exists("sub/clip.bmp"));
+  EXPECT_EQ(Text("duvo.screenToJPG(0, 0, 20, 30, dir + '\\\\sub\\\\shot.png')"), "true");
+  EXPECT_TRUE(Exists("sub/shot.png"));
 }
 
 }  // namespace
