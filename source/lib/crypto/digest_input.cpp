@@ -26,9 +26,7 @@ void ReadDigestInput(const std::string& text_or_path, bool is_file,
   }
   if (!FileExists(text_or_path))
     throw std::string(kMissingFilePrefix) + text_or_path + kMissingFileSuffix;
-  // A backslash separates folders like "/", as everywhere in the host's paths.
-  std::string disk_path = text_or_path;
-  ReplaceAll(disk_path, "\\", "/");
+  const std::string disk_path = DiskPath(text_or_path);
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(disk_path.c_str(), "rb"));
   if (!file) return;
   char chunk[kFileChunk];

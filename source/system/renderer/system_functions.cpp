@@ -141,8 +141,7 @@ ScriptCallResult IsFileInUseBody(State&, const ScriptCall& call) {
 // The listing as a JSON array text of {N, D, L, P, CD, MD}, without "." and "..". P is the
 // item's folder with the asked path taken out, "./" for the asked folder's own items.
 ScriptCallResult Dir(State&, const ScriptCall& call) {
-  std::string asked = PathAt(call, 0);
-  ReplaceAll(asked, "\\", "/");
+  const std::string asked = DiskPath(PathAt(call, 0));
   Json::Value list(Json::arrayValue);
   for (const DirEntry& entry : ListDirectory(asked, jsc_value_to_int32(call.arguments[1]))) {
     if (entry.name == "." || entry.name == "..") continue;
