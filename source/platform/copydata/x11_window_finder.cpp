@@ -13,12 +13,6 @@
 namespace duvo3 {
 namespace {
 
-struct XFreeDeleter {
-  void operator()(void* p) const {
-    if (p != nullptr) XFree(p);
-  }
-};
-
 bool HasProperty(Display* display, Window window, Atom property) {
   Atom type = None;
   int format = 0;

@@ -8,6 +8,13 @@
 
 namespace duvo3 {
 
+// Frees what Xlib allocated for a caller; the deleter of unique_ptrs holding such memory.
+struct XFreeDeleter {
+  void operator()(void* p) const {
+    if (p != nullptr) XFree(p);
+  }
+};
+
 // The client window of a top-level window, hidden ones included, whose WM_CLASS (either of
 // its two names) equals `className` and whose title (_NET_WM_NAME, else WM_NAME) equals
 // `title`, both without regard to case. An empty class name searches by title alone, an

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/copydata/x11_window_finder.h"
 #include "platform/ximage/screen_image.h"
 #include "platform/xwindows/x_display.h"
 
@@ -22,12 +23,6 @@ constexpr const char* kImageTypes[] = {"image/png", "image/bmp"};
 constexpr char kTransferProperty[] = "DUVO3_CLIPBOARD_IMAGE";
 
 using Clock = std::chrono::steady_clock;
-
-struct XFreeDeleter {
-  void operator()(void* p) const {
-    if (p != nullptr) XFree(p);
-  }
-};
 
 class Requester {
  public:

@@ -24,12 +24,6 @@ constexpr unsigned long kIconicState = 3;
 // A request that a client sends the window manager about one of the windows it manages.
 constexpr long kSourcePager = 2;
 
-struct XFreeDeleter {
-  void operator()(void* p) const {
-    if (p != nullptr) XFree(p);
-  }
-};
-
 Window Root(Display* display) { return DefaultRootWindow(display); }
 
 // The window's children from the top of the stack down; empty when it is gone.

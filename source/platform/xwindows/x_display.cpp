@@ -6,14 +6,10 @@
 #include <memory>
 #include <thread>
 
+#include "platform/copydata/x11_window_finder.h"
+
 namespace duvo3 {
 namespace {
-
-struct XFreeDeleter {
-  void operator()(void* p) const {
-    if (p != nullptr) XFree(p);
-  }
-};
 
 std::recursive_mutex& TrapMutex() {
   static std::recursive_mutex mutex;
