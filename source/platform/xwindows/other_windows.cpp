@@ -50,18 +50,20 @@ bool Matches(Display* display, Window window, const std::optional<std::string>& 
   return !title || NamesEqualIgnoringCase(OtherWindowTitle(display, window), *title);
 }
 
-bool Exists(Display* display, Window window) {
+// The window's attributes; none when it is gone.
+std::optional<XWindowAttributes> Attributes(Display* display, Window window) {
   XWindowAttributes attributes{};
   XErrorTrap trap(display);
   const Status status = XGetWindowAttributes(display, window, &attributes);
-  return !trap.Failed() && status != 0;
+  if (trap.Failed() || status == 0) return std::nullopt;
+  return attributes;
 }
 
+bool Exists(Display* display, Window window) { return Attributes(display, window).has_value(); }
+
 int MapState(Display* display, Window window) {
-  XWindowAttributes attributes{};
-  XErrorTrap trap(display);
-  const Status status = XGetWindowAttributes(display, window, &attributes);
-  return trap.Failed() || status == 0 ? IsUnmapped : attributes.map_state;
+  const std::optional<XWindowAttributes> attributes = Attributes(display, window);
+  return attributes ? attributes->map_state : IsUnmapped;
 }
 
 std::optional<unsigned long> WmState(Display* display, Window window) {
@@ -124,16 +126,15 @@ struct Rectangle {
 
 // The client area's rectangle on the screen.
 std::optional<Rectangle> ClientRectangle(Display* display, Window window) {
-  XWindowAttributes attributes{};
+  const std::optional<XWindowAttributes> attributes = Attributes(display, window);
+  if (!attributes) return std::nullopt;
   int x = 0, y = 0;
   Window child = None;
   XErrorTrap trap(display);
-  if (XGetWindowAttributes(display, window, &attributes) == 0 ||
-      XTranslateCoordinates(display, window, Root(display), 0, 0, &x, &y, &child) == 0 ||
-      trap.Failed()) {
+  if (XTranslateCoordinates(display, window, Root(display), 0, 0, &x, &y, &child) == 0 || trap.Failed()) {
     return std::nullopt;
   }
-  return Rectangle{x, y, attributes.width, attributes.height};
+  return Rectangle{x, y, attributes->width, attributes->height};
 }
 
 }  // namespace
