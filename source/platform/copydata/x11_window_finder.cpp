@@ -13,12 +13,6 @@
 namespace duvo3 {
 namespace {
 
-struct XFreeDeleter {
-  void operator()(void* p) const {
-    if (p != nullptr) XFree(p);
-  }
-};
-
 bool HasProperty(Display* display, Window window, Atom property) {
   Atom type = None;
   int format = 0;
@@ -31,25 +25,15 @@ bool HasProperty(Display* display, Window window, Atom property) {
   return status == Success && type != None;
 }
 
-std::vector<Window> Children(Display* display, Window window) {
-  Window root = 0;
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return {};
-  std::unique_ptr<Window, XFreeDeleter> holder(children);
-  return std::vector<Window>(children, children + count);
-}
-
 // A reparenting window manager puts the program's window inside a frame of its own; the
 // program's window is the one the manager marked with WM_STATE.
 std::optional<Window> FindMarkedDescendant(Display* display, Window window, Atom wmState,
                                            int depth) {
   if (depth == 0) return std::nullopt;
-  for (Window child : Children(display, window)) {
+  for (Window child : ChildWindows(display, window)) {
     if (HasProperty(display, child, wmState)) return child;
   }
-  for (Window child : Children(display, window)) {
+  for (Window child : ChildWindows(display, window)) {
     if (auto found = FindMarkedDescendant(display, child, wmState, depth - 1)) return found;
   }
   return std::nullopt;
@@ -58,14 +42,6 @@ std::optional<Window> FindMarkedDescendant(Display* display, Window window, Atom
 Window ClientWindow(Display* display, Window topLevel, Atom wmState) {
   if (HasProperty(display, topLevel, wmState)) return topLevel;
   return FindMarkedDescendant(display, topLevel, wmState, 3).value_or(topLevel);
-}
-
-bool ClassMatches(Display* display, Window window, const std::string& className) {
-  XClassHint hint{nullptr, nullptr};
-  if (XGetClassHint(display, window, &hint) == 0) return false;
-  std::unique_ptr<char, XFreeDeleter> name(hint.res_name);
-  std::unique_ptr<char, XFreeDeleter> cls(hint.res_class);
-  return (name && NamesEqualIgnoringCase(name.get(), className)) || (cls && NamesEqualIgnoringCase(cls.get(), className));
 }
 
 std::optional<std::string> Utf8Property(Display* display, Window window, Atom property) {
@@ -83,6 +59,31 @@ std::optional<std::string> Utf8Property(Display* display, Window window, Atom pr
 }
 
 }  // namespace
+
+std::vector<Window> ChildWindows(Display* display, Window window) {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return {};
+  std::unique_ptr<Window, XFreeDeleter> holder(children);
+  return std::vector<Window>(children, children + count);
+}
+
+std::optional<ClassHint> ReadClassHint(Display* display, Window window) {
+  XClassHint hint{nullptr, nullptr};
+  const Status status = XGetClassHint(display, window, &hint);
+  std::unique_ptr<char, XFreeDeleter> name(hint.res_name);
+  std::unique_ptr<char, XFreeDeleter> cls(hint.res_class);
+  if (status == 0) return std::nullopt;
+  return ClassHint{name ? name.get() : "", cls ? cls.get() : ""};
+}
+
+bool ClassMatches(Display* display, Window window, const std::string& className) {
+  const std::optional<ClassHint> hint = ReadClassHint(display, window);
+  return hint && (NamesEqualIgnoringCase(hint->name, className) ||
+                  NamesEqualIgnoringCase(hint->className, className));
+}
 
 std::string WindowTitle(Display* display, Window window) {
   if (auto title = Utf8Property(display, window, XInternAtom(display, "_NET_WM_NAME", False))) {
@@ -105,7 +106,7 @@ Window FindTopLevelWindow(Display* display, const std::string& className,
                           const std::string& title) {
   Atom wmState = XInternAtom(display, "WM_STATE", False);
   Atom receiverMark = XInternAtom(display, kCopyDataReceiverAtom, False);
-  std::vector<Window> topLevels = Children(display, DefaultRootWindow(display));
+  std::vector<Window> topLevels = ChildWindows(display, DefaultRootWindow(display));
   Window firstMatch = None;
   // The tree lists children from the bottom of the stack up; the topmost one is found first.
   for (auto it = topLevels.rbegin(); it != topLevels.rend(); ++it) {

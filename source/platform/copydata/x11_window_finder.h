@@ -4,9 +4,18 @@
 
 #include <X11/Xlib.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace duvo3 {
+
+// Frees what Xlib allocated for a caller; the deleter of unique_ptrs holding such memory.
+struct XFreeDeleter {
+  void operator()(void* p) const {
+    if (p != nullptr) XFree(p);
+  }
+};
 
 // The client window of a top-level window, hidden ones included, whose WM_CLASS (either of
 // its two names) equals `className` and whose title (_NET_WM_NAME, else WM_NAME) equals
@@ -17,6 +26,21 @@ namespace duvo3 {
 // window matches. X errors (windows vanishing during the walk) are the caller's to trap.
 Window FindTopLevelWindow(Display* display, const std::string& className,
                           const std::string& title);
+
+// The window's children from the bottom of the stack up; empty when the query fails.
+std::vector<Window> ChildWindows(Display* display, Window window);
+
+// The two names of a window's WM_CLASS; a name the window lacks is empty.
+struct ClassHint {
+  std::string name;
+  std::string className;
+};
+
+// The window's WM_CLASS; none when it has none.
+std::optional<ClassHint> ReadClassHint(Display* display, Window window);
+
+// Whether either name of the window's WM_CLASS equals `className`, without regard to case.
+bool ClassMatches(Display* display, Window window, const std::string& className);
 
 // The window's title as UTF-8: _NET_WM_NAME, else WM_NAME; empty when it has neither.
 std::string WindowTitle(Display* display, Window window);

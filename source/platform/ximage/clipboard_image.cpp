@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ximage/screen_image.h"
@@ -22,12 +22,6 @@ constexpr const char* kImageTypes[] = {"image/png", "image/bmp"};
 constexpr char kTransferProperty[] = "DUVO3_CLIPBOARD_IMAGE";
 
 using Clock = std::chrono::steady_clock;
-
-struct XFreeDeleter {
-  void operator()(void* p) const {
-    if (p != nullptr) XFree(p);
-  }
-};
 
 class Requester {
  public:
@@ -76,18 +70,9 @@ class Requester {
   }
 
   std::optional<std::pair<Atom, std::vector<unsigned char>>> TakeProperty() {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display_, window_, property_, 0, 0x7fffffff, True, AnyPropertyType,
-                                          &type, &format, &count, &after, &data);
-    std::unique_ptr<unsigned char, XFreeDeleter> holder(data);
-    if (status != Success || type == None) return std::nullopt;
-    // Xlib hands 32-bit items as longs; image data comes in 8-bit items.
-    const std::size_t size = format == 32 ? count * sizeof(long) : count * static_cast<std::size_t>(format / 8);
-    return std::make_pair(type, std::vector<unsigned char>(data, data + size));
+    std::optional<WindowProperty> value = ReadWindowProperty(display_, window_, property_, 0x7fffffff, true);
+    if (!value) return std::nullopt;
+    return std::make_pair(value->type, std::move(value->bytes));
   }
 
   // The owner writes one piece after each deletion of the property; an empty piece ends it.

@@ -24,67 +24,46 @@ constexpr unsigned long kIconicState = 3;
 // A request that a client sends the window manager about one of the windows it manages.
 constexpr long kSourcePager = 2;
 
-struct XFreeDeleter {
-  void operator()(void* p) const {
-    if (p != nullptr) XFree(p);
-  }
-};
-
 Window Root(Display* display) { return DefaultRootWindow(display); }
 
 // The window's children from the top of the stack down; empty when it is gone.
 std::vector<Window> ChildrenTopFirst(Display* display, Window window) {
-  Window root = None;
-  Window parent = None;
-  Window* children = nullptr;
-  unsigned int count = 0;
   XErrorTrap trap(display);
-  const Status status = XQueryTree(display, window, &root, &parent, &children, &count);
-  std::unique_ptr<Window, XFreeDeleter> holder(children);
-  if (trap.Failed() || status == 0 || children == nullptr) return {};
-  return std::vector<Window>(std::make_reverse_iterator(children + count),
-                             std::make_reverse_iterator(children));
+  std::vector<Window> children = ChildWindows(display, window);
+  if (trap.Failed()) return {};
+  return std::vector<Window>(children.rbegin(), children.rend());
 }
 
-struct ClassHint {
-  std::string name;
-  std::string className;
-};
-
-std::optional<ClassHint> ReadClassHint(Display* display, Window window) {
-  XClassHint hint{nullptr, nullptr};
+// The window's WM_CLASS; none when it has none or is gone.
+std::optional<ClassHint> TrappedClassHint(Display* display, Window window) {
   XErrorTrap trap(display);
-  const Status status = XGetClassHint(display, window, &hint);
-  std::unique_ptr<char, XFreeDeleter> name(hint.res_name);
-  std::unique_ptr<char, XFreeDeleter> cls(hint.res_class);
-  if (trap.Failed() || status == 0) return std::nullopt;
-  return ClassHint{name ? name.get() : "", cls ? cls.get() : ""};
+  std::optional<ClassHint> hint = ReadClassHint(display, window);
+  return trap.Failed() ? std::nullopt : hint;
 }
 
 bool Matches(Display* display, Window window, const std::optional<std::string>& className,
              const std::optional<std::string>& title) {
   if (className) {
-    const std::optional<ClassHint> hint = ReadClassHint(display, window);
-    if (!hint || !(NamesEqualIgnoringCase(hint->name, *className) ||
-                   NamesEqualIgnoringCase(hint->className, *className))) {
-      return false;
-    }
+    XErrorTrap trap(display);
+    if (!ClassMatches(display, window, *className) || trap.Failed()) return false;
   }
   return !title || NamesEqualIgnoringCase(OtherWindowTitle(display, window), *title);
 }
 
-bool Exists(Display* display, Window window) {
+// The window's attributes; none when it is gone.
+std::optional<XWindowAttributes> Attributes(Display* display, Window window) {
   XWindowAttributes attributes{};
   XErrorTrap trap(display);
   const Status status = XGetWindowAttributes(display, window, &attributes);
-  return !trap.Failed() && status != 0;
+  if (trap.Failed() || status == 0) return std::nullopt;
+  return attributes;
 }
 
+bool Exists(Display* display, Window window) { return Attributes(display, window).has_value(); }
+
 int MapState(Display* display, Window window) {
-  XWindowAttributes attributes{};
-  XErrorTrap trap(display);
-  const Status status = XGetWindowAttributes(display, window, &attributes);
-  return trap.Failed() || status == 0 ? IsUnmapped : attributes.map_state;
+  const std::optional<XWindowAttributes> attributes = Attributes(display, window);
+  return attributes ? attributes->map_state : IsUnmapped;
 }
 
 std::optional<unsigned long> WmState(Display* display, Window window) {
@@ -147,16 +126,15 @@ struct Rectangle {
 
 // The client area's rectangle on the screen.
 std::optional<Rectangle> ClientRectangle(Display* display, Window window) {
-  XWindowAttributes attributes{};
+  const std::optional<XWindowAttributes> attributes = Attributes(display, window);
+  if (!attributes) return std::nullopt;
   int x = 0, y = 0;
   Window child = None;
   XErrorTrap trap(display);
-  if (XGetWindowAttributes(display, window, &attributes) == 0 ||
-      XTranslateCoordinates(display, window, Root(display), 0, 0, &x, &y, &child) == 0 ||
-      trap.Failed()) {
+  if (XTranslateCoordinates(display, window, Root(display), 0, 0, &x, &y, &child) == 0 || trap.Failed()) {
     return std::nullopt;
   }
-  return Rectangle{x, y, attributes.width, attributes.height};
+  return Rectangle{x, y, attributes->width, attributes->height};
 }
 
 }  // namespace
@@ -178,7 +156,7 @@ std::vector<Window> TopLevelWindows(Display* display) {
   // Windows the manager does not list: hidden ones, and all of them without a manager.
   for (Window child : ChildrenTopFirst(display, Root(display))) {
     if (std::find(windows.begin(), windows.end(), child) != windows.end()) continue;
-    if (ReadClassHint(display, child)) windows.push_back(child);
+    if (TrappedClassHint(display, child)) windows.push_back(child);
   }
   return windows;
 }
@@ -207,7 +185,7 @@ std::string OtherWindowTitle(Display* display, Window window) {
 }
 
 std::string OtherWindowClass(Display* display, Window window) {
-  const std::optional<ClassHint> hint = ReadClassHint(display, window);
+  const std::optional<ClassHint> hint = TrappedClassHint(display, window);
   return hint ? hint->className : std::string();
 }
 

@@ -6,14 +6,10 @@
 #include <memory>
 #include <thread>
 
+#include "platform/copydata/x11_window_finder.h"
+
 namespace duvo3 {
 namespace {
-
-struct XFreeDeleter {
-  void operator()(void* p) const {
-    if (p != nullptr) XFree(p);
-  }
-};
 
 std::recursive_mutex& TrapMutex() {
   static std::recursive_mutex mutex;
@@ -78,22 +74,30 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
   }
 }
 
-std::optional<std::vector<unsigned long>> WindowLongs(Display* display, XId window, const char* property) {
+std::optional<WindowProperty> ReadWindowProperty(Display* display, XId window, XId property, long length,
+                                                 bool remove) {
   Atom type = None;
   int format = 0;
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  XErrorTrap trap(display);
-  const int status = XGetWindowProperty(display, window, InternAtom(display, property), 0, 0x10000,
-                                        False, AnyPropertyType, &type, &format, &count, &after, &data);
+  const int status = XGetWindowProperty(display, window, property, 0, length, remove ? True : False,
+                                        AnyPropertyType, &type, &format, &count, &after, &data);
   std::unique_ptr<unsigned char, XFreeDeleter> holder(data);
-  if (trap.Failed() || status != Success || type == None || format != 32 || data == nullptr) {
-    return std::nullopt;
-  }
+  // Xlib allocates the data of every property it finds.
+  if (status != Success || type == None || data == nullptr) return std::nullopt;
   // Xlib hands 32-bit items to clients as longs.
-  const auto* items = reinterpret_cast<const unsigned long*>(data);
-  return std::vector<unsigned long>(items, items + count);
+  const std::size_t size = format == 32 ? count * sizeof(long) : count * static_cast<std::size_t>(format / 8);
+  return WindowProperty{type, format, count, std::vector<unsigned char>(data, data + size)};
+}
+
+std::optional<std::vector<unsigned long>> WindowLongs(Display* display, XId window, const char* property) {
+  XErrorTrap trap(display);
+  const std::optional<WindowProperty> value =
+      ReadWindowProperty(display, window, InternAtom(display, property), 0x10000, false);
+  if (trap.Failed() || !value || value->format != 32) return std::nullopt;
+  const auto* items = reinterpret_cast<const unsigned long*>(value->bytes.data());
+  return std::vector<unsigned long>(items, items + value->count);
 }
 
 XId InternAtom(Display* display, const char* name) { return XInternAtom(display, name, False); }

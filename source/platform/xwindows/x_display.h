@@ -54,6 +54,21 @@ class XErrorTrap {
 // an operation that promises an effect waits for it, never for ever.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
+// A window property as Xlib hands it: its type, item size in bits and number of items, and
+// the items' bytes (32-bit items as longs).
+struct WindowProperty {
+  XId type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  std::vector<unsigned char> bytes;
+};
+
+// Reads up to `length` 32-bit units of the window's property, deleting the property when
+// `remove` is set and all of it was read; nothing when the window has no such property. X
+// errors are the caller's to trap.
+std::optional<WindowProperty> ReadWindowProperty(Display* display, XId window, XId property, long length,
+                                                 bool remove);
+
 // A property of the window as 32-bit items (format 32, any type); nothing when the window has
 // no such property or is gone.
 std::optional<std::vector<unsigned long>> WindowLongs(Display* display, XId window, const char* property);
