@@ -13,15 +13,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <thread>
 #include <utility>
 
 #include "lib/base/app_values.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
+#include "lib/sysinfo/processes.h"
 #include "services/common/office_protocol.h"
 
 extern char** environ;
@@ -38,22 +37,13 @@ constexpr auto kGroupEndWait = std::chrono::seconds(2);
 
 // True while a process of the group runs (a zombie has ended: its parent may never reap it).
 bool GroupHasLiveProcess(pid_t group) {
-  std::error_code failed;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", failed)) {
-    std::ifstream file(entry.path() / "stat");
-    std::string stat;
-    if (!std::getline(file, stat)) continue;
-    // pid (command) state ppid pgrp ...; the command may hold spaces and parentheses.
-    const std::size_t end = stat.rfind(')');
-    if (end == std::string::npos) continue;
-    std::istringstream fields(stat.substr(end + 1));
-    char state = 0;
-    long parent = 0, processGroup = 0;
-    if (fields >> state >> parent >> processGroup && processGroup == group && state != 'Z' && state != 'X') {
-      return true;
-    }
-  }
-  return false;
+  bool live = false;
+  ForEachProcess("/proc", [&](long, const std::string& folder) {
+    if (live) return;
+    const std::optional<ProcessStat> stat = ReadProcessStat(folder + "/stat");
+    if (stat && stat->group == group && stat->state != 'Z' && stat->state != 'X') live = true;
+  });
+  return live;
 }
 
 // The codes the automation layer gives when its server vanished or stopped answering.
