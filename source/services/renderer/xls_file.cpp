@@ -239,9 +239,7 @@ void OfficeHelper::Kill() {
 
 Json::Value OfficeHelper::Call(const Json::Value& request, const char* member) {
   if (pid_ < 0) throw XlsError(InvokeFailedText(member, kCodeDisconnected));
-  Json::StreamWriterBuilder writer;
-  writer["indentation"] = "";
-  const std::string line = Json::writeString(writer, request) + "\n";
+  const std::string line = office::EncodeLine(request);
   for (std::size_t sent = 0; sent < line.size();) {
     const ssize_t count = send(socket_, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
     if (count < 0 && errno == EINTR) continue;
@@ -281,13 +279,9 @@ Json::Value OfficeHelper::Call(const Json::Value& request, const char* member) {
   const std::string text = pending_.substr(0, end);
   pending_.erase(0, end + 1);
   answered_ = true;
-  Json::Value answer;
-  Json::CharReaderBuilder reader;
-  std::string errors;
-  std::unique_ptr<Json::CharReader> parser(reader.newCharReader());
-  if (!parser->parse(text.data(), text.data() + text.size(), &answer, &errors) || !answer.isObject()) {
-    throw XlsError(InvokeFailedText(member, office::kCodeException));
-  }
+  const std::optional<Json::Value> decoded = office::DecodeLine(text);
+  if (!decoded) throw XlsError(InvokeFailedText(member, office::kCodeException));
+  const Json::Value& answer = *decoded;
   if (answer[office::kOk].asBool()) return answer;
   const std::string fault = answer[office::kFault].asString();
   if (fault == office::kFaultNoOffice) throw XlsError(kXlsNoServer);
