@@ -53,18 +53,26 @@ std::string ExecutableBaseName(const std::string& exeLink) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-long ParentIdFromStat(const std::string& statPath) {
+std::optional<ProcessStat> ReadProcessStat(const std::string& statPath) {
   std::ifstream file(statPath);
   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   // The command name in parentheses may hold blanks and parentheses itself, so the fields are
   // read after the last ')'.
   const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
+  if (close == std::string::npos) return std::nullopt;
   std::istringstream fields(text.substr(close + 1));
   std::string state;
-  long parent = -1;
-  fields >> state >> parent;
-  return fields ? parent : -1;
+  ProcessStat stat;
+  fields >> state >> stat.parent;
+  if (!fields) return std::nullopt;
+  stat.state = state[0];
+  if (!(fields >> stat.group)) stat.group = -1;
+  return stat;
+}
+
+long ParentIdFromStat(const std::string& statPath) {
+  const std::optional<ProcessStat> stat = ReadProcessStat(statPath);
+  return stat ? stat->parent : -1;
 }
 
 std::vector<ProcessIds> FindProcessesByName(const std::string& name, const std::string& procRoot) {

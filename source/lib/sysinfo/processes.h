@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@ void ForEachProcess(const std::string& procRoot,
 // The base name of the executable that `exeLink` (a /proc/<pid>/exe link) points to, without a
 // " (deleted)" mark; "" when the link cannot be read (another user's process, a zombie).
 std::string ExecutableBaseName(const std::string& exeLink);
+
+// The fields of a /proc/<pid>/stat file that tell a process's state and place.
+struct ProcessStat {
+  char state = 0;   // 'R', 'S', ...; 'Z' and 'X' for a process that has ended
+  long parent = -1;
+  long group = -1;  // the process group; -1 when the file does not give it
+};
+
+// The state, parent and group from a /proc/<pid>/stat file; nothing when it cannot be read.
+std::optional<ProcessStat> ReadProcessStat(const std::string& statPath);
 
 // The parent id from a /proc/<pid>/stat file; -1 when it cannot be read.
 long ParentIdFromStat(const std::string& statPath);

@@ -22,6 +22,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <json/json.h>
 
 namespace duvo3::office {
 
@@ -74,5 +79,23 @@ inline constexpr std::uint32_t kCodeRangeFailed = 0x800A03EC;  // the server ref
 // The helper's exit status when it cannot run at all (its libraries are missing): the
 // loader's status for a program it cannot start.
 inline constexpr int kExitCannotRun = 127;
+
+// A request or an answer as one line of compact JSON, with its line end.
+inline std::string EncodeLine(const Json::Value& message) {
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  return Json::writeString(writer, message) + "\n";
+}
+
+// A line without its line end as a request or an answer; nothing unless it is a JSON object.
+inline std::optional<Json::Value> DecodeLine(const std::string& line) {
+  Json::Value message;
+  std::string errors;
+  const std::unique_ptr<Json::CharReader> parser(Json::CharReaderBuilder().newCharReader());
+  if (!parser->parse(line.data(), line.data() + line.size(), &message, &errors) || !message.isObject()) {
+    return std::nullopt;
+  }
+  return message;
+}
 
 }  // namespace duvo3::office

@@ -82,21 +82,13 @@ int main() {
   // Whatever else the web process left open (its own connections) stays out of this process
   // and its office, so that nothing here keeps them alive once the web process has gone.
   close_range(3, ~0U, 0);
-  Json::StreamWriterBuilder writerBuilder;
-  writerBuilder["indentation"] = "";
-  Json::CharReaderBuilder readerBuilder;
   CalcSession session;
   std::string line;
   bool finished = false;
   while (!finished && std::getline(std::cin, line)) {
-    Json::Value request;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(readerBuilder.newCharReader());
-    if (!reader->parse(line.data(), line.data() + line.size(), &request, &errors) || !request.isObject()) {
-      request = Json::Value(Json::objectValue);
-    }
+    const Json::Value request = DecodeLine(line).value_or(Json::Value(Json::objectValue));
     const Json::Value answer = Serve(session, request, finished);
-    std::cout << Json::writeString(writerBuilder, answer) << '\n' << std::flush;
+    std::cout << EncodeLine(answer) << std::flush;
     if (!std::cout) break;
   }
   session.End();

@@ -13,15 +13,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <thread>
 #include <utility>
 
 #include "lib/base/app_values.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
+#include "lib/sysinfo/processes.h"
 #include "services/common/office_protocol.h"
 
 extern char** environ;
@@ -38,22 +37,13 @@ constexpr auto kGroupEndWait = std::chrono::seconds(2);
 
 // True while a process of the group runs (a zombie has ended: its parent may never reap it).
 bool GroupHasLiveProcess(pid_t group) {
-  std::error_code failed;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", failed)) {
-    std::ifstream file(entry.path() / "stat");
-    std::string stat;
-    if (!std::getline(file, stat)) continue;
-    // pid (command) state ppid pgrp ...; the command may hold spaces and parentheses.
-    const std::size_t end = stat.rfind(')');
-    if (end == std::string::npos) continue;
-    std::istringstream fields(stat.substr(end + 1));
-    char state = 0;
-    long parent = 0, processGroup = 0;
-    if (fields >> state >> parent >> processGroup && processGroup == group && state != 'Z' && state != 'X') {
-      return true;
-    }
-  }
-  return false;
+  bool live = false;
+  ForEachProcess("/proc", [&](long, const std::string& folder) {
+    if (live) return;
+    const std::optional<ProcessStat> stat = ReadProcessStat(folder + "/stat");
+    if (stat && stat->group == group && stat->state != 'Z' && stat->state != 'X') live = true;
+  });
+  return live;
 }
 
 // The codes the automation layer gives when its server vanished or stopped answering.
@@ -249,9 +239,7 @@ void OfficeHelper::Kill() {
 
 Json::Value OfficeHelper::Call(const Json::Value& request, const char* member) {
   if (pid_ < 0) throw XlsError(InvokeFailedText(member, kCodeDisconnected));
-  Json::StreamWriterBuilder writer;
-  writer["indentation"] = "";
-  const std::string line = Json::writeString(writer, request) + "\n";
+  const std::string line = office::EncodeLine(request);
   for (std::size_t sent = 0; sent < line.size();) {
     const ssize_t count = send(socket_, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
     if (count < 0 && errno == EINTR) continue;
@@ -291,13 +279,9 @@ Json::Value OfficeHelper::Call(const Json::Value& request, const char* member) {
   const std::string text = pending_.substr(0, end);
   pending_.erase(0, end + 1);
   answered_ = true;
-  Json::Value answer;
-  Json::CharReaderBuilder reader;
-  std::string errors;
-  std::unique_ptr<Json::CharReader> parser(reader.newCharReader());
-  if (!parser->parse(text.data(), text.data() + text.size(), &answer, &errors) || !answer.isObject()) {
-    throw XlsError(InvokeFailedText(member, office::kCodeException));
-  }
+  const std::optional<Json::Value> decoded = office::DecodeLine(text);
+  if (!decoded) throw XlsError(InvokeFailedText(member, office::kCodeException));
+  const Json::Value& answer = *decoded;
   if (answer[office::kOk].asBool()) return answer;
   const std::string fault = answer[office::kFault].asString();
   if (fault == office::kFaultNoOffice) throw XlsError(kXlsNoServer);
