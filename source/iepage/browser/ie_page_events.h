@@ -48,8 +48,8 @@ bool PageListens(const PageHost& page, const std::string& event);
 // Posts "Callback_" + event with the items to the page's live listener; false when it has none.
 bool SendIeEvent(const PageHost& page, const std::string& event, const Json::Value& items);
 
-// The IE page whose view the browser is, in the window its identity names; null for any other
-// browser (a popup dialog's, a view whose IE page or window has gone).
+// The IE page of this process's windows whose view the browser is; null for any other browser (a
+// popup dialog's, a view whose IE page or window has gone).
 std::shared_ptr<PageHost> IePageOf(const Browser& browser);
 
 // The shared text that names the temporary IE page a new IE window waits in: kIePageTempNameKey
