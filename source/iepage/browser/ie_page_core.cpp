@@ -19,6 +19,7 @@
 #include "host/common/shared_state.h"
 #include "iepage/browser/ie_content.h"
 #include "iepage/browser/ie_context_menu.h"
+#include "iepage/browser/ie_cookies.h"
 #include "iepage/browser/ie_new_windows.h"
 #include "iepage/browser/ie_page_events.h"
 #include "iepage/browser/ie_page_executor.h"
@@ -120,10 +121,11 @@ void StartIePageLoad(const std::shared_ptr<PageHost>& page) {
   }
   std::weak_ptr<PageHost> weak = page;
   const std::string url = options.url;
-  const bool started = StoreUrlCookie(ContextKind::kSeparate, load.url, options.cookie, [weak, url] {
-    if (std::shared_ptr<PageHost> shown = weak.lock()) LoadIePageUrl(*shown, url);
-  });
-  if (!started) LoadIePageUrl(*page, url);
+  // Also when nothing was stored, the answer comes at once and the url is loaded.
+  SetIeCookie(ContextCookieManager(ContextKind::kSeparate), load.url, options.cookie,
+              [weak, url](bool) {
+                if (std::shared_ptr<PageHost> shown = weak.lock()) LoadIePageUrl(*shown, url);
+              });
 }
 
 }  // namespace
