@@ -195,10 +195,9 @@ bool PageListens(const PageHost& page, const std::string& event) {
 }
 
 bool SendIeEvent(const PageHost& page, const std::string& event, const Json::Value& items) {
-  const Listener listener = Listeners().Find(page.address(), event);
-  if (!ListenerAlive(listener)) return false;
-  PostToListener(listener, EventMessage(page.address(), event, items));
-  return true;
+  if (!PageListens(page, event)) return false;
+  static EventSender sender(Listeners());
+  return sender.Send(page.address(), event, items);
 }
 
 std::shared_ptr<PageHost> IePageOf(const Browser& browser) {
