@@ -28,6 +28,7 @@
 #include "lib/base/text.h"
 #include "windows/browser/win_executor.h"
 #include "windows/common/json_members.h"
+#include "windows/common/page_options.h"
 
 namespace duvo3 {
 
@@ -156,8 +157,8 @@ bool CreateIePageObject(WinHost& win, const std::string& name, const std::string
   if (name.empty() || optionsText.empty()) return false;
   Json::Value record = ParseJsonText(optionsText);
   PageOptions options = ParsePageOptions(record);
-  options.type = 3;
-  record["type"] = 3;
+  options.type = kIePageRecordType;
+  record["type"] = kIePageRecordType;
   if (!EnsureIeContext()) return false;
 
   BrowserOptions browserOptions;
