@@ -14,7 +14,6 @@
 #include "host/browser/cookies.h"
 #include "host/browser/listeners.h"
 #include "host/common/app_registry.h"
-#include "host/common/browser_identity.h"
 #include "host/common/extension_data.h"
 #include "host/common/shared_state.h"
 #include "iepage/browser/ie_content.h"
@@ -26,6 +25,7 @@
 #include "lib/base/app_values.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/text.h"
+#include "windows/browser/page_core.h"
 #include "windows/browser/win_executor.h"
 #include "windows/common/json_members.h"
 #include "windows/common/page_options.h"
@@ -177,15 +177,7 @@ std::shared_ptr<PageHost> EnterIePage(WinHost& win, const std::string& name, Jso
                                       const std::shared_ptr<Browser>& browser) {
   // Its web process reads who it is before its document asks for anything.
   OpenSharedState(browser->id());
-  RecordBrowserIdentity(BrowserIdentity{browser->id(), kObjectKindIePage, name, win.name()});
-  auto page = std::make_shared<PageHost>(name, win.name(), options, browser, ObjectKind::kIePage);
-  win.iePages()[name] = page;
-  record["name"] = name;
-  record["winName"] = win.name();
-  record["browserId"] = browser->id();
-  RegistryPut(kRegistryKindIePage, record, win.name());
-  MountPageView(win, *page);
-  return page;
+  return EnterPage(win, name, std::move(record), options, browser, ObjectKind::kIePage);
 }
 
 bool RemoveIePageObject(WinHost& win, const std::string& name) {
