@@ -86,18 +86,6 @@ WebKitCookieManager* ContextCookieManager(ContextKind kind) {
       webkit_web_context_get_website_data_manager(context));
 }
 
-bool StoreUrlCookie(ContextKind kind, const std::string& url, const std::string& cookie,
-                    std::function<void()> done) {
-  WebKitCookieManager* manager = ContextCookieManager(kind);
-  if (manager == nullptr) return false;
-  auto shared = std::make_shared<std::function<void()>>(std::move(done));
-  if (!AddUrlCookie(manager, url, cookie, [shared](bool) { (*shared)(); })) {
-    // Nothing to store: the caller goes on as after a stored cookie.
-    GuardCallback("StoreUrlCookie", [&] { (*shared)(); });
-  }
-  return true;
-}
-
 bool KeepCookiesInFile(const std::string& path, ContextKind kind) {
   WebKitCookieManager* manager = ContextCookieManager(kind);
   if (manager == nullptr) return false;

@@ -31,12 +31,6 @@ WebKitCookieManager* ContextCookieManager(ContextKind kind = ContextKind::kAppli
 // Keeps the cookies of the context in an SQLite file at `path` (its folder is made). False
 // without that context.
 bool KeepCookiesInFile(const std::string& path, ContextKind kind = ContextKind::kApplication);
-// Stores the cookie `cookie` (a Set-Cookie header's text: "name=value; path=/; ...") for `url`
-// in the context and calls `done` once the engine has it (from the main loop), also when the
-// engine failed; at once when the text holds no cookie. False without that context; `done` is
-// then never called.
-bool StoreUrlCookie(ContextKind kind, const std::string& url, const std::string& cookie,
-                    std::function<void()> done);
 // Reads every cookie the URL gets, HTTP-only ones included, and hands them to `done`, which
 // is called once also when the engine fails (with none). False without a context; `done` is
 // then never called.

@@ -6,7 +6,6 @@ namespace duvo3 {
 
 namespace {
 
-inline constexpr const char* kAppSchemeUrlPrefix = "duvo-app://";
 // The control's empty address, as pages write it.
 inline constexpr const char* kEmptyHttpUrl = "http:///";
 
@@ -15,7 +14,7 @@ inline constexpr const char* kEmptyHttpUrl = "http:///";
 IeLoad IeLoadOf(std::string url) {
   if (url.empty() || url == kEmptyHttpUrl) return {};
   NormalizePageUrl(url);
-  const IeLoadKind kind = url.find(kAppSchemeUrlPrefix) != std::string::npos
+  const IeLoadKind kind = url.find(kAppSchemePrefix) != std::string::npos
                               ? IeLoadKind::kAppContent
                               : IeLoadKind::kNavigate;
   return {kind, std::move(url)};
@@ -23,7 +22,7 @@ IeLoad IeLoadOf(std::string url) {
 
 std::optional<AppResource> ReadIePageContent(const AppSchemeHandlerFactory& files,
                                              const std::string& url, const std::string& appId) {
-  const std::string prefix = std::string(kAppSchemeUrlPrefix) + appId + "/";
+  const std::string prefix = std::string(kAppSchemePrefix) + appId + "/";
   const std::size_t at = url.find(prefix);
   if (at == std::string::npos) return std::nullopt;
   std::string path = url.substr(at + prefix.size());

@@ -5,6 +5,7 @@
 
 #include "host/common/app_registry.h"
 #include "host/common/shared_state.h"
+#include "iepage/browser/ie_page_events.h"
 #include "windows/browser/page_host.h"
 #include "windows/browser/win_host.h"
 
@@ -51,15 +52,9 @@ bool RemovedByIndex(WebKitContextMenuAction action, const std::vector<int>& disa
 
 // The record of the IE page that the browser shows; null when it shows none.
 Json::Value IePageRecordOf(const Browser& browser) {
-  for (const auto& [winName, win] : BrowserWinObjects()) {
-    if (!win) continue;
-    for (const auto& [pageName, page] : win->iePages()) {
-      if (page && page->browser() && page->browser()->id() == browser.id()) {
-        return RegistryGet(kRegistryKindIePage, pageName, winName);
-      }
-    }
-  }
-  return Json::Value();
+  const std::shared_ptr<PageHost> page = IePageOf(browser);
+  if (!page) return Json::Value();
+  return RegistryGet(kRegistryKindIePage, page->name(), page->winName());
 }
 
 }  // namespace

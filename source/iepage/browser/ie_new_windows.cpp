@@ -18,6 +18,7 @@
 #include "lib/base/text.h"
 #include "windows/browser/page_core.h"
 #include "windows/browser/win_host.h"
+#include "windows/common/page_options.h"
 
 namespace duvo3 {
 
@@ -66,7 +67,7 @@ std::string NewTempPageName() {
 void EnterTempPage(WinHost& win, const PageHost& opener, const std::shared_ptr<Browser>& popup) {
   const PageOptions& from = opener.options();
   PageOptions options;
-  options.type = 3;
+  options.type = kIePageRecordType;
   options.left = from.left;
   options.top = from.top;
   options.width = from.width;
@@ -83,7 +84,7 @@ void EnterTempPage(WinHost& win, const PageHost& opener, const std::shared_ptr<B
   record["left"] = options.left;
   record["height"] = options.height;
   record["url"] = "";
-  record["type"] = 3;
+  record["type"] = kIePageRecordType;
   record["silent"] = options.silent;
   Json::Value named(Json::objectValue);
   named["name"] = TempIePageKey();

@@ -14,19 +14,21 @@
 #include "host/browser/cookies.h"
 #include "host/browser/listeners.h"
 #include "host/common/app_registry.h"
-#include "host/common/browser_identity.h"
 #include "host/common/extension_data.h"
 #include "host/common/shared_state.h"
 #include "iepage/browser/ie_content.h"
 #include "iepage/browser/ie_context_menu.h"
+#include "iepage/browser/ie_cookies.h"
 #include "iepage/browser/ie_new_windows.h"
 #include "iepage/browser/ie_page_events.h"
 #include "iepage/browser/ie_page_executor.h"
 #include "lib/base/app_values.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/text.h"
+#include "windows/browser/page_core.h"
 #include "windows/browser/win_executor.h"
 #include "windows/common/json_members.h"
+#include "windows/common/page_options.h"
 
 namespace duvo3 {
 
@@ -120,10 +122,11 @@ void StartIePageLoad(const std::shared_ptr<PageHost>& page) {
   }
   std::weak_ptr<PageHost> weak = page;
   const std::string url = options.url;
-  const bool started = StoreUrlCookie(ContextKind::kSeparate, load.url, options.cookie, [weak, url] {
-    if (std::shared_ptr<PageHost> shown = weak.lock()) LoadIePageUrl(*shown, url);
-  });
-  if (!started) LoadIePageUrl(*page, url);
+  // Also when nothing was stored, the answer comes at once and the url is loaded.
+  SetIeCookie(ContextCookieManager(ContextKind::kSeparate), load.url, options.cookie,
+              [weak, url](bool) {
+                if (std::shared_ptr<PageHost> shown = weak.lock()) LoadIePageUrl(*shown, url);
+              });
 }
 
 }  // namespace
@@ -154,8 +157,8 @@ bool CreateIePageObject(WinHost& win, const std::string& name, const std::string
   if (name.empty() || optionsText.empty()) return false;
   Json::Value record = ParseJsonText(optionsText);
   PageOptions options = ParsePageOptions(record);
-  options.type = 3;
-  record["type"] = 3;
+  options.type = kIePageRecordType;
+  record["type"] = kIePageRecordType;
   if (!EnsureIeContext()) return false;
 
   BrowserOptions browserOptions;
@@ -174,15 +177,7 @@ std::shared_ptr<PageHost> EnterIePage(WinHost& win, const std::string& name, Jso
                                       const std::shared_ptr<Browser>& browser) {
   // Its web process reads who it is before its document asks for anything.
   OpenSharedState(browser->id());
-  RecordBrowserIdentity(BrowserIdentity{browser->id(), kObjectKindIePage, name, win.name()});
-  auto page = std::make_shared<PageHost>(name, win.name(), options, browser, ObjectKind::kIePage);
-  win.iePages()[name] = page;
-  record["name"] = name;
-  record["winName"] = win.name();
-  record["browserId"] = browser->id();
-  RegistryPut(kRegistryKindIePage, record, win.name());
-  MountPageView(win, *page);
-  return page;
+  return EnterPage(win, name, std::move(record), options, browser, ObjectKind::kIePage);
 }
 
 bool RemoveIePageObject(WinHost& win, const std::string& name) {

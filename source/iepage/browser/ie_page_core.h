@@ -45,10 +45,10 @@ bool EnsureIeContext();
 // then its url is loaded (LoadIePageUrl), after its cookie option was stored for that url.
 // False for an empty name or option text, or when no view can be made.
 bool CreateIePageObject(WinHost& win, const std::string& name, const std::string& optionsText);
-// Makes `browser`, a view of the separate context, the IE page `name` of the window: its
-// browser identity (before its page loads), its PageHost of kind "iepage" in the window's IE
-// pages, `record` with "name", "winName" and "browserId" as its record, and its view mounted
-// (MountPageView). Loading is the caller's.
+// Makes `browser`, a view of the separate context, the IE page `name` of the window: opens its
+// shared state, then EnterPage with kIePage (its identity before its page loads, its PageHost
+// in the window's IE pages, `record` as its "iepage" record, its view mounted). Loading is the
+// caller's.
 std::shared_ptr<PageHost> EnterIePage(WinHost& win, const std::string& name, Json::Value record,
                                       const PageOptions& options,
                                       const std::shared_ptr<Browser>& browser);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <vector>
 
 #include <glib.h>
@@ -15,7 +14,6 @@
 #include "host/browser/event_sender.h"
 #include "host/browser/listeners.h"
 #include "host/common/app_registry.h"
-#include "host/common/browser_identity.h"
 #include "host/common/protocol/app_protocol.h"
 #include "host/common/protocol/iepage_protocol.h"
 #include "host/common/shared_state.h"
@@ -197,17 +195,19 @@ bool PageListens(const PageHost& page, const std::string& event) {
 }
 
 bool SendIeEvent(const PageHost& page, const std::string& event, const Json::Value& items) {
-  const Listener listener = Listeners().Find(page.address(), event);
-  if (!ListenerAlive(listener)) return false;
-  PostToListener(listener, EventMessage(page.address(), event, items));
-  return true;
+  if (!PageListens(page, event)) return false;
+  static EventSender sender(Listeners());
+  return sender.Send(page.address(), event, items);
 }
 
 std::shared_ptr<PageHost> IePageOf(const Browser& browser) {
-  const std::optional<BrowserIdentity> identity = ReadBrowserIdentity(browser.id());
-  if (!identity || identity->type != kObjectKindIePage) return nullptr;
-  std::shared_ptr<PageHost> page = FindIePage(identity->pname, identity->name);
-  return page && page->browser().get() == &browser ? page : nullptr;
+  for (const auto& [winName, win] : BrowserWinObjects()) {
+    if (!win) continue;
+    for (const auto& [pageName, page] : win->iePages()) {
+      if (page && page->browser().get() == &browser) return page;
+    }
+  }
+  return nullptr;
 }
 
 std::string TempIePageKey() {

@@ -45,11 +45,12 @@ struct ResponseInfo;
 // Whether the page has a listener of `event` whose view still lives (one whose view has gone
 // counts as none: the action goes on as without it).
 bool PageListens(const PageHost& page, const std::string& event);
-// Posts "Callback_" + event with the items to the page's live listener; false when it has none.
+// Sends "Callback_" + event with the items to the page's live listener through the EventSender
+// (items that do not fit the event's schema are logged, not sent); false when it has none.
 bool SendIeEvent(const PageHost& page, const std::string& event, const Json::Value& items);
 
-// The IE page whose view the browser is, in the window its identity names; null for any other
-// browser (a popup dialog's, a view whose IE page or window has gone).
+// The IE page of this process's windows whose view the browser is; null for any other browser (a
+// popup dialog's, a view whose IE page or window has gone).
 std::shared_ptr<PageHost> IePageOf(const Browser& browser);
 
 // The shared text that names the temporary IE page a new IE window waits in: kIePageTempNameKey

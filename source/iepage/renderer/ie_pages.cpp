@@ -7,13 +7,6 @@
 
 namespace duvo3 {
 
-namespace {
-
-// The kind number of an IE page's record; windows have 1, pages 2.
-constexpr int kIePageRecordType = 3;
-
-}  // namespace
-
 bool CreateIePageRecord(WinHost& win, const std::string& pageName, const std::string& optionsText, int) {
   if (pageName.empty() || optionsText.empty()) return false;
   Json::Value options = ParseJsonText(optionsText);

@@ -239,15 +239,18 @@ void MountPageView(WinHost& win, PageHost& page) {
 }
 
 std::shared_ptr<PageHost> EnterPage(WinHost& win, const std::string& name, Json::Value record,
-                                    const PageOptions& options, std::shared_ptr<Browser> browser) {
-  auto page = std::make_shared<PageHost>(name, win.name(), options, browser);
-  win.pages()[name] = page;
-  AddBrowserEntry(browser->id(), kBrowserTypePage, name, win.name());
-  RecordBrowserIdentity(BrowserIdentity{browser->id(), kBrowserTypePage, name, win.name()});
+                                    const PageOptions& options, std::shared_ptr<Browser> browser,
+                                    ObjectKind kind) {
+  // The kind's word names its identity type and its record kind alike.
+  const char* word = KindWord(kind);
+  auto page = std::make_shared<PageHost>(name, win.name(), options, browser, kind);
+  (kind == ObjectKind::kIePage ? win.iePages() : win.pages())[name] = page;
+  if (kind == ObjectKind::kPage) AddBrowserEntry(browser->id(), kBrowserTypePage, name, win.name());
+  RecordBrowserIdentity(BrowserIdentity{browser->id(), word, name, win.name()});
   record["name"] = name;
   record["winName"] = win.name();
   record["browserId"] = browser->id();
-  RegistryPut(kRegistryKindPage, record, win.name());
+  RegistryPut(word, record, win.name());
   MountPageView(win, *page);
   return page;
 }

@@ -12,6 +12,7 @@
 #include <json/json.h>
 
 #include "engine/browser.h"
+#include "lib/messaging/object_kind.h"
 #include "windows/browser/window_layout.h"
 #include "windows/common/page_options.h"
 
@@ -25,12 +26,13 @@ class WinHost;
 // in a window of its own (MakeViewWindow); hidden when not visible, insensitive when not
 // enabled, at its zoom level.
 void MountPageView(WinHost& win, PageHost& page);
-// Makes `browser` the page `name` of the window: its PageHost in the window's pages, its
-// browser entry and identity (before its page loads, so its web process knows whose page it
-// is), `record` with "name", "winName" and "browserId" as the page's record, and its view
-// mounted (MountPageView). Loading is the caller's.
+// Makes `browser` the page (or, for kIePage, the IE page) `name` of the window: its PageHost in
+// the window's pages (IE pages), a page's browser entry, its identity (before its page loads,
+// so its web process knows whose page it is), `record` with "name", "winName" and "browserId"
+// as its record of the kind, and its view mounted (MountPageView). Loading is the caller's.
 std::shared_ptr<PageHost> EnterPage(WinHost& win, const std::string& name, Json::Value record,
-                                    const PageOptions& options, std::shared_ptr<Browser> browser);
+                                    const PageOptions& options, std::shared_ptr<Browser> browser,
+                                    ObjectKind kind = ObjectKind::kPage);
 // Makes the page's own browser over the window's view at the options' rectangle (relative to
 // the window's view), keeps it in the window's pages, records it ("page" record with "name",
 // "winName" and "browserId") and its browser's identity, raises it, hides it when not

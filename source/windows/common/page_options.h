@@ -9,6 +9,9 @@
 
 namespace duvo3 {
 
+// The kind number of an IE page's record ("type"); windows have 1, pages 2.
+inline constexpr int kIePageRecordType = 3;
+
 // Initial values are the constructed ones; a record that never went through the parser keeps
 // them (they differ from the parser's defaults for the four anchors, canGoBack and
 // canGoForward).
