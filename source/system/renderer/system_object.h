@@ -1,8 +1,7 @@
 // The system object "duvo" of every trusted script context: eleven fixed, read-only
 // properties about the program, the application and the machine, and sixty read-only
-// functions served by one handler. Every function is checked against its argument rule here;
-// the bodies of each family come with that family, and a function whose body is not there
-// yet answers a call that passes its rule with undefined.
+// functions served by one handler. Every function is checked against its argument rule here,
+// then runs the body its family gives it.
 //
 // Everything runs in the web process, on its main thread; nothing crosses to duvo3.
 #pragma once
