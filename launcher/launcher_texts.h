@@ -14,8 +14,8 @@ inline constexpr const char* kKeySilent = "silent";
 inline constexpr const char* kKeyIsShowLoading = "isShowLoading";
 inline constexpr const char* kKeyEndTime = "endTime";
 
-// The host programs, relative to the launcher's folder.
-inline constexpr const char* kDuvo3RelativePath = "../DUVO3/DUVO3.exe";
+// The host programs, relative to the launcher's folder: the current one is built beside it.
+inline constexpr const char* kDuvo3RelativePath = "duvo3";
 inline constexpr const char* kDuvo2RelativePath = "../DUVO2/DUVO2.exe";
 
 inline constexpr const char* kAppOption = "--app=";

@@ -33,6 +33,18 @@ guint TimerMilliseconds(int endTime) {
                                                          : static_cast<guint>(endTime);
 }
 
+// The splash has a thin black border, drawn over the picture's outermost pixels so the window
+// keeps the picture's size.
+gboolean DrawBorder(GtkWidget* window, cairo_t* cr, gpointer) {
+  const int width = gtk_widget_get_allocated_width(window);
+  const int height = gtk_widget_get_allocated_height(window);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_line_width(cr, 1);
+  cairo_rectangle(cr, 0.5, 0.5, width - 1, height - 1);
+  cairo_stroke(cr);
+  return FALSE;
+}
+
 void ReportCallbackFailure(const char* where) {
   try {
     throw;
@@ -79,6 +91,8 @@ std::unique_ptr<LoadingSplash> LoadingSplash::CreateLoadingWindow(const std::str
   gtk_widget_set_size_request(bar, -1, kBarHeight);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), bar);
   gtk_container_add(GTK_CONTAINER(window), overlay);
+  // After the window's own handler, which draws the picture and the bar.
+  g_signal_connect_after(window, "draw", G_CALLBACK(DrawBorder), nullptr);
 
   return std::unique_ptr<LoadingSplash>(new LoadingSplash(window, bar));
 }

@@ -23,8 +23,7 @@ class LauncherConfigTest : public ::testing::Test {
     root_ = pattern;
     folder_ = root_ + "/bin/";
     fs::create_directories(folder_);
-    fs::create_directories(root_ + "/DUVO3");
-    std::ofstream(root_ + "/DUVO3/DUVO3.exe") << "";
+    std::ofstream(folder_ + "duvo3") << "";
   }
   void TearDown() override { fs::remove_all(root_); }
   void WriteIni(const std::string& content) {
@@ -37,7 +36,7 @@ class LauncherConfigTest : public ::testing::Test {
 
 TEST_F(LauncherConfigTest, DefaultsWithoutIni) {
   LauncherConfig config = ReadLauncherConfig(folder_);
-  EXPECT_EQ(config.programPath, folder_ + "../DUVO3/DUVO3.exe");
+  EXPECT_EQ(config.programPath, folder_ + "duvo3");
   EXPECT_EQ(config.appPath, folder_);
   EXPECT_EQ(config.manifestPath, "");
   EXPECT_EQ(config.silent, "1");

@@ -5,6 +5,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -116,6 +117,15 @@ class TestDisplay {
     return {x, y, attributes.width, attributes.height};
   }
 
+  // The colour (0xRRGGBB) of the window's pixel at x, y; -1 when it cannot be read.
+  long Pixel(Window window, int x, int y) const {
+    XImage* image = XGetImage(display_, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return -1;
+    const long pixel = static_cast<long>(XGetPixel(image, 0, 0) & 0xFFFFFFu);
+    XDestroyImage(image);
+    return pixel;
+  }
+
   // Focuses the window and presses the key through the server's input queue, as a user would.
   void PressKey(Window window, KeySym key) const {
     XSetInputFocus(display_, window, RevertToParent, CurrentTime);
@@ -172,7 +182,7 @@ Args HostStarted(const std::string& program, const std::string& app,
 
 TEST_F(LauncherE2eTest, StartsTheHostTheIniChooses) {
   auto current = [](LauncherRun& r) {
-    return HostStarted(r.bin() + "../DUVO3/DUVO3.exe", r.bin());
+    return HostStarted(r.bin() + "duvo3", r.bin());
   };
   auto previous = [](LauncherRun& r) {
     return HostStarted(r.bin() + "../DUVO2/DUVO2.exe", r.bin());
@@ -181,26 +191,26 @@ TEST_F(LauncherE2eTest, StartsTheHostTheIniChooses) {
   std::vector<StartCase> cases = {
       {"no ini: the default host for the launcher's own folder",
        [](LauncherRun& r) {
-         r.InstallHost("DUVO3/DUVO3.exe");
+         r.InstallHost("bin/duvo3");
          return "";
        },
        current},
       {"no ini and no host: nothing, silently", [](LauncherRun&) { return ""; }, none},
       {"duvo3path names the host",
        [](LauncherRun& r) {
-         r.InstallHost("DUVO3/DUVO3.exe");
+         r.InstallHost("bin/duvo3");
          return "[global]\nduvo3path=" + r.InstallHost("custom/host3") + "\n";
        },
        [](LauncherRun& r) { return HostStarted(r.root() + "/custom/host3", r.bin()); }},
       {"duvo3path naming nothing keeps the default",
        [](LauncherRun& r) {
-         r.InstallHost("DUVO3/DUVO3.exe");
+         r.InstallHost("bin/duvo3");
          return "[global]\nduvo3path=" + r.root() + "/custom/none\n";
        },
        current},
       {"start=2 starts the previous version at its default place",
        [](LauncherRun& r) {
-         r.InstallHost("DUVO3/DUVO3.exe");
+         r.InstallHost("bin/duvo3");
          r.InstallHost("DUVO2/DUVO2.exe");
          return "[global]\nstart=2\n";
        },
@@ -213,50 +223,50 @@ TEST_F(LauncherE2eTest, StartsTheHostTheIniChooses) {
        [](LauncherRun& r) { return HostStarted(r.root() + "/old/host2", r.bin()); }},
       {"start=2 without a previous version starts nothing",
        [](LauncherRun& r) {
-         r.InstallHost("DUVO3/DUVO3.exe");
+         r.InstallHost("bin/duvo3");
          return "[global]\nstart=2\n";
        },
        none},
       {"any other start starts the current version",
        [](LauncherRun& r) {
-         r.InstallHost("DUVO3/DUVO3.exe");
+         r.InstallHost("bin/duvo3");
          r.InstallHost("DUVO2/DUVO2.exe");
          return "[global]\nstart=1\n";
        },
        current},
       {"apppath and manifestpath that exist, the manifest before the own arguments",
        [](LauncherRun& r) {
-         r.InstallHost("DUVO3/DUVO3.exe");
+         r.InstallHost("bin/duvo3");
          return "[global]\napppath=" + r.MakeFolder("apps/demo") +
                 "\nmanifestpath=" + r.MakeFile("apps/demo/manifest.json") + "\n";
        },
        [](LauncherRun& r) {
-         return HostStarted(r.bin() + "../DUVO3/DUVO3.exe", r.root() + "/apps/demo",
+         return HostStarted(r.bin() + "duvo3", r.root() + "/apps/demo",
                             r.root() + "/apps/demo/manifest.json");
        }},
       {"apppath and manifestpath that do not exist are ignored",
        [](LauncherRun& r) {
-         r.InstallHost("DUVO3/DUVO3.exe");
+         r.InstallHost("bin/duvo3");
          return "[global]\napppath=" + r.root() + "/apps/none\nmanifestpath=" + r.root() +
                 "/apps/none.json\n";
        },
        current},
       {"names in any case, blanks and quotes around values, UTF-8 and backslashes in paths",
        [](LauncherRun& r) {
-         r.InstallHost("DUVO3/DUVO3.exe");
+         r.InstallHost("bin/duvo3");
          std::string folder = r.MakeFolder("apps/\xE5\xBA\x94\xE7\x94\xA8 one");
          std::string manifest = r.MakeFile("apps/m.json");
          return "[GLOBAL]\r\n  AppPath =  \"" + folder + "\"  \r\nMANIFESTPATH='" +
                 Backslashed(manifest) + "'\r\nIsShowLoading = 0\r\n";
        },
        [](LauncherRun& r) {
-         return HostStarted(r.bin() + "../DUVO3/DUVO3.exe",
+         return HostStarted(r.bin() + "duvo3",
                             r.root() + "/apps/\xE5\xBA\x94\xE7\x94\xA8 one",
                             r.root() + "/apps/m.json");
        }},
       {"isShowLoading other than 1 shows no splash",
        [](LauncherRun& r) {
-         r.InstallHost("DUVO3/DUVO3.exe");
+         r.InstallHost("bin/duvo3");
          return "[global]\nisShowLoading=yes\nendTime=60000\n";
        },
        current},
@@ -316,7 +326,7 @@ TEST_F(LauncherE2eTest, MissingHostIsReportedOnlyWhenNotSilent) {
 
 TEST_F(LauncherE2eTest, SplashEndsOnExactlyStop) {
   LauncherRun run;
-  run.InstallHost("DUVO3/DUVO3.exe");
+  run.InstallHost("bin/duvo3");
   run.WriteIni("[global]\nisShowLoading=1\nendTime=60000\n");
   run.Start({"--from-test"});
 
@@ -325,7 +335,7 @@ TEST_F(LauncherE2eTest, SplashEndsOnExactlyStop) {
   EXPECT_EQ(display_.WindowPid(splash), run.pid());
   std::optional<Args> host = run.WaitForHost(kPrompt);
   ASSERT_TRUE(host) << "the host was not started behind the splash";
-  EXPECT_EQ(*host, (Args{run.bin() + "../DUVO3/DUVO3.exe", "--app=" + run.bin(), "--from-test"}));
+  EXPECT_EQ(*host, (Args{run.bin() + "duvo3", "--app=" + run.bin(), "--from-test"}));
 
   for (const char* near : {"stopx", "sto", "STOP", " stop", "stop "}) {
     EXPECT_TRUE(SendCopyDataToWindow(kLoadingWindowName, kLoadingWindowName, near)) << near;
@@ -339,7 +349,7 @@ TEST_F(LauncherE2eTest, SplashEndsOnExactlyStop) {
 
 TEST_F(LauncherE2eTest, SplashIsACentredWindowAboveOthersThatEndsWhenClosed) {
   LauncherRun run;
-  run.InstallHost("DUVO3/DUVO3.exe");
+  run.InstallHost("bin/duvo3");
   run.WriteIni("[global]\nisShowLoading=1\nendTime=60000\n");
   run.Start({});
   Window splash = WaitForSplash();
@@ -364,13 +374,27 @@ TEST_F(LauncherE2eTest, SplashIsACentredWindowAboveOthersThatEndsWhenClosed) {
   EXPECT_EQ(motif[0] & 2u, 2u);
   EXPECT_EQ(motif[2], 0u);
 
+  // A one-pixel black border around the picture, whose blue shows one pixel further in.
+  const long black = 0;
+  auto pictureShown = [&] {
+    const long pixel = display_.Pixel(splash, 1, 48);
+    return pixel > 0 && (pixel & 0xFF) > ((pixel >> 16) & 0xFF);
+  };
+  for (int i = 0; i < 250 && !pictureShown(); ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(pictureShown()) << "the picture was never drawn: " << display_.Pixel(splash, 1, 48);
+  for (auto [x, y] : std::vector<std::pair<int, int>>{
+           {0, 0}, {120, 0}, {239, 0}, {0, 48}, {239, 48}, {0, 95}, {120, 95}, {239, 95}}) {
+    EXPECT_EQ(display_.Pixel(splash, x, y), black) << "border at " << x << "," << y;
+  }
+  EXPECT_NE(display_.Pixel(splash, 120, 1), black) << "the border is more than a pixel wide";
+
   display_.AskToClose(splash);
   EXPECT_EQ(run.WaitForExit(kPrompt), 0);
 }
 
 TEST_F(LauncherE2eTest, SplashEndsOnEscape) {
   LauncherRun run;
-  run.InstallHost("DUVO3/DUVO3.exe");
+  run.InstallHost("bin/duvo3");
   run.WriteIni("[global]\nisShowLoading=1\nendTime=60000\n");
   run.Start({});
   Window splash = WaitForSplash();
@@ -396,7 +420,7 @@ TEST_F(LauncherE2eTest, SplashEndsWhenItsTimeRunsOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("endTime=") + c.endTime);
     LauncherRun run;
-    run.InstallHost("DUVO3/DUVO3.exe");
+    run.InstallHost("bin/duvo3");
     run.WriteIni(std::string("[global]\nisShowLoading=1\nendTime=") + c.endTime + "\n");
     auto started = std::chrono::steady_clock::now();
     run.Start({});
@@ -414,7 +438,7 @@ TEST_F(LauncherE2eTest, HostStartsEvenWhenTheSplashCannotBeShown) {
   for (bool dropDisplay : {false, true}) {
     SCOPED_TRACE(dropDisplay ? "no display" : "no picture");
     LauncherRun run;
-    run.InstallHost("DUVO3/DUVO3.exe");
+    run.InstallHost("bin/duvo3");
     if (!dropDisplay) run.RemoveSplashPicture();
     run.WriteIni("[global]\nisShowLoading=1\nendTime=60000\n");
     run.Start({"--shown"}, /*withDisplay=*/!dropDisplay);
