@@ -147,6 +147,14 @@ Json::Value ParseManifest(const std::string& text) {
   return ParseJsonText(Utf8ToAnsi(text));
 }
 
+std::string EngineCachePath(const std::string& cachePath, const std::string& appFolder,
+                            const std::string& userCacheFolder, const std::string& appId) {
+  if (!cachePath.empty()) return cachePath[0] == '/' ? cachePath : appFolder + cachePath;
+  // An id may be made of dots alone, which must not name the folder above.
+  const bool dotsOnly = appId.find_first_not_of('.') == std::string::npos;
+  return userCacheFolder + "/duvo3/" + (dotsOnly ? "_" + appId : appId);
+}
+
 bool IsManifestShape(const Json::Value& manifest) {
   return manifest.isObject() || manifest.isNull();
 }
@@ -172,7 +180,7 @@ ManifestSettings ReadManifestSettings(const Json::Value& manifest,
   info.defaultDownloadPath = AnsiToUtf8(TextOr(manifest, kManifestDefaultDownloadPath, ""));
   info.showDownloadDlg = BoolOr(manifest, kManifestShowDownloadDlg, true);
   info.silentDownload = BoolOr(manifest, kManifestSilentDownload, false);
-  out.cachePath = TextOr(manifest, kManifestCachePath, defaults.cachePath);
+  out.cachePath = TextOr(manifest, kManifestCachePath, "");
   if (manifest.isObject() && manifest[kManifestTrustedOrigins].isArray()) {
     for (const Json::Value& origin : manifest[kManifestTrustedOrigins]) {
       if (origin.isString()) out.trustedOrigins.push_back(origin.asString());

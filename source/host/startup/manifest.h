@@ -53,6 +53,12 @@ struct ManifestText {
 // the key.
 ManifestText ReadManifestText(const std::string& path, const std::string& cipherKey);
 
+// The engine's data folder: a "cache_path" that is absolute as it stands, one that is relative
+// below the application folder (ending in "/"), and without one a folder of the application's
+// own below the user's cache folder, so that nothing is written beside the program.
+std::string EngineCachePath(const std::string& cachePath, const std::string& appFolder,
+                            const std::string& userCacheFolder, const std::string& appId);
+
 // Parses the text; the result is an object, null, or something the start-up refuses.
 Json::Value ParseManifest(const std::string& text);
 
@@ -62,12 +68,11 @@ bool IsManifestShape(const Json::Value& manifest);
 struct ManifestDefaults {
   std::string name;       // the current application name
   std::string id;         // a fresh GUID text
-  std::string cachePath;  // library folder + "Cache"
 };
 
 struct ManifestSettings {
   AppInfo info;  // every manifest field of the record; path and isDevMode are the caller's
-  std::string cachePath;
+  std::string cachePath;  // "cache_path" as written, "" when not given
   // The texts of "trustedOrigins"; a value that is not a list, and items that are not texts,
   // trust nothing.
   std::vector<std::string> trustedOrigins;

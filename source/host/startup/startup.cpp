@@ -1,5 +1,6 @@
 #include "host/startup/startup.h"
 
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,8 +128,7 @@ bool ApplyManifest(const CommandOptions& options) {
       ShowStartupMessage(kManifestMalformed);
       return false;
     }
-    ManifestDefaults defaults{AppName(), NewGuidText(),
-                              DllFolder() + "Cache"};
+    ManifestDefaults defaults{AppName(), NewGuidText()};
     settings = ReadManifestSettings(manifest, defaults);
     if (const char* refusal = ManifestSettingsRefusal(settings.info)) {
       ShowStartupMessage(refusal);
@@ -149,8 +149,8 @@ bool ApplyManifest(const CommandOptions& options) {
   RunningAppInfo().path = AnsiToUtf8(AppFolder());
   RunningAppInfo().isDevMode = DevMode();
   RunningAppInfo().logdir = SafeLogDir(settings.info.logdir);
-  CachePath() = IsAbsolutePath(settings.cachePath) ? settings.cachePath
-                                                   : AppFolder() + settings.cachePath;
+  CachePath() = EngineCachePath(settings.cachePath, AppFolder(), g_get_user_cache_dir(),
+                                settings.info.id);
   TrustedOriginTexts() = settings.trustedOrigins;
   return true;
 }

@@ -19,6 +19,12 @@ await_output 1 sh -c "xdotool search --name '^Hello\$' 2>/dev/null | wc -l" || f
 await_host_end 15
 [ "$host_rc" = 0 ] || fail "the application did not end with its window: status $host_rc"
 
+# The engine's data is the application's own, in the user's cache folder; beside the program
+# there is only what was put there and the host log.
+[ -d "$HOME/.cache/duvo3/duvo3-example-hello" ] || fail "no engine data in the user's cache folder"
+beside="$(ls -A "$prog" | grep -v -x -e config.ini -e duvo3 -e duvo3.log)"
+[ -z "$beside" ] || fail "written beside the program: $beside"
+
 if [ "$failures" -eq 0 ]; then echo "hello checked"; exit 0; fi
 echo "--- stderr"; tail -20 "$tmp/err.txt"
 tail -c 1500 "$prog/duvo3.log" 2>/dev/null

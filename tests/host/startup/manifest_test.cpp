@@ -16,7 +16,7 @@ namespace duvo3 {
 namespace {
 
 constexpr const char* kCipherKey = "abcdefghijklmnopqrstuvwx";
-const ManifestDefaults kDefaults{"duvo3app", "0123456789ABCDEF0123456789ABCDEF", "/lib/Cache"};
+const ManifestDefaults kDefaults{"duvo3app", "0123456789ABCDEF0123456789ABCDEF"};
 
 TEST(ManifestText, PlainOrEncrypted) {
   struct Case {
@@ -85,7 +85,7 @@ TEST(ManifestSettings, DefaultsForMissingAndNullKeys) {
     EXPECT_TRUE(s.info.repeatrundisabled);
     EXPECT_TRUE(s.info.showDownloadDlg);
     EXPECT_FALSE(s.info.silentDownload);
-    EXPECT_EQ(s.cachePath, "/lib/Cache");
+    EXPECT_EQ(s.cachePath, "");
   }
 }
 
@@ -111,6 +111,28 @@ TEST(ManifestSettings, EveryKeyAndLibraryConversions) {
   EXPECT_FALSE(s.info.showDownloadDlg);
   EXPECT_TRUE(s.info.silentDownload);
   EXPECT_EQ(s.cachePath, "cache");
+}
+
+// The engine's data never goes beside the program: a "cache_path" is taken as written (below
+// the application folder when relative), else the user's cache folder holds one per application.
+TEST(ManifestSettings, EngineCachePathIsTheApplicationsOwn) {
+  struct Case {
+    const char* cachePath;
+    const char* id;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", "hello-id", "/home/u/.cache/duvo3/hello-id"},
+      {"", "a.b", "/home/u/.cache/duvo3/a.b"},
+      {"", "..", "/home/u/.cache/duvo3/_.."},
+      {"", ".", "/home/u/.cache/duvo3/_."},
+      {"/var/cache/app", "hello-id", "/var/cache/app"},
+      {"cache", "hello-id", "/apps/hello/cache"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EngineCachePath(c.cachePath, "/apps/hello/", "/home/u/.cache", c.id), c.expected)
+        << "'" << c.cachePath << "' for " << c.id;
+  }
 }
 
 TEST(ManifestSettings, UnconvertibleValuesThrow) {
