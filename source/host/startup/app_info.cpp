@@ -23,20 +23,4 @@ Json::Value MakeAppInfoList() {
   return list;
 }
 
-Json::Value MakeBrowserExtraInfo(const std::string& type, const std::string& name,
-                                 const std::string& pname) {
-  Json::Value info(Json::objectValue);
-  info[kExtraInfoType] = type;
-  info[kExtraInfoName] = name;
-  info[kExtraInfoParentName] = pname;
-  info[kExtraInfoAppInfo] = MakeAppInfoList();
-  return info;
-}
-
-BrowserSettings MakeBrowserSettings(int flag) {
-  BrowserSettings settings;
-  settings.statusBubble = (flag == 1);
-  return settings;
-}
-
 }  // namespace duvo3

@@ -1,5 +1,5 @@
-// The manifest settings of the running application, and the records that carry them to every
-// browser the host makes, from which a render process sets its own application values.
+// The manifest settings of the running application, and the list of values that carries them
+// to every web process, from which a render process sets its own application values.
 #pragma once
 
 #include <cstdint>
@@ -30,28 +30,8 @@ class AppInfo {
   bool silentDownload = false;
 };
 
-// Keys of the extra information of a new browser.
-inline constexpr const char* kExtraInfoType = "type";
-inline constexpr const char* kExtraInfoName = "name";
-inline constexpr const char* kExtraInfoParentName = "pname";
-inline constexpr const char* kExtraInfoAppInfo = "appinfo";
-
 // The nine values, read from the process-wide values at the moment of the call. Narrow text
 // is UTF-8 already, so the texts pass unchanged.
 Json::Value MakeAppInfoList();
-
-// {"type", "name", "pname", "appinfo": MakeAppInfoList()}.
-Json::Value MakeBrowserExtraInfo(const std::string& type, const std::string& name,
-                                 const std::string& pname);
-
-// The settings a window or page browser is made with.
-struct BrowserSettings {
-  bool javascript = true;
-  bool javascriptAccessClipboard = true;
-  bool statusBubble = false;
-};
-
-// Status bubble on for flag 1 only.
-BrowserSettings MakeBrowserSettings(int flag);
 
 }  // namespace duvo3

@@ -30,7 +30,7 @@ TEST(AppInfo, ConstructedValues) {
   EXPECT_EQ(info.manifest_version, 0);
 }
 
-TEST(BrowserExtraInfo, CarriesTheNineValuesInOrder) {
+TEST(AppInfoList, CarriesTheNineValuesInOrder) {
   AppName() = "名字";
   AppFolder() = "/apps/hello/";
   ExeFolder() = "/opt/duvo3/";
@@ -39,11 +39,7 @@ TEST(BrowserExtraInfo, CarriesTheNineValuesInOrder) {
   DevMode() = false;
   ProgramFileName() = "duvo3";
   DllFolder() = "/opt/duvo3/";
-  Json::Value info = MakeBrowserExtraInfo("page", "p1", "w1");
-  EXPECT_EQ(info["type"].asString(), "page");
-  EXPECT_EQ(info["name"].asString(), "p1");
-  EXPECT_EQ(info["pname"].asString(), "w1");
-  const Json::Value& list = info["appinfo"];
+  const Json::Value list = MakeAppInfoList();
   ASSERT_EQ(list.size(), 9u);
   EXPECT_EQ(list[0].asString(), "名字");  // bytes pass unchanged
   EXPECT_EQ(list[1].asString(), "/apps/hello/");
@@ -56,19 +52,10 @@ TEST(BrowserExtraInfo, CarriesTheNineValuesInOrder) {
   EXPECT_EQ(list[7].asString(), "/opt/duvo3/");
   EXPECT_TRUE(list[8].isDouble());
   EXPECT_EQ(list[8].asDouble(), 1.0);
-  // Values are read at the call: a later change reaches only later browsers.
+  // Values are read at the call: a later change reaches only later lists.
   DevMode() = true;
-  EXPECT_FALSE(info["appinfo"][5].asBool());
+  EXPECT_FALSE(list[5].asBool());
   EXPECT_TRUE(MakeAppInfoList()[5].asBool());
-}
-
-TEST(BrowserSettings, StatusBubbleOnlyForFlagOne) {
-  for (int flag : {0, 1, 2, -1}) {
-    BrowserSettings s = MakeBrowserSettings(flag);
-    EXPECT_TRUE(s.javascript);
-    EXPECT_TRUE(s.javascriptAccessClipboard);
-    EXPECT_EQ(s.statusBubble, flag == 1) << flag;
-  }
 }
 
 TEST(BrowserList, FirstEntryWinsAndOneCloseRemovesOne) {
