@@ -25,6 +25,15 @@ std::string ResourceBytes(std::size_t from, std::size_t to, int version = 0) {
   return bytes;
 }
 
+// Empty when `got` is `want`, else where they part: files of a thousand bytes are no message.
+std::string Mismatch(const std::string& got, const std::string& want) {
+  if (got == want) return "";
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  return std::to_string(got.size()) + " bytes for " + std::to_string(want.size()) + ", the first difference at byte " +
+         std::to_string(at);
+}
+
 std::string Escape(const std::string& text) {
   char* escaped = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
   std::string result = escaped;
@@ -276,7 +285,7 @@ TEST_F(DownloadTaskTest, AResumeContinuesOnlyTheVersionTheFileBegan) {
     EXPECT_EQ(second->statusCode(), c.status);
     if (c.version >= 0) {
       const bool continued = c.status == 206;
-      EXPECT_EQ(Slurp(target), ResourceBytes(0, 1000, c.version));
+      EXPECT_EQ(Mismatch(Slurp(target), ResourceBytes(0, 1000, c.version)), "");
       EXPECT_EQ(second->range(), continued ? static_cast<std::int64_t>(part.size()) : 0);
       EXPECT_EQ(second->receivedLength(), 1000);
       // Progress never counts the old part with a body that replaces it.
@@ -286,7 +295,7 @@ TEST_F(DownloadTaskTest, AResumeContinuesOnlyTheVersionTheFileBegan) {
       }
       EXPECT_EQ(last, 1000);
     } else {
-      EXPECT_EQ(Slurp(target), part);
+      EXPECT_EQ(Mismatch(Slurp(target), part), "");
     }
 
     Json::Value requests = Requests(server);
