@@ -225,6 +225,9 @@ CURL* DownloadTask::NewHandle(const Request& request, curl_slist** headerList) c
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &DownloadTask::OnProgress);
+  // A proxy's answer to CONNECT says nothing of the resource: the probe would end at its blank
+  // line, and the download would take it for the server's answer.
+  curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   *headerList = nullptr;
   for (const std::string& line : request.headerLines) *headerList = curl_slist_append(*headerList, line.c_str());
   if (*headerList != nullptr) curl_easy_setopt(handle, CURLOPT_HTTPHEADER, *headerList);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <optional>
 #include <regex>
 
 #include "lib/base/app_values.h"
@@ -308,6 +309,42 @@ TEST_F(DownloadTaskTest, AResumeContinuesOnlyTheVersionTheFileBegan) {
     if (!ifRange.empty()) expected.push_back("If-Range: " + ifRange);
     EXPECT_EQ(sent, expected);
   }
+}
+
+// Through a proxy the first answer on the wire is the proxy's to CONNECT; the file must follow
+// the server's answer after it.
+TEST_F(DownloadTaskTest, AResumeThroughAProxyFollowsTheServersAnswer) {
+  ASSERT_TRUE(testing::MakeSelfSignedCertificate(folder_.path()));
+  TransferServer server(folder_ / "cert.pem", folder_ / "key.pem");
+  TransferServer proxy;
+  struct Environment {
+    const char* name;
+    std::optional<std::string> saved;
+  } environment[] = {{"https_proxy", {}}, {"no_proxy", {}}, {"NO_PROXY", {}}};
+  for (Environment& variable : environment) {
+    if (const char* value = std::getenv(variable.name)) variable.saved = value;
+    unsetenv(variable.name);
+  }
+  setenv("https_proxy", proxy.Url("").c_str(), 1);
+  SetTransfersIgnoreCertificateErrors(true);
+
+  const std::string target = folder_ / "proxied.bin";
+  folder_.Write("proxied.bin", ResourceBytes(0, 400));
+  auto task = MakeTask(server.Url("/file?size=1000&ranges=1", "https"), target);
+  ASSERT_TRUE(task->Start());
+  RunToEnd();
+  SetTransfersIgnoreCertificateErrors(false);
+  for (const Environment& variable : environment) {
+    if (variable.saved) setenv(variable.name, variable.saved->c_str(), 1);
+    else unsetenv(variable.name);
+  }
+  EXPECT_EQ(task->state(), kTransferCompleted);
+  EXPECT_EQ(task->statusCode(), 206);
+  EXPECT_EQ(Mismatch(Slurp(target), ResourceBytes(0, 1000)), "");
+  // Both requests, the probe and the download, went by the proxy.
+  std::vector<std::string> tunnels;
+  for (const Json::Value& request : Requests(proxy)) tunnels.push_back(request["method"].asString());
+  EXPECT_EQ(tunnels, (std::vector<std::string>{"CONNECT", "CONNECT"}));
 }
 
 TEST_F(DownloadTaskTest, RequestHeadersAndCookieGoOutSortedAndAPostOnce) {

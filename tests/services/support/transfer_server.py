@@ -22,10 +22,13 @@ Paths:
   /echo    answers with a JSON object of the request: method, path, headers, body.
   /upload  parses a multipart body and answers with status `status` (default 200).
   /redirect?to=PATH  302 to PATH.
+CONNECT to a loopback address tunnels there (and is recorded), so the server is also a proxy
+for the others.
 Options: --tls CERT KEY serves HTTPS with that certificate.
 """
 import email.utils
 import json
+import select
 import socket
 import ssl
 import sys
@@ -137,6 +140,31 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_PUT(self):
         self.handle_any()
+
+    def do_CONNECT(self):
+        host, _, port = self.path.rpartition(":")
+        if host not in ("127.0.0.1", "localhost"):
+            return self.send_body(403, b"loopback only", "text/plain")
+        self.record(b"")
+        upstream = socket.create_connection((host, int(port)))
+        self.send_response(200, "Connection established")
+        self.end_headers()
+        self.close_connection = True
+        ends = {self.connection: upstream, upstream: self.connection}
+        try:
+            while True:
+                readable, _, _ = select.select(list(ends), [], [], 60)
+                if not readable:
+                    return
+                for end in readable:
+                    data = end.recv(65536)
+                    if not data:
+                        return
+                    ends[end].sendall(data)
+        except OSError:
+            pass
+        finally:
+            upstream.close()
 
     def handle_any(self):
         url = urlsplit(self.path)
