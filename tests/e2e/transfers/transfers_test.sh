@@ -78,7 +78,7 @@ def read(name):
 # continued the new version alone).
 for name, size, version in (("order.bin", 200000, 0), ("missing.bin", 3000, 0),
                             ("named/report.pdf", 100, 0), ("hostile/escape.txt", 100, 0),
-                            ("resumed.bin", 400000, 0), ("changed.bin", 300000, 1),
+                            ("resumed.bin", 400000, 0), ("changed.bin", 200000, 1),
                             ("stalled.bin", 5000, 0), ("made/early.bin", 0, 0)):
     content = read(name)
     if content != resource(size, version):

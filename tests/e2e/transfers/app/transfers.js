@@ -296,8 +296,9 @@
   // A download stopped in its body, its resource changed on the server, then the same task
   // started again: the server sends the new version whole, and the file holds only that.
   function changed(next) {
-    var size = 300000;
-    var dt = dapp.createDownloadTask(file(size, 'ranges=1&etag=1&rev=e2e&chunk=10000&delay=50'),
+    // Slow enough (five seconds) that the cancel comes in the body also on a busy machine.
+    var size = 200000;
+    var dt = dapp.createDownloadTask(file(size, 'ranges=1&etag=1&rev=e2e&chunk=4000&delay=100'),
                                      DIR + '/changed.bin');
     var calls = listen(dt, DT_EVENTS);
     report.check('changed: start gives true', dt.start(), true);
