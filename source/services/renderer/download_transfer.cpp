@@ -1,6 +1,8 @@
 #include "services/renderer/download_transfer.h"
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -21,6 +23,39 @@ constexpr const char* kAcceptRangesPrefix = "accept-ranges:";
 constexpr const char* kContentLengthPrefix = "content-length:";
 constexpr const char* kContentTypePrefix = "content-type:";
 constexpr const char* kAttachmentPrefix = "content-disposition:attachment;filename=";
+
+// The validator of the answer whose body a file begins with, kept as an extended attribute of
+// the file itself: a later start, by this task or another, in this run of the host or a later
+// one, then asks the server to continue only that version. The value is the If-Range text.
+constexpr const char* kValidatorAttribute = "user.duvo3.if-range";
+constexpr std::size_t kMaxValidator = 1024;
+
+// What an If-Range may carry of an answer: its entity tag when that is strong, else its date;
+// empty when neither is usable.
+std::string ValidatorOf(const std::string& etag, const std::string& lastModified) {
+  const std::string& chosen = !etag.empty() && etag.rfind("W/", 0) != 0 ? etag : lastModified;
+  if (chosen.size() > kMaxValidator) return std::string();
+  for (const char c : chosen) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::string();
+  }
+  return chosen;
+}
+
+std::string StoredValidator(const std::string& path) {
+  std::string value(kMaxValidator, '\0');
+  const ssize_t length = ::getxattr(path.c_str(), kValidatorAttribute, value.data(), value.size());
+  value.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+  return value;
+}
+
+// A file whose beginning has no usable validator loses the one of an earlier version. Where the
+// file system keeps no attributes, resumes go without If-Range.
+void KeepValidator(std::FILE* file, const std::string& validator) {
+  const int fd = ::fileno(file);
+  if (validator.empty() || ::fsetxattr(fd, kValidatorAttribute, validator.data(), validator.size(), 0) != 0) {
+    ::fremovexattr(fd, kValidatorAttribute);
+  }
+}
 
 // The word after `prefix` when `line` begins with it: up to the next white space.
 std::optional<std::string> WordAfter(const std::string& line, const char* prefix) {
@@ -190,6 +225,9 @@ CURL* DownloadTask::NewHandle(const Request& request, curl_slist** headerList) c
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &DownloadTask::OnProgress);
+  // A proxy's answer to CONNECT says nothing of the resource: the probe would end at its blank
+  // line, and the download would take it for the server's answer.
+  curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   *headerList = nullptr;
   for (const std::string& line : request.headerLines) *headerList = curl_slist_append(*headerList, line.c_str());
   if (*headerList != nullptr) curl_easy_setopt(handle, CURLOPT_HTTPHEADER, *headerList);
@@ -286,11 +324,27 @@ DownloadTask::Ending DownloadTask::PerformDownload(const Request& request) {
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &DownloadTask::OnBody);
 
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &DownloadTask::OnAnswerLine);
+
   const std::string path = fileName();
   const char* mode = "wb+";
   struct stat info {};
+  resumeFrom_ = 0;
+  answer_ = Answer{};
+  dropBody_ = false;
   if (supportRange_ && ::stat(path.c_str(), &info) == 0 && info.st_size > 0 && info.st_size < dataLength_) {
-    curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(info.st_size));
+    // The range as a line of our own: libcurl's resume fails on a whole answer, which must
+    // start the file over instead (TakeAnswer), and its range option gives a POST an upload's
+    // Content-Range.
+    std::vector<std::string> lines = {"Range: bytes=" + std::to_string(info.st_size) + "-"};
+    // The server sends the rest only of the version the file began with, else all of the new one.
+    if (std::string validator = StoredValidator(path); !validator.empty()) lines.push_back("If-Range: " + validator);
+    for (const std::string& line : lines) {
+      if (curl_slist* longer = curl_slist_append(headers, line.c_str())) headers = longer;
+    }
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    resumeFrom_ = info.st_size;
     range_ = info.st_size;
     receivedLength_ = info.st_size;
     mode = "ab+";
@@ -312,10 +366,72 @@ DownloadTask::Ending DownloadTask::PerformDownload(const Request& request) {
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     statusCode_ = static_cast<int>(status);
-    return finish(status == 200 || status == 206 ? kTransferCompleted : kTransferFailed);
+    return finish((status == 200 || status == 206) && !dropBody_ ? kTransferCompleted : kTransferFailed);
   }
   if (result == CURLE_WRITE_ERROR || result == CURLE_ABORTED_BY_CALLBACK) return finish(kTransferStopped);
   return finish(kTransferFailed);
+}
+
+std::size_t DownloadTask::OnAnswerLine(char* buffer, std::size_t size, std::size_t count, void* data) {
+  const std::size_t length = size * count;
+  return GuardCallback(
+      "DownloadTask::OnAnswerLine",
+      [&]() -> std::size_t {
+        auto* self = static_cast<DownloadTask*>(data);
+        std::string line(buffer, length);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+        Answer& answer = self->answer_;
+        if (line.rfind("HTTP/", 0) == 0) {
+          // Every answer starts afresh, an interim one (100 Continue) included.
+          answer = Answer{};
+          const std::size_t blank = line.find(' ');
+          if (blank != std::string::npos) answer.status = std::atoi(line.c_str() + blank + 1);
+        } else if (line.empty()) {
+          // Once: the blank line after trailers must not begin the file again under its body.
+          if (answer.status >= 200 && !answer.taken) {
+            answer.taken = true;
+            self->TakeAnswer();
+          }
+        } else if (const std::size_t colon = line.find(':'); colon != std::string::npos) {
+          std::string name = line.substr(0, colon);
+          std::string value = line.substr(colon + 1);
+          ToLower(name);
+          Trim(value);
+          if (name == "etag") {
+            answer.etag = value;
+          } else if (name == "last-modified") {
+            answer.lastModified = value;
+          } else if (name == "content-range" && value.rfind("bytes ", 0) == 0 && value.size() > 6 &&
+                     value[6] >= '0' && value[6] <= '9') {
+            answer.rangeStart = std::strtoll(value.c_str() + 6, nullptr, 10);
+          }
+        }
+        return length;
+      },
+      std::size_t{0});
+}
+
+void DownloadTask::TakeAnswer() {
+  if (fileStream_ == nullptr) return;
+  if (resumeFrom_ > 0) {
+    // The rest of the very version the file holds.
+    if (answer_.status == 206 && answer_.rangeStart == resumeFrom_) return;
+    // An error, or a part that does not follow the file's: the part on disk stays as it is,
+    // for a later start.
+    if (answer_.status != 200) {
+      dropBody_ = true;
+      return;
+    }
+    // The whole resource: its version changed since the file was begun, or the server ignores
+    // ranges. Joined to the part on disk it would be neither version, so the file starts over.
+    if (::ftruncate(::fileno(fileStream_), 0) != 0) {
+      dropBody_ = true;
+      return;
+    }
+    range_ = 0;
+    receivedLength_ = 0;
+  }
+  KeepValidator(fileStream_, answer_.status == 200 ? ValidatorOf(answer_.etag, answer_.lastModified) : "");
 }
 
 std::size_t DownloadTask::OnBody(char* data, std::size_t size, std::size_t count, void* target) {
@@ -324,6 +440,7 @@ std::size_t DownloadTask::OnBody(char* data, std::size_t size, std::size_t count
       [&]() -> std::size_t {
         auto* self = static_cast<DownloadTask*>(target);
         if (self->cancelled_) return 0;
+        if (self->dropBody_) return size * count;
         self->SetState(kTransferTransferring);
         const std::size_t written = std::fwrite(data, size, count, self->fileStream_);
         const std::int64_t received = self->receivedLength_ += static_cast<std::int64_t>(written);

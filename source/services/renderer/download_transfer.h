@@ -82,6 +82,14 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
 
  private:
   struct Request;  // what one run sends, copied when it begins
+  // What the main request's answer says of itself, gathered from its header lines.
+  struct Answer {
+    int status = 0;
+    std::string etag;
+    std::string lastModified;
+    std::int64_t rangeStart = -1;  // the first byte of a Content-Range; -1 without one
+    bool taken = false;            // its headers ended and the file was made ready for its body
+  };
   // How a run ended: silently (no handle), or in state_, which it may have changed.
   struct Ending {
     bool silent = false;
@@ -98,10 +106,13 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   // cannot make one.
   CURL* NewHandle(const Request& request, curl_slist** headerList) const;
   Ending PerformDownload(const Request& request);
+  // Decides, once the main request's answer has its headers, what its body does to the file.
+  void TakeAnswer();
   void SetState(TransferState state);
   void Post(const char* event, std::int64_t number = 0, std::string text = std::string());
 
   static std::size_t OnHeaderLine(char* buffer, std::size_t size, std::size_t count, void* self);
+  static std::size_t OnAnswerLine(char* buffer, std::size_t size, std::size_t count, void* self);
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
   static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
@@ -130,6 +141,11 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   // Worker only.
   std::FILE* fileStream_ = nullptr;
   std::int64_t lastProgressMs_ = 0;
+  std::int64_t resumeFrom_ = 0;  // the offset the main request asked to continue from; 0: none
+  Answer answer_;
+  // The answer's body is not what the file needs (an error or another range answering a
+  // resume): it is read and dropped, and the file stays as it was.
+  bool dropBody_ = false;
 };
 
 }  // namespace duvo3

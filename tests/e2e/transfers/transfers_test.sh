@@ -61,8 +61,8 @@ requests = json.load(open(requests_file))
 problems = []
 
 
-def resource(size):
-    return bytes(i % 251 for i in range(size))
+def resource(size, version=0):
+    return bytes((i + 7 * version) % 251 for i in range(size))
 
 
 def read(name):
@@ -74,12 +74,14 @@ def read(name):
 
 
 # Each download's file, whole (a 404's body is written as it came, a stalled one up to the
-# stall, a cancelled and continued one whole again).
-for name, size in (("order.bin", 200000), ("missing.bin", 3000), ("named/report.pdf", 100),
-                   ("hostile/escape.txt", 100), ("resumed.bin", 400000), ("stalled.bin", 5000),
-                   ("made/early.bin", 0)):
+# stall, a cancelled and continued one whole again, one whose resource changed before it was
+# continued the new version alone).
+for name, size, version in (("order.bin", 200000, 0), ("missing.bin", 3000, 0),
+                            ("named/report.pdf", 100, 0), ("hostile/escape.txt", 100, 0),
+                            ("resumed.bin", 400000, 0), ("changed.bin", 200000, 1),
+                            ("stalled.bin", 5000, 0), ("made/early.bin", 0, 0)):
     content = read(name)
-    if content != resource(size):
+    if content != resource(size, version):
         problems.append("%s: %s" % (name, content if isinstance(content, str)
                                     else "%d bytes, not the resource of %d" % (len(content), size)))
 for name in ("absent.bin", "missing-source.bin"):
@@ -103,6 +105,13 @@ ranges = [header(r, "Range") for r in requests
           and header(r, "Range") != []]
 if ranges != ["bytes=%s-" % resumed_from]:
     problems.append("the continued download's ranges: %s" % ranges)
+
+# The download started again after its resource changed asked for the rest only of the version
+# its part came from.
+guards = [[header(r, "Range") != [], header(r, "If-Range")] for r in requests
+          if r["method"] == "GET" and "rev=e2e" in r["path"] and header(r, "Range") != []]
+if guards != [[True, '"e2e-0"']]:
+    problems.append("the changed download's ranges and their If-Range: %s" % guards)
 
 # The posted download: its body went out once, with its headers (the first value of a name
 # stays) and the cookie; the file holds the server's echo of that request.

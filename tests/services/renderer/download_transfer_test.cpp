@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <optional>
 #include <regex>
 
 #include "lib/base/app_values.h"
@@ -18,11 +19,20 @@ using testing::Slurp;
 using testing::TempFolder;
 using testing::TransferServer;
 
-// The test server's resource: byte i is i % 251.
-std::string ResourceBytes(std::size_t from, std::size_t to) {
+// The test server's resource: byte i is i % 251, of a later version (i + 7 * version) % 251.
+std::string ResourceBytes(std::size_t from, std::size_t to, int version = 0) {
   std::string bytes;
-  for (std::size_t i = from; i < to; ++i) bytes += static_cast<char>(i % 251);
+  for (std::size_t i = from; i < to; ++i) bytes += static_cast<char>((i + 7 * version) % 251);
   return bytes;
+}
+
+// Empty when `got` is `want`, else where they part: files of a thousand bytes are no message.
+std::string Mismatch(const std::string& got, const std::string& want) {
+  if (got == want) return "";
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  return std::to_string(got.size()) + " bytes for " + std::to_string(want.size()) + ", the first difference at byte " +
+         std::to_string(at);
 }
 
 std::string Escape(const std::string& text) {
@@ -212,6 +222,129 @@ TEST_F(DownloadTaskTest, ResumesOnlyWhenTheServerTakesRangesAndTheFileIsShort) {
       EXPECT_FALSE(hasRange);
     }
   }
+}
+
+// A part left by a cancelled download, continued by a new task as after a restart of the host:
+// only the part on disk carries anything from the first run. The server may have moved to a
+// new version of the resource in between.
+TEST_F(DownloadTaskTest, AResumeContinuesOnlyTheVersionTheFileBegan) {
+  TransferServer server;
+  enum Guard { kNone, kTag, kDate };
+  struct Case {
+    const char* name;
+    std::string query;  // the resource's options, the same in both runs
+    bool changed;       // the server moved to version 1 between the runs
+    std::string again;  // options of the second run only
+    Guard guard;        // what the continuation's If-Range names
+    int status;
+    TransferState state;
+    int version;  // the version the file holds whole at the end; -1: the part stays as it was
+  } cases[] = {
+      {"tag, unchanged: continued", "ranges=1&etag=1", false, "", kTag, 206, kTransferCompleted, 0},
+      {"tag, changed: the new version whole", "ranges=1&etag=1", true, "", kTag, 200, kTransferCompleted, 1},
+      {"date only, unchanged: continued", "ranges=1&modified=1", false, "", kDate, 206, kTransferCompleted, 0},
+      {"date only, changed: the new version whole", "ranges=1&modified=1", true, "", kDate, 200, kTransferCompleted, 1},
+      {"weak tag: the date guards", "ranges=1&etag=weak&modified=1", true, "", kDate, 200, kTransferCompleted, 1},
+      {"no validator: a plain range", "ranges=1", false, "", kNone, 206, kTransferCompleted, 0},
+      {"ranges announced but ignored: from the start", "ranges=ignored&etag=1", false, "", kTag, 200,
+       kTransferCompleted, 0},
+      {"an error answer: the part stays", "ranges=1&etag=1", false, "&status=503", kTag, 503, kTransferFailed, -1},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case has a resource of its own, with versions of its own.
+    const std::string rev = "v" + std::to_string(++round);
+    const std::string resource = "/file?size=1000&rev=" + rev + "&" + c.query;
+    const std::string ifRange = c.guard == kTag    ? "\"" + rev + "-0\""
+                                : c.guard == kDate ? "Tue, 14 Nov 2023 22:13:20 GMT"  // version 0's date
+                                                   : "";
+    const std::string target = folder_ / "versions.bin";
+    std::remove(target.c_str());
+
+    // The first run stops in the body: the server sends 300 bytes and waits.
+    events_.clear();
+    auto first = MakeTask(server.Url(resource + "&stall=300"), target);
+    onEvent_ = [&](const DownloadEvent& event) {
+      if (event.name == kDownloadStateChange && event.number == kTransferTransferring) first->Cancel();
+    };
+    ASSERT_TRUE(first->Start());
+    RunToEnd();
+    onEvent_ = nullptr;
+    ASSERT_EQ(first->state(), kTransferStopped);
+    const std::string part = Slurp(target);
+    ASSERT_GT(part.size(), 0u);
+    ASSERT_EQ(part, ResourceBytes(0, part.size()));
+
+    if (c.changed) server.Fetch("/version?is=1&rev=" + rev);
+    server.Fetch("/reset");
+    events_.clear();
+    auto second = MakeTask(server.Url(resource + c.again), target);
+    ASSERT_TRUE(second->Start());
+    RunToEnd();
+    EXPECT_EQ(second->state(), c.state);
+    EXPECT_EQ(second->statusCode(), c.status);
+    if (c.version >= 0) {
+      const bool continued = c.status == 206;
+      EXPECT_EQ(Mismatch(Slurp(target), ResourceBytes(0, 1000, c.version)), "");
+      EXPECT_EQ(second->range(), continued ? static_cast<std::int64_t>(part.size()) : 0);
+      EXPECT_EQ(second->receivedLength(), 1000);
+      // Progress never counts the old part with a body that replaces it.
+      std::int64_t last = 0;
+      for (const DownloadEvent& event : events_) {
+        if (event.name == kDownloadReceiveData) last = event.number;
+      }
+      EXPECT_EQ(last, 1000);
+    } else {
+      EXPECT_EQ(Mismatch(Slurp(target), part), "");
+    }
+
+    Json::Value requests = Requests(server);
+    ASSERT_EQ(requests.size(), 2u);  // the probe and the download
+    std::vector<std::string> sent;
+    for (const std::string& line : Headers(requests[1])) {
+      if (line.rfind("Range:", 0) == 0 || line.rfind("If-Range:", 0) == 0) sent.push_back(line);
+    }
+    std::vector<std::string> expected = {"Range: bytes=" + std::to_string(part.size()) + "-"};
+    if (!ifRange.empty()) expected.push_back("If-Range: " + ifRange);
+    EXPECT_EQ(sent, expected);
+  }
+}
+
+// Through a proxy the first answer on the wire is the proxy's to CONNECT; the file must follow
+// the server's answer after it.
+TEST_F(DownloadTaskTest, AResumeThroughAProxyFollowsTheServersAnswer) {
+  ASSERT_TRUE(testing::MakeSelfSignedCertificate(folder_.path()));
+  TransferServer server(folder_ / "cert.pem", folder_ / "key.pem");
+  TransferServer proxy;
+  struct Environment {
+    const char* name;
+    std::optional<std::string> saved;
+  } environment[] = {{"https_proxy", {}}, {"no_proxy", {}}, {"NO_PROXY", {}}};
+  for (Environment& variable : environment) {
+    if (const char* value = std::getenv(variable.name)) variable.saved = value;
+    unsetenv(variable.name);
+  }
+  setenv("https_proxy", proxy.Url("").c_str(), 1);
+  SetTransfersIgnoreCertificateErrors(true);
+
+  const std::string target = folder_ / "proxied.bin";
+  folder_.Write("proxied.bin", ResourceBytes(0, 400));
+  auto task = MakeTask(server.Url("/file?size=1000&ranges=1", "https"), target);
+  ASSERT_TRUE(task->Start());
+  RunToEnd();
+  SetTransfersIgnoreCertificateErrors(false);
+  for (const Environment& variable : environment) {
+    if (variable.saved) setenv(variable.name, variable.saved->c_str(), 1);
+    else unsetenv(variable.name);
+  }
+  EXPECT_EQ(task->state(), kTransferCompleted);
+  EXPECT_EQ(task->statusCode(), 206);
+  EXPECT_EQ(Mismatch(Slurp(target), ResourceBytes(0, 1000)), "");
+  // Both requests, the probe and the download, went by the proxy.
+  std::vector<std::string> tunnels;
+  for (const Json::Value& request : Requests(proxy)) tunnels.push_back(request["method"].asString());
+  EXPECT_EQ(tunnels, (std::vector<std::string>{"CONNECT", "CONNECT"}));
 }
 
 TEST_F(DownloadTaskTest, RequestHeadersAndCookieGoOutSortedAndAPostOnce) {

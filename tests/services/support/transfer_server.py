@@ -7,18 +7,28 @@ GET /log returns the records as JSON, /reset forgets them.
 
 Paths:
   /file    a resource of `size` bytes (byte i is i % 251). Query options:
-           size=N, ranges=1 (announce and honour "Range: bytes=N-"), disposition=TEXT (the
+           size=N, ranges=1 (announce and honour "Range: bytes=N-"; ranges=ignored announces
+           them and always sends the whole resource), disposition=TEXT (the
            Content-Disposition value), type=TEXT (Content-Type, default
            application/octet-stream), nolength=1 (no Content-Length; the body ends with the
            connection), status=N (status of GET and POST; the body is sent anyway),
            chunk=N and delay=MS (send in pieces of N bytes with a pause after each),
-           stall=N (send N bytes, then nothing more until the client goes).
+           stall=N (send N bytes, then nothing more until the client goes),
+           rev=NAME (the resource has versions: byte i of version v is (i + 7 * v) % 251,
+           version 0 first; /version?rev=NAME&is=V makes version V current), etag=1 (an ETag naming
+           the version; etag=weak makes it weak), modified=1 (a Last-Modified date that
+           changes with the version). A Range with an If-Range that names another version, or
+           a weak tag, is ignored: the whole resource comes.
   /echo    answers with a JSON object of the request: method, path, headers, body.
   /upload  parses a multipart body and answers with status `status` (default 200).
   /redirect?to=PATH  302 to PATH.
+CONNECT to a loopback address tunnels there (and is recorded), so the server is also a proxy
+for the others.
 Options: --tls CERT KEY serves HTTPS with that certificate.
 """
+import email.utils
 import json
+import select
 import socket
 import ssl
 import sys
@@ -29,10 +39,11 @@ from urllib.parse import parse_qs, urlsplit
 
 RECORDS = []
 RECORDS_LOCK = threading.Lock()
+VERSIONS = {}
 
 
-def resource_bytes(start, end):
-    return bytes(i % 251 for i in range(start, end))
+def resource_bytes(start, end, version=0):
+    return bytes((i + 7 * version) % 251 for i in range(start, end))
 
 
 def parse_multipart(content_type, body):
@@ -130,6 +141,31 @@ class Handler(BaseHTTPRequestHandler):
     def do_PUT(self):
         self.handle_any()
 
+    def do_CONNECT(self):
+        host, _, port = self.path.rpartition(":")
+        if host not in ("127.0.0.1", "localhost"):
+            return self.send_body(403, b"loopback only", "text/plain")
+        self.record(b"")
+        upstream = socket.create_connection((host, int(port)))
+        self.send_response(200, "Connection established")
+        self.end_headers()
+        self.close_connection = True
+        ends = {self.connection: upstream, upstream: self.connection}
+        try:
+            while True:
+                readable, _, _ = select.select(list(ends), [], [], 60)
+                if not readable:
+                    return
+                for end in readable:
+                    data = end.recv(65536)
+                    if not data:
+                        return
+                    ends[end].sendall(data)
+        except OSError:
+            pass
+        finally:
+            upstream.close()
+
     def handle_any(self):
         url = urlsplit(self.path)
         query = {k: v[-1] for k, v in parse_qs(url.query, keep_blank_values=True).items()}
@@ -141,6 +177,11 @@ class Handler(BaseHTTPRequestHandler):
             with RECORDS_LOCK:
                 RECORDS.clear()
             return self.send_body(200, b"{}")
+        if url.path == "/version":
+            with RECORDS_LOCK:
+                VERSIONS[query.get("rev", "")] = int(query.get("is", "0"))
+                text = json.dumps(VERSIONS)
+            return self.send_body(200, text.encode())
         body = self.read_body()
         entry = self.record(body)
         if url.path == "/echo":
@@ -159,9 +200,22 @@ class Handler(BaseHTTPRequestHandler):
         size = int(query.get("size", "1000"))
         ranges = query.get("ranges") == "1"
         status = int(query.get("status", "200"))
+        with RECORDS_LOCK:
+            version = VERSIONS.get(query["rev"], 0) if "rev" in query else 0
+        validators = []
+        if "etag" in query:
+            tag = '"%s-%d"' % (query.get("rev", ""), version)
+            validators.append(("ETag", "W/" + tag if query["etag"] == "weak" else tag))
+        if "modified" in query:
+            validators.append(("Last-Modified", email.utils.formatdate(
+                1700000000 + 86400 * version, usegmt=True)))
         start = 0
         requested = self.headers.get("Range", "")
-        if ranges and requested.startswith("bytes=") and status == 200:
+        condition = self.headers.get("If-Range")
+        # Only a strong tag or a date of the current version lets the range through.
+        current = condition is None or (
+            not condition.startswith("W/") and condition in [value for _, value in validators])
+        if ranges and requested.startswith("bytes=") and status == 200 and current:
             start = int(requested[len("bytes="):].split("-")[0] or 0)
             if start >= size:
                 return self.send_body(416, b"", "text/plain",
@@ -169,8 +223,10 @@ class Handler(BaseHTTPRequestHandler):
             status = 206 if start > 0 else 200
         self.send_response(status)
         self.send_header("Content-Type", query.get("type", "application/octet-stream"))
-        if ranges:
+        if ranges or query.get("ranges") == "ignored":
             self.send_header("Accept-Ranges", "bytes")
+        for name, value in validators:
+            self.send_header(name, value)
         if "disposition" in query:
             self.send_header("Content-Disposition", query["disposition"])
         if start > 0:
@@ -193,7 +249,7 @@ class Handler(BaseHTTPRequestHandler):
                 if stall is not None:
                     end = min(end, stall)
                 if end > position:
-                    self.wfile.write(resource_bytes(position, end))
+                    self.wfile.write(resource_bytes(position, end, version))
                     self.wfile.flush()
                     position = end
                 if stall is not None and position >= stall:

@@ -293,6 +293,43 @@
     });
   }
 
+  // A download stopped in its body, its resource changed on the server, then the same task
+  // started again: the server sends the new version whole, and the file holds only that.
+  function changed(next) {
+    // Slow enough (five seconds) that the cancel comes in the body also on a busy machine.
+    var size = 200000;
+    var dt = dapp.createDownloadTask(file(size, 'ranges=1&etag=1&rev=e2e&chunk=4000&delay=100'),
+                                     DIR + '/changed.bin');
+    var calls = listen(dt, DT_EVENTS);
+    report.check('changed: start gives true', dt.start(), true);
+    until(function () { return dt.receivedLength > 0; }, 20, function () {
+      report.check('changed: cancel gives true', dt.cancel(), true);
+      until(function () { return dt.state === 6 && dt.working === false; }, 10, function () {
+        var partial = dt.receivedLength;
+        report.check('changed: part of the first version came', partial > 0 && partial < size ? true : partial, true);
+        // The page has the server move to the next version as any download would.
+        var mover = dapp.createDownloadTask(B + '/version?rev=e2e&is=1', DIR + '/version.json');
+        var moved = listen(mover, DT_EVENTS);
+        run('changed: the new version', mover, moved, function () {
+          report.check('changed: the server has the new version', mover.state, 4);
+          calls.length = 0;
+          run('changed: again', dt, calls, function () {
+            var falls = shape(calls, 'OnReceiveData').filter(function (item) {
+              return item.indexOf('progress fell') === 0;
+            });
+            report.check('changed: its progress never fell', falls, []);
+            report.check('changed: the new version came whole', pick(dt, [
+              'state', 'statusCode', 'range', 'dataLength', 'receivedLength']), {
+              state: 4, statusCode: 200, range: 0, dataLength: size, receivedLength: size});
+            report.check('changed: the last progress is the whole length',
+                         lastValue(calls, 'OnReceiveData'), size);
+            next();
+          });
+        });
+      });
+    });
+  }
+
   // A server that stops sending in the body: cancel still ends the download.
   function stalled(next) {
     var dt = dapp.createDownloadTask(file(100000, 'stall=5000'), DIR + '/stalled.bin');
@@ -388,7 +425,7 @@
   // Each step reports what it met. A step that throws, or an error nobody caught while it
   // waits, is a failed check and the next step begins; the page closes its report even when a
   // step never ended.
-  var steps = [members, download, failures, naming, resume, stalled, post, upload, lists];
+  var steps = [members, download, failures, naming, resume, changed, stalled, post, upload, lists];
   var ran = [];
   var advance = null;
   var closed = false;
