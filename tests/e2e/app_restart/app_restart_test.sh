@@ -62,7 +62,7 @@ run() {
     note_children
     kill -0 "$host_pid" 2>/dev/null || break
     # A second run that found no clean start never closes its window: nothing more to wait for.
-    grep -qs 'STARTED 2' "$log" && grep -qs 'FAIL ' "$log" && break
+    [ "$mode" = close ] && grep -qs 'STARTED 2' "$log" && grep -qs 'FAIL ' "$log" && break
     if [ "$killed" = 0 ] && grep -qs 'STARTED 1' "$log" && grep -qs 'WINDOW-UP 1 main' "$log"; then
       kill_start_page && killed=1
     elif [ "$killed" = 1 ] && [ "$mode" = again ] && grep -qs 'START 2' "$log"; then
