@@ -108,7 +108,7 @@ using Row = ExecutorRow<Context>;
 void CreateWin(Context&, const MessageSource& source, const ObjectMessage& message) {
   UpdateOpenerWinName(source.browserId);
   if (WindowOperations* windows = RegisteredWindowOperations()) {
-    windows->CreateWin(ArgumentText(message, 0), ArgumentText(message, 1));
+    windows->CreateWin(ArgumentText(message, 0), ArgumentText(message, 1), source.browserId);
   }
 }
 

@@ -10,7 +10,9 @@
 #include "host/common/browser_identity.h"
 #include "host/browser/event_routing.h"
 #include "host/browser/input_handlers.h"
+#include "host/browser/listeners.h"
 #include "host/browser/navigation_records.h"
+#include "host/browser/object_operations.h"
 #include "host/browser/shutdown.h"
 #include "host/common/app_registry.h"
 #include "host/common/browser_types.h"
@@ -44,25 +46,36 @@ bool ReleasedHere(const std::optional<ReplyRule>& rule) {
   return !rule || (*rule != ReplyRule::kAnsweredLater && *rule != ReplyRule::kAnsweredElsewhere);
 }
 
-// The registry document's member holding the shared custom objects by name.
+// The registry document's members holding the shared custom objects and the trays by name.
 inline constexpr const char* kCustomObjMapMember = "customObjMap";
+inline constexpr const char* kTrayMapMember = "trayMap";
 
 bool HasPrefix(const std::string& name, const char* prefix) {
   const std::size_t length = std::char_traits<char>::length(prefix);
   return name.size() >= length && g_ascii_strncasecmp(name.c_str(), prefix, length) == 0;
 }
 
+// The names in the registry map `mapMember` whose record says the browser owns it.
+std::vector<std::string> RecordsOwnedBy(const char* mapMember, int browserId) {
+  const Json::Value document = RegistryGet(kRegistryKindApp, std::string());
+  const Json::Value& records = document[mapMember];
+  std::vector<std::string> names;
+  if (!records.isObject()) return names;
+  for (const std::string& name : records.getMemberNames()) {
+    const Json::Value& record = records[name];
+    if (!record.isObject()) continue;
+    const Json::Value& owner = record[kOwnerBrowserIdMember];
+    if (owner.isInt() && owner.asInt() == browserId) names.push_back(name);
+  }
+  return names;
+}
+
 // The shared custom objects made for the arguments of the browser's custom-function calls
 // go with the browser: nobody can call them back any more, and they would fill the shared
 // document. Names are stored upper-cased, so the prefixes are compared without case.
 void RemoveTemporaryCustomObjects(int browserId) {
-  const Json::Value document = RegistryGet(kRegistryKindApp, std::string());
-  const Json::Value& objects = document[kCustomObjMapMember];
-  if (!objects.isObject()) return;
-  for (const std::string& name : objects.getMemberNames()) {
-    if (!HasPrefix(name, kTempFunctionPrefix) && !HasPrefix(name, kTempObjectPrefix)) continue;
-    const Json::Value& owner = objects[name][kOwnerBrowserIdMember];
-    if (owner.isInt() && owner.asInt() == browserId) {
+  for (const std::string& name : RecordsOwnedBy(kCustomObjMapMember, browserId)) {
+    if (HasPrefix(name, kTempFunctionPrefix) || HasPrefix(name, kTempObjectPrefix)) {
       RegistryRemove(kRegistryKindCustomObj, name);
     }
   }
@@ -306,6 +319,20 @@ void BrowserClient::OnGotFocus(const std::shared_ptr<Browser>& browser) {
   if (entry.browserId != -1) RunStep(BrowserStep::kGotFocus, entry, browser);
 }
 
+void BrowserClient::ReleaseWhatPagesMade(int browserId) {
+  // Their subscriptions first: nothing that closes below may call into the dead pages.
+  Listeners().RemoveBrowser(browserId);
+  if (WindowOperations* windows = RegisteredWindowOperations()) {
+    windows->RemoveWinsMadeBy(browserId);
+  }
+  if (TrayOperations* trays = RegisteredTrayOperations()) {
+    for (const std::string& name : RecordsOwnedBy(kTrayMapMember, browserId)) {
+      trays->RemoveTray(name);
+    }
+  }
+  RemoveTemporaryCustomObjects(browserId);
+}
+
 void BrowserClient::OnWebProcessTerminated(const std::shared_ptr<Browser>& browser,
                                            WebProcessEnd reason) {
   const BrowserEntry entry = FindBrowserEntry(browser->id());
@@ -315,6 +342,11 @@ void BrowserClient::OnWebProcessTerminated(const std::shared_ptr<Browser>& brows
     WriteHostLog("[WebProcessTerminated]: " + who + " " + WebProcessEndText(reason) +
                      "; loading " + browser->Url() + " again",
                  true);
+    // The start page loaded again starts the application as the first time: nothing the
+    // dead page made may stand in its way, and none of its listeners may be called.
+    if (entry.type == kBrowserTypeApp) {
+      GuardCallback("OnWebProcessTerminated", [&] { ReleaseWhatPagesMade(browser->id()); });
+    }
     browser->Reload();
     return;
   }

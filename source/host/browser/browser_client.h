@@ -142,9 +142,17 @@ class BrowserClient : public BrowserHandler {
   void OnGotFocus(const std::shared_ptr<Browser>& browser) override;
   // Logs the end; reloads the page once, and gives the browser up when its process ends
   // again soon after: the application ends with kWebProcessLostExitCode when it is the
-  // application browser; any other browser is left without a page.
+  // application browser; any other browser is left without a page. Before the application
+  // browser's page is loaded again, what its dead pages made goes (ReleaseWhatPagesMade).
   void OnWebProcessTerminated(const std::shared_ptr<Browser>& browser,
                               WebProcessEnd reason) override;
+  // Drops what the browser's pages made in this process and the shared state, without calling
+  // any of their listeners: first every subscription they made, then the windows they made
+  // (with the tabs that came from them), the trays whose records name the browser as their
+  // owner, and the temporary custom objects of their custom-function calls. Values stored
+  // with putStr and putObj stay. Databases, transfers, registry keys, text files and workbooks
+  // live in the page's web process alone and have no records here.
+  static void ReleaseWhatPagesMade(int browserId);
   // A server's redirect to the application's own pages is loaded in the same view.
   bool OnRedirectRefused(const std::shared_ptr<Browser>& browser, const std::string& url) override;
 

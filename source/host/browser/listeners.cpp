@@ -20,6 +20,10 @@ void ListenerTable::RemoveObject(const ObjectAddress& object) {
   std::erase_if(entries_, [&](const auto& entry) { return entry.first.first == object; });
 }
 
+void ListenerTable::RemoveBrowser(int browserId) {
+  std::erase_if(entries_, [&](const auto& entry) { return entry.second.browserId == browserId; });
+}
+
 ObjectListeners ListenerTable::ObjectEntries(const ObjectAddress& object) const {
   ObjectListeners entries;
   // The map is ordered by object first, so the object's entries are one run in name order.

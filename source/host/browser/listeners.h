@@ -37,6 +37,9 @@ class ListenerTable {
   bool Remove(const ObjectAddress& object, const std::string& event);
   // Drops every subscription to the object (it is gone).
   void RemoveObject(const ObjectAddress& object);
+  // Drops every subscription that the browser's pages made, to any object (its pages are
+  // gone).
+  void RemoveBrowser(int browserId);
   // The object's subscriptions in event-name order.
   ObjectListeners ObjectEntries(const ObjectAddress& object) const;
   // The object's subscriptions become `entries`, the ones it had before go.

@@ -16,13 +16,17 @@ namespace duvo3 {
 class WindowOperations {
  public:
   virtual ~WindowOperations() = default;
-  virtual void CreateWin(const std::string& name, const std::string& optionsText) = 0;
+  // `makerBrowserId`: the browser whose page asked for the window.
+  virtual void CreateWin(const std::string& name, const std::string& optionsText,
+                         int makerBrowserId) = 0;
   virtual void CreateChromeWin(const std::string& url) = 0;
   // `source` is the new tab's browser, which becomes the window `newName`, a tab of the
   // window `sourceName`.
   virtual void CloneWinForTab(const MessageSource& source, const std::string& newName,
                               const std::string& sourceName) = 0;
   virtual void RemoveWin(const std::string& name) = 0;
+  // Removes every window that the browser's pages made, with the tabs that came from them.
+  virtual void RemoveWinsMadeBy(int browserId) = 0;
 };
 
 class TrayOperations {

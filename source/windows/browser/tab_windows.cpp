@@ -71,6 +71,7 @@ bool CloneWinForTab(const MessageSource& tab, const std::string& newName,
   options.browserId = tab.browserId;
   options.name = newName;
   auto win = std::make_shared<WinHost>(newName, options, tab.browser, source->window());
+  win->setMakerBrowserId(source->makerBrowserId());
   win->clientRect() = source->clientRect();
   win->normalOptions() = source->normalOptions();
   win->CopyListener(sourceName, Listeners().ObjectEntries(source->address()));

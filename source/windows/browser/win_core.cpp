@@ -69,8 +69,9 @@ WorkArea UsableArea() {
 
 class NativeWindowOperations : public WindowOperations {
  public:
-  void CreateWin(const std::string& name, const std::string& optionsText) override {
-    CreateWinObject(name, optionsText);
+  void CreateWin(const std::string& name, const std::string& optionsText,
+                 int makerBrowserId) override {
+    CreateWinObject(name, optionsText, makerBrowserId);
   }
   void CreateChromeWin(const std::string& url) override { CreateChromeWindow(url); }
   void CloneWinForTab(const MessageSource& source, const std::string& newName,
@@ -78,6 +79,7 @@ class NativeWindowOperations : public WindowOperations {
     ::duvo3::CloneWinForTab(source, newName, sourceName);
   }
   void RemoveWin(const std::string& name) override { RemoveWinObject(name); }
+  void RemoveWinsMadeBy(int browserId) override { ::duvo3::RemoveWinsMadeBy(browserId); }
 };
 
 // The window whose own browser this is, or null.
@@ -317,7 +319,8 @@ Listener FindWinListener(const WinHost& win, const std::string& event) {
   return Listeners().Find(WinObjectAddress(win.name()), event);
 }
 
-bool CreateWinObject(const std::string& name, const std::string& optionsText) {
+bool CreateWinObject(const std::string& name, const std::string& optionsText,
+                     int makerBrowserId) {
   if (name.empty() || optionsText.empty() || FindWin(name)) return false;
   Json::Value object = ParseJsonText(optionsText);
   WindowOptions options = ParseWindowOptions(object, CurrentScreen());
@@ -350,6 +353,7 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText) {
   }
 
   auto win = std::make_shared<WinHost>(name, options, browser, window);
+  win->setMakerBrowserId(makerBrowserId);
   BrowserWinObjects()[name] = win;
   AddBrowserEntry(browser->id(), kBrowserTypeWin, name, "");
   // The web process learns who this browser is from the record before the page loads.
@@ -374,6 +378,15 @@ bool RemoveWinObject(const std::string& name) {
   if (name.empty()) return false;
   ForgetWin(name);
   return true;
+}
+
+void RemoveWinsMadeBy(int browserId) {
+  // Names first: each removal changes the map.
+  std::vector<std::string> names;
+  for (const auto& [name, win] : BrowserWinObjects()) {
+    if (win->makerBrowserId() == browserId) names.push_back(name);
+  }
+  for (const std::string& name : names) RemoveWinObject(name);
 }
 
 void OnCloseQuery(WinHost& win) { SendWinCloseQuery(win); }

@@ -20,12 +20,15 @@ class WinHost;
 // BrowserWinObjects and records it in the shared state. A window of the tab style is a tab
 // window instead, placed as asked, kept above when it stays on top, its first tab pinned when
 // `pin` says so. False for an empty name or option text, a name this process already holds or
-// a browser that cannot be made.
-bool CreateWinObject(const std::string& name, const std::string& optionsText);
+// a browser that cannot be made. `makerBrowserId` is the browser whose page asked for it.
+bool CreateWinObject(const std::string& name, const std::string& optionsText,
+                     int makerBrowserId = -1);
 // Destroys the window and drops its object and record, whatever its style (a tab: its
 // browser, the tab window keeps its other tabs). True also for a window this process does not
 // know; false only for an empty name.
 bool RemoveWinObject(const std::string& name);
+// Removes, as RemoveWinObject does, every window that the browser's pages made.
+void RemoveWinsMadeBy(int browserId);
 
 // A close request from the window system (the close button, the window manager's close) or
 // the close key pressed in the window's page: "OnCloseQuery" decides, or without its listener

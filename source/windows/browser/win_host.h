@@ -45,6 +45,10 @@ class WinHost {
   GtkWidget* window() const { return window_; }
   // A tab of a tab window: its own browser is the tab, its native window the tab window.
   bool isTab() const { return !ownsWindow_; }
+  // The browser whose page asked for the window (-1: none known); a tab's is that of the
+  // window it came from. The window goes when that page's web process dies.
+  int makerBrowserId() const { return makerBrowserId_; }
+  void setMakerBrowserId(int browserId) { makerBrowserId_ = browserId; }
   // The X11 window id scripts see as the window's handle; 0 before the window is realized.
   std::uint32_t windowHandle() const;
   // Where the window's own view sits (window coordinates).
@@ -81,6 +85,7 @@ class WinHost {
   std::shared_ptr<Browser> browser_;
   GtkWidget* window_ = nullptr;
   bool ownsWindow_ = true;
+  int makerBrowserId_ = -1;
   Band clientRect_;
   Json::Value extraHeaders_;
   std::map<std::string, std::shared_ptr<PageHost>> pages_;

@@ -64,8 +64,9 @@ class RecordingEffects : public AppEffects {
 
 class RecordingWindows : public WindowOperations {
  public:
-  void CreateWin(const std::string& name, const std::string& optionsText) override {
-    calls.push_back(name + " " + optionsText);
+  void CreateWin(const std::string& name, const std::string& optionsText,
+                 int makerBrowserId) override {
+    calls.push_back(name + " " + optionsText + " by " + std::to_string(makerBrowserId));
   }
   void CreateChromeWin(const std::string& url) override { calls.push_back("chrome " + url); }
   void CloneWinForTab(const MessageSource& source, const std::string& newName,
@@ -74,6 +75,9 @@ class RecordingWindows : public WindowOperations {
                     sourceName);
   }
   void RemoveWin(const std::string& name) override { calls.push_back("remove " + name); }
+  void RemoveWinsMadeBy(int browserId) override {
+    calls.push_back("remove made by " + std::to_string(browserId));
+  }
   std::vector<std::string> calls;
 };
 
@@ -226,7 +230,8 @@ TEST_F(AppExecutorTest, ListenersRecordTheSendingBrowserAndFrameAndTheLastOneWin
   EXPECT_FALSE(Listeners().Find(app, "OnTitleChange").exists());
 }
 
-TEST_F(AppExecutorTest, CreateWinNamesTheOpenerWindowOfAWindowOrPageSender) {
+// The window's maker is the sender, whose page-process death takes the window with it.
+TEST_F(AppExecutorTest, CreateWinNamesTheOpenerWindowOfAWindowOrPageSenderAndItsMaker) {
   Run("CreateWin", {"unregistered", "{}"}, 41);  // no window operations: nothing happens
   auto windows = std::make_shared<RecordingWindows>();
   RegisterWindowOperations(windows);
@@ -243,7 +248,8 @@ TEST_F(AppExecutorTest, CreateWinNamesTheOpenerWindowOfAWindowOrPageSender) {
   EXPECT_EQ(OpenerWinName(), "other");
   Run("CreateWin", {"d", "{}"}, 99);  // a browser the list does not know
   EXPECT_EQ(OpenerWinName(), "other");
-  EXPECT_EQ(windows->calls, (std::vector<std::string>{"a {}", "b {}", "c {}", "d {}"}));
+  EXPECT_EQ(windows->calls,
+            (std::vector<std::string>{"a {} by 40", "b {} by 41", "c {} by 42", "d {} by 99"}));
 }
 
 TEST_F(AppExecutorTest, DeveloperToolsOpenOnlyInDeveloperMode) {

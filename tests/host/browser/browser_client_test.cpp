@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "host/common/browser_identity.h"
+#include "host/browser/listeners.h"
 #include "host/browser/main_window.h"
+#include "host/browser/object_operations.h"
+#include "host/common/app_registry.h"
 #include "host/common/call_semaphore.h"
 #include "host/common/popup_features.h"
 #include "host/common/shared_state_fixture.h"
@@ -289,6 +292,99 @@ TEST_F(BrowserClientTest, ClosingBrowserRemovesItsTemporaryCustomObjects) {
   for (const Record& record : records) {
     EXPECT_EQ(RegistryGet("customObj", record.name).isNull(), record.removed) << record.name;
   }
+}
+
+// Windows and trays as their subsystems hold them. The window side notes, when it is asked to
+// remove a browser's windows, which subscriptions are still there: the windows' closing would
+// call them.
+class RecordingObjects : public WindowOperations, public TrayOperations {
+ public:
+  void CreateWin(const std::string&, const std::string&, int) override {}
+  void CreateChromeWin(const std::string&) override {}
+  void CloneWinForTab(const MessageSource&, const std::string&, const std::string&) override {}
+  void RemoveWin(const std::string& name) override { calls.push_back("remove win " + name); }
+  void RemoveWinsMadeBy(int browserId) override {
+    calls.push_back("remove wins made by " + std::to_string(browserId));
+    for (const auto& [object, event] : kSubscriptions) {
+      if (Listeners().Find(object, event).exists()) listenedAtRemoval.push_back(event);
+    }
+  }
+  void CreateTray(const std::string& name) override { calls.push_back("create tray " + name); }
+  // As the trays' subsystem does, the record goes with the tray.
+  void RemoveTray(const std::string& name) override {
+    calls.push_back("remove tray " + name);
+    RegistryRemove(kRegistryKindTray, name);
+  }
+
+  static inline const std::pair<ObjectAddress, std::string> kSubscriptions[] = {
+      {ObjectAddress::App(), "OnTitleChange"},
+      {ObjectAddress{ObjectKind::kWin, "main", ""}, "OnClose"},
+      {ObjectAddress{ObjectKind::kTray, "t-app", ""}, "OnDblClick"},
+      {ObjectAddress{ObjectKind::kWin, "other", ""}, "OnClose"},
+      {ObjectAddress{ObjectKind::kPage, "p", "other"}, "OnLoadEnd"},
+  };
+  std::vector<std::string> calls;
+  std::vector<std::string> listenedAtRemoval;
+};
+
+// What the application browser's dead pages made goes before their page is loaded again:
+// their subscriptions before anything closes, the windows they made, the trays whose records
+// name them, the temporary objects of their calls. Other browsers' subscriptions and trays,
+// and the values stored with putStr and putObj, stay.
+TEST_F(BrowserClientTest, ReleasingADeadPagesObjectsDropsItsListenersFirst) {
+  constexpr int kApp = 2;
+  constexpr int kOther = 3;
+  auto objects = std::make_shared<RecordingObjects>();
+  RegisterWindowOperations(objects);
+  RegisterTrayOperations(objects);
+  Listeners().Clear();
+  const int subscribers[] = {kApp, kApp, kApp, kOther, kOther};
+  for (std::size_t i = 0; i < std::size(subscribers); ++i) {
+    const auto& [object, event] = RecordingObjects::kSubscriptions[i];
+    Listeners().Set(object, event, subscribers[i], 0);
+  }
+  struct Record {
+    const char* kind;
+    const char* name;
+    Json::Value owner;  // null: a record without an owner
+    bool removed;
+  };
+  const Record records[] = {
+      {"tray", "t-app", kApp, true},
+      {"tray", "t-other", kOther, false},
+      {"tray", "t-none", Json::Value(), false},
+      {"customObj", "CUS_TEMP_OBJ_OF_THE_APP", kApp, true},
+      {"customObj", "CUS_TEMP_FUNC_OF_ANOTHER", kOther, false},
+      {"customObj", "CART", kApp, false},  // putObj
+  };
+  for (const Record& record : records) {
+    Json::Value entry(Json::objectValue);
+    entry["name"] = record.name;
+    Json::Value& owned = std::string(record.kind) == "tray" ? entry : entry["data"];
+    if (!record.owner.isNull()) owned["browserId"] = record.owner;
+    ASSERT_TRUE(RegistryPut(record.kind, entry)) << record.name;
+  }
+  Json::Value text(Json::objectValue);
+  text["name"] = "NOTE";
+  text["data"] = "kept";  // putStr
+  ASSERT_TRUE(RegistryPut("customObj", text));
+
+  BrowserClient::ReleaseWhatPagesMade(kApp);
+
+  EXPECT_EQ(objects->calls,
+            (std::vector<std::string>{"remove wins made by 2", "remove tray t-app"}));
+  EXPECT_EQ(objects->listenedAtRemoval, (std::vector<std::string>{"OnClose", "OnLoadEnd"}));
+  for (std::size_t i = 0; i < std::size(subscribers); ++i) {
+    const auto& [object, event] = RecordingObjects::kSubscriptions[i];
+    EXPECT_EQ(Listeners().Find(object, event).exists(), subscribers[i] == kOther) << event;
+  }
+  for (const Record& record : records) {
+    EXPECT_EQ(RegistryGet(record.kind, record.name).isNull(), record.removed) << record.name;
+  }
+  EXPECT_EQ(RegistryGet("customObj", "NOTE"), "kept");
+  RegisterWindowOperations(nullptr);
+  RegisterTrayOperations(nullptr);
+  Listeners().Clear();
 }
 
 // The features text a page's web extension left while the engine makes its popup is read

@@ -178,6 +178,39 @@ TEST_F(TabWindowsTest, CloneWinForTabCopiesTheSourceOrDoesNothing) {
   EXPECT_EQ(kept[0].first, kWinEventClose);
 }
 
+// The windows a browser's pages made go together, with the tabs that came from them, their
+// records and their listeners; a window another page made, or one nobody asked for, stays.
+TEST_F(TabWindowsTest, RemovingTheWindowsABrowserMadeTakesTheirTabsAlong) {
+  constexpr int kMaker = 5;
+  MakeWin("main", kTabWindowStyle).setMakerBrowserId(kMaker);
+  MakeWin("plain", 0).setMakerBrowserId(kMaker);
+  MakeWin("other", 0).setMakerBrowserId(6);
+  MakeWin("nobodys", kTabWindowStyle);
+  ASSERT_TRUE(CloneWinForTab(MessageSource{kTab, nullptr}, "main_9", "main"));
+  ASSERT_TRUE(CloneWinForTab(MessageSource{kTab + 1, nullptr}, "nobodys_3", "nobodys"));
+  EXPECT_EQ(FindWin("main_9")->makerBrowserId(), kMaker);
+  Listen("main", kWinEventClose, 6, 0);
+  Listen("other", kWinEventClose, kMaker, 0);
+
+  RemoveWinsMadeBy(kMaker);
+
+  struct Kept {
+    const char* name;
+    bool kept;
+  };
+  const Kept windows[] = {{"main", false},  {"main_9", false},  {"plain", false},
+                          {"other", true},  {"nobodys", true},  {"nobodys_3", true}};
+  for (const Kept& win : windows) {
+    EXPECT_EQ(FindWin(win.name) != nullptr, win.kept) << win.name;
+    // A tab's window is recorded by its web process, which this test has none of.
+    if (std::string(win.name).find('_') == std::string::npos) {
+      EXPECT_EQ(RegistryGet(kRegistryKindWin, win.name).isNull(), !win.kept) << win.name;
+    }
+  }
+  EXPECT_FALSE(Listeners().Find(WinObjectAddress("main"), kWinEventClose).exists());
+  EXPECT_TRUE(Listeners().Find(WinObjectAddress("other"), kWinEventClose).exists());
+}
+
 // The copied table replaces the window's listeners whole: an empty one leaves none and tells
 // nobody.
 TEST_F(TabWindowsTest, CopyListenerReplacesTheWindowsListeners) {
