@@ -36,7 +36,7 @@ void MakePopup(const PopupRequest& request) {
   std::shared_ptr<Browser> browser = Browser::Create(options, BrowserClientInstance());
   if (!browser) return;
   browser->ShowInOwnWindow(request);
-  browser->LoadUrl(request.url);
+  browser->LoadUrl(request.url, request.starter);
 }
 
 }  // namespace
