@@ -72,6 +72,12 @@ bool IsHttpUrl(const std::string& url) {
          g_ascii_strncasecmp(url.c_str(), "https://", 8) == 0;
 }
 
+// A URL as the engine writes it in its requests (its host lower-cased, an empty path as "/").
+std::string EngineUrl(const std::string& url) {
+  GRef<WebKitURIRequest> request(webkit_uri_request_new(url.c_str()));
+  return Text(webkit_uri_request_get_uri(request.get()));
+}
+
 // A load that started on an HTTP(S) URL and failed at a URL of another scheme: the engine
 // refused a redirect there.
 bool RedirectedAwayFromHttp(const std::string& startUrl, const std::string& failedUrl) {
@@ -590,6 +596,7 @@ void PolicyHold::Decide(State state) {
       if (type_ == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         if (std::shared_ptr<Browser> browser = Browser::FromView(view_.get())) {
           browser->loadStartUrl_ = url_;
+          if (starter_) browser->loadStarter_ = *starter_;
         }
       }
       webkit_policy_decision_use(decision_.get());
@@ -748,13 +755,30 @@ Browser::~Browser() {
   if (view_) g_signal_handlers_disconnect_by_data(view_.get(), this);
 }
 
-void Browser::LoadUrl(const std::string& url) {
+void Browser::LoadUrl(const std::string& url, const LoadStarter& starter) {
   if (closed_) return;
   if (errorPagePending_ || errorPageLoading_) {
     deferredUrl_ = url;
+    deferredStarter_ = starter;
     return;
   }
+  AskLoad(url, starter);
+}
+
+void Browser::AskLoad(const std::string& url, const LoadStarter& starter) {
+  askedLoad_ = AskedLoad{EngineUrl(url), starter};
   webkit_web_view_load_uri(view(), url.c_str());
+}
+
+LoadStarter Browser::StarterOf(const NavigationRequest& navigation) {
+  // The engine decides the navigation of a load asked of it later, after any navigation its
+  // page started meanwhile; only the navigation of the asked URL is the asker's.
+  if (askedLoad_ && !navigation.redirect && askedLoad_->url == navigation.url) {
+    LoadStarter starter = std::move(askedLoad_->starter);
+    askedLoad_.reset();
+    return starter;
+  }
+  return LoadStarter::Document(documentUrl_);
 }
 
 void Browser::LoadContent(const std::string& body, const std::string& mimeType,
@@ -1152,11 +1176,15 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
     if (event == WEBKIT_LOAD_COMMITTED) {
       browser->retriedUrl_.clear();
       browser->loadCommitted_ = true;
+      // The engine's error page shows a failure; the document before it is still the one
+      // whose page the user saw last.
+      if (!browser->errorPageLoading_) browser->documentUrl_ = Text(webkit_web_view_get_uri(view));
     }
     if (event == WEBKIT_LOAD_FINISHED && !browser->retryUrl_.empty()) {
       std::string url;
       url.swap(browser->retryUrl_);
-      webkit_web_view_load_uri(view, url.c_str());
+      // Made again for whoever started it.
+      browser->AskLoad(url, browser->loadStarter_);
       return;
     }
     // The page's URL is known once the load is committed (redirects are behind it).
@@ -1167,23 +1195,25 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
     if (browser->errorPageLoading_) {
       browser->errorPageLoading_ = false;
       if (!browser->deferredUrl_.empty()) {
-        std::string url;
-        url.swap(browser->deferredUrl_);
+        struct Deferred {
+          std::weak_ptr<Browser> browser;
+          std::string url;
+          LoadStarter starter;
+        };
+        auto* deferred = new Deferred{browser, std::exchange(browser->deferredUrl_, std::string()),
+                                      std::exchange(browser->deferredStarter_, LoadStarter())};
         g_idle_add_full(
             G_PRIORITY_DEFAULT_IDLE,
             [](gpointer data) -> gboolean {
-              auto* deferred = static_cast<std::pair<std::weak_ptr<Browser>, std::string>*>(data);
+              auto* waiting = static_cast<Deferred*>(data);
               GuardCallback("LoadUrl", [&] {
-                if (std::shared_ptr<Browser> waiting = deferred->first.lock()) {
-                  waiting->LoadUrl(deferred->second);
+                if (std::shared_ptr<Browser> browser = waiting->browser.lock()) {
+                  browser->LoadUrl(waiting->url, waiting->starter);
                 }
               });
               return G_SOURCE_REMOVE;
             },
-            new std::pair<std::weak_ptr<Browser>, std::string>(browser, std::move(url)),
-            [](gpointer data) {
-              delete static_cast<std::pair<std::weak_ptr<Browser>, std::string>*>(data);
-            });
+            deferred, [](gpointer data) { delete static_cast<Deferred*>(data); });
       }
     }
     if (!browser->handler_) return;
@@ -1215,10 +1245,11 @@ gboolean Browser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri
   GuardCallback("OnLoadError", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
     // With process swap off the engine refuses a server's redirect from HTTP(S) to any other
-    // scheme, failing the load at the redirect's target; the host may load that target itself.
+    // scheme, failing the load at the redirect's target; the host may load that target itself,
+    // as it sees fit for whoever started the load.
     if (event == WEBKIT_LOAD_STARTED && browser->handler_ &&
         RedirectedAwayFromHttp(browser->loadStartUrl_, Text(uri)) &&
-        browser->handler_->OnRedirectRefused(browser, Text(uri))) {
+        browser->handler_->OnRedirectRefused(browser, Text(uri), browser->loadStarter_)) {
       takenOver = true;
       return;
     }
@@ -1367,17 +1398,25 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
       G_GNUC_BEGIN_IGNORE_DEPRECATIONS
       const char* frameName = webkit_navigation_policy_decision_get_frame_name(navigationDecision);
       G_GNUC_END_IGNORE_DEPRECATIONS
-      cancel = browser->handler_->OnOpenUrlFromTab(
-          browser, PopupOf(action, frameName, kDispositionNewForegroundTab));
+      PopupRequest request = PopupOf(action, frameName, kDispositionNewForegroundTab);
+      request.starter = LoadStarter::Document(browser->documentUrl_);
+      cancel = browser->handler_->OnOpenUrlFromTab(browser, request);
       return;
     }
     const NavigationRequest navigation = NavigationOf(action);
+    // A redirect goes on for whoever started the navigation it redirects.
+    std::optional<LoadStarter> starter;
+    if (!navigation.redirect) starter = browser->StarterOf(navigation);
     held = browser->OfferHold(decision, type, navigation.url, [&](const auto& hold) {
+      hold->starter_ = starter;
       return browser->handler_->HoldNavigation(browser, navigation, hold);
     });
     if (held) return;
     cancel = browser->handler_->OnBeforeBrowse(browser, navigation);
-    if (!cancel && !navigation.redirect) browser->loadStartUrl_ = navigation.url;
+    if (!cancel && starter) {
+      browser->loadStartUrl_ = navigation.url;
+      browser->loadStarter_ = *starter;
+    }
   });
   if (held) return TRUE;
   if (!cancel) return FALSE;
@@ -1396,6 +1435,7 @@ GtkWidget* Browser::OnCreate(WebKitWebView* view, WebKitNavigationAction* action
                                 ? kDispositionNewForegroundTab
                                 : kDispositionNewPopup;
     PopupRequest request = PopupOf(action, nullptr, disposition);
+    request.starter = LoadStarter::Document(opener->documentUrl_);
     opener->handler_->FillPopupFeatures(opener, request);
     if (opener->handler_->OnBeforePopup(opener, request)) return;
     // Related to the opener's view: the same web process, context, settings and content
@@ -1405,6 +1445,8 @@ GtkWidget* Browser::OnCreate(WebKitWebView* view, WebKitNavigationAction* action
         opener->handler_);
     popup->popup_ = true;
     popup->popupRequest_ = request;
+    // The popup's first load is its opener's: the engine gives it the opener's document.
+    popup->documentUrl_ = opener->documentUrl_;
     GuardCallback("OnPopupCreated",
                   [&] { opener->handler_->OnPopupCreated(opener, popup, request); });
     // The host may have let the popup go already; the page then gets none.

@@ -41,6 +41,15 @@ struct NavigationRequest {
   std::string frameId;
 };
 
+// Who started a load of a view's main frame: the host itself (the application asked for it),
+// or a document (by its URL; empty when there was none).
+struct LoadStarter {
+  bool host = true;
+  std::string document;
+
+  static LoadStarter Document(std::string url) { return LoadStarter{false, std::move(url)}; }
+};
+
 // An HTTP header as the engine has it: its name and value, in the order received.
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
@@ -91,6 +100,8 @@ class PolicyHold {
   GRef<WebKitPolicyDecision> decision_;
   WebKitPolicyDecisionType type_;
   std::string url_;
+  // Who started the held navigation; unset for a redirect and for a response.
+  std::optional<LoadStarter> starter_;
   State state_ = State::kPending;
 };
 
@@ -117,6 +128,8 @@ struct PopupRequest {
   std::optional<int> height;
   // The frame that asked, as the engine names it; empty where the engine names none.
   std::string frameId;
+  // The document of the opener's view: the host loads the popup's URL on its behalf.
+  LoadStarter starter;
 };
 
 // A certificate the engine refused for a load, with what the host tells about it.
@@ -351,8 +364,10 @@ class BrowserHandler {
   virtual void OnWebProcessTerminated(const std::shared_ptr<Browser>& browser,
                                       WebProcessEnd reason) {}
   // A redirect of a navigation to `url`, whose scheme is not HTTP(S), was refused by the
-  // engine. True when the host took the navigation over (the refusal is then no load error).
-  virtual bool OnRedirectRefused(const std::shared_ptr<Browser>& browser, const std::string& url) {
+  // engine; `starter` started the navigation. True when the host took the navigation over
+  // (the refusal is then no load error).
+  virtual bool OnRedirectRefused(const std::shared_ptr<Browser>& browser, const std::string& url,
+                                 const LoadStarter& starter) {
     return false;
   }
   // True when the key is consumed: neither the page nor the engine sees it.
@@ -417,7 +432,9 @@ class Browser : public std::enable_shared_from_this<Browser> {
   GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
   bool closed() const { return closed_; }
 
-  void LoadUrl(const std::string& url);
+  // A load the host starts; a page's URL that the host loads on the page's behalf (a popup's)
+  // names the page's document as its starter.
+  void LoadUrl(const std::string& url, const LoadStarter& starter = LoadStarter());
   // Shows `body` (of `mimeType`; empty: HTML) as the document of `baseUrl`, whose origin it
   // takes and against which its relative URLs resolve.
   void LoadContent(const std::string& body, const std::string& mimeType,
@@ -533,13 +550,30 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // the error page would cancel it.
   bool errorPageLoading_ = false;
   std::string deferredUrl_;
+  LoadStarter deferredStarter_;
   // An HTTPS load that the network layer ended as cancelled, made again when its end has been
   // seen (`retryUrl_`); `retriedUrl_` counts the times in `retries_`, which are bounded.
   std::string retryUrl_;
   std::string retriedUrl_;
   int retries_ = 0;
-  // The URL of the last navigation the view let go ahead, before any redirect.
+  // The URL of the last navigation the view let go ahead, before any redirect, and who
+  // started it.
   std::string loadStartUrl_;
+  LoadStarter loadStarter_;
+  // The URL of the document the view committed last (the engine's error page aside): whoever
+  // runs in the view, its navigations are this document's. A popup begins with its opener's.
+  std::string documentUrl_;
+  // A load asked of the engine whose navigation has not been decided yet: the navigation of
+  // that URL (as the engine writes it) is started by `starter`, any other by the document.
+  struct AskedLoad {
+    std::string url;
+    LoadStarter starter;
+  };
+  std::optional<AskedLoad> askedLoad_;
+  // Starts the engine's load of `url` on behalf of `starter`.
+  void AskLoad(const std::string& url, const LoadStarter& starter);
+  // Who started a navigation that the view is asked to decide.
+  LoadStarter StarterOf(const NavigationRequest& navigation);
   std::string statusText_;
   // Prints waiting for the running one (`printing_`) to finish; each starts its operation.
   std::deque<std::function<void()>> pendingPrints_;

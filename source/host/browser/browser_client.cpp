@@ -20,6 +20,8 @@
 #include "host/common/popup_features.h"
 #include "host/common/protocol/app_protocol.h"
 #include "host/common/shared_state.h"
+#include "host/common/trusted_origins.h"
+#include "host/startup/manifest.h"
 #include "lib/base/app_values.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/content_types.h"
@@ -190,8 +192,8 @@ void BrowserClient::OnProcessMessageReceived(const std::shared_ptr<Browser>& bro
 
 void BrowserClient::OnAfterCreated(const std::shared_ptr<Browser>& browser) {
   BrowserCreated(browser->id(), browser);
-  const std::string url = TakeUrlToLoad(browser->id());
-  if (!url.empty()) browser->LoadUrl(url);
+  const UrlToLoad load = TakeUrlToLoad(browser->id());
+  if (!load.url.empty()) browser->LoadUrl(load.url, load.starter);
 }
 
 void BrowserClient::OnNewTab(const std::shared_ptr<Browser>& source,
@@ -201,22 +203,26 @@ void BrowserClient::OnNewTab(const std::shared_ptr<Browser>& source,
 }
 
 void BrowserClient::TabCreated(int sourceId, int tabId) {
-  if (!PendingTabUrl().empty()) tabUrls_[tabId] = std::exchange(PendingTabUrl(), std::string());
+  if (!PendingTabUrl().empty()) {
+    tabUrls_[tabId] = UrlToLoad{std::exchange(PendingTabUrl(), std::string()),
+                                std::exchange(pendingTabStarter_, LoadStarter())};
+  }
   const BrowserEntry source = FindBrowserEntry(sourceId);
   if (source.browserId == -1 || source.type != kBrowserTypeWin) return;
   RecordBrowserIdentity(BrowserIdentity{tabId, kBrowserTypeWin, source.name, ""});
 }
 
-std::string BrowserClient::TakeUrlToLoad(int browserId) {
-  std::string url;
+BrowserClient::UrlToLoad BrowserClient::TakeUrlToLoad(int browserId) {
+  UrlToLoad load;
   auto tab = tabUrls_.find(browserId);
   if (tab != tabUrls_.end()) {
-    url.swap(tab->second);
+    load = std::move(tab->second);
     tabUrls_.erase(tab);
   } else {
-    url.swap(PendingTabUrl());
+    load.url.swap(PendingTabUrl());
+    load.starter = std::exchange(pendingTabStarter_, LoadStarter());
   }
-  return url;
+  return load;
 }
 
 void BrowserClient::BrowserCreated(int browserId, const std::shared_ptr<Browser>& browser) {
@@ -357,11 +363,19 @@ void BrowserClient::OnWebProcessTerminated(const std::shared_ptr<Browser>& brows
   if (entry.type == kBrowserTypeApp && fatalEnd_) fatalEnd_(kWebProcessLostExitCode);
 }
 
-bool BrowserClient::OnRedirectRefused(const std::shared_ptr<Browser>& browser,
-                                      const std::string& url) {
+bool BrowserClient::TakesOverRedirect(const std::string& url, const LoadStarter& starter,
+                                      const TrustedOrigins& trusted) {
   // A login or cookie round trip through a web server ends on the application's pages.
   const std::size_t length = std::char_traits<char>::length(kAppSchemePrefix);
   if (url.size() < length || g_ascii_strncasecmp(url.c_str(), kAppSchemePrefix, length) != 0) {
+    return false;
+  }
+  return starter.host || trusted.Trusts(starter.document);
+}
+
+bool BrowserClient::OnRedirectRefused(const std::shared_ptr<Browser>& browser,
+                                      const std::string& url, const LoadStarter& starter) {
+  if (!TakesOverRedirect(url, starter, TrustedOrigins(AppId(), TrustedOriginTexts()))) {
     return false;
   }
   browser->LoadUrl(url);

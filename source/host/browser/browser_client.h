@@ -19,6 +19,8 @@
 
 namespace duvo3 {
 
+class TrustedOrigins;
+
 inline constexpr const char* kRouterErrorPrefix = "[ProcessMessageReceived Error]:";
 inline constexpr const char* kRouterUnknownError = "Error!";
 
@@ -153,8 +155,15 @@ class BrowserClient : public BrowserHandler {
   // with putStr and putObj stay. Databases, transfers, registry keys, text files and workbooks
   // live in the page's web process alone and have no records here.
   static void ReleaseWhatPagesMade(int browserId);
-  // A server's redirect to the application's own pages is loaded in the same view.
-  bool OnRedirectRefused(const std::shared_ptr<Browser>& browser, const std::string& url) override;
+  // A server's redirect to the application's own pages is loaded in the same view when the
+  // host, the application's own page or a page of a trusted origin started the load (a login
+  // round trip): a page of any other origin must not choose an application page, and its
+  // query, that runs with the host's objects.
+  bool OnRedirectRefused(const std::shared_ptr<Browser>& browser, const std::string& url,
+                         const LoadStarter& starter) override;
+  // Whether the host loads a refused redirect's target `url` itself (OnRedirectRefused).
+  static bool TakesOverRedirect(const std::string& url, const LoadStarter& starter,
+                                const TrustedOrigins& trusted);
 
   // The steps of OnAfterCreated, OnBeforeClose, FillPopupFeatures and OnPopupCreated by
   // browser id, for browsers with or without a view.
@@ -166,8 +175,14 @@ class BrowserClient : public BrowserHandler {
   // no window's (a bare tab window) is nobody's. The tab takes PendingTabUrl as its own, so
   // that no other browser made before it loads it.
   void TabCreated(int sourceId, int tabId);
+  // Who PendingTabUrl is loaded for (the host unless told), until a tab or browser takes it.
+  void SetPendingTabStarter(const LoadStarter& starter) { pendingTabStarter_ = starter; }
+  struct UrlToLoad {
+    std::string url;
+    LoadStarter starter;
+  };
   // What a made browser loads: the URL its tab took, else PendingTabUrl; either is taken.
-  std::string TakeUrlToLoad(int browserId);
+  UrlToLoad TakeUrlToLoad(int browserId);
   static void PopupCreated(int openerId, const std::shared_ptr<Browser>& popup);
 
  private:
@@ -184,7 +199,8 @@ class BrowserClient : public BrowserHandler {
   std::function<void(int)> fatalEnd_;
   WebProcessRestarts restarts_;
   // The URLs new tabs load once made, by tab id.
-  std::map<int, std::string> tabUrls_;
+  std::map<int, UrlToLoad> tabUrls_;
+  LoadStarter pendingTabStarter_;
   // The keys held down in the browsers, in the order they went down.
   std::vector<std::uint32_t> heldKeys_;
   static std::function<void(const std::shared_ptr<Browser>&, bool)>& LoadEndObserver();

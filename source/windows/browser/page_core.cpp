@@ -261,7 +261,7 @@ bool CreatePageObject(WinHost& win, const std::string& name, const std::string& 
   PageOptions options = ParsePageOptions(object);
   std::string url = options.url;
   // A page made with an empty url takes over the popup kept for a later window or page.
-  if (url.empty()) url = TakeStashedPopupUrl().value_or("");
+  const LoadStarter starter = AdoptStashedPopup(url);
   NormalizePageUrl(url);
   options.url = url;
 
@@ -272,7 +272,7 @@ bool CreatePageObject(WinHost& win, const std::string& name, const std::string& 
   if (!browser) return false;
 
   EnterPage(win, name, std::move(object), options, browser);
-  browser->LoadUrl(url);
+  browser->LoadUrl(url, starter);
   return true;
 }
 

@@ -37,7 +37,7 @@ std::shared_ptr<PageHost> EnterPage(WinHost& win, const std::string& name, Json:
 // the window's view), keeps it in the window's pages, records it ("page" record with "name",
 // "winName" and "browserId") and its browser's identity, raises it, hides it when not
 // visible, makes it insensitive when not enabled and loads the normalised url (an empty url
-// takes the stashed popup's, TakeStashedPopupUrl). False for an
+// takes the stashed popup's for its opener, AdoptStashedPopup). False for an
 // empty name or option text, a name the window already holds, or a browser that cannot be
 // made.
 bool CreatePageObject(WinHost& win, const std::string& name, const std::string& optionsText);

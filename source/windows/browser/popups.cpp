@@ -36,7 +36,7 @@ void MakePopup(const PopupRequest& request) {
   std::shared_ptr<Browser> browser = Browser::Create(options, BrowserClientInstance());
   if (!browser) return;
   browser->ShowInOwnWindow(request);
-  browser->LoadUrl(request.url);
+  browser->LoadUrl(request.url, request.starter);
 }
 
 }  // namespace
@@ -59,11 +59,12 @@ bool CreateStashedPopup() {
   return true;
 }
 
-std::optional<std::string> TakeStashedPopupUrl() {
-  if (!StashedPopup()) return std::nullopt;
-  std::string url = Stash()->url;
+LoadStarter AdoptStashedPopup(std::string& url) {
+  if (!url.empty() || !StashedPopup()) return LoadStarter();
+  url = Stash()->url;
+  LoadStarter starter = Stash()->starter;
   ClearPopupStash();
-  return url;
+  return starter;
 }
 
 void RecordPagePopup(const std::string& winName, const std::string& pageName,

@@ -1,7 +1,7 @@
 // Popups of windows and pages. A popup whose opener listens for "OnBeforePopup" is cancelled
 // and kept in the process's one popup stash until the listener's answer makes it
 // (CreateStashedPopup) or the next window or page created with an empty url takes it over
-// (TakeStashedPopupUrl). A popup of a page that listens only for "OnAfterPopup" becomes a page
+// (AdoptStashedPopup). A popup of a page that listens only for "OnAfterPopup" becomes a page
 // of the opener's window over the opener's area (RecordPagePopup, then AdoptPopupAsPage when
 // the engine has made its browser).
 //
@@ -28,9 +28,10 @@ const std::optional<PopupRequest>& StashedPopup();
 // Opens the stashed popup as the engine would have, in a top-level window of its own, and
 // empties the stash. False when the stash holds no popup.
 bool CreateStashedPopup();
-// Adoption by a window or page created with an empty url: the stashed popup's URL, the stash
-// emptied; nothing when the stash holds no popup.
-std::optional<std::string> TakeStashedPopupUrl();
+// Adoption by a window or page created with `url`: an empty url becomes the stashed popup's,
+// the stash emptied, and the popup's opener is who it is loaded for; any other url (or an
+// empty stash) is the host's own load.
+LoadStarter AdoptStashedPopup(std::string& url);
 
 // The ReplyStore key of the page popup record and the separator of its pieces:
 // {"data": window name + separator + page name + separator + URL}.

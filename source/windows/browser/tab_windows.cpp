@@ -31,13 +31,17 @@ bool RunTabCommand(const std::shared_ptr<Browser>& browser, BrowserCommand comma
   return browser && !browser->closed() && browser->RunCommand(command);
 }
 
-bool OpenTabForWin(WinHost& win, const std::string& url) {
+bool OpenTabForWin(WinHost& win, const std::string& url, const LoadStarter& starter) {
   if (win.options().runtimeStyle != kTabWindowStyle || url.empty()) return false;
   // The tab is made now; the url waits for it in PendingTabUrl (BrowserClient::OnNewTab).
   PendingTabUrl() = url;
+  if (BrowserClientInstance()) BrowserClientInstance()->SetPendingTabStarter(starter);
   // Without a tab (the window's tab has gone) nobody takes the url: it must not wait for
   // whichever browser is made next.
-  if (!RunTabCommand(win.browser(), BrowserCommand::kNewTab)) PendingTabUrl().clear();
+  if (!RunTabCommand(win.browser(), BrowserCommand::kNewTab)) {
+    PendingTabUrl().clear();
+    if (BrowserClientInstance()) BrowserClientInstance()->SetPendingTabStarter(LoadStarter());
+  }
   return true;
 }
 

@@ -26,9 +26,10 @@ void SetTabCommandRunner(TabCommandRunner runner);
 bool RunTabCommand(const std::shared_ptr<Browser>& browser, BrowserCommand command);
 
 // A tab-style window asks its tab window for a new tab, which loads `url` (PendingTabUrl;
-// emptied again when no tab was made). False, with nothing done, for another style or an
-// empty url.
-bool OpenTabForWin(WinHost& win, const std::string& url);
+// emptied again when no tab was made) for `starter` (a popup's opener). False, with nothing
+// done, for another style or an empty url.
+bool OpenTabForWin(WinHost& win, const std::string& url,
+                   const LoadStarter& starter = LoadStarter());
 // A tab-style window's tab is pinned; false, with nothing done, for another style.
 bool PinWinTab(WinHost& win);
 

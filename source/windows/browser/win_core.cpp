@@ -327,7 +327,7 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText,
   const WindowOptions normal = PlaceNewWindow(options, object, UsableArea());
   std::string url = options.url;
   // A window made with an empty url takes over the popup kept for a later window or page.
-  if (url.empty()) url = TakeStashedPopupUrl().value_or("");
+  const LoadStarter starter = AdoptStashedPopup(url);
   NormalizePageUrl(url);
 
   BrowserOptions browserOptions;
@@ -370,7 +370,7 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText,
   }
   win->normalOptions() = normal;
   if (!tab) ShowNativeWindow(window, win->options());
-  browser->LoadUrl(url);
+  browser->LoadUrl(url, starter);
   return true;
 }
 

@@ -16,7 +16,7 @@ namespace duvo3 {
 class WinHost;
 
 // Makes the native window and its own browser loading the options' url (an empty url takes the
-// stashed popup's, TakeStashedPopupUrl, else about:blank), keeps the window in
+// stashed popup's for its opener, AdoptStashedPopup, else about:blank), keeps the window in
 // BrowserWinObjects and records it in the shared state. A window of the tab style is a tab
 // window instead, placed as asked, kept above when it stays on top, its first tab pinned when
 // `pin` says so. False for an empty name or option text, a name this process already holds or

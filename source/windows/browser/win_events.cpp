@@ -37,7 +37,8 @@ void SendWinBeforeClose(WinHost& win) {
 }
 
 bool SendWinBeforePopup(WinHost& win, const PopupRequest& request) {
-  return SendBeforePopup(WinEventOwner(win), request) || OpenTabForWin(win, request.url);
+  return SendBeforePopup(WinEventOwner(win), request) ||
+         OpenTabForWin(win, request.url, request.starter);
 }
 
 void ContinueHostEvent(WinHost& win, const std::string& event, const ObjectMessage& message) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Serves a folder on two ports of 127.0.0.1 and appends the text of every /report?TEXT
-request to a file; a page asked for with "csp=sandbox" in its query comes with the header
-"Content-Security-Policy: sandbox allow-scripts". Writes "PORT_A PORT_B" to the ports file
-once both listen.
+request to a file, which /reports answers with (to any origin); a page asked for with
+"csp=sandbox" in its query comes with the header "Content-Security-Policy: sandbox
+allow-scripts". /redirect?case=NAME&to=URL (GET or POST) answers "302 Location: URL" and
+reports "redirected:NAME". Writes "PORT_A PORT_B" to the ports file once both listen.
 Usage: report_server.py FOLDER REPORT_FILE PORTS_FILE"""
 import functools
 import http.server
@@ -14,17 +15,51 @@ folder, report_file, ports_file = sys.argv[1:4]
 lock = threading.Lock()
 
 
+def append_report(text):
+    with lock, open(report_file, "a") as out:
+        out.write(text + "\n")
+
+
 class Handler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
         parsed = urllib.parse.urlsplit(self.path)
         if parsed.path == "/report":
-            with lock, open(report_file, "a") as out:
-                out.write(urllib.parse.unquote(parsed.query) + "\n")
+            append_report(urllib.parse.unquote(parsed.query))
             self.send_response(204)
             self.send_header("Access-Control-Allow-Origin", "*")
             self.end_headers()
             return
+        if parsed.path == "/reports":
+            with lock, open(report_file, "rb") as source:
+                body = source.read()
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Cache-Control", "no-store")
+            self.send_header("Access-Control-Allow-Origin", "*")
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        if parsed.path == "/redirect":
+            self.redirect(parsed.query)
+            return
         super().do_GET()
+
+    def do_POST(self):
+        self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        parsed = urllib.parse.urlsplit(self.path)
+        if parsed.path != "/redirect":
+            self.send_error(405)
+            return
+        self.redirect(parsed.query)
+
+    def redirect(self, query):
+        fields = urllib.parse.parse_qs(query)
+        append_report("redirected:" + fields.get("case", [""])[0])
+        self.send_response(302)
+        self.send_header("Location", fields.get("to", [""])[0])
+        self.send_header("Content-Length", "0")
+        self.end_headers()
 
     def end_headers(self):
         query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)

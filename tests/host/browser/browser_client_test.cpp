@@ -18,6 +18,7 @@
 #include "host/common/app_registry.h"
 #include "host/common/call_semaphore.h"
 #include "host/common/popup_features.h"
+#include "host/common/trusted_origins.h"
 #include "host/common/shared_state_fixture.h"
 #include "host/startup/app_info.h"
 #include "lib/base/app_values.h"
@@ -484,24 +485,82 @@ TEST_F(BrowserClientTest, NewTabKeepsThePendingUrlForItself) {
   PendingTabUrl() = "http://h/tab";
   client_->TabCreated(-1, 30);
   EXPECT_EQ(PendingTabUrl(), "");
-  EXPECT_EQ(client_->TakeUrlToLoad(20), "") << "a browser made before the tab";
-  EXPECT_EQ(client_->TakeUrlToLoad(30), "http://h/tab");
-  EXPECT_EQ(client_->TakeUrlToLoad(30), "") << "taken once";
+  EXPECT_EQ(client_->TakeUrlToLoad(20).url, "") << "a browser made before the tab";
+  EXPECT_EQ(client_->TakeUrlToLoad(30).url, "http://h/tab");
+  EXPECT_EQ(client_->TakeUrlToLoad(30).url, "") << "taken once";
 
   // A tab made without a pending URL loads nothing of the host's.
   client_->TabCreated(-1, 31);
-  EXPECT_EQ(client_->TakeUrlToLoad(31), "");
+  EXPECT_EQ(client_->TakeUrlToLoad(31).url, "");
 
   PendingTabUrl() = "http://h/loose";
-  EXPECT_EQ(client_->TakeUrlToLoad(21), "http://h/loose");
+  EXPECT_EQ(client_->TakeUrlToLoad(21).url, "http://h/loose");
   EXPECT_EQ(PendingTabUrl(), "");
 
   // A tab that goes before its creation notice takes its URL with it.
   PendingTabUrl() = "http://h/gone";
   client_->TabCreated(-1, 32);
   client_->BrowserClosing(32, nullptr);
-  EXPECT_EQ(client_->TakeUrlToLoad(32), "");
-  EXPECT_EQ(client_->TakeUrlToLoad(22), "");
+  EXPECT_EQ(client_->TakeUrlToLoad(32).url, "");
+  EXPECT_EQ(client_->TakeUrlToLoad(22).url, "");
+}
+
+// A popup's URL that waits for its tab is loaded for the popup's opener, once: the next URL
+// is the host's own again.
+TEST_F(BrowserClientTest, PendingTabUrlKeepsWhoItIsLoadedFor) {
+  struct Case {
+    const char* what;
+    bool inTab;  // taken by a tab made for it, or by the next browser made
+  };
+  for (const Case& c : {Case{"taken by its tab", true}, Case{"taken by the next browser", false}}) {
+    SCOPED_TRACE(c.what);
+    PendingTabUrl() = "http://h/popup";
+    client_->SetPendingTabStarter(LoadStarter::Document("http://opener/"));
+    if (c.inTab) client_->TabCreated(-1, 33);
+    const BrowserClient::UrlToLoad load = client_->TakeUrlToLoad(c.inTab ? 33 : 23);
+    EXPECT_EQ(load.url, "http://h/popup");
+    EXPECT_FALSE(load.starter.host);
+    EXPECT_EQ(load.starter.document, "http://opener/");
+
+    PendingTabUrl() = "http://h/own";
+    if (c.inTab) client_->TabCreated(-1, 34);
+    EXPECT_TRUE(client_->TakeUrlToLoad(c.inTab ? 34 : 24).starter.host);
+  }
+}
+
+// A refused redirect to the application's pages is loaded by the host only for a load that
+// the host, the application's own document or a document of a trusted origin started.
+TEST(RedirectTakeOverTest, OnlyTrustedStartersReachTheApplicationsPages) {
+  const TrustedOrigins trusted("app-id", {"http://127.0.0.1:8080", "https://login.example"});
+  const std::string page = "duvo-app://app-id/action.html?any=query";
+  struct Case {
+    const char* what;
+    std::string url;
+    LoadStarter starter;
+    bool takenOver;
+  };
+  const Case cases[] = {
+      {"the host's own load", page, LoadStarter(), true},
+      {"the application's own page", page, LoadStarter::Document("duvo-app://app-id/index.html"),
+       true},
+      {"a trusted origin", page, LoadStarter::Document("http://127.0.0.1:8080/login.html"), true},
+      {"a trusted origin on its default port", page,
+       LoadStarter::Document("https://login.example:443/sso"), true},
+      {"the scheme in capitals", "DUVO-APP://app-id/action.html", LoadStarter(), true},
+      {"an untrusted origin", page, LoadStarter::Document("http://127.0.0.1:9090/evil.html"),
+       false},
+      {"a trusted host on another scheme", page,
+       LoadStarter::Document("http://login.example/sso"), false},
+      {"no document", page, LoadStarter::Document(""), false},
+      {"a document without an origin", page, LoadStarter::Document("about:blank"), false},
+      {"another application's id", page, LoadStarter::Document("duvo-app://other-id/index.html"),
+       false},
+      {"a target of another scheme", "file:///etc/passwd", LoadStarter(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(BrowserClient::TakesOverRedirect(c.url, c.starter, trusted), c.takenOver);
+  }
 }
 
 // A browser's web process is started again once; an end within the window of that restart
