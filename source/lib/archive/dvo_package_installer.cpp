@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "lib/archive/archive_texts.h"
@@ -53,10 +52,7 @@ bool EncryptInto(const std::string& key, const std::string& source, const std::s
   // so that it is installed and decrypts back to nothing.
   const std::string cipher = BlowfishEncryptString(std::string(), key, false);
   if (cipher.empty()) return false;
-  std::ofstream out(target, std::ios::binary | std::ios::trunc);
-  out.write(cipher.data(), static_cast<std::streamsize>(cipher.size()));
-  out.close();
-  return static_cast<bool>(out);
+  return WriteFileText(target, cipher, "1");
 }
 
 }  // namespace
@@ -64,6 +60,9 @@ bool EncryptInto(const std::string& key, const std::string& source, const std::s
 bool SevenZipArchiver::InstallDvoPackage(const std::string& package_path, const std::string& format,
                                          const std::string& target_folder, const std::string& cipher_key,
                                          std::vector<std::string>* failed_files) {
+  // A folder text holding NUL names no folder: the files would land in the one its text
+  // before the NUL names.
+  if (HoldsNul(target_folder)) return false;
   // The package's decrypted contents live here for the length of this installation only.
   PrivateTempFolder temp(JoinPath(TempRootFolder(), NewGuidText()));
   std::string target = target_folder;

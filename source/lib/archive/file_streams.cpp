@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "lib/base/files.h"
+
 namespace duvo3::sz {
 namespace {
 
@@ -32,17 +34,9 @@ InFileStream::~InFileStream() {
 }
 
 bool InFileStream::Open(const std::string& path) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return false;
-  struct stat info;
-  if (fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
-    int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-    close(fd_);
-    fd_ = -1;
-    errno = error;
-    return false;
-  }
-  return true;
+  // Only a regular file: the open of a FIFO would wait for its other end for ever.
+  fd_ = OpenRegularFile(path, O_RDONLY);
+  return fd_ >= 0;
 }
 
 HResult InFileStream::QueryInterface(const Guid& iid, void** out) {

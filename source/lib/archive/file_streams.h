@@ -13,7 +13,7 @@ class InFileStream final : public IInStream, public IStreamGetSize {
  public:
   InFileStream() = default;
   ~InFileStream();
-  // False (with errno set) when the file cannot be opened; folders are refused.
+  // False (with errno set) when the file cannot be opened; only regular files are opened.
   bool Open(const std::string& path);
 
   HResult QueryInterface(const Guid& iid, void** out) override;

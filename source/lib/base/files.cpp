@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "lib/base/pe_version.h"
@@ -26,9 +24,67 @@ namespace duvo3 {
 
 namespace fs = std::filesystem;
 
+bool HoldsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
 std::string DiskPath(std::string path) {
+  if (HoldsNul(path)) return {};
   ReplaceAll(path, "\\", "/");
   return path;
+}
+
+std::string PathFromScriptText(const std::string& utf8) { return HoldsNul(utf8) ? utf8 : Utf8ToAnsi(utf8); }
+
+int OpenRegularFile(const std::string& path, int flags, mode_t mode) {
+  if (path.empty() || HoldsNul(path)) {
+    errno = ENOENT;
+    return -1;
+  }
+  auto refusal = [](mode_t kind) { return S_ISDIR(kind) ? EISDIR : ENXIO; };
+  struct stat st {};
+  // Looked at before it is opened: opening a device can itself act on it.
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = refusal(st.st_mode);
+    return -1;
+  }
+  // Should the path have become a FIFO since, the open returns at once instead of waiting.
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = refusal(st.st_mode);
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
+std::FILE* OpenRegularStream(const std::string& path, const char* mode) {
+  const std::string_view text(mode != nullptr ? mode : "");
+  const bool update = text.find('+') != std::string_view::npos;
+  int flags = 0;
+  switch (text.empty() ? '\0' : text.front()) {
+    case 'r': flags = update ? O_RDWR : O_RDONLY; break;
+    case 'w': flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return nullptr;
+  }
+  const int fd = OpenRegularFile(path, flags);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, mode);
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return file;
+}
+
+bool IsSpecialFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && !HoldsNul(path) && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+         !S_ISDIR(st.st_mode);
 }
 
 namespace {
@@ -44,9 +100,9 @@ bool IsFolder(const std::string& disk_path) {
 
 // Opens the file for writing (creating or emptying it) and closes it again.
 bool TouchEmptyFile(const std::string& disk_path) {
-  std::FILE* file = std::fopen(disk_path.c_str(), "w");
-  if (file == nullptr) return false;
-  std::fclose(file);
+  const int fd = OpenRegularFile(disk_path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) return false;
+  ::close(fd);
   return true;
 }
 
@@ -240,11 +296,9 @@ Hkey HkeyFromName(const std::string& name) {
 bool FileExists(const std::string& path) { return PathExists(DiskPath(path)); }
 
 bool CanOpenFile(const std::string& path) {
-  std::string disk_path = DiskPath(path);
-  if (disk_path.empty() || IsFolder(disk_path)) return false;  // glibc opens folders for reading
-  std::FILE* file = std::fopen(disk_path.c_str(), "r");
-  if (file == nullptr) return false;
-  std::fclose(file);
+  const int fd = OpenRegularFile(DiskPath(path), O_RDONLY);
+  if (fd < 0) return false;
+  ::close(fd);
   return true;
 }
 
@@ -263,7 +317,7 @@ bool MakeDirs(const std::string& path) {
 
 bool EnsureFolder(const std::string& path) {
   std::string disk_path = DiskPath(path);
-  if (PathExists(disk_path)) return !CanOpenFile(disk_path);
+  if (PathExists(disk_path)) return IsFolder(disk_path);
   MakeDirs(disk_path);
   return PathExists(disk_path);
 }
@@ -271,7 +325,7 @@ bool EnsureFolder(const std::string& path) {
 bool CreatePathOnDisk(const std::string& path) {
   std::string disk_path = DiskPath(path);
   if (disk_path.empty()) return false;
-  if (PathExists(disk_path)) return true;
+  if (PathExists(disk_path)) return !IsSpecialFile(disk_path);
   // A last part holding a "." names a file; anything else is a folder. Dots in the folders on
   // the way (".config", "site.d") say nothing about the last part.
   if (!LastPartHasDot(disk_path)) {
@@ -284,6 +338,7 @@ bool CreatePathOnDisk(const std::string& path) {
 
 bool RecreateFileOnDisk(const std::string& path) {
   std::string disk_path = DiskPath(path);
+  if (IsSpecialFile(disk_path)) return false;
   if (PathExists(disk_path) && !IsFolder(disk_path)) {
     if (::unlink(disk_path.c_str()) != 0) return false;
   }
@@ -293,7 +348,7 @@ bool RecreateFileOnDisk(const std::string& path) {
 bool CreateFilePathOnDisk(const std::string& path) {
   std::string disk_path = DiskPath(path);
   if (!HasDotAfterFirstChar(disk_path)) return false;
-  if (PathExists(disk_path)) return true;
+  if (PathExists(disk_path)) return !IsSpecialFile(disk_path);
   if (!EnsureParent(ParentOf(disk_path))) return false;
   return TouchEmptyFile(disk_path);
 }
@@ -320,11 +375,13 @@ void ListPathsRecursive(const std::string& folder, std::vector<std::string>& out
 // ---- Whole files ----
 
 std::string ReadFileText(const std::string& path) {
-  std::string disk_path = DiskPath(path);
-  if (disk_path.empty() || IsFolder(disk_path)) return {};
-  std::ifstream in(disk_path, std::ios::binary);
-  if (!in) return {};
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  StdioFile file(OpenRegularStream(DiskPath(path), "rb"));
+  if (!file) return {};
+  std::string text;
+  char chunk[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, got);
+  return text;
 }
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
@@ -335,7 +392,7 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
 bool WriteFileText(const std::string& path, const std::string& content, const std::string& mode) {
   std::string disk_path = DiskPath(path);
   if (disk_path.empty()) return false;
-  std::FILE* file = std::fopen(disk_path.c_str(), mode == "0" ? "ab" : "wb");
+  std::FILE* file = OpenRegularStream(disk_path, mode == "0" ? "ab" : "wb");
   if (file == nullptr) return false;
   bool ok = content.empty() || std::fwrite(content.data(), 1, content.size(), file) == content.size();
   ok = std::fclose(file) == 0 && ok;

@@ -5,9 +5,14 @@
 // Nothing here keeps state; every function runs on its caller's thread.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace duvo3 {
@@ -46,23 +51,54 @@ inline constexpr Hkey kHkeyCurrentConfig = 0x80000005u;
 inline constexpr Hkey kHkeyDynData = 0x80000006u;
 Hkey HkeyFromName(const std::string& name);
 
-// ---- Existence and folders ----
+// ---- Paths and opening ----
+
+// True when the text holds a NUL. The system takes a path only up to its first NUL, so such a
+// text, which a page can make, would name another file than the one it spells: it names none.
+bool HoldsNul(std::string_view text);
 
 // The path as the disk takes it: paths may arrive with either separator, the disk only knows
-// "/".
+// "/". A text holding NUL gives the empty path, which every file call refuses.
 std::string DiskPath(std::string path);
+
+// A path text from a script as the file functions take it: in the code page (Utf8ToAnsi). A
+// text holding NUL is handed on whole, since the conversion would end it at the NUL and so
+// name another file; whole, it names none and every file function refuses it.
+std::string PathFromScriptText(const std::string& utf8);
+
+// Opens a regular file (or a link to one) with open(2)'s `flags` (O_CLOEXEC added) and never
+// waits: a path that names a FIFO, whose open would wait for its other end for ever, a device,
+// a socket or a folder is refused without reading or writing it, and so are the empty path and
+// a text holding NUL. -1 with errno set when refused or when the open fails. The descriptor
+// that comes back blocks as usual.
+int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0666);
+// The same for a stdio stream; `mode` is fopen's ("r", "wb", "ab+", ...). Null when refused.
+std::FILE* OpenRegularStream(const std::string& path, const char* mode);
+struct StdioCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using StdioFile = std::unique_ptr<std::FILE, StdioCloser>;
+// True when the path names something other than a regular file or a folder (a FIFO, a device,
+// a socket), which no file function reads, writes, replaces or creates over. Links are followed.
+bool IsSpecialFile(const std::string& path);
+
+// ---- Existence and folders ----
 
 // True when the path is not empty and exists (file or folder).
 bool FileExists(const std::string& path);
-// True when the path is a file that can be opened for reading (false for folders).
+// True when the path is a regular file that can be opened for reading (false for folders,
+// FIFOs and devices).
 bool CanOpenFile(const std::string& path);
 // Creates every missing folder; true only when the final mkdir of the whole path succeeded.
 bool MakeDirs(const std::string& path);
-// True for an existing folder, false for an existing file; otherwise creates the folders.
+// True for an existing folder, false for anything else that exists; otherwise creates the
+// folders.
 bool EnsureFolder(const std::string& path);
-// Creates a folder, or an empty file when the last part of the path holds a ".".
+// Creates a folder, or an empty file when the last part of the path holds a ".". True for an
+// existing file or folder; false for an existing FIFO, device or socket.
 bool CreatePathOnDisk(const std::string& path);
-// Like CreatePathOnDisk, but an existing file is replaced by an empty one.
+// Like CreatePathOnDisk, but an existing file is replaced by an empty one; an existing FIFO,
+// device or socket is left alone (false).
 bool RecreateFileOnDisk(const std::string& path);
 // The file branch of CreatePathOnDisk alone.
 bool CreateFilePathOnDisk(const std::string& path);
@@ -91,7 +127,7 @@ void ListFilesRecursive(const std::string& folder, std::vector<std::vector<std::
 // kListFolderError.
 void ListPathsRecursive(const std::string& folder, std::vector<std::string>& out);
 
-// ---- Whole files (binary, unchanged bytes) ----
+// ---- Whole files (binary, unchanged bytes); only regular files are read or written ----
 
 std::string ReadFileText(const std::string& path);
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);

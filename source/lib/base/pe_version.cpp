@@ -1,9 +1,10 @@
 #include "lib/base/pe_version.h"
 
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "lib/base/files.h"
 
 namespace duvo3 {
 
@@ -76,12 +77,13 @@ std::optional<std::uint32_t> FindEntry(const ByteView& file, std::size_t dir, st
 }  // namespace
 
 std::optional<PeProductVersion> ReadPeProductVersion(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  StdioFile in(OpenRegularStream(path, "rb"));
   if (!in) return std::nullopt;
   std::vector<unsigned char> bytes;
   char chunk[65536];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + got);
     if (bytes.size() > kMaxFileSize) return std::nullopt;
   }
   ByteView file(std::move(bytes));

@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::size_t kFileChunk = 4096;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 void ReadDigestInput(const std::string& text_or_path, bool is_file,
@@ -27,7 +23,8 @@ void ReadDigestInput(const std::string& text_or_path, bool is_file,
   if (!FileExists(text_or_path))
     throw std::string(kMissingFilePrefix) + text_or_path + kMissingFileSuffix;
   const std::string disk_path = DiskPath(text_or_path);
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(disk_path.c_str(), "rb"));
+  // A FIFO, a device or a folder counts as a file of no bytes, as one that cannot be read.
+  StdioFile file(OpenRegularStream(disk_path, "rb"));
   if (!file) return;
   char chunk[kFileChunk];
   std::size_t got;

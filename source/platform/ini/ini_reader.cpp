@@ -3,31 +3,13 @@
 #include <glib.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
+#include "lib/base/files.h"
 #include "platform/ini/ini_document.h"
 
 namespace duvo3 {
 namespace {
-
-std::optional<std::string> ReadWholeFile(std::string path) {
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  std::error_code error;
-  // A folder opens as a stream but fails on the first read; only files hold values.
-  if (path.empty() || !std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  try {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (...) {
-    return std::nullopt;
-  }
-}
 
 std::string StripMatchingQuotes(const std::string& value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -49,9 +31,8 @@ std::string CutToChars(const std::string& text, std::size_t maxChars) {
 
 std::optional<std::string> FindValue(const std::string& path, const std::string& section,
                                      const std::string& key) {
-  std::optional<std::string> content = ReadWholeFile(path);
-  if (!content) return std::nullopt;
-  return IniDocument::Parse(*content).Find(section, key);
+  // A file that cannot be read (or is no regular file) holds no values, as an empty one.
+  return IniDocument::Parse(ReadFileText(path)).Find(section, key);
 }
 
 int ParseProfileInt(const std::string& text) {

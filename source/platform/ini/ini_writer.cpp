@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/base/files.h"
 #include "platform/ini/ini_document.h"
 #include "platform/names/names_equal.h"
 
@@ -116,12 +117,8 @@ std::string SetIniValue(const std::string& text, const std::string& section,
 
 bool WriteIniString(const std::string& path, const std::string& section,
                     const std::string& key, const std::string& value) {
-  std::string diskPath = path;
-  for (char& c : diskPath) {
-    if (c == '\\') c = '/';
-  }
-  if (diskPath.empty()) return false;
-  int fd = ::open(diskPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // Only a regular file: a FIFO would open and then wait on its first read for ever.
+  int fd = OpenRegularFile(DiskPath(path), O_RDWR | O_CREAT);
   if (fd < 0) return false;
   bool ok = false;
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) continue;

@@ -1,6 +1,8 @@
 // Image files by extension: gdk-pixbuf's savers, and giflib for GIF, which gdk-pixbuf reads
 // but cannot write.
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/base/files.h"
 #include "platform/ximage/screen_image.h"
 
 namespace duvo3 {
@@ -37,6 +40,10 @@ std::string LowerExtension(const std::string& path) {
   return extension;
 }
 
+gboolean WriteToStream(const gchar* data, gsize size, GError**, gpointer stream) {
+  return std::fwrite(data, 1, size, static_cast<std::FILE*>(stream)) == size;
+}
+
 // 256 colours chosen for the image (median cut), one frame, no transparency.
 bool SaveGif(GdkPixbuf* image, const std::string& path) {
   const int width = gdk_pixbuf_get_width(image);
@@ -63,9 +70,16 @@ bool SaveGif(GdkPixbuf* image, const std::string& path) {
   }
   std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(GifMakeMapObject(256, palette),
                                                                  &GifFreeMapObject);
+  if (!map) return false;
+  const int fd = OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) return false;
   int error = 0;
-  GifFileType* file = EGifOpenFileName(path.c_str(), false, &error);
-  if (file == nullptr || !map) return false;
+  // giflib owns the descriptor once it made the file, and closes it with the file.
+  GifFileType* file = EGifOpenFileHandle(fd, &error);
+  if (file == nullptr) {
+    ::close(fd);
+    return false;
+  }
   bool written = EGifPutScreenDesc(file, width, height, 8, 0, map.get()) == GIF_OK &&
                  EGifPutImageDesc(file, 0, 0, width, height, false, nullptr) == GIF_OK;
   for (int y = 0; written && y < height; ++y) {
@@ -86,10 +100,15 @@ bool SaveImageFileAs(GdkPixbuf* image, const std::string& path, const std::strin
     if (std::find(format.extensions.begin(), format.extensions.end(), extension) == format.extensions.end()) {
       continue;
     }
+    // The file is opened here, not by the savers: only a regular file is written, and the
+    // open of a FIFO, which would wait for its other end for ever, is refused at once.
     if (format.saver == nullptr) return SaveGif(image, path);
+    StdioFile file(OpenRegularStream(path, "wb"));
+    if (!file) return false;
     GError* error = nullptr;
-    const bool saved = gdk_pixbuf_save(image, path.c_str(), format.saver, &error, nullptr) != FALSE;
+    bool saved = gdk_pixbuf_save_to_callback(image, &WriteToStream, file.get(), format.saver, &error, nullptr) != FALSE;
     if (error != nullptr) g_error_free(error);
+    saved = std::fclose(file.release()) == 0 && saved;
     return saved;
   }
   return false;

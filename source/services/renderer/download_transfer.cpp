@@ -358,7 +358,7 @@ DownloadTask::Ending DownloadTask::PerformDownload(const Request& request) {
   };
   // A cancel during the probe leaves an existing file as it is.
   if (cancelled_) return finish(kTransferStopped);
-  fileStream_ = std::fopen(path.c_str(), mode);
+  fileStream_ = OpenRegularStream(path, mode);
   if (fileStream_ == nullptr) return finish(kTransferFailed);
 
   const CURLcode result = curl_easy_perform(handle);

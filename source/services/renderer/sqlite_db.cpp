@@ -24,10 +24,15 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 // A database file by its plain name (no URI forms), made when missing; extensions stay
 // unloadable (SQLite's default). `connection` holds whatever handle SQLite made, even a failed
-// one, so that it is closed.
+// one, so that it is closed. A FIFO or a device is no database (SQLite would open a FIFO and
+// its reads would wait for a writer), and a text holding NUL names no file (SQLite would open
+// the one its text before the NUL names); the empty path keeps its meaning, a temporary
+// database.
 int OpenConnection(const std::string& path, SqliteConnection& connection) {
+  const std::string diskPath = DiskPath(path);
+  if (HoldsNul(path) || IsSpecialFile(diskPath)) return SQLITE_CANTOPEN;
   sqlite3* opened = nullptr;
-  const int result = sqlite3_open_v2(DiskPath(path).c_str(), &opened,
+  const int result = sqlite3_open_v2(diskPath.c_str(), &opened,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   connection.reset(opened);
   return result;

@@ -1,15 +1,11 @@
 #include "services/renderer/text_file.h"
 
-#include <sys/stat.h>
-
 #include <utility>
 
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 
 namespace duvo3 {
-
-void StdioFileCloser::operator()(std::FILE* file) const { std::fclose(file); }
 
 TextFile::TextFile(std::string name) : name_(std::move(name)) {}
 
@@ -44,11 +40,9 @@ bool TextFile::OpenExisting(const char* openMode, Mode mode) {
 
 void TextFile::Open(const char* openMode, Mode mode) {
   file_.reset();
-  file_.reset(std::fopen(DiskPath(path_).c_str(), openMode));
-  // A folder opens for reading here, but every read of it fails without ever reaching an end:
-  // a script reading until eof would never stop. It is not opened, as on Windows.
-  struct stat st {};
-  if (file_ && ::fstat(::fileno(file_.get()), &st) == 0 && S_ISDIR(st.st_mode)) file_.reset();
+  // Only a regular file: the open of a FIFO would wait for its other end for ever, and a
+  // folder opens for reading but its reads fail without ever reaching an end.
+  file_.reset(OpenRegularStream(DiskPath(path_), openMode));
   mode_ = mode;
 }
 

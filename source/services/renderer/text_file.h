@@ -10,16 +10,11 @@
 // text file is used only on the thread that made it (the render process's main thread).
 #pragma once
 
-#include <cstdio>
-#include <memory>
 #include <string>
 
-namespace duvo3 {
+#include "lib/base/files.h"
 
-struct StdioFileCloser {
-  void operator()(std::FILE* file) const;
-};
-using StdioFile = std::unique_ptr<std::FILE, StdioFileCloser>;
+namespace duvo3 {
 
 class TextFile {
  public:
@@ -36,7 +31,8 @@ class TextFile {
   // or folder (either separator is accepted).
   bool Assign(const std::string& path);
   // Opens the path for reading. False, with nothing opened, for an empty or missing path;
-  // true otherwise, also when it could not be opened.
+  // true otherwise, also when it could not be opened (only a regular file is: a FIFO, a
+  // device or a folder is never opened).
   bool Reset();
   // Creates or empties the path and opens it for writing. Always true.
   bool Rewrite();
@@ -60,7 +56,7 @@ class TextFile {
  private:
   enum class Mode { kNone, kReading, kWriting };
 
-  // Opens the path in `openMode` after closing the open file; a folder is not opened.
+  // Opens the path in `openMode` after closing the open file; only a regular file is opened.
   void Open(const char* openMode, Mode mode);
   // The same for a path that exists; false, with nothing open, for any other.
   bool OpenExisting(const char* openMode, Mode mode);

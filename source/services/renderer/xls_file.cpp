@@ -306,6 +306,11 @@ bool XlsFile::openFile(const std::string& path) {
   path_ = path;
   // One workbook, one office: the one opened before is closed unsaved.
   helper_.reset();
+  // A FIFO, a device or a socket is no workbook to open or to save over, and a text holding
+  // NUL names no file: the office would take the file its text before the NUL names.
+  if (HoldsNul(path) || IsSpecialFile(DiskPath(path))) {
+    throw XlsError(InvokeFailedText(office::kMemberOpen, office::kCodeException));
+  }
   helper_.emplace(DllFolder() + kOfficeHelperProgram);
   Json::Value request(Json::objectValue);
   request[office::kOp] = office::kOpOpen;
@@ -442,7 +447,7 @@ bool XlsFile::selectSheetByIndex(int index) {
 }
 
 bool OpenScriptWorkbook(XlsFile& file, const std::string& utf8Path) {
-  std::string path = Utf8ToAnsi(utf8Path);
+  std::string path = PathFromScriptText(utf8Path);
   if (path.empty() || path[0] != '/') path = AppFolder() + path;
   file.setFileExists(CanOpenFile(path));
   return file.openFile(path);

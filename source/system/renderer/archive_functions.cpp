@@ -120,7 +120,8 @@ ScriptCallResult CompressBody(State&, const ScriptCall& call) {
   if (!IsCompressForm(call)) return {};
   return Guarded([&] {
     const std::string source = PathArg(call, 0), archive = PathArg(call, 2);
-    if (!FileExists(source)) return ScriptCallResult::Throw(kSourceMissing);
+    // A FIFO, a device or a socket is nothing to pack: only files and folders are sources.
+    if (!FileExists(source) || IsSpecialFile(DiskPath(source))) return ScriptCallResult::Throw(kSourceMissing);
     if (!RecreateFileOnDisk(archive)) return ScriptCallResult::Throw(kBadArchivePath);
     // The check leaves an empty file, and the archive client writes only a file it creates.
     std::error_code ignored;

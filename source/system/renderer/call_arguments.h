@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "lib/script/script_function.h"
 #include "lib/script/script_value.h"
@@ -32,8 +33,11 @@ inline std::string TextArg(const ScriptCall& call, std::size_t index) {
   return IsStringAt(call, index) ? ScriptStringToUtf8(call.arguments[index]) : std::string();
 }
 
-// A path argument in the code page, as file calls take it.
-inline std::string PathArg(const ScriptCall& call, std::size_t index) { return Utf8ToAnsi(TextArg(call, index)); }
+// A path argument in the code page, as file calls take it (a text holding NUL stays whole, and
+// names no file).
+inline std::string PathArg(const ScriptCall& call, std::size_t index) {
+  return PathFromScriptText(TextArg(call, index));
+}
 
 // The argument at `index` as the 32-bit integer the argument rules checked it to be; `missing`
 // when the call has no such argument.

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "lib/script/gchar_ptr.h"
 #include "lib/script/gobject_ref.h"
@@ -90,6 +91,10 @@ std::string ResolveFile(const std::string& file, const std::string& folder) {
 }
 
 int OpenTarget(const std::string& file, const std::vector<std::string>& arguments, const std::string& folder) {
+  // A text holding NUL names no file: the system would take the one its text before the NUL
+  // names.
+  if (HoldsNul(file)) return kShellFileNotFound;
+  if (HoldsNul(folder)) return kShellPathNotFound;
   if (IsUrl(file)) return OpenWithDefaultHandler(file);
   if (!folder.empty() && !g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) return kShellPathNotFound;
   const std::string path = ResolveFile(file, folder);

@@ -27,17 +27,8 @@ using State = SystemFunctionsState;
 using A = ArgType;
 using Op = ArgCheck::Op;
 
-// The text of the argument at `index`; "" when it is missing or not a string.
-std::string TextAt(const ScriptCall& call, std::size_t index) {
-  return index < call.arguments.size() && jsc_value_is_string(call.arguments[index])
-             ? ScriptStringToUtf8(call.arguments[index])
-             : std::string();
-}
-
-std::string FirstText(const ScriptCall& call) { return TextAt(call, 0); }
-
-// A path argument in the code page, as file calls take it.
-std::string PathAt(const ScriptCall& call, std::size_t index) { return Utf8ToAnsi(TextAt(call, index)); }
+using system_call::PathArg;
+using system_call::TextArg;
 
 // The optional last flag of the file and INI functions: stored bytes are taken as they are
 // unless it is false. The argument rules have made sure it is a boolean when present.
@@ -76,7 +67,7 @@ ScriptCallResult GetLastInput(State&, const ScriptCall& call) {
 }
 
 ScriptCallResult GetMacByIpBody(State&, const ScriptCall& call) {
-  return ScriptCallResult::Return(NewScriptString(call.context, GetMacByIp(FirstText(call))));
+  return ScriptCallResult::Return(NewScriptString(call.context, GetMacByIp(TextArg(call, 0))));
 }
 
 ScriptCallResult GetEnvStr(State&, const ScriptCall& call) {
@@ -84,14 +75,14 @@ ScriptCallResult GetEnvStr(State&, const ScriptCall& call) {
     return ScriptCallResult::Return(StringMapToV8Object(call.context, GetEnvironmentMap()));
   }
   return ScriptCallResult::Return(
-      NewScriptString(call.context, SystemInfo::GetEnvironmentValue(FirstText(call), true)));
+      NewScriptString(call.context, SystemInfo::GetEnvironmentValue(TextArg(call, 0), true)));
 }
 
 ScriptCallResult GetDriveInfo(State&, const ScriptCall& call) {
   std::vector<DriveInfo> drives;
   if (call.arguments.empty()) {
     drives = ListDrives();
-  } else if (const std::string mountPoint = FirstText(call); !mountPoint.empty()) {
+  } else if (const std::string mountPoint = TextArg(call, 0); !mountPoint.empty()) {
     drives = ListDrives(mountPoint);
   }
   GRef<JSCValue> list(jsc_value_new_array(call.context, G_TYPE_NONE));
@@ -135,13 +126,13 @@ ScriptCallResult GetCpuId(State&, const ScriptCall& call) {
 // ---- Files, folders and INI files ----
 
 ScriptCallResult IsFileInUseBody(State&, const ScriptCall& call) {
-  return Boolean(call, IsFileInUse(PathAt(call, 0)));
+  return Boolean(call, IsFileInUse(PathArg(call, 0)));
 }
 
 // The listing as a JSON array text of {N, D, L, P, CD, MD}, without "." and "..". P is the
 // item's folder with the asked path taken out, "./" for the asked folder's own items.
 ScriptCallResult Dir(State&, const ScriptCall& call) {
-  const std::string asked = DiskPath(PathAt(call, 0));
+  const std::string asked = DiskPath(PathArg(call, 0));
   Json::Value list(Json::arrayValue);
   for (const DirEntry& entry : ListDirectory(asked, jsc_value_to_int32(call.arguments[1]))) {
     if (entry.name == "." || entry.name == "..") continue;
@@ -161,26 +152,26 @@ ScriptCallResult Dir(State&, const ScriptCall& call) {
 
 ScriptCallResult MakeDirectories(State&, const ScriptCall& call) {
   // A level that cannot be made ends the walk; the answer is true all the same.
-  MakeDirs(PathAt(call, 0));
+  MakeDirs(PathArg(call, 0));
   return Boolean(call, true);
 }
 
 ScriptCallResult ShellFile(State&, const ScriptCall& call) {
-  const int result = ShellFileOperation(jsc_value_to_int32(call.arguments[0]), PathAt(call, 1), PathAt(call, 2));
+  const int result = ShellFileOperation(jsc_value_to_int32(call.arguments[0]), PathArg(call, 1), PathArg(call, 2));
   return ScriptCallResult::Return(Number(call.context, result));
 }
 
 ScriptCallResult MatchMask(State&, const ScriptCall& call) {
-  return Boolean(call, MatchStarPattern(TextAt(call, 0), TextAt(call, 1)));
+  return Boolean(call, MatchStarPattern(TextArg(call, 0), TextArg(call, 1)));
 }
 
 ScriptCallResult ReadFile(State&, const ScriptCall& call) {
-  const std::string stored = ReadFileText(PathAt(call, 0));
+  const std::string stored = ReadFileText(PathArg(call, 0));
   return Text(call, KeepAt(call, 1) ? stored : AnsiToUtf8(stored));
 }
 
 ScriptCallResult ReadFileBinary(State&, const ScriptCall& call) {
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(PathAt(call, 0));
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(PathArg(call, 0));
   GRef<JSCValue> list(jsc_value_new_array(call.context, G_TYPE_NONE));
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     jsc_value_object_set_property_at_index(list.get(), static_cast<guint>(i), Number(call.context, bytes[i]).get());
@@ -189,20 +180,20 @@ ScriptCallResult ReadFileBinary(State&, const ScriptCall& call) {
 }
 
 ScriptCallResult WriteFile(State&, const ScriptCall& call) {
-  const std::string content = TextAt(call, 1);
-  return Boolean(call, WriteFileText(PathAt(call, 0), KeepAt(call, 3) ? content : Utf8ToAnsi(content),
-                                     TextAt(call, 2)));
+  const std::string content = TextArg(call, 1);
+  return Boolean(call, WriteFileText(PathArg(call, 0), KeepAt(call, 3) ? content : Utf8ToAnsi(content),
+                                     TextArg(call, 2)));
 }
 
 ScriptCallResult ReadConfigFileItem(State&, const ScriptCall& call) {
   const std::string value =
-      ReadIniValue(PathAt(call, 0), TextAt(call, 1), TextAt(call, 2), std::string(), kIniWholeValue);
+      ReadIniValue(PathArg(call, 0), TextArg(call, 1), TextArg(call, 2), std::string(), kIniWholeValue);
   return Text(call, KeepAt(call, 3) ? value : AnsiToUtf8(value));
 }
 
 ScriptCallResult WriteConfigFileItem(State&, const ScriptCall& call) {
-  const std::string value = TextAt(call, 3);
-  return Boolean(call, WriteIniString(PathAt(call, 0), TextAt(call, 1), TextAt(call, 2),
+  const std::string value = TextArg(call, 3);
+  return Boolean(call, WriteIniString(PathArg(call, 0), TextArg(call, 1), TextArg(call, 2),
                                       KeepAt(call, 4) ? value : Utf8ToAnsi(value)));
 }
 
@@ -217,19 +208,19 @@ std::uint32_t ProcessIdAt(const ScriptCall& call, std::size_t index) {
 ScriptCallResult ShellExecute(State&, const ScriptCall& call) {
   const bool hasFolder = call.arguments.size() > 3 && jsc_value_is_string(call.arguments[3]);
   const std::size_t show = hasFolder ? 4 : 3;
-  const int result = ShellExecuteFile(TextAt(call, 0), PathAt(call, 1), PathAt(call, 2),
-                                      hasFolder ? PathAt(call, 3) : std::string(), system_call::IntArg(call, show, 1),
+  const int result = ShellExecuteFile(TextArg(call, 0), PathArg(call, 1), PathArg(call, 2),
+                                      hasFolder ? PathArg(call, 3) : std::string(), system_call::IntArg(call, show, 1),
                                       system_call::IntArg(call, show + 1, 0));
   return ScriptCallResult::Return(Number(call.context, result));
 }
 
 ScriptCallResult WinExec(State&, const ScriptCall& call) {
   const bool pause = call.arguments.size() > 2 && jsc_value_to_boolean(call.arguments[2]);
-  return ScriptCallResult::Return(Number(call.context, RunProgram(PathAt(call, 0), system_call::IntArg(call, 1, 1), pause)));
+  return ScriptCallResult::Return(Number(call.context, RunProgram(PathArg(call, 0), system_call::IntArg(call, 1, 1), pause)));
 }
 
 ScriptCallResult GetPidFromPName(State&, const ScriptCall& call) {
-  const std::vector<ProcessIds> found = FindProcessesByName(PathAt(call, 0));
+  const std::vector<ProcessIds> found = FindProcessesByName(PathArg(call, 0));
   GRef<JSCValue> list(jsc_value_new_array(call.context, G_TYPE_NONE));
   for (std::size_t i = 0; i < found.size(); ++i) {
     GRef<JSCValue> record = NumberRecord(call.context, {{"pid", static_cast<double>(found[i].pid)},

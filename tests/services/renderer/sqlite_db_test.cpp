@@ -1,6 +1,7 @@
 #include "services/renderer/sqlite_db.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <json/json.h>
 #include <sqlite3.h>
 
@@ -234,6 +235,17 @@ TEST_F(SqliteDbTest, BackupHoldsTheSameRows) {
 
 TEST(SqliteDbOpenTest, AFailedOpenLeavesItsMessageAndLaterOperationsFail) {
   TempFolder folder;
+  // A FIFO (whose reads would wait for a writer) and a device are no database; a text holding
+  // NUL names none, though a database stands at the text before the NUL.
+  ASSERT_EQ(::mkfifo((folder / "pipe.db").c_str(), 0600), 0);
+  ASSERT_TRUE(SqliteDb("nul").Open(folder / "nul"));
+  for (const std::string& path : {folder / "pipe.db", std::string("/dev/zero"), folder / std::string("nul\0x.db", 8)}) {
+    SCOPED_TRACE(path);
+    SqliteDb other("o");
+    EXPECT_FALSE(other.Open(path));
+    EXPECT_EQ(other.errorText(), "unable to open database file");
+    EXPECT_FALSE(other.ExecSql("create table t(a)"));
+  }
   SqliteDb db("x");
   EXPECT_FALSE(db.Open(folder / "no-folder/x.db"));
   EXPECT_EQ(db.errorText(), "unable to open database file");

@@ -1,6 +1,7 @@
 #include "services/renderer/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <filesystem>
@@ -136,7 +137,11 @@ TEST_F(TextFileTest, MissingAndEmptyPathsOpenNothing) {
     const char* name;
     std::string path;
   };
-  const Case cases[] = {{"missing", folder / "missing.txt"}, {"empty", ""}};
+  // A text holding NUL names no file, though a file stands at the text before the NUL.
+  folder.Write("nul", "kept");
+  const Case cases[] = {{"missing", folder / "missing.txt"},
+                        {"empty", ""},
+                        {"holding NUL", folder / std::string("nul\0tail.txt", 12)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TextFile missing("m");
@@ -148,16 +153,23 @@ TEST_F(TextFileTest, MissingAndEmptyPathsOpenNothing) {
     EXPECT_TRUE(missing.eof());
   }
   EXPECT_FALSE(std::filesystem::exists(folder / "missing.txt")) << "append creates nothing";
+  TextFile nul("n");
+  nul.Assign(folder / std::string("nul\0tail.txt", 12));
+  EXPECT_TRUE(nul.Rewrite());
+  EXPECT_FALSE(nul.Write("x", false));
+  EXPECT_EQ(Slurp(folder / "nul"), "kept");
 }
 
 // A folder, and a file whose reads fail, never reach an end of file of their own: reading
-// them must still end, or a script reading until eof loops for ever.
+// them must still end, or a script reading until eof loops for ever. A FIFO, whose open would
+// wait for a writer for ever, and a device are not opened at all.
 TEST_F(TextFileTest, UnreadableFilesEndAtOnce) {
+  ASSERT_EQ(::mkfifo((folder / "pipe.txt").c_str(), 0600), 0);
   const struct {
     const char* name;
     std::string path;
   } cases[] = {{"a folder", folder.path()}, {"a folder, with \\", folder.path() + "\\"},
-               {"reads fail", "/proc/self/mem"}};
+               {"reads fail", "/proc/self/mem"}, {"a FIFO", folder / "pipe.txt"}, {"a device", "/dev/zero"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TextFile unreadable("u");
@@ -174,10 +186,18 @@ TEST_F(TextFileTest, UnreadableFilesEndAtOnce) {
     unreadable.Seekln(INT_MAX);  // returns at once
     EXPECT_TRUE(unreadable.eof());
   }
-  TextFile folderFile("d");
-  folderFile.Assign(folder.path());
-  EXPECT_TRUE(folderFile.Append()) << "it exists";
-  EXPECT_FALSE(folderFile.Write("x", false)) << "but a folder does not open for writing";
+  for (const std::string& path : {folder.path(), folder / "pipe.txt", std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    TextFile notAFile("d");
+    notAFile.Assign(path);
+    EXPECT_TRUE(notAFile.Append()) << "it exists";
+    EXPECT_FALSE(notAFile.Write("x", false)) << "but it does not open for writing";
+    EXPECT_TRUE(notAFile.Rewrite());
+    EXPECT_FALSE(notAFile.Write("x", false)) << "nor for writing anew";
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat((folder / "pipe.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is still there";
 }
 
 TEST_F(TextFileTest, AssignStopsReadingAndClosesOnlyForAnotherPath) {

@@ -25,7 +25,8 @@ constexpr const char* kSetDownloadTaskError = "set downloadTask property error."
 // disk when written.
 std::optional<std::string> SetAddress(Task& task, JSCContext*, const std::string& name, JSCValue* value) {
   if (task.task().busy()) return std::nullopt;
-  const std::string text = Utf8ToAnsi(WrittenString(value));
+  const std::string text =
+      name == "fileName" ? PathFromScriptText(WrittenString(value)) : Utf8ToAnsi(WrittenString(value));
   if (name == "fileName" && !CreatePathOnDisk(text)) return kTaskIllegalFileName;
   task.task().SetProperty(name, text);
   return std::nullopt;

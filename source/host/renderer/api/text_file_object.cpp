@@ -1,6 +1,7 @@
 #include "host/renderer/api/text_file_object.h"
 
 #include "host/renderer/api/app_object.h"
+#include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "lib/script/script_value.h"
 
@@ -33,7 +34,7 @@ ScriptCallResult Eof(TextFile& file, JSCContext* context, const std::string&) {
 // ---- Methods ----
 
 ScriptCallResult Assign(TextFile& file, const ScriptCall& call) {
-  return Boolean(call, file.Assign(Utf8ToAnsi(ScriptStringToUtf8(call.arguments[0]))));
+  return Boolean(call, file.Assign(PathFromScriptText(ScriptStringToUtf8(call.arguments[0]))));
 }
 
 template <bool (TextFile::*Operation)()>

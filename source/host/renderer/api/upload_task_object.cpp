@@ -30,7 +30,7 @@ std::optional<std::string> SetUrl(UploadTaskObject& object, JSCContext*, const s
 // The file must be readable now; nothing is made on disk.
 std::optional<std::string> SetFileName(UploadTaskObject& object, JSCContext*, const std::string&,
                                        JSCValue* value) {
-  const std::string path = Utf8ToAnsi(WrittenString(value));
+  const std::string path = PathFromScriptText(WrittenString(value));
   if (!CanOpenFile(path)) return std::string(kTaskIllegalFileName);
   object.task().SetFileName(path);
   return std::nullopt;
