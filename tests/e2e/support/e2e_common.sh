@@ -127,7 +127,7 @@ e2e_closing_passed() { [[ $1 =~ \ passed=[1-9][0-9]*\ failed=0$ ]]; }
 e2e_judge_closing() {
   if [ -z "$1" ]; then
     fail "the page $2 reported nothing"
-  elif [[ $1 == *" passed=0 "* ]]; then
+  elif [[ $1 == *" passed=0 failed=0" ]]; then
     fail "$1: the page $2 reported no check"
   elif ! e2e_closing_passed "$1"; then
     fail "$1"
