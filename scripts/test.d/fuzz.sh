@@ -33,9 +33,12 @@ status=0
 for fuzzer in "${fuzzers[@]}"; do
   work="$(mktemp -d)"
   echo "fuzz: $fuzzer for ${seconds}s"
-  # A fresh corpus folder each run, so nothing is written into the tree; crash inputs land in
-  # the build folder.
-  if ! "$build/tests/fuzz/$fuzzer" "$work" -max_total_time="$seconds" -timeout=10 \
+  # A fresh corpus folder each run, so nothing is written into the tree (the tree's seeds for
+  # the fuzzer, tests/fuzz/seeds/NAME, are only read); crash inputs land in the build folder.
+  seeds="$root/tests/fuzz/seeds/${fuzzer#duvo3_}"
+  seeds="${seeds%_fuzzer}"
+  [ -d "$seeds" ] || seeds=""
+  if ! "$build/tests/fuzz/$fuzzer" "$work" ${seeds:+"$seeds"} -max_total_time="$seconds" -timeout=10 \
       -rss_limit_mb=2048 -max_len=4096 -print_final_stats=0 \
       -artifact_prefix="$build/$fuzzer-" 2>"$work/log"; then
     tail -n 40 "$work/log"

@@ -1,10 +1,11 @@
 // What a second start hands the running instance: the copy-data records of a window property
 // and the text each carries, which the receiver takes whole; and the command line the second
-// start splits and passes on as its launch parameters.
+// start splits and passes on as its launch parameters, read from each record's text and from
+// the input's own.
 //
 // Every record read must be written back to the same bytes (a record cut short by the end of
 // the property keeps what is there), the text of a record never holds a NUL, and the launch
-// parameters are a JSON array of as many texts as the command line had pieces.
+// parameters are a JSON array that gives back each piece of the command line (as UTF-8).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +20,17 @@
 
 namespace {
 
+void CheckCommandLine(const std::string& text) {
+  const std::vector<std::string> pieces = duvo3::SplitCommandLine(text);
+  (void)duvo3::ReadCommandOptions(pieces);
+  (void)duvo3::IsEngineSubProcess(pieces);
+  const Json::Value params = duvo3::ParseJsonText(duvo3::MakeLaunchParams(pieces));
+  if (!params.isArray() || params.size() != pieces.size()) std::abort();
+  for (Json::ArrayIndex i = 0; i < params.size(); ++i) {
+    if (!params[i].isString() || params[i].asString() != duvo3::RepairUtf8(pieces[i])) std::abort();
+  }
+}
+
 void CheckRecords(const std::string& property) {
   std::string written;
   for (const duvo3::CopyDataMessage& message : duvo3::DecodeCopyDataRecords(property)) {
@@ -28,22 +40,12 @@ void CheckRecords(const std::string& property) {
     const std::string text = duvo3::CopyDataText(message.data);
     if (text.find('\0') != std::string::npos) std::abort();
     if (duvo3::CopyDataText(duvo3::AppCopyDataBytes(text)) != text) std::abort();
+    CheckCommandLine(text);
   }
   // What is left unread is shorter than a record's head.
   if (written.size() > property.size() || property.compare(0, written.size(), written) != 0 ||
       property.size() - written.size() >= 8) {
     std::abort();
-  }
-}
-
-void CheckCommandLine(const std::string& text) {
-  const std::vector<std::string> pieces = duvo3::SplitCommandLine(text);
-  (void)duvo3::ReadCommandOptions(pieces);
-  (void)duvo3::IsEngineSubProcess(pieces);
-  const Json::Value params = duvo3::ParseJsonText(duvo3::MakeLaunchParams(pieces));
-  if (!params.isArray() || params.size() != pieces.size()) std::abort();
-  for (const Json::Value& piece : params) {
-    if (!piece.isString()) std::abort();
   }
 }
 
