@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer target for a short, bounded time (DUVO3_FUZZ_SECONDS, 20 by default).
 # Builds them with clang into their own folder (build-fuzz, or $DUVO3_FUZZ_BUILD_DIR), with the
-# libraries instrumented too. Skips when clang is not installed; fails on any crash.
+# libraries instrumented too. Fails when clang is not installed (scripts/install-deps.sh brings
+# it), when no fuzzer was built, and on any crash.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${DUVO3_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${DUVO3_FUZZ_SECONDS:-20}"
-fuzzers=(duvo3_cipher_decrypt_fuzzer duvo3_bigint_fuzzer)
 
 if ! command -v clang >/dev/null 2>&1 || ! command -v clang++ >/dev/null 2>&1; then
-  echo "fuzz: clang is not installed; skipping the fuzz targets"
-  exit 0
+  echo "fuzz: FAILED: clang is not installed (scripts/install-deps.sh installs it)"
+  exit 1
 fi
 
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined"
@@ -19,15 +19,26 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DDUVO3_FUZZ=ON -DDUVO3_TESTS=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target "${fuzzers[@]}"
+cmake --build "$build" --parallel "$(nproc)" --target duvo3_fuzzers
+fuzzers=()
+for program in "$build"/tests/fuzz/duvo3_*_fuzzer; do
+  [ -x "$program" ] && fuzzers+=("$(basename "$program")")
+done
+if [ ${#fuzzers[@]} -eq 0 ]; then
+  echo "fuzz: FAILED: no fuzzer was built in $build/tests/fuzz"
+  exit 1
+fi
 
 status=0
 for fuzzer in "${fuzzers[@]}"; do
   work="$(mktemp -d)"
   echo "fuzz: $fuzzer for ${seconds}s"
-  # A fresh corpus folder each run, so nothing is written into the tree; crash inputs land in
-  # the build folder.
-  if ! "$build/tests/fuzz/$fuzzer" "$work" -max_total_time="$seconds" -timeout=10 \
+  # A fresh corpus folder each run, so nothing is written into the tree (the tree's seeds for
+  # the fuzzer, tests/fuzz/seeds/NAME, are only read); crash inputs land in the build folder.
+  seeds="$root/tests/fuzz/seeds/${fuzzer#duvo3_}"
+  seeds="${seeds%_fuzzer}"
+  [ -d "$seeds" ] || seeds=""
+  if ! "$build/tests/fuzz/$fuzzer" "$work" ${seeds:+"$seeds"} -max_total_time="$seconds" -timeout=10 \
       -rss_limit_mb=2048 -max_len=4096 -print_final_stats=0 \
       -artifact_prefix="$build/$fuzzer-" 2>"$work/log"; then
     tail -n 40 "$work/log"

@@ -10,6 +10,7 @@ example="$3"
 web_extension="$4"
 . "$(dirname "$0")/support/e2e_common.sh"
 e2e_require_display
+e2e_require_tools 7zz
 
 stand_in_pid=""
 e2e_cleanup_more() {
@@ -211,21 +212,19 @@ fi
 
 # 11. "--dvo=" installs the package (files encrypted, no white list) and ends; the installed
 # application then starts from its encrypted manifest.
-if command -v 7zz > /dev/null; then
-  (cd "$app" && 7zz a -bd -y "$tmp/hello.dvo" manifest.json index.html > /dev/null)
-  run_duvo3 env -u DISPLAY "$duvo3" "--dvo=$tmp/hello.dvo" "--install=$tmp/installed"
-  if [ "$rc" -eq 0 ] && [ -s "$tmp/installed/index.html" ] && ! grep -q manifest_version "$tmp/installed/manifest.json" \
-     && [ ! -e "$tmp/installed/logs" ]; then
-    pass "package installed encrypted, start-up ended"
-  else
-    fail "package: rc=$rc err='$err' log='$(tail -n 2 "$prog/duvo3.log" 2>/dev/null)'"
-  fi
-  run_duvo3 "$duvo3" "--app=$tmp/installed"
-  if [ "$rc" -eq 0 ] && [ -d "$tmp/installed/logs" ] && [ -z "$err" ]; then
-    pass "installed application starts from its encrypted manifest"
-  else
-    fail "installed application: rc=$rc err='$err'"
-  fi
+(cd "$app" && 7zz a -bd -y "$tmp/hello.dvo" manifest.json index.html > /dev/null)
+run_duvo3 env -u DISPLAY "$duvo3" "--dvo=$tmp/hello.dvo" "--install=$tmp/installed"
+if [ "$rc" -eq 0 ] && [ -s "$tmp/installed/index.html" ] && ! grep -q manifest_version "$tmp/installed/manifest.json" \
+   && [ ! -e "$tmp/installed/logs" ]; then
+  pass "package installed encrypted, start-up ended"
+else
+  fail "package: rc=$rc err='$err' log='$(tail -n 2 "$prog/duvo3.log" 2>/dev/null)'"
+fi
+run_duvo3 "$duvo3" "--app=$tmp/installed"
+if [ "$rc" -eq 0 ] && [ -d "$tmp/installed/logs" ] && [ -z "$err" ]; then
+  pass "installed application starts from its encrypted manifest"
+else
+  fail "installed application: rc=$rc err='$err'"
 fi
 
 # 12. Logs over their limits are moved aside at start; one at its limit stays.

@@ -6,7 +6,7 @@ set -uo pipefail
 driver="$1"
 . "$(dirname "$0")/../support/e2e_common.sh"
 e2e_require_display
-command -v pdfinfo >/dev/null || { echo "FAIL: pdfinfo missing"; exit 1; }
+e2e_require_tools pdfinfo xdotool
 e2e_make_scratch
 # No settings service on the test display: the toolkit keeps its settings in memory.
 export GSETTINGS_BACKEND=memory
@@ -23,7 +23,6 @@ others="$(find "$tmp" -maxdepth 1 -name '*.pdf' ! -name page.pdf)"
 echo "PDF written and readable"
 
 # Through the save dialog: a path typed into it gets the PDF; a cancelled dialog writes none.
-command -v xdotool >/dev/null || { echo "xdotool missing: dialog not tried"; exit 0; }
 mkdir -p "$tmp/dialog" && cd "$tmp/dialog" || exit 1
 "$driver" "$tmp/dialog" dialog "$tmp/dialog/chosen.pdf" > /dev/null &
 driver_pid=$!

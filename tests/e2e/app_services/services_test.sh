@@ -12,9 +12,7 @@ here="$4"
 . "$here/../support/e2e_common.sh"
 . "$here/../support/host_run.sh"
 e2e_require_display
-for tool in python3 xev xdotool; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool missing"; exit 1; }
-done
+e2e_require_tools python3 xev xdotool
 
 xev_pid=""
 e2e_cleanup_more() { [ -n "$xev_pid" ] && kill "$xev_pid" 2>/dev/null; }

@@ -35,10 +35,9 @@ case "$report" in
   *missing*)
     echo "FAIL: $report"
     exit 1 ;;
-  *" failed=0")
-    echo "$report"
-    echo "all checks passed" ;;
-  *)
-    echo "FAIL: $report"
-    exit 1 ;;
 esac
+failures=0
+e2e_judge_closing "$report" app
+[ "$failures" -eq 0 ] || exit 1
+echo "$report"
+echo "all checks passed"

@@ -27,11 +27,7 @@ grep -v '^console: ok \|^console: frame: ok ' "$report"
 grep -q '^context: main frame$' "$report" || fail "the page got no context"
 grep -q '^context: sub-frame$' "$report" || fail "the frame got no context of its own"
 closing="$(grep -o 'DAPP-CHECKS.*' "$report" | tail -1)"
-case "$closing" in
-  *" failed=0") ;;
-  "") fail "the page did not report" ;;
-  *) fail "$closing" ;;
-esac
+e2e_judge_closing "$closing" app
 grep -q '^console: frame: ok getStr in another context$' "$report" || fail "the frame did not read the shared text"
 for name in CreateWin CreateTray RemoveTray RemoveWin; do
   grep -q "^sent: $name \[\"app\",false," "$report" || fail "no $name message"

@@ -68,9 +68,8 @@ case "$report" in
   *missing*)
     echo "FAIL: $report"
     exit 1 ;;
-  *" failed=0") ;;
-  *) fail "$report" ;;
 esac
+e2e_judge_closing "$report" app
 [ "$facts" = "facts binPath=$prog/ workPath=$app/ hostname=$(hostname)" ] ||
   fail "the page saw '$facts'"
 long="$(printf 'v%.0s' $(seq 2000))"

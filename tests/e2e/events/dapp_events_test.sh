@@ -57,7 +57,7 @@ case "$report" in
     exit 1 ;;
 esac
 failures=0
-[ "$report" = "EVENTS-RESULT failed=0" ] || fail "$report"
+e2e_judge_closing "$report" app
 [ "$rc" -eq 0 ] || fail "exit code $rc"
 [ "$second_started" = 0 ] || fail "the second start ended with '$second_started'"
 grep -q "e2e-console-marker" "$log" || fail "the console message is not in the application log"

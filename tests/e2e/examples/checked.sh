@@ -8,7 +8,8 @@
 # first_output TIMES COMMAND...: runs COMMAND every tenth of a second, at most TIMES times,
 #   until it prints something, and prints that (nothing when it never did).
 # judge_pages PAGE...: waits (as e2e_await_report) for each page's closing line and fails the
-#   check of a page that reported nothing or a failure; then prints the pages' failures.
+#   check of a page that reported nothing, no check or a failure (e2e_judge_closing); then
+#   prints the pages' failures.
 
 start_example_scratch() {
   e2e_require_display
@@ -33,11 +34,7 @@ judge_pages() {
   local page
   for page in "$@"; do
     e2e_await_report "$log" "CHECKED $page "
-    case "$report" in
-      "") fail "the page $page reported nothing" ;;
-      *" failed=0") ;;
-      *) fail "$report" ;;
-    esac
+    e2e_judge_closing "$report" "$page"
   done
   [ -f "$log" ] && grep -o 'FAIL .*' "$log"
   return 0

@@ -84,11 +84,7 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 report="$(grep -o 'CHECKED tour .*' "$log" | sed -n 2p)"
-case "$report" in
-  *" failed=0") ;;
-  "") fail "the second run reported nothing" ;;
-  *) fail "second run: $report" ;;
-esac
+e2e_judge_closing "$report" "tour (second run)"
 grep -q 'You have opened the tour 2 times\.' "$log" || fail "the second run did not count 2 visits"
 [ "$(grep -c '^The tour opened on ' "$data/journal.txt")" = 2 ] ||
   fail "the journal after the second run: '$(cat "$data/journal.txt" 2>/dev/null)'"

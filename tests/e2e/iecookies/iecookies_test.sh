@@ -39,15 +39,14 @@ done
 
 failures=0
 [ -f "$tmp/report.txt" ] && grep -E '^(ok|FAIL) ' "$tmp/report.txt"
-case "$(grep '^IECOOKIE-CHECKS ' "$tmp/report.txt" 2>/dev/null)" in
-  "")
-    echo "FAIL: no report from the page"
-    [ -f "$tmp/requests.log" ] && cat "$tmp/requests.log"
-    tail -20 "$tmp/err.txt"
-    exit 1 ;;
-  *" failed=0") ;;
-  *) fail "$(grep '^IECOOKIE-CHECKS ' "$tmp/report.txt")" ;;
-esac
+closing="$(grep '^IECOOKIE-CHECKS ' "$tmp/report.txt" 2>/dev/null)"
+if [ -z "$closing" ]; then
+  echo "FAIL: no report from the page"
+  [ -f "$tmp/requests.log" ] && cat "$tmp/requests.log"
+  tail -20 "$tmp/err.txt"
+  exit 1
+fi
+e2e_judge_closing "$closing" app
 
 # What the requests carried: the IE cookie of the page's host (not the other site's, not the
 # browser cookie) on the IE page's, the browser cookie alone on the browser pages'.

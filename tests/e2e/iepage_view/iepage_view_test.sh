@@ -43,7 +43,7 @@ ROWS="10 20 red
 299 20 blue
 350 20 blue
 200 20 blue"
-if grep -q "DWIN-DONE iewin .* failed=0\$" "$log"; then
+if part_passed iewin; then
   id="$(window_id "ieview iewin")"
   if [ -z "$id" ]; then
     fail "no window titled 'ieview iewin'"

@@ -18,7 +18,7 @@ here="$4"
 . "$here/../support/e2e_common.sh"
 . "$here/../support/host_run.sh"
 e2e_require_display
-command -v python3 > /dev/null || { echo "FAIL: python3 missing"; exit 1; }
+e2e_require_tools python3
 
 extra_pids=""
 e2e_cleanup_more() {

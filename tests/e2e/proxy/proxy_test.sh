@@ -15,9 +15,7 @@ source "$here/../support/e2e_common.sh"
 # shellcheck disable=SC1091
 source "$here/../support/host_run.sh"
 e2e_require_display
-for tool in python3 openssl; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool missing"; exit 1; }
-done
+e2e_require_tools python3 openssl xprop
 
 e2e_make_scratch
 holder_pid=""
@@ -27,10 +25,8 @@ e2e_cleanup_more() {
 }
 # The test display resets when its last client leaves, and a host that starts during the reset
 # finds no display; one client stays connected from the first run of the host to the last.
-if command -v xprop >/dev/null; then
-  xprop -root -spy >/dev/null 2>&1 &
-  holder_pid=$!
-fi
+xprop -root -spy >/dev/null 2>&1 &
+holder_pid=$!
 
 # Only "config.ini" may name a proxy here, never the environment of the test run.
 unset http_proxy https_proxy all_proxy no_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY NO_PROXY

@@ -24,10 +24,9 @@ case "$report" in
     echo "FAIL: no report from the page"
     tail -20 "$tmp/err.txt"
     exit 1 ;;
-  *" failed=0")
-    echo "$report"
-    echo "all checks passed" ;;
-  *)
-    echo "FAIL: $report"
-    exit 1 ;;
 esac
+failures=0
+e2e_judge_closing "$report" app
+[ "$failures" -eq 0 ] || exit 1
+echo "$report"
+echo "all checks passed"

@@ -26,9 +26,12 @@
 # e2e_start_window_manager: starts openbox on the test display for this script alone ($wm_pid,
 #   stopped when the script ends) and waits up to five seconds for it; false when it never
 #   came.
+# e2e_closing_passed LINE: true when LINE, the closing line "... passed=N failed=M" of a
+#   self-checking page, counts at least one passed check and no failed one.
+# e2e_judge_closing LINE PAGE: fails the check of PAGE unless e2e_closing_passed LINE; a page
+#   that reported nothing ("" for LINE) or no check fails too.
 # e2e_page_done LOG PAGE: waits (as e2e_await_report) for the closing line "DWIN-DONE PAGE ..."
-#   of a self-checking page (tests/e2e/dwin/app/checks.js) and fails the check when it never
-#   came or counts failures.
+#   of a self-checking page (tests/e2e/dwin/app/checks.js) and judges it (e2e_judge_closing).
 # e2e_dialog_window PID [TITLE]: prints the shown window of process PID titled TITLE (empty by
 #   default) that is more than a pixel (a file dialog without a title of its own is titled ""
 #   or by its program's name), waiting up to ten seconds; nothing when none came.
@@ -119,13 +122,21 @@ e2e_start_window_manager() {
   return 1
 }
 
+e2e_closing_passed() { [[ $1 =~ \ passed=[1-9][0-9]*\ failed=0$ ]]; }
+
+e2e_judge_closing() {
+  if [ -z "$1" ]; then
+    fail "the page $2 reported nothing"
+  elif [[ $1 == *" passed=0 failed=0" ]]; then
+    fail "$1: the page $2 reported no check"
+  elif ! e2e_closing_passed "$1"; then
+    fail "$1"
+  fi
+}
+
 e2e_page_done() {
   e2e_await_report "$1" "DWIN-DONE $2 "
-  case "$report" in
-    "") fail "the page $2 reported nothing" ;;
-    *" failed=0") ;;
-    *) fail "$report" ;;
-  esac
+  e2e_judge_closing "$report" "$2"
 }
 
 e2e_dialog_window() {

@@ -3,8 +3,8 @@
 # with "DWIN-DONE <page> passed=N failed=M"; the application log ($log) keeps the lines.
 #
 # show_checks: prints the pages' check lines (and their notes) without their log prefix.
-# judge_report PAGE: fails the script's check of PAGE unless $report (its closing line, "" when
-#   none came) says nothing failed; a page that reported nothing fails.
+# judge_report PAGE: judges $report, the closing line of PAGE ("" when none came), as
+#   e2e_judge_closing does: a page that reported nothing, no check or a failure fails.
 # await_application_page: waits for the closing line of the page "app"; when none comes, prints
 #   what there is and ends the script as failed.
 # rest_pointer_on_link TITLE X Y SEEN: finds the window of that title (x11_windows.sh) and moves
@@ -14,7 +14,7 @@
 #   window of that title came.
 # judge_parts SECONDS PART...: waits (at most SECONDS, while the host runs) until each part has
 #   its closing line, then judges each as judge_report does.
-# part_passed PART: true when the part's closing line says nothing failed.
+# part_passed PART: true when the part's closing line passes (e2e_closing_passed).
 # expect_window_pixels LABEL PART TITLE INSET ROWS: each row "x y colour" (colour red or blue)
 #   is a point of the window titled TITLE with its outer corner moved in by INSET, awaited in
 #   that colour (read by $pixel_probe). A part that failed has been counted already; its pixels
@@ -24,13 +24,7 @@ show_checks() {
   [ -f "$log" ] && grep -E '(^|\] )(ok|FAIL|DWIN-|note )' "$log" | sed 's/^\[[^]]*\] //'
 }
 
-judge_report() {
-  case "$report" in
-    "") fail "the page $1 reported nothing" ;;
-    *" failed=0") ;;
-    *) fail "$report" ;;
-  esac
-}
+judge_report() { e2e_judge_closing "$report" "$1"; }
 
 await_application_page() {
   e2e_await_report "$log" 'DWIN-DONE app '
@@ -80,7 +74,7 @@ rest_pointer_on_link() {
   done
 }
 
-part_passed() { grep -q "DWIN-DONE $1 .* failed=0\$" "$log"; }
+part_passed() { e2e_closing_passed "$(grep -o "DWIN-DONE $1 .*" "$log" 2>/dev/null | tail -1)"; }
 
 expect_window_pixels() {
   local label="$1" part="$2" title="$3" inset="$4" rows="$5" id x0 y0 points="" expected="" x y colour
