@@ -303,16 +303,20 @@ class EngineDownload : public DownloadControl,
       Cancel();
       return;
     }
-    // The engine saves only into a folder that is there: a folder named by the application
-    // but not made yet is made, its parents with it. Should that fail, the download fails
-    // and its failure is logged and reported like any other.
-    GCharPtr folder(g_path_get_dirname(PathFromUri(uri.c_str()).c_str()));
+    MakeFolderOf(PathFromUri(uri.c_str()));
+    webkit_download_set_destination(download_.get(), uri.c_str());
+  }
+
+  // The engine saves only into a folder that is there: a folder named by the application but
+  // not made yet is made, its parents with it. Should that fail, it is logged, and the download
+  // fails (or, with no file of its own made, is cancelled) and is reported like any other.
+  static void MakeFolderOf(const std::string& file) {
+    GCharPtr folder(g_path_get_dirname(file.c_str()));
     if (g_mkdir_with_parents(folder.get(), 0755) != 0) {
       WriteHostLog(std::string("[Download Error]: cannot make the folder \"") + folder.get() +
                        "\": " + g_strerror(errno),
                    true);
     }
-    webkit_download_set_destination(download_.get(), uri.c_str());
   }
 
   // The engine, told not to overwrite, fails on a taken name and then deletes the file it
@@ -324,8 +328,7 @@ class EngineDownload : public DownloadControl,
       SetDestination(path);
       return;
     }
-    GCharPtr folder(g_path_get_dirname(disk.c_str()));
-    g_mkdir_with_parents(folder.get(), 0755);
+    MakeFolderOf(disk);
     std::optional<std::string> made = CreateFreeFile(disk);
     if (!made) {
       WriteHostLog("[Download Error]: cannot make a file for \"" + disk + "\": " + g_strerror(errno),
