@@ -1,16 +1,21 @@
 #include "engine/browser.h"
 
+#include <glib/gstdio.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "lib/messaging/console_message.h"
 #include "lib/messaging/message_codec.h"
 #include "engine/certificate_serial.h"
 #include "engine/web_context.h"
 #include "lib/base/callback_guard.h"
+#include "lib/base/files.h"
 #include "lib/base/logs.h"
 #include "lib/script/gchar_ptr.h"
 
@@ -238,7 +243,7 @@ class EngineDownload : public DownloadControl,
       AskForTarget(path);
       return;
     }
-    SetDestination(path);
+    SaveBeside(path);
   }
 
   void Cancel() override {
@@ -304,16 +309,50 @@ class EngineDownload : public DownloadControl,
       Cancel();
       return;
     }
-    // The engine saves only into a folder that is there: a folder named by the application
-    // but not made yet is made, its parents with it. Should that fail, the download fails
-    // and its failure is logged and reported like any other.
-    GCharPtr folder(g_path_get_dirname(PathFromUri(uri.c_str()).c_str()));
+    MakeFolderOf(PathFromUri(uri.c_str()));
+    webkit_download_set_destination(download_.get(), uri.c_str());
+  }
+
+  // The engine saves only into a folder that is there: a folder named by the application but
+  // not made yet is made, its parents with it. Should that fail, it is logged, and the download
+  // fails (or, with no file of its own made, is cancelled) and is reported like any other.
+  static void MakeFolderOf(const std::string& file) {
+    GCharPtr folder(g_path_get_dirname(file.c_str()));
     if (g_mkdir_with_parents(folder.get(), 0755) != 0) {
       WriteHostLog(std::string("[Download Error]: cannot make the folder \"") + folder.get() +
                        "\": " + g_strerror(errno),
                    true);
     }
-    webkit_download_set_destination(download_.get(), uri.c_str());
+  }
+
+  // The engine, told not to overwrite, fails on a taken name and then deletes the file it
+  // "failed to write": the file that was there. So the download first makes its own empty
+  // file, at `path` or a free name beside it, and the engine may replace only that one.
+  void SaveBeside(const std::string& path) {
+    const std::string disk = PathFromUri(FileUriFromPath(path).c_str());
+    if (disk.empty()) {
+      SetDestination(path);
+      return;
+    }
+    MakeFolderOf(disk);
+    std::optional<std::string> made = CreateFreeFile(disk);
+    if (!made) {
+      WriteHostLog("[Download Error]: cannot make a file for \"" + disk + "\": " + g_strerror(errno),
+                   true);
+      Cancel();
+      return;
+    }
+    ownFile_ = *made;
+    webkit_download_set_allow_overwrite(download_.get(), TRUE);
+    SetDestination(*made);
+  }
+
+  // A download that did not finish leaves nothing of itself: the file it made is removed, and
+  // nothing else (the name was free when the download took it).
+  void RemoveOwnFile() {
+    if (ownFile_.empty()) return;
+    g_unlink(ownFile_.c_str());
+    ownFile_.clear();
   }
 
   // The engine waits for the destination (the download was taken over in decide-destination)
@@ -372,7 +411,20 @@ class EngineDownload : public DownloadControl,
       if (!browser || !browser->handler()) return;
       handled = browser->handler()->OnBeforeDownload(browser, self->Info(), self->suggestedName_,
                                                      keep);
-      if (!handled || self->decided_) return;
+      if (!handled) {
+        // The engine's own choice would be this folder and name, but it would delete a file
+        // of that name instead of choosing a free one.
+        handled = true;
+        std::optional<std::string> target =
+            DownloadTargetPath(UserDownloadFolder(), self->suggestedName_);
+        if (target) {
+          self->Continue(*target, false);
+        } else {
+          self->Cancel();
+        }
+        return;
+      }
+      if (self->decided_) return;
       // Taken over but left undecided: its first update decides, and nothing else would.
       self->Update();
       if (!self->decided_) self->Cancel();
@@ -391,6 +443,7 @@ class EngineDownload : public DownloadControl,
     auto* self = static_cast<EngineDownload*>(data);
     GuardCallback("OnDownloadUpdated", [&] {
       self->failed_ = true;
+      self->RemoveOwnFile();
       if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
         self->canceled_ = true;
         return;
@@ -420,12 +473,23 @@ class EngineDownload : public DownloadControl,
   std::uint32_t id_;
   std::string suggestedName_;
   std::string destination_;
+  // The file this download made for itself (SaveBeside), removed should it fail.
+  std::string ownFile_;
   bool decided_ = false;
   bool canceled_ = false;
   bool failed_ = false;
   bool finished_ = false;
   bool ended_ = false;
 };
+
+}  // namespace
+
+std::string UserDownloadFolder() {
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  return folder != nullptr ? folder : g_get_home_dir();
+}
+
+namespace {
 
 void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
   GuardCallback("OnBeforeDownload", [&] {

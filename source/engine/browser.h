@@ -215,11 +215,17 @@ struct DownloadItemInfo {
 class DownloadControl {
  public:
   virtual ~DownloadControl() = default;
-  // Saves into `path`; with `showDialog` the user picks the target first, `path` being the
-  // proposal (an empty path proposes the suggested name).
+  // Saves into `path`, or, when that name is taken, under the first free numbered name beside
+  // it (CreateFreeFile): a download never replaces a file it did not make, and a failed one
+  // removes only its own file. With `showDialog` the user picks the target first, `path` being
+  // the proposal (an empty path proposes the suggested name).
   virtual void Continue(const std::string& path, bool showDialog) = 0;
   virtual void Cancel() = 0;
 };
+
+// The user's download folder (the home folder when the user has none): where the engine saves
+// a download of its own, and never the application's folder, whose files run as its code.
+std::string UserDownloadFolder();
 
 // A server or proxy asking for credentials.
 struct AuthChallenge {
@@ -308,7 +314,8 @@ class BrowserHandler {
     return false;
   }
   // True: the host handles the download through `control` (a download left undecided after
-  // its first update is cancelled); false: the engine saves it its own way.
+  // its first update is cancelled); false: the engine saves it its own way, into
+  // UserDownloadFolder() under the suggested name or a free one beside it.
   virtual bool OnBeforeDownload(const std::shared_ptr<Browser>& browser,
                                 const DownloadItemInfo& item, const std::string& suggestedName,
                                 const std::shared_ptr<DownloadControl>& control) {

@@ -111,8 +111,8 @@ bool SaveDownloadByOptions(const DownloadSaveOptions& options, const DownloadIte
     control->Continue(item.fullPath, true);
     return true;
   }
-  const std::string& folder =
-      options.defaultDownloadPath.empty() ? options.fallbackFolder : options.defaultDownloadPath;
+  const std::string folder =
+      options.defaultDownloadPath.empty() ? UserDownloadFolder() : options.defaultDownloadPath;
   std::optional<std::string> target = DownloadTargetPath(folder, suggestedName);
   if (!target) {
     // A name that would save outside the folder, or under no name at all.
@@ -129,8 +129,7 @@ bool AppEventSender::OnGetDownload(int browserId, const std::shared_ptr<Browser>
   if (!Listens(kEventGetDownload)) {
     const AppInfo& info = RunningAppInfo();
     return SaveDownloadByOptions(
-        DownloadSaveOptions{info.silentDownload, info.showDownloadDlg, info.defaultDownloadPath,
-                            info.path},
+        DownloadSaveOptions{info.silentDownload, info.showDownloadDlg, info.defaultDownloadPath},
         item, suggestedName, control);
   }
   // The listener fetches the file by its own means; the engine's download is never

@@ -34,14 +34,14 @@ Json::Value DownloadItemRecord(const DownloadItemInfo& item);
 struct DownloadSaveOptions {
   bool silentDownload = false;
   bool showDownloadDlg = false;
+  // Without one the files go to UserDownloadFolder(): never to the application's folder,
+  // where a page's download would become the application's code.
   std::string defaultDownloadPath;
-  // Where the file goes when defaultDownloadPath is empty.
-  std::string fallbackFolder;
 };
 
 // A download without a listener: false leaves it to the engine (not silent); otherwise it is
-// continued with the engine's dialog, or saved under DownloadTargetPath, or cancelled for a
-// name that leaves nothing to save under; true.
+// continued with the engine's dialog, or saved under DownloadTargetPath (a free name beside it
+// when that is taken), or cancelled for a name that leaves nothing to save under; true.
 bool SaveDownloadByOptions(const DownloadSaveOptions& options, const DownloadItemInfo& item,
                            const std::string& suggestedName,
                            const std::shared_ptr<DownloadControl>& control);

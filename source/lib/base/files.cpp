@@ -472,4 +472,39 @@ std::optional<std::string> DownloadTargetPath(const std::string& folder,
   return folder + "/" + *name;
 }
 
+std::string NumberedFileName(const std::string& name, int number) {
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) {
+    const std::size_t before = name.rfind('.', dot - 1);
+    const std::size_t start = before == std::string::npos ? 0 : before + 1;
+    if (before != std::string::npos && before > 0 && name.compare(start, dot - start, "tar") == 0) {
+      dot = before;
+    }
+  }
+  const std::string mark = " (" + std::to_string(number) + ")";
+  if (dot == std::string::npos || dot == 0) return name + mark;
+  return name.substr(0, dot) + mark + name.substr(dot);
+}
+
+std::optional<std::string> CreateFreeFile(const std::string& path) {
+  // Taken names are common in a download folder, thousands of them are not.
+  constexpr int kMostTries = 10000;
+  const std::string disk_path = DiskPath(path);
+  const std::size_t separator = disk_path.rfind('/');
+  const std::string folder = separator == std::string::npos ? "" : disk_path.substr(0, separator + 1);
+  const std::string name = disk_path.substr(folder.size());
+  if (name.empty()) return std::nullopt;
+  for (int number = 0; number < kMostTries; ++number) {
+    const std::string candidate = number == 0 ? disk_path : folder + NumberedFileName(name, number);
+    // O_EXCL: an existing file, folder or link (even a dangling one) of that name is left as it is.
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return candidate;
+    }
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace duvo3

@@ -116,6 +116,17 @@ std::optional<std::string> SafeDownloadFileName(const std::string& suggested);
 std::optional<std::string> DownloadTargetPath(const std::string& folder,
                                               const std::string& suggested);
 
+// The name with " (n)" before its extension ("a.txt", 1 -> "a (1).txt"); a name without an
+// extension, or whose only dot leads it (".bashrc"), gets it at the end; "x.tar.gz" keeps its
+// two-part extension whole ("x (1).tar.gz").
+std::string NumberedFileName(const std::string& name, int number);
+
+// Makes an empty file at `path`, or, when something already has that name, at the first free
+// NumberedFileName beside it, and gives the path it made. Nothing that is there is opened,
+// followed or replaced. nullopt when no file could be made (the folder is missing or not
+// writable, the name is too long, or every number up to a bound is taken).
+std::optional<std::string> CreateFreeFile(const std::string& path);
+
 // ---- Listings. A symlinked folder is never descended into (a link up the tree would make the
 // walk endless): ListPathsRecursive lists its path, ListFilesRecursive leaves it out. ----
 

@@ -79,8 +79,7 @@ constexpr ContinueRow kContinueRows[] = {
 
 DownloadSaveOptions OwnerDownloads(bool silentDownload, bool showDownloadDlg,
                                    const std::string& defaultDownloadPath) {
-  return DownloadSaveOptions{silentDownload, showDownloadDlg, defaultDownloadPath,
-                             AnsiToUtf8(AppFolder())};
+  return DownloadSaveOptions{silentDownload, showDownloadDlg, defaultDownloadPath};
 }
 
 std::string CertificateKey(const std::string& ownerName, const std::string& url) {

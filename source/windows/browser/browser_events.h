@@ -36,7 +36,7 @@ struct EventOwner {
   DownloadSaveOptions downloads;
 };
 
-// An owner's download options; without a folder the application's folder takes the files.
+// An owner's download options.
 DownloadSaveOptions OwnerDownloads(bool silentDownload, bool showDownloadDlg,
                                    const std::string& defaultDownloadPath);
 

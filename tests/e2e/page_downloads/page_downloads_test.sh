@@ -25,7 +25,8 @@ failures=0
 export GSETTINGS_BACKEND=memory
 
 mkdir -p "$tmp/home" "$tmp/state"
-export HOME="$tmp/home" XDG_STATE_HOME="$tmp/state"
+# A user without a download folder of their own: the home folder takes the downloads.
+export HOME="$tmp/home" XDG_STATE_HOME="$tmp/state" XDG_CONFIG_HOME="$tmp/home/.config"
 e2e_start_event_servers "$server"
 
 staged="$tmp/source"
@@ -34,8 +35,8 @@ cp "$checks_js" "$events_js" "$staged/"
 app="$tmp/app"
 cert_der="$(openssl x509 -in "$tmp/cert.pem" -outform DER | base64 -w0)"
 # "outside" is a folder nobody makes: a download that reaches it escaped its folder.
-printf 'var SERVERS = {http: "http://127.0.0.1:%s", https: "https://127.0.0.1:%s", otherHttps: "https://127.0.0.2:%s", certDer: "%s", appDir: "%s", dialogTarget: "%s", outside: "%s"};\n' \
-  "$http_port" "$https_port" "$other_https_port" "$cert_der" "$app" "$app/chosen.bin" "$tmp/outside" \
+printf 'var SERVERS = {http: "http://127.0.0.1:%s", https: "https://127.0.0.1:%s", otherHttps: "https://127.0.0.2:%s", certDer: "%s", appDir: "%s", userDownloads: "%s", dialogTarget: "%s", outside: "%s"};\n' \
+  "$http_port" "$https_port" "$other_https_port" "$cert_der" "$app" "$HOME" "$app/chosen.bin" "$tmp/outside" \
   > "$staged/servers.js"
 e2e_start_copied_app "$duvo3_built" "$library" "$staged"
 log="$app/logs/pagedownloads.log"
@@ -59,14 +60,18 @@ fi
 judge_parts 90 held folder app-folder hostile dialog cert-watch
 
 # The files: each where its options or the dialog put it, whole; nothing else anywhere.
-for saved in saved/folder.bin app-folder.bin chosen.bin saved/up.bin saved/abs.bin; do
+for saved in saved/folder.bin chosen.bin saved/up.bin saved/abs.bin; do
   size="$(stat -c %s "$app/$saved" 2>/dev/null)"
   [ "$size" = 1000 ] || fail "$saved was not saved whole: '${size:-no file}'"
 done
+# Without a folder of its own the page's download goes to the user's, never into the
+# application.
+size="$(stat -c %s "$HOME/app-folder.bin" 2>/dev/null)"
+[ "$size" = 1000 ] || fail "app-folder.bin was not saved whole in the user's folder: '${size:-no file}'"
 new_files="$(cd "$app" && find . -type f ! -path './logs/*' | sort)"
 old_files="$(cd "$staged" && find . -type f | sort)"
 unexpected="$(comm -23 <(echo "$new_files") <(echo "$old_files") |
-  grep -vxE './saved/(folder|up|abs)\.bin|./(app-folder|chosen)\.bin')"
+  grep -vxE './saved/(folder|up|abs)\.bin|./chosen\.bin')"
 [ -z "$unexpected" ] || fail "files the downloads should not have written in the application: $unexpected"
 [ ! -e "$tmp/outside" ] || fail "a download escaped to $(find "$tmp/outside")"
 escaped="$(find "$tmp" -maxdepth 1 -type f ! -name ports ! -name hits ! -name cert.pem ! -name key.pem \

@@ -4,7 +4,8 @@
 goes, one a line, to the hits file, prefixed with its scheme ("http" or "https"); a POST's
 line is "SCHEME POST PATH BODY". Serves a small page, a page that reports what objects its
 scripts got (/probe.html), an icon, downloads of 1000 bytes named
-by ?name= (to GET and to POST), and 404 for everything else. Writes "HTTP_PORT HTTPS_PORT OTHER_HTTPS_PORT" to the port file.
+by ?name= (to GET and to POST; with ?status= under that HTTP status), and 404 for everything
+else. Writes "HTTP_PORT HTTPS_PORT OTHER_HTTPS_PORT" to the port file.
 Usage: serve.py PORT_FILE HITS_FILE CERT KEY"""
 import http.server
 import os
@@ -59,7 +60,8 @@ def handler(scheme):
                 self.reply(200, "image/png", ICON)
             elif parts.path == "/download":
                 name = query.get("name", ["file.bin"])[0]
-                self.reply(200, "application/octet-stream", DOWNLOAD,
+                status = int(query.get("status", ["200"])[0])
+                self.reply(status, "application/octet-stream", DOWNLOAD,
                            {"Content-Disposition": 'attachment; filename="%s"' % name})
             else:
                 self.send_error(404)

@@ -209,6 +209,8 @@ TEST_F(AppEventsTest, ADownloadWithAListenerIsReportedWithItsBrowsersLastNavigat
 
 TEST_F(AppEventsTest, WithoutAListenerTheManifestDecidesWhereADownloadGoes) {
   RunningAppInfo().path = "/apps/demo/";
+  const std::string userFolder = UserDownloadFolder();
+  ASSERT_FALSE(userFolder.empty());
   struct Case {
     bool silent;
     bool dialog;
@@ -220,7 +222,8 @@ TEST_F(AppEventsTest, WithoutAListenerTheManifestDecidesWhereADownloadGoes) {
   const std::vector<Case> cases = {
       {false, false, "", "report.pdf", false, {}},
       {true, true, "/dl/", "report.pdf", true, {"continue /home/u/Downloads/report.pdf dialog"}},
-      {true, false, "", "report.pdf", true, {"continue /apps/demo/report.pdf"}},
+      // Never the application's folder: a file there would become its code.
+      {true, false, "", "report.pdf", true, {"continue " + userFolder + "/report.pdf"}},
       {true, false, "/dl/", "report.pdf", true, {"continue /dl/report.pdf"}},
       // A folder without its trailing separator still takes the file inside it.
       {true, false, "/dl", "report.pdf", true, {"continue /dl/report.pdf"}},

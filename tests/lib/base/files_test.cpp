@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "lib/base/temp_folder.h"
 
@@ -473,6 +476,79 @@ TEST(DownloadTargetPathTest, TheFileStaysInsideTheFolder) {
     SCOPED_TRACE(std::string(c.suggested) + " in " + c.folder);
     EXPECT_EQ(DownloadTargetPath(c.folder, c.suggested), c.target);
   }
+}
+
+// The number goes where a user reads it as part of the name, never into the extension.
+TEST(NumberedFileNameTest, TheNumberGoesBeforeTheExtension) {
+  struct Case {
+    const char* name;
+    int number;
+    const char* numbered;
+  };
+  const Case cases[] = {
+      {"a.txt", 1, "a (1).txt"},
+      {"a.txt", 12, "a (12).txt"},
+      {"README", 1, "README (1)"},
+      {".bashrc", 1, ".bashrc (1)"},
+      {".config.json", 2, ".config (2).json"},
+      {"a.b.c", 1, "a.b (1).c"},
+      {"x.tar.gz", 1, "x (1).tar.gz"},
+      {"x.tar", 1, "x (1).tar"},
+      {"guitar.gz", 1, "guitar (1).gz"},
+      {"a.", 1, "a (1)."},
+      {"a (1).txt", 1, "a (1) (1).txt"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NumberedFileName(c.name, c.number), c.numbered) << c.name << " #" << c.number;
+  }
+}
+
+// Whatever is already in the folder stays as it was; the new empty file takes the first free
+// name, counted from the name asked for.
+TEST(CreateFreeFileTest, TakesTheFirstFreeNameAndLeavesTheOthers) {
+  struct Case {
+    std::vector<std::string> there;
+    std::string asked, made;
+  };
+  const Case cases[] = {
+      {{}, "a.txt", "a.txt"},
+      {{"a.txt"}, "a.txt", "a (1).txt"},
+      {{"a.txt", "a (1).txt"}, "a.txt", "a (2).txt"},
+      {{"a.txt", "a (2).txt"}, "a.txt", "a (1).txt"},
+      {{"a (1).txt"}, "a.txt", "a.txt"},
+      {{"README"}, "README", "README (1)"},
+      {{".bashrc"}, ".bashrc", ".bashrc (1)"},
+      {{"x.tar.gz"}, "x.tar.gz", "x (1).tar.gz"},
+      {{"index.html"}, "index.html", "index (1).html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    TempFolder dir;
+    for (const std::string& name : c.there) dir.Write(name, "old " + name);
+    EXPECT_EQ(CreateFreeFile(dir / c.asked), std::optional<std::string>(dir / c.made));
+    for (const std::string& name : c.there) EXPECT_EQ(Slurp(dir / name), "old " + name);
+    EXPECT_TRUE(IsFileOnDisk(dir / c.made));
+    EXPECT_EQ(fs::file_size(dir / c.made), 0u);
+  }
+}
+
+// A folder or a link of the name counts as taken: nothing is made inside it or where it points.
+TEST(CreateFreeFileTest, FoldersAndLinksAreTakenNames) {
+  TempFolder dir;
+  TempFolder elsewhere;
+  fs::create_directory(dir / "sub.bin");
+  fs::create_symlink(elsewhere / "target.bin", dir / "link.bin");
+  EXPECT_EQ(CreateFreeFile(dir / "sub.bin"), std::optional<std::string>(dir / "sub (1).bin"));
+  EXPECT_EQ(CreateFreeFile(dir / "link.bin"), std::optional<std::string>(dir / "link (1).bin"));
+  EXPECT_TRUE(fs::is_empty(dir / "sub.bin"));
+  EXPECT_FALSE(fs::exists(elsewhere / "target.bin"));
+}
+
+TEST(CreateFreeFileTest, NothingWithoutAFolderToMakeItIn) {
+  TempFolder dir;
+  EXPECT_EQ(CreateFreeFile(dir / "missing/a.txt"), std::nullopt);
+  EXPECT_EQ(CreateFreeFile(dir.path() + "/"), std::nullopt);
+  EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
 }  // namespace

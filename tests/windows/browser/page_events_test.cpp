@@ -247,7 +247,9 @@ TEST_F(PageEventsTest, PopupsFollowThePagesListeners) {
 }
 
 TEST_F(PageEventsTest, DownloadsWithoutListenerFollowThePagesOptions) {
-  const std::string appFolder = AnsiToUtf8(AppFolder());
+  // Never the application's folder: a file there would become its code.
+  const std::string userFolder = UserDownloadFolder();
+  ASSERT_FALSE(userFolder.empty());
   struct Case {
     const char* name;
     bool silent;
@@ -261,7 +263,7 @@ TEST_F(PageEventsTest, DownloadsWithoutListenerFollowThePagesOptions) {
       {"silent with the dialog", true, true, "/tmp/p/", true, {"continue /home/u/b.txt dialog"}},
       {"silent into the page's folder", true, false, "/tmp/p/", true, {"continue /tmp/p/b.txt"}},
       {"folder without its separator", true, false, "/tmp/p", true, {"continue /tmp/p/b.txt"}},
-      {"no folder: the application's", true, false, "", true, {"continue " + appFolder + "b.txt"}},
+      {"no folder: the user's download folder", true, false, "", true, {"continue " + userFolder + "/b.txt"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

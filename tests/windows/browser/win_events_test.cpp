@@ -218,7 +218,9 @@ TEST_F(WinEventsTest, EachSenderPostsItemsThatFitTheEventTable) {
 }
 
 TEST_F(WinEventsTest, DownloadsWithoutListenerFollowTheWindowsOptions) {
-  const std::string appFolder = AnsiToUtf8(AppFolder());
+  // Never the application's folder: a file there would become its code.
+  const std::string userFolder = UserDownloadFolder();
+  ASSERT_FALSE(userFolder.empty());
   struct Case {
     const char* name;
     bool silent;
@@ -236,8 +238,8 @@ TEST_F(WinEventsTest, DownloadsWithoutListenerFollowTheWindowsOptions) {
        {"continue /tmp/dl/a.txt"}},
       {"folder without its separator", true, false, "/tmp/dl", "a.txt", true,
        {"continue /tmp/dl/a.txt"}},
-      {"no folder: the application's", true, false, "", "a.txt", true,
-       {"continue " + appFolder + "a.txt"}},
+      {"no folder: the user's download folder", true, false, "", "a.txt", true,
+       {"continue " + userFolder + "/a.txt"}},
       {"a name that saves nothing", true, false, "/tmp/dl/", "..", true, {"cancel"}},
   };
   for (const Case& c : cases) {
