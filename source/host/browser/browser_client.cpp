@@ -267,6 +267,7 @@ void BrowserClient::BrowserClosing(int browserId, const std::shared_ptr<Browser>
     LastNavigations().Forget(browserId);
     restarts_.Forget(browserId);
     RemoveTemporaryCustomObjects(browserId);
+    RemoveCallSemaphore(browserId);
   });
   BrowserEntry entry = FindBrowserEntry(browserId);
   if (entry.browserId == -1) return;

@@ -73,6 +73,13 @@ void CloseCallSemaphore(int browserId) {
   WithSharedState([&](SharedStateObjects& state) { return state.semaphores.erase(browserId); });
 }
 
+void RemoveCallSemaphore(int browserId) {
+  WithSharedState([&](SharedStateObjects& state) {
+    state.semaphores.erase(browserId);
+    return NamedSemaphore::Unlink(CallSemaphorePosixName(state.appId, browserId));
+  });
+}
+
 bool HostProcessAlive() {
   const std::string& id = HostInstanceId();
   pid_t pid = 0;

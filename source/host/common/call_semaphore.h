@@ -31,6 +31,9 @@ void ReleaseCallSemaphore(int browserId, std::uint64_t sequence = 0);
 int DrainCallSemaphore(int browserId);
 // Closes this process's handle.
 void CloseCallSemaphore(int browserId);
+// Closes this process's handle and removes the name: for a browser that has closed, whose
+// pages make no more calls. Browser ids are not used again, so nothing would open it again.
+void RemoveCallSemaphore(int browserId);
 
 // Whether the host process that answers the calls still runs: HostInstanceId is its process
 // id. True while this process does not know the host (no id yet), since nothing says it went.

@@ -14,6 +14,7 @@
 #include "host/browser/event_sender.h"
 #include "host/browser/listeners.h"
 #include "host/common/app_registry.h"
+#include "host/common/call_semaphore.h"
 #include "host/common/protocol/app_protocol.h"
 #include "host/common/protocol/iepage_protocol.h"
 #include "host/common/shared_state.h"
@@ -297,7 +298,10 @@ void IeWindowClosing(const std::shared_ptr<Browser>& browser) {
   }
 }
 
-void IeViewGone(const std::shared_ptr<Browser>& browser) { ViewEvents().erase(browser->id()); }
+void IeViewGone(const std::shared_ptr<Browser>& browser) {
+  ViewEvents().erase(browser->id());
+  RemoveCallSemaphore(browser->id());
+}
 
 bool ReplayIeNavigation(PageHost& page, const std::string& url, IeReplay replay) {
   const std::string temp = TempIePageName();

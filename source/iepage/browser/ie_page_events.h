@@ -74,7 +74,7 @@ void IeDocumentCommitted(const std::shared_ptr<Browser>& browser, const std::str
 void IeDocumentCompleted(const std::shared_ptr<Browser>& browser, const std::string& url);
 void IeTitleChanged(const std::shared_ptr<Browser>& browser, const std::string& title);
 void IeWindowClosing(const std::shared_ptr<Browser>& browser);
-// The view went: what its events held goes with it.
+// The view went: what its events held goes with it, and so does its call semaphore.
 void IeViewGone(const std::shared_ptr<Browser>& browser);
 
 // Which answer a replay completes.

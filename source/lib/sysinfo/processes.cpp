@@ -6,17 +6,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "lib/base/app_values.h"
 
 namespace duvo3 {
 
 namespace {
+
+// How long a killed process may take to end before the kill counts as failed.
+constexpr std::chrono::seconds kKillDeadline{2};
 
 bool IsProcessFolderName(const char* name) {
   if (*name == '\0') return false;
@@ -96,9 +101,29 @@ void TrimWorkingSets(std::uint32_t processId) {
   if (processId == 0xFFFFFFFFu || processId == static_cast<std::uint32_t>(getpid())) TrimThisProcess();
 }
 
+bool ProcessHasEnded(const std::string& statPath) {
+  const std::optional<ProcessStat> stat = ReadProcessStat(statPath);
+  return !stat || stat->ended();
+}
+
 bool KillProcessById(std::uint32_t processId) {
   if (processId == 0 || processId > static_cast<std::uint32_t>(INT_MAX)) return false;
-  return kill(static_cast<pid_t>(processId), SIGKILL) == 0;
+  const pid_t pid = static_cast<pid_t>(processId);
+  // The first process of our namespace takes no signal it has no handler for, SIGKILL
+  // included, although kill() accepts it.
+  if (pid == 1) return false;
+  const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
+  // A process that has ended already (a zombie its parent has not reaped) is not killed again.
+  if (ProcessHasEnded(statPath)) return false;
+  if (kill(pid, SIGKILL) != 0) return false;
+  // kill() only queues the signal: whether it ended the process shows in its state. A process
+  // that goes on (a kernel thread) was not killed.
+  const auto deadline = std::chrono::steady_clock::now() + kKillDeadline;
+  while (!ProcessHasEnded(statPath)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 }  // namespace duvo3

@@ -29,6 +29,8 @@ struct ProcessStat {
   char state = 0;   // 'R', 'S', ...; 'Z' and 'X' for a process that has ended
   long parent = -1;
   long group = -1;  // the process group; -1 when the file does not give it
+
+  bool ended() const { return state == 'Z' || state == 'X'; }
 };
 
 // The state, parent and group from a /proc/<pid>/stat file; nothing when it cannot be read.
@@ -50,8 +52,13 @@ void TrimThisProcess();
 // program, this one among them), has an effect.
 void TrimWorkingSets(std::uint32_t processId);
 
-// Sends SIGKILL to one process. Ids 0 and above 2147483647 are refused (false): as a pid_t they
-// would mean the process group or every process of the user.
+// Whether the process of a /proc/<pid>/stat file has ended: gone, or a zombie.
+bool ProcessHasEnded(const std::string& statPath);
+
+// Sends SIGKILL to one process and tells whether that ended it (waiting up to two seconds for
+// it to go). Ids 0 and above 2147483647 are refused (false): as a pid_t they would mean the
+// process group or every process of the user. A process that does not exist, has ended
+// already or does not end (the namespace's first process, a kernel thread) gives false.
 bool KillProcessById(std::uint32_t processId);
 
 }  // namespace duvo3

@@ -38,6 +38,9 @@ int OpenConnection(const std::string& path, SqliteConnection& connection) {
   return result;
 }
 
+// How long a statement waits for a lock that another connection holds.
+constexpr int kBusyWaitMilliseconds = 5000;
+
 struct TableFreer {
   void operator()(char** table) const { sqlite3_free_table(table); }
 };
@@ -91,13 +94,21 @@ void AppendQuoted(std::string& out, const char* text) {
 }
 
 // A cell of the object form: a text that begins like a JSON object or array becomes the value
-// it spells, anything else a JSON string.
+// it spells, anything else a JSON string. A text nested deeper than the JSON reader goes stays
+// the string it is: a cell is the table's data and never fails the whole query.
 void AppendObjectCell(std::string& out, const char* cell) {
   if (cell && (cell[0] == '{' || cell[0] == '[')) {
+    Json::Value value;
+    try {
+      value = ParseJsonText(cell);
+    } catch (const char*) {
+      AppendQuoted(out, cell);
+      return;
+    }
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
     builder["emitUTF8"] = true;
-    out += Json::writeString(builder, ParseJsonText(cell));
+    out += Json::writeString(builder, value);
   } else {
     AppendQuoted(out, cell);
   }
@@ -137,6 +148,9 @@ bool SqliteDb::Open(const std::string& path) {
   SqliteConnection opened;
   const int result = OpenConnection(path, opened);
   if (result != SQLITE_OK) return Fail(opened ? sqlite3_errmsg(opened.get()) : sqlite3_errstr(result));
+  // Connections of other pages and processes may write the same file: a locked database is
+  // waited for a while rather than failing the statement at once.
+  sqlite3_busy_timeout(opened.get(), kBusyWaitMilliseconds);
   connection_ = std::move(opened);
   return true;
 }

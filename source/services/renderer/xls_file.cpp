@@ -41,7 +41,7 @@ bool GroupHasLiveProcess(pid_t group) {
   ForEachProcess("/proc", [&](long, const std::string& folder) {
     if (live) return;
     const std::optional<ProcessStat> stat = ReadProcessStat(folder + "/stat");
-    if (stat && stat->group == group && stat->state != 'Z' && stat->state != 'X') live = true;
+    if (stat && stat->group == group && !stat->ended()) live = true;
   });
   return live;
 }

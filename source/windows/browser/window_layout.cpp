@@ -33,21 +33,7 @@ bool DrawsOwnBorder(const WindowOptions& options) {
 WindowOptions PlaceNewWindow(WindowOptions& options, Json::Value& object, const WorkArea& area) {
   const int W = area.width;
   const int H = area.height;
-  if (options.width < options.minWidth) {
-    options.width = options.minWidth;
-  } else if (options.width > options.maxWidth) {
-    options.width = options.maxWidth;
-  }
-  if (options.height < options.minHeight) {
-    options.height = options.minHeight;
-  } else if (options.height > options.maxHeight) {
-    options.height = options.maxHeight;
-  }
-  object["width"] = options.width;
-  object["height"] = options.height;
-  if (options.minHeight == options.maxHeight && options.minWidth == options.maxWidth) {
-    options.sizeable = false;
-  }
+  ClampNewWindowSize(options, object);
 
   switch (options.position) {
     case 0: options.left = 0; options.top = 0; break;

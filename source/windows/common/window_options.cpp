@@ -92,4 +92,22 @@ WindowOptions ParseWindowOptions(Json::Value& json, const ScreenExtent& screen) 
   return options;
 }
 
+void ClampNewWindowSize(WindowOptions& options, Json::Value& object) {
+  if (options.width < options.minWidth) {
+    options.width = options.minWidth;
+  } else if (options.width > options.maxWidth) {
+    options.width = options.maxWidth;
+  }
+  if (options.height < options.minHeight) {
+    options.height = options.minHeight;
+  } else if (options.height > options.maxHeight) {
+    options.height = options.maxHeight;
+  }
+  object["width"] = options.width;
+  object["height"] = options.height;
+  if (options.minHeight == options.maxHeight && options.minWidth == options.maxWidth) {
+    options.sizeable = false;
+  }
+}
+
 }  // namespace duvo3

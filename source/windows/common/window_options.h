@@ -85,4 +85,10 @@ inline constexpr int kDefaultWindowWidth = -2147483647 - 1;
 // is not an object is read as an empty one and replaced.
 WindowOptions ParseWindowOptions(Json::Value& json, const ScreenExtent& screen);
 
+// A new window's size within its limits: a width below minWidth becomes minWidth, else one
+// above maxWidth becomes maxWidth (so the parser's default width becomes minWidth); the height
+// likewise. Both are written back into `object`. Equal minimum and maximum sizes make the record
+// (not the object) not sizeable.
+void ClampNewWindowSize(WindowOptions& options, Json::Value& object);
+
 }  // namespace duvo3

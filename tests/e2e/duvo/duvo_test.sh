@@ -6,7 +6,8 @@
 # passes when the closing line reports no failed check, the folders and host name the page saw
 # are this run's and the INI file the page wrote holds what it wrote. For programs and processes
 # the page starts a recorder script (DUVO3_E2E_PROGRAMS) whose arguments and working folder are
-# checked here, and ends a long-named sleeper started here (DUVO3_E2E_SLEEPER), which must be gone.
+# checked here, and ends a long-named sleeper started here (DUVO3_E2E_SLEEPER), which must be gone;
+# a zombie and an id that is gone (DUVO3_E2E_ENDED) must not count as killed.
 # Usage: duvo_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE
 set -uo pipefail
 duvo3_built="$1"
@@ -19,6 +20,7 @@ e2e_make_scratch
 e2e_cleanup_more() {
   [ -n "${lock_pid:-}" ] && kill "$lock_pid" 2>/dev/null
   [ -n "${sleeper_pid:-}" ] && kill -9 "$sleeper_pid" 2>/dev/null
+  [ -n "${zombie_parent_pid:-}" ] && kill -9 "$zombie_parent_pid" 2>/dev/null
 }
 files="$tmp/files"
 mkdir -p "$files/sub"
@@ -49,7 +51,22 @@ chmod 755 "$programs/record.sh"
 cp /bin/sleep "$programs/duvo3-e2e-long-sleeper"
 "$programs/duvo3-e2e-long-sleeper" 300 &
 sleeper_pid=$!
+# Ids that no kill can end: a process that has ended already (a zombie that its parent, which
+# only sleeps, never reaps) and one that is gone (ended and reaped here).
+(sleep 0 & echo "$!" > "$programs/zombie.pid"; exec sleep 300) &
+zombie_parent_pid=$!
+zombie_pid=""
+for _ in $(seq 500); do
+  zombie_pid="$(cat "$programs/zombie.pid" 2>/dev/null)"
+  [ -n "$zombie_pid" ] && [ "$(sed 's/.*) //' "/proc/$zombie_pid/stat" 2>/dev/null | cut -c1)" = Z ] && break
+  sleep 0.01
+done
+[ "$(sed 's/.*) //' "/proc/$zombie_pid/stat" 2>/dev/null | cut -c1)" = Z ] || { echo "FAIL: no zombie to end"; exit 1; }
+sleep 0 &
+gone_pid=$!
+wait "$gone_pid"
 export DUVO3_E2E_PROGRAMS="$programs" DUVO3_E2E_SLEEPER="$sleeper_pid"
+export DUVO3_E2E_ENDED="$zombie_pid $gone_pid"
 
 e2e_start_copied_app "$duvo3_built" "$library" "$source_app"
 log="$app/logs/duvocheck.log"

@@ -4,7 +4,7 @@
 # dapp; the test then reads the windows as the X server has them (geometry, opacity, state
 # hints, pixels of the border and the cut corners), clicks a disabled and an enabled one,
 # resizes one beyond its limits, closes one as a window manager would, and checks the window
-# that removed itself.
+# that removed itself and that the closed windows' call semaphores went with them.
 # Usage: windows_test.sh DUVO3 LIBRARY_FOLDER CLOSE_REQUEST PIXEL_PROBE APP_SOURCE
 set -uo pipefail
 duvo3_built="$1"
@@ -120,6 +120,10 @@ await_output "" window_id centred || fail "centred still open after a close requ
 # The removed window is gone.
 [ -z "$(window_id doomed)" ] || fail "removed window still open"
 [ -z "$(window_id selfclose)" ] || fail "window closed by its page still open"
+# The call semaphores of this instance ("sem.duvo3-<uid>-<hash>-sem<host pid>-<browser id>"):
+# the application's and those of the eleven windows still open; the closed windows' are gone.
+instance_semaphores() { find /dev/shm -maxdepth 1 -name "sem.duvo3-$(id -u)-*-sem${host_pid}-*" | wc -l; }
+await_output 12 instance_semaphores || fail "call semaphores of this instance: $seen instead of 12"
 kill -0 "$host_pid" 2>/dev/null || fail "the host ended"
 
 if [ "$failures" -eq 0 ]; then echo "all window checks passed"; exit 0; fi

@@ -5,6 +5,7 @@
 #include <json/json.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,48 @@ TEST_F(SqliteDbTest, QueryTextIsJsonTextOfTheRows) {
   sqlite3_close(raw);
   EXPECT_EQ(db.Query(sql, true), JsonToText(arrays));
   EXPECT_EQ(db.Query(sql, false), JsonToText(objects));
+}
+
+// A cell nested deeper than the JSON reader goes is data like any other: it comes back as the
+// text it is in both forms, and the query does not fail. (A text broken before that depth is
+// what the reader made of it so far, as every broken JSON cell.)
+TEST_F(SqliteDbTest, CellsNestedTooDeeplyForJsonStayTexts) {
+  Exec("create table t(v)");
+  const std::string deep = std::string(20000, '[');
+  struct Case {
+    std::string text;
+    std::string asObject;  // the cell in the object form; empty: the text as a JSON string
+  };
+  const Case cases[] = {
+      {deep, ""},
+      {deep + std::string(20000, ']'), ""},
+      {"{\"a\":" + deep, ""},
+      {std::string(20000, '{'), "{}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 12));
+    Exec("delete from t; insert into t values ('" + c.text + "')");
+    const std::string cell = Json::valueToQuotedString(c.text.c_str());
+    EXPECT_EQ(db.Query("select v from t", true), "[[" + cell + "]]");
+    EXPECT_EQ(db.Query("select v from t", false), "[{\"v\":" + (c.asObject.empty() ? cell : c.asObject) + "}]");
+    EXPECT_EQ(db.errorText(), "");
+  }
+}
+
+// A write lock held by another connection is waited for a few seconds, not refused at once.
+TEST_F(SqliteDbTest, AStatementWaitsForALockThatAnotherConnectionHolds) {
+  Exec("create table t(v)");
+  SqliteDb holder("holder");
+  ASSERT_TRUE(holder.Open(folder / "test.db"));
+  ASSERT_TRUE(holder.Begin());
+  ASSERT_TRUE(holder.ExecSql("insert into t values ('held')"));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(db.ExecSql("insert into t values ('waiting')"));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_EQ(db.errorText(), "database is locked");
+  ASSERT_TRUE(holder.Commit());
+  Exec("insert into t values ('after')");
+  EXPECT_EQ(db.Query("select v from t order by rowid", true), R"([["held"],["after"]])");
 }
 
 TEST_F(SqliteDbTest, FailuresLeaveSqlitesMessageAndASuccessEmptiesIt) {

@@ -4,6 +4,7 @@
 #include <json/json.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -209,6 +210,46 @@ TEST_F(ProgramsTest, AProcessIsFoundByItsFullNameAndEndedByItsId) {
   }
   EXPECT_EQ(Text(find + ".length"), "0");
   sleeper_ = 0;
+}
+
+// The answer is whether the kill ended a process, not whether the signal was sent: the first
+// process ignores it and a zombie has ended already, although kill() accepts both.
+TEST_F(ProgramsTest, KillProcessAnswersWhetherItEndedAProcess) {
+  const pid_t zombie = fork();
+  ASSERT_GE(zombie, 0);
+  if (zombie == 0) _exit(0);
+  auto isZombie = [stat = "/proc/" + std::to_string(zombie) + "/stat"] {
+    const std::optional<ProcessStat> read = ReadProcessStat(stat);
+    return read && read->state == 'Z';
+  };
+  const auto deadline = std::chrono::steady_clock::now() + kStartDeadline;
+  while (!isZombie() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(isZombie());
+  const pid_t living = fork();
+  ASSERT_GE(living, 0);
+  if (living == 0) {
+    for (;;) pause();
+  }
+
+  struct Case {
+    pid_t pid;
+    const char* answer;
+  };
+  const Case cases[] = {{1, "false"}, {zombie, "false"}, {living, "true"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pid);
+    EXPECT_EQ(Text("duvo.killProcess(" + std::to_string(c.pid) + ")"), c.answer);
+  }
+  // Whatever the answers were, this test's own children end and are reaped.
+  kill(living, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(living, &status, 0), living);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  ASSERT_EQ(waitpid(zombie, &status, 0), zombie);
+  // Reaped, the id names no process.
+  EXPECT_EQ(Text("duvo.killProcess(" + std::to_string(zombie) + ")"), "false");
 }
 
 TEST_F(ProgramsTest, WithoutANameThisProgramsInstancesAreListedAndMemoryIsTrimmed) {

@@ -154,6 +154,40 @@ TEST(WindowOptions, RejectedMembersTakeTheirDefaults) {
   EXPECT_EQ(json["borderColor"], Json("[255, 0, 0]"));
 }
 
+// A new window's size is one it can have: the parser's default width, and whatever a rejected
+// member left at it, becomes the minimum; sizes beyond the limits become the limits.
+TEST(WindowOptions, ANewWindowsSizeIsClampedToItsLimits) {
+  struct Case {
+    const char* options;
+    int width;
+    int height;
+    bool sizeable;
+  };
+  const Case cases[] = {
+      {"{}", 0, 400, false},
+      {R"({"width": "big", "height": true})", 0, 1, false},
+      {R"({"width": 1e12, "height": -1e12})", 0, 400, false},
+      {R"({"width": -5, "constraints": {"MinWidth": 120, "MinHeight": "tall"}})", 120, 400, false},
+      {R"({"width": 900, "height": 900, "constraints": {"MaxWidth": 500}})", 500, 768, false},
+      {R"({"width": 300, "height": 200, "sizeable": true})", 300, 200, true},
+      {R"({"sizeable": true, "constraints": {"MinWidth": 50, "MaxWidth": 50, "MinHeight": 60,
+           "MaxHeight": 60}})", 50, 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    Json::Value json = Json(c.options);
+    WindowOptions options = ParseWindowOptions(json, kScreen);
+    ClampNewWindowSize(options, json);
+    EXPECT_EQ(options.width, c.width);
+    EXPECT_EQ(options.height, c.height);
+    EXPECT_EQ(options.sizeable, c.sizeable);
+    EXPECT_EQ(json["width"], c.width);
+    EXPECT_EQ(json["height"], c.height);
+    // The object keeps what was asked for: the flag goes only from the record.
+    EXPECT_EQ(json["sizeable"], Json(c.options).get("sizeable", false));
+  }
+}
+
 TEST(WindowOptions, ValuesThatAreNoObjectAreReadAsAnEmptyOne) {
   for (const char* text : {"null", "[1, 2]", "\"text\"", "5", "false"}) {
     SCOPED_TRACE(text);

@@ -26,9 +26,12 @@ bool AppObject::CreateWinObject(JSCContext* context, const std::string& name,
                                 const std::string& optionsText) {
   if (name.empty() || optionsText.empty()) return false;
   Json::Value options = OptionsRecord(ParseJsonText(optionsText));
-  // The record carries the effective options, as the browser process's record will.
+  // The record carries the effective options, as the browser process's record will: the size
+  // within its limits already, so that the window reads back a size it can have (not the
+  // parser's default width) before the browser process has placed it.
   const ScreenSize screen = PrimaryScreenSize();
-  ParseWindowOptions(options, ScreenExtent{screen.width, screen.height});
+  WindowOptions parsed = ParseWindowOptions(options, ScreenExtent{screen.width, screen.height});
+  ClampNewWindowSize(parsed, options);
   const int browserId = ContextBrowserId(context);
   winObjects_.Insert(name, std::make_shared<WinHost>(options, name, browserId));
   options["name"] = name;

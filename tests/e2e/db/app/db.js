@@ -1,7 +1,8 @@
 // Databases of the page in the application's own folder (PLACES.dir), checked by the page
-// itself: query results in both forms, statements and their errors, transactions, blobs to and
-// from files (blob.bin holds NUL bytes), the backup, the properties and the argument rules,
-// and what is left of an object after removeDB. The test script compares the files written.
+// itself: query results in both forms, cells of every kind of text, statements and their
+// errors, transactions, blobs to and from files (blob.bin holds NUL bytes), the backup, the
+// properties and the argument rules, and what is left of an object after removeDB. The test
+// script compares the files written. Two writer windows write one database meanwhile.
 (function () {
   'use strict';
   var report = new Report('db');
@@ -12,6 +13,12 @@
   var DIR = PLACES.dir;
   var BLOB_HEX = '4100420000FFFE014300';
   var GONE_DB = 'failed to get db.';
+
+  // Two hidden windows write one database from their own pages meanwhile (writer.js).
+  ['a', 'b'].forEach(function (writer) {
+    dapp.createWin('writer-' + writer, {url: 'writer.html?' + writer, visible: false, width: 200,
+                                        height: 100});
+  });
 
   var db = dapp.createDB('main', DIR + '/main.db');
   report.check('createDB gives the db object, and getDB the same one',
@@ -35,6 +42,39 @@
                [db.query('select * from missing'), db.getErrMsg()], ['[]', 'no such table: missing']);
   report.check('the next success empties the message', [db.query('select 1 where 0'), db.getErrMsg()],
                ['[]', '']);
+
+  // ---- Cells are data: texts that look like JSON, or nest deeper than any reader goes ----
+  function repeat(text, count) { return new Array(count + 1).join(text); }
+  var DEEP = repeat('[', 20000);
+  var ANY = 'any value';
+  var TEXTS = [
+    // the cell's text, and what the object form makes of it (ANY: any value, but no failure)
+    [DEEP, DEEP],
+    [repeat('{', 20000), {}],
+    [DEEP + repeat(']', 20000), DEEP + repeat(']', 20000)],
+    ['{"a":' + DEEP, '{"a":' + DEEP],
+    ['[', ANY],
+    ['{', ANY],
+    ['"', '"'],
+    [']', ']'],
+    ['}', '}'],
+    ['{"a":[1,"x"],"b":{"c":null}}', {a: [1, 'x'], b: {c: null}}],
+    ['[1,"two",[3]]', [1, 'two', [3]]],
+    ['it\'s \\ "quoted" \\"', 'it\'s \\ "quoted" \\"'],
+    ['caf\u00e9 \u4e2d\u6587 \ud83d\ude00 \u2603', 'caf\u00e9 \u4e2d\u6587 \ud83d\ude00 \u2603'],
+    ['tab\tline\nend\r', 'tab\tline\nend\r'],
+  ];
+  db.execSql('create table texts(v text)');
+  TEXTS.forEach(function (row) {
+    db.execSql('delete from texts');
+    db.execSql("insert into texts values ('" + row[0].replace(/'/g, "''") + "')");
+    var arrays = outcome(function () { return JSON.parse(db.query('select v from texts'))[0][0]; });
+    var objects = outcome(function () { return JSON.parse(db.query('select v from texts', false))[0].v; });
+    if (row[1] === ANY && !(objects && objects.threw !== undefined)) objects = ANY;
+    report.check('the cell ' + JSON.stringify(row[0].slice(0, 16)) + ' (' + row[0].length +
+                 ' characters) comes back in both forms', [arrays, objects], [row[0], row[1]]);
+  });
+  db.execSql('drop table texts');
 
   // ---- Statements ----
   report.check('execSql runs every statement', db.execSql(

@@ -330,8 +330,14 @@ var DuvoChecks = (function () {
     report.check('getPIDFromPName finds a long name', sleeper.length === 1 && String(sleeper[0].pid),
                  duvo.getEnvStr('DUVO3_E2E_SLEEPER'));
     report.check('getPIDFromPName() finds the host', duvo.getPIDFromPName().length > 0, true);
-    report.check('killProcess(0) is refused', duvo.killProcess(0), false);
-    report.check('killProcess(4294967295) is refused', duvo.killProcess(4294967295), false);
+    // Nothing is killed: refused ids, the first process (which takes no SIGKILL), a zombie and
+    // an id that is gone (DUVO3_E2E_ENDED).
+    var ended = duvo.getEnvStr('DUVO3_E2E_ENDED').split(' ').map(Number);
+    report.check('the test gave two ended ids', ended.length === 2 && ended[0] > 1 && ended[1] > 1, true);
+    [['0', 0], ['4294967295', 4294967295], ['1', 1], ['a zombie', ended[0]],
+     ['a process that is gone', ended[1]]].forEach(function (row) {
+      report.check('killProcess of ' + row[0] + ' kills nothing', duvo.killProcess(row[1]), false);
+    });
     report.check('the sleeper lives on', duvo.getPIDFromPName('duvo3-e2e-long-sleeper').length, 1);
     report.check('killProcess ends the sleeper', sleeper.length === 1 && duvo.killProcess(sleeper[0].pid), true);
     report.check('releaseMemory of every instance', duvo.releaseMemory(4294967295), true);
