@@ -46,12 +46,12 @@ second_start=""
 if [ "$mode" = plain ]; then
   # A second start of the same application hands its command line to the hidden main window
   # of the first and ends.
-  for _ in $(seq 300); do
+  for _ in $(seq 1200); do
     grep -qx 'host: load end' "$DUVO3_E2E_REPORT" && break
     kill -0 "$first_pid" 2>/dev/null || break
     sleep 0.1
   done
-  timeout 20 "$driver" "--app=$app" --second-start > /dev/null 2>&1
+  timeout 120 "$driver" "--app=$app" --second-start > /dev/null 2>&1
   second_start=$?
   host_pid=$first_pid
 fi

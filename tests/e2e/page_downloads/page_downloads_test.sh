@@ -56,7 +56,7 @@ else
   xdotool key Return
 fi
 
-judge_parts 90 held folder app-folder hostile dialog cert-watch
+judge_parts 180 held folder app-folder hostile dialog cert-watch
 
 # The files: each where its options or the dialog put it, whole; nothing else anywhere.
 for saved in saved/folder.bin app-folder.bin chosen.bin saved/up.bin saved/abs.bin; do

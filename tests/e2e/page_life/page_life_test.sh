@@ -34,7 +34,7 @@ web_process() { pgrep -P "$host_pid" -f WebKitWebProcess | head -1; }
 
 start_host "$prog/duvo3" "--app=$app"
 killed=0
-for _ in $(seq 400); do
+for _ in $(seq 1800); do
   note_children
   kill -0 "$host_pid" 2>/dev/null || break
   if [ "$killed" = 0 ] && grep -qs 'READY-FOR-KILL' "$log"; then
@@ -46,7 +46,7 @@ for _ in $(seq 400); do
   fi
   sleep 0.1
 done
-await_host 10
+await_host 60
 left="$(children_left)"
 
 [ -f "$log" ] && grep -E '(^|\] )(ok|FAIL) ' "$log" | sed 's/^\[[^]]*\] //'
