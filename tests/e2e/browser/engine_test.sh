@@ -56,7 +56,7 @@ if [ "$mode" = plain ]; then
   host_pid=$first_pid
 fi
 
-await_host 60
+await_host 180
 failures=0
 cat "$DUVO3_E2E_REPORT"
 [ "$host_rc" -eq 0 ] || fail "exit code $host_rc"

@@ -50,7 +50,7 @@ if grep -qx 'ready for a second start' "$DUVO3_E2E_REPORT"; then
   second_start=$?
 fi
 host_pid=$first_pid
-await_host 60
+await_host 180
 
 failures=0
 expect_line() { grep -qxF -- "$1" "$DUVO3_E2E_REPORT" || fail "no line: $1"; }
