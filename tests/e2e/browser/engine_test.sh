@@ -39,7 +39,12 @@ rm -f "$whitelist"
 
 export DUVO3_E2E_REPORT="$tmp/report.txt"
 : > "$DUVO3_E2E_REPORT"
-start_host "$driver" "--app=$app"
+# In plain mode the page's close waits for the second start's command line (see below).
+if [ "$mode" = plain ]; then
+  DUVO3_E2E_AWAIT_SECOND_START=1 start_host "$driver" "--app=$app"
+else
+  start_host "$driver" "--app=$app"
+fi
 first_pid=$host_pid
 
 second_start=""
