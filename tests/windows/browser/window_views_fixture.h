@@ -36,7 +36,7 @@ inline void DrainEvents() {
   }
 }
 
-// Runs the loop until `done` holds or ten seconds pass.
+// Runs the loop until `done` holds or a minute passes.
 inline bool RunUntil(const std::function<bool()>& done) {
   // Generous: a web process on a busy two-core machine may take seconds to run a page's script;
   // the wait ends as soon as the effect is there.
