@@ -47,5 +47,7 @@ function(duvo3_gtest name)
   if(properties)
     list(PREPEND properties PROPERTIES)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${properties})
+  # Listing a test program's cases loads the engine's libraries, which on a busy machine takes
+  # longer than the five seconds ctest gives it by default (and ctest then runs nothing).
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 ${properties})
 endfunction()

@@ -45,8 +45,9 @@ start_stand_in() {
   : > "$tmp/stand_in.out"
   "$stand_in" "$1" > "$tmp/stand_in.out" 2> "$tmp/stand_in.err" &
   stand_in_pid=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     grep -q '^ready$' "$tmp/stand_in.out" && return 0
+    kill -0 "$stand_in_pid" 2>/dev/null || break
     sleep 0.1
   done
   echo "stand-in did not start: $(cat "$tmp/stand_in.err")"
@@ -55,9 +56,10 @@ start_stand_in() {
 stop_stand_in() {
   kill "$stand_in_pid" 2>/dev/null; wait "$stand_in_pid" 2>/dev/null; stand_in_pid=""
 }
-# Runs duvo3 with a time limit; sets rc, out and err.
+# Runs duvo3 with a time limit (generous: a run through the engine starts its processes, which
+# takes long on a busy machine); sets rc, out and err.
 run_duvo3() {
-  timeout 20 "$@" > "$tmp/run.out" 2> "$tmp/run.err"
+  timeout 120 "$@" > "$tmp/run.out" 2> "$tmp/run.err"
   rc=$?
   out="$(cat "$tmp/run.out")"
   err="$(cat "$tmp/run.err")"
@@ -67,7 +69,7 @@ run_duvo3() {
 if start_stand_in "$app_id"; then
   run_duvo3 "$duvo3" "--app=$app" "two words" --proxy=1
   received=""
-  for _ in $(seq 50); do
+  for _ in $(seq 600); do
     received="$(grep '^1 \[' "$tmp/stand_in.out")" && break
     sleep 0.1
   done
@@ -98,8 +100,17 @@ printf "%s\n" "$closing_page" > "$app2/index.html"
 sed -i 's/"repeatrundisabled": true/"repeatrundisabled": false/' "$app2/manifest.json"
 if start_stand_in "$app_id"; then
   run_duvo3 "$duvo3" "--app=$app2"
-  sleep 0.5
-  if [ "$rc" -eq 0 ] && [ -d "$app2/logs" ] && ! grep -q '^1 ' "$tmp/stand_in.out"; then
+  rc2=$rc
+  # A hand-over of the first application afterwards reaches the stand-in after anything the
+  # second one could have handed over: once it is there, nothing else came.
+  run_duvo3 "$duvo3" "--app=$app" --marker
+  for _ in $(seq 600); do
+    grep -q -- '--marker' "$tmp/stand_in.out" && break
+    sleep 0.1
+  done
+  rc=$rc2
+  if [ "$rc" -eq 0 ] && [ -d "$app2/logs" ] && grep -q -- '--marker' "$tmp/stand_in.out" &&
+     [ "$(grep -c '^1 ' "$tmp/stand_in.out")" -eq 1 ]; then
     pass "repeatrundisabled false starts a second instance"
   else
     fail "repeatrundisabled false: rc=$rc out=$(cat "$tmp/stand_in.out")"
@@ -135,24 +146,27 @@ fi
 
 # 5. With a display the error is a box; OK ends the process with the failure status.
 # The box can take a while to map while the other end-to-end tests load the display.
-timeout 60 "$duvo3" "--app=$tmp/empty" > /dev/null 2>&1 &
+timeout 180 "$duvo3" "--app=$tmp/empty" > /dev/null 2>&1 &
 box_pid=$!
 # One search at a time: a window of another test that goes while xdotool walks the tree ends
 # that search with an X error, so a failed search is simply tried again.
 box=""
-for _ in $(seq 80); do
+for _ in $(seq 240); do
   box="$(timeout 5 xdotool search --name '^启动出错$' 2>/dev/null | head -n 1)"
   [ -n "$box" ] && break
   kill -0 "$box_pid" 2>/dev/null || break
   sleep 0.5
 done
 if [ -n "$box" ]; then
-  # Other tests on the same display may hold the keyboard for a moment: press again if needed.
-  for _ in 1 2 3 4 5; do
-    xdotool windowfocus --sync "$box" 2>/dev/null
-    xdotool key Return
-    sleep 0.5
+  # Other tests on the same display may hold the keyboard for a moment: press again if the box
+  # is still there after a while.
+  for press in $(seq 300); do
     kill -0 "$box_pid" 2>/dev/null || break
+    if [ $((press % 20)) -eq 1 ]; then
+      timeout 10 xdotool windowfocus --sync "$box" 2>/dev/null
+      xdotool key Return
+    fi
+    sleep 0.1
   done
 fi
 wait "$box_pid"

@@ -66,7 +66,7 @@ TEST(AbortedLoadsTest, AnHttpsLoadCancelledByNobodyIsMadeAgain) {
   NetworkCancels(*browser, once);
   EXPECT_TRUE(handler->errors.empty());
   EXPECT_EQ(handler->ends, 0);
-  ASSERT_TRUE(RunUntil([&] { return Told(*handler, once, false); }, 20));
+  ASSERT_TRUE(RunUntil([&] { return Told(*handler, once, false); }, 120));
   EXPECT_FALSE(Told(*handler, once, true));
 
   // Cancelled every time it is made: made three times more, then told as an aborted load.

@@ -56,7 +56,7 @@ TEST(ContextDownloadsTest, ADownloadIsOfferedOnceAfterViewsOfBothContexts) {
   ASSERT_TRUE(first && second && third);
 
   third->LoadUrl(server.Url("/file.bin"));
-  ASSERT_TRUE(RunUntil([&] { return handler->ended > 0; }, 20));
+  ASSERT_TRUE(RunUntil([&] { return handler->ended > 0; }, 120));
   // Anything a second tracker would report arrives in the same turns of the loop.
   RunUntil([] { return false; }, 1);
   EXPECT_EQ(handler->offered, 1);

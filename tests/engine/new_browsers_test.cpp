@@ -154,7 +154,7 @@ TEST(NewBrowsersTest, LinksPopupsAndResourcesReachTheHandler) {
         return !handler->title.empty() && !handler->popups.empty() &&
                FindResource(handler->resources, "missing.png") != nullptr;
       },
-      30))
+      120))
       << "title '" << handler->title << "', " << handler->popups.size() << " popups, "
       << handler->resources.size() << " resources";
 

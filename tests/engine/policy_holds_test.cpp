@@ -80,40 +80,40 @@ TEST(PolicyHoldsTest, HeldDecisionsGoOnOnceOrAreIgnored) {
   // Held: nothing is asked of the server until the hold is used, and using it twice makes the
   // request once.
   browser->LoadUrl(server.Url("/held.html"));
-  ASSERT_TRUE(RunUntil([&] { return handler->navigations.size() == 1; }, 10));
+  ASSERT_TRUE(RunUntil([&] { return handler->navigations.size() == 1; }, 120));
   std::shared_ptr<PolicyHold> held = handler->navigations.back();
   EXPECT_TRUE(held->pending());
   EXPECT_EQ(held->url(), server.Url("/held.html"));
   held->Use();
   held->Use();
   EXPECT_EQ(held->state(), PolicyHold::State::kUsed);
-  EXPECT_TRUE(RunUntil([&] { return Title(*browser) == "held"; }, 10)) << Title(*browser);
+  EXPECT_TRUE(RunUntil([&] { return Title(*browser) == "held"; }, 120)) << Title(*browser);
   EXPECT_EQ(server.Count("/held.html"), 1);
 
   // A form's held POST goes on as a POST with its body.
   browser->LoadUrl(server.Url("/form.html"));
-  ASSERT_TRUE(RunUntil([&] { return handler->navigations.size() == 2; }, 10));
+  ASSERT_TRUE(RunUntil([&] { return handler->navigations.size() == 2; }, 120));
   EXPECT_EQ(handler->methods.back(), "POST");
   handler->navigations.back()->Use();
-  EXPECT_TRUE(RunUntil([&] { return Title(*browser) == "posted"; }, 10)) << Title(*browser);
+  EXPECT_TRUE(RunUntil([&] { return Title(*browser) == "posted"; }, 120)) << Title(*browser);
   ASSERT_EQ(server.Count("/held-post.html"), 1);
   EXPECT_EQ(server.requests.back().method, "POST");
   EXPECT_EQ(server.requests.back().body, "a=1");
 
   // A newer load of the view ignores the held navigation: it is never made.
   browser->LoadUrl(server.Url("/held.html"));
-  ASSERT_TRUE(RunUntil([&] { return handler->navigations.size() == 3; }, 10));
+  ASSERT_TRUE(RunUntil([&] { return handler->navigations.size() == 3; }, 120));
   held = handler->navigations.back();
   browser->LoadUrl(server.Url("/plain.html"));
-  EXPECT_TRUE(RunUntil([&] { return held->state() == PolicyHold::State::kIgnored; }, 10));
-  EXPECT_TRUE(RunUntil([&] { return Title(*browser) == "plain"; }, 10)) << Title(*browser);
+  EXPECT_TRUE(RunUntil([&] { return held->state() == PolicyHold::State::kIgnored; }, 120));
+  EXPECT_TRUE(RunUntil([&] { return Title(*browser) == "plain"; }, 120)) << Title(*browser);
   held->Use();
   EXPECT_EQ(server.Count("/held.html"), 1);
 
   // A held response tells its status and headers; ignored, the view keeps its page; a later
   // one left to the engine's default shows the server's page without a second request.
   browser->LoadUrl(server.Url("/gone.html"));
-  ASSERT_TRUE(RunUntil([&] { return handler->responses.size() == 1; }, 10));
+  ASSERT_TRUE(RunUntil([&] { return handler->responses.size() == 1; }, 120));
   EXPECT_EQ(handler->lastResponse.httpStatus, 410);
   EXPECT_EQ(handler->lastResponse.mimeType, "text/html");
   EXPECT_TRUE(handler->lastResponse.canShow);
@@ -125,11 +125,11 @@ TEST(PolicyHoldsTest, HeldDecisionsGoOnOnceOrAreIgnored) {
   EXPECT_TRUE(toldHeader);
   handler->responses.back()->Ignore();
   browser->LoadUrl(server.Url("/gone.html"));
-  ASSERT_TRUE(RunUntil([&] { return handler->responses.size() == 2; }, 10));
+  ASSERT_TRUE(RunUntil([&] { return handler->responses.size() == 2; }, 120));
   EXPECT_EQ(Title(*browser), "plain");
   handler->responses.back()->Default();
   EXPECT_EQ(handler->responses.back()->state(), PolicyHold::State::kUsed);
-  EXPECT_TRUE(RunUntil([&] { return Title(*browser) == "gone"; }, 10)) << Title(*browser);
+  EXPECT_TRUE(RunUntil([&] { return Title(*browser) == "gone"; }, 120)) << Title(*browser);
   EXPECT_EQ(server.Count("/gone.html"), 2);
 
   // A failed load asks about its error page: kept away, the next page is the first one the view
@@ -140,9 +140,9 @@ TEST(PolicyHoldsTest, HeldDecisionsGoOnOnceOrAreIgnored) {
     handler->committed.clear();
     handler->failed.clear();
     browser->LoadUrl(refused);
-    ASSERT_TRUE(RunUntil([&] { return handler->failed.size() == 1; }, 10));
+    ASSERT_TRUE(RunUntil([&] { return handler->failed.size() == 1; }, 120));
     browser->LoadUrl(server.Url("/plain.html"));
-    ASSERT_TRUE(RunUntil([&] { return handler->committed.size() == (hide ? 1u : 2u); }, 10))
+    ASSERT_TRUE(RunUntil([&] { return handler->committed.size() == (hide ? 1u : 2u); }, 120))
         << "hide " << hide;
     EXPECT_EQ(handler->committed.back(), server.Url("/plain.html"));
     EXPECT_EQ(handler->committed.front(), hide ? server.Url("/plain.html") : refused) << hide;
@@ -150,7 +150,7 @@ TEST(PolicyHoldsTest, HeldDecisionsGoOnOnceOrAreIgnored) {
 
   // The view's end ignores what it held.
   browser->LoadUrl(server.Url("/held.html"));
-  ASSERT_TRUE(RunUntil([&] { return handler->navigations.size() == 4; }, 10));
+  ASSERT_TRUE(RunUntil([&] { return handler->navigations.size() == 4; }, 120));
   held = handler->navigations.back();
   browser->Destroy();
   EXPECT_EQ(held->state(), PolicyHold::State::kIgnored);

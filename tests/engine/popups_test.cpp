@@ -132,7 +132,7 @@ TEST(PopupsTest, WindowOpenAsksMakesAndShowsPopups) {
   ASSERT_TRUE(opener);
   opener->LoadUrl("file://" + folder + "/page.html");
 
-  ASSERT_TRUE(RunUntil([&] { return Contains(handler->titles[opener->id()], "done"); }, 30))
+  ASSERT_TRUE(RunUntil([&] { return Contains(handler->titles[opener->id()], "done"); }, 120))
       << handler->asked.size() << " popups asked for";
   // The cancelled popup gave the page null; the others are windows of the opener's.
   EXPECT_EQ(handler->titles[opener->id()], "done true true true");
@@ -179,7 +179,7 @@ TEST(PopupsTest, WindowOpenAsksMakesAndShowsPopups) {
   for (const Shown& expected : shown) {
     SCOPED_TRACE(expected.what);
     EXPECT_TRUE(RunUntil([&] { return ShownAt(expected.popup, expected.width, expected.height); },
-                         20))
+                         120))
         << gtk_widget_get_allocated_width(expected.popup->widget()) << " x "
         << gtk_widget_get_allocated_height(expected.popup->widget());
     GtkWidget* top = gtk_widget_get_toplevel(expected.popup->widget());
@@ -193,13 +193,13 @@ TEST(PopupsTest, WindowOpenAsksMakesAndShowsPopups) {
   EXPECT_EQ(x, 30);
   EXPECT_EQ(y, 40);
   // The opener wrote into its popup's document.
-  EXPECT_TRUE(RunUntil([&] { return handler->titles[plain->id()] == "written by the opener"; }, 10));
+  EXPECT_TRUE(RunUntil([&] { return handler->titles[plain->id()] == "written by the opener"; }, 120));
   // The popup the host placed is where the host put it.
-  EXPECT_TRUE(RunUntil([&] { return Has(handler->created, placed->id()); }, 10));
+  EXPECT_TRUE(RunUntil([&] { return Has(handler->created, placed->id()); }, 120));
   EXPECT_EQ(gtk_widget_get_toplevel(placed->widget()), handler->container);
 
   // The popup's own window.close() ends it and its window.
-  EXPECT_TRUE(RunUntil([&] { return Has(handler->closed, closing->id()); }, 20));
+  EXPECT_TRUE(RunUntil([&] { return Has(handler->closed, closing->id()); }, 120));
   EXPECT_TRUE(closing->closed());
   EXPECT_EQ(Browser::FromId(closing->id()), nullptr);
 
@@ -207,9 +207,9 @@ TEST(PopupsTest, WindowOpenAsksMakesAndShowsPopups) {
   GtkWidget* sizedWindow = gtk_widget_get_toplevel(sized->widget());
   g_object_add_weak_pointer(G_OBJECT(sizedWindow), reinterpret_cast<gpointer*>(&sizedWindow));
   gtk_window_close(GTK_WINDOW(sizedWindow));
-  EXPECT_TRUE(RunUntil([&] { return Has(handler->closed, sized->id()); }, 20));
+  EXPECT_TRUE(RunUntil([&] { return Has(handler->closed, sized->id()); }, 120));
   EXPECT_TRUE(Has(handler->closeRequests, sized->id()));
-  EXPECT_TRUE(RunUntil([&] { return sizedWindow == nullptr; }, 5));
+  EXPECT_TRUE(RunUntil([&] { return sizedWindow == nullptr; }, 120));
   EXPECT_FALSE(Has(handler->closed, opener->id()));
 
   // The engine's teardown would wait for its web process; the test ends here.

@@ -47,7 +47,7 @@ std::string WaitForFile(const std::string& path) {
         }
         return g_get_monotonic_time() - stableSince > G_USEC_PER_SEC / 2;
       },
-      30);
+      120);
   return last;
 }
 
@@ -67,7 +67,7 @@ TEST(PrintToPdfTest, ThePageHasTheSetupsPaperAndOrientation) {
   ASSERT_TRUE(browser);
   webkit_web_view_load_html(browser->view(), "<html><body><h1>Printed</h1></body></html>",
                             "about:blank");
-  ASSERT_TRUE(RunUntil([&] { return handler->loaded; }, 30));
+  ASSERT_TRUE(RunUntil([&] { return handler->loaded; }, 120));
 
   struct Case {
     const char* name;

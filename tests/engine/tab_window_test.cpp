@@ -207,7 +207,7 @@ TEST_F(TabWindowTest, NewTabsComeAfterTheirSourceSelectedAndAreToldFirst) {
   EXPECT_STREQ(gtk_window_get_title(window), "Tabs");
   EXPECT_EQ(gtk_widget_get_toplevel(a_->widget()), GTK_WIDGET(window));
   ASSERT_TRUE(GTK_IS_NOTEBOOK(notebook_));
-  EXPECT_TRUE(RunUntil([&] { return handler_->Logged("created a"); }, 10));
+  EXPECT_TRUE(RunUntil([&] { return handler_->Logged("created a"); }, 120));
 
   // Each step makes one new tab, by the command of its source or by the window's "+" button
   // while the source is selected.
@@ -243,7 +243,7 @@ TEST_F(TabWindowTest, NewTabsComeAfterTheirSourceSelectedAndAreToldFirst) {
     const std::shared_ptr<Browser> tab = handler_->tabs[seen.tab];
     EXPECT_EQ(tab->tabWindow(), window);
     EXPECT_TRUE(gtk_widget_get_visible(tab->widget()));
-    EXPECT_TRUE(RunUntil([&] { return handler_->Logged("created " + seen.tab); }, 10));
+    EXPECT_TRUE(RunUntil([&] { return handler_->Logged("created " + seen.tab); }, 120));
     EXPECT_LT(handler_->Position("new " + seen.source + " " + seen.tab),
               handler_->Position("created " + seen.tab));
   }
@@ -304,7 +304,7 @@ TEST_F(TabWindowTest, PlacementPlacesTheWindow) {
           gtk_window_get_size(window, &width, &height);
           return width == row.width && height == row.height;
         },
-        10))
+        120))
         << width << " x " << height;
     EXPECT_EQ(AskedToStayAbove(window), row.placement && row.placement->keepAbove);
     if (!row.placement) continue;
@@ -347,7 +347,7 @@ TEST_F(TabWindowTest, PinnedTabsGoFirstInTheOrderTheyWerePinned) {
   }
   ASSERT_TRUE(RunUntil([&] { return handler_->titles["b"] == "A long page title" &&
                                     handler_->titles["c"] == "A long page title"; },
-                       20));
+                       120));
   EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(InLabel(b, kTabWindowTitleName))),
                "A long page title");
   EXPECT_TRUE(gtk_widget_get_visible(InLabel(b, kTabWindowCloseTabName)));
@@ -407,20 +407,20 @@ TEST_F(TabWindowTest, CloseButtonsAndTheWindowAskTheTabs) {
   a_->RunCommand(BrowserCommand::kNewTab);
   const std::shared_ptr<Browser> b = handler_->tabs["b"];
   b->LoadUrl("data:text/html,<title>b</title>");
-  ASSERT_TRUE(RunUntil([&] { return handler_->loadsEnded["b"] > 0; }, 20));
+  ASSERT_TRUE(RunUntil([&] { return handler_->loadsEnded["b"] > 0; }, 120));
   GtkWidget* window = GTK_WIDGET(a_->tabWindow());
   g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
 
   // The host takes the closes over: asked, nothing goes.
   handler_->takeCloseOver = true;
   gtk_button_clicked(GTK_BUTTON(InLabel(b, kTabWindowCloseTabName)));
-  EXPECT_TRUE(RunUntil([&] { return handler_->Logged("close? b"); }, 20));
+  EXPECT_TRUE(RunUntil([&] { return handler_->Logged("close? b"); }, 120));
   EXPECT_FALSE(handler_->Logged("close? a"));
   gtk_window_close(GTK_WINDOW(window));
-  EXPECT_TRUE(RunUntil([&] { return handler_->Logged("close? a"); }, 20));
+  EXPECT_TRUE(RunUntil([&] { return handler_->Logged("close? a"); }, 120));
   EXPECT_TRUE(RunUntil([&] { return std::count(handler_->log.begin(), handler_->log.end(),
                                                "close? b") == 2; },
-                       20));
+                       120));
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(gtk_widget_get_visible(window));
   EXPECT_EQ(Order(), "a b");
@@ -429,11 +429,11 @@ TEST_F(TabWindowTest, CloseButtonsAndTheWindowAskTheTabs) {
   // Let go, a tab's close button takes the tab, and the window's close the rest and itself.
   handler_->takeCloseOver = false;
   gtk_button_clicked(GTK_BUTTON(InLabel(b, kTabWindowCloseTabName)));
-  EXPECT_TRUE(RunUntil([&] { return handler_->Logged("closed b"); }, 20));
+  EXPECT_TRUE(RunUntil([&] { return handler_->Logged("closed b"); }, 120));
   EXPECT_EQ(Order(), "a");
   gtk_window_close(GTK_WINDOW(window));
-  EXPECT_TRUE(RunUntil([&] { return handler_->Logged("closed a"); }, 20));
-  EXPECT_TRUE(RunUntil([&] { return window == nullptr; }, 5));
+  EXPECT_TRUE(RunUntil([&] { return handler_->Logged("closed a"); }, 120));
+  EXPECT_TRUE(RunUntil([&] { return window == nullptr; }, 120));
 }
 
 TEST_F(TabWindowTest, ToolbarFollowsTheSelectedTab) {
@@ -454,13 +454,13 @@ TEST_F(TabWindowTest, ToolbarFollowsTheSelectedTab) {
                  gtk_widget_get_sensitive(back) == canGoBack &&
                  gtk_widget_get_sensitive(forward) == canGoForward;
         },
-        20);
+        120);
   };
   // Each step waits for its load to end: a load started meanwhile would replace it.
   const auto loaded = [&](const char* tab, const std::function<void()>& step) {
     const int before = handler_->loadsEnded[tab];
     step();
-    return RunUntil([&] { return handler_->loadsEnded[tab] > before; }, 20);
+    return RunUntil([&] { return handler_->loadsEnded[tab] > before; }, 120);
   };
   EXPECT_TRUE(shows("", false, false));
   ASSERT_TRUE(loaded("a", [&] { a_->LoadUrl(one); }));
@@ -476,7 +476,7 @@ TEST_F(TabWindowTest, ToolbarFollowsTheSelectedTab) {
   EXPECT_TRUE(shows("", false, false));
   gtk_entry_set_text(address, three.c_str());
   ASSERT_TRUE(loaded("b", [&] { g_signal_emit_by_name(address, "activate"); }));
-  EXPECT_TRUE(RunUntil([&] { return handler_->titles["b"] == "three"; }, 10));
+  EXPECT_TRUE(RunUntil([&] { return handler_->titles["b"] == "three"; }, 120));
   EXPECT_TRUE(shows(three, false, false));
   EXPECT_EQ(a_->Url(), one);
 

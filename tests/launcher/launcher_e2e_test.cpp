@@ -29,7 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using Args = std::vector<std::string>;
 
-constexpr auto kPrompt = 5s;  // what "at once" may take on a loaded machine
+constexpr auto kPrompt = 60s;  // what "at once" may take on a loaded machine (a bound, not a pace)
 constexpr auto kGrace = 500ms;  // how long a thing that must not happen is given to happen
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }

@@ -26,7 +26,7 @@ port="$(cat "$tmp/port")"
 xev -geometry 300x300+0+0 -name duvo3-input-target > "$tmp/xev.txt" 2>&1 &
 xev_pid=$!
 window=""
-for _ in $(seq 100); do
+for _ in $(seq 1200); do
   window="$(xdotool search --name '^duvo3-input-target$' 2>/dev/null | head -1)"
   [ -n "$window" ] && break
   sleep 0.05
@@ -43,7 +43,7 @@ sed "s/@PORT@/$port/" "$source_app/manifest.json.in" > "$app/manifest.json"
 printf 'var PORT = %s, INPUT_X = 120, INPUT_Y = 130;\n' "$port" > "$app/config.js"
 
 start_host "$prog/duvo3" "--app=$app"
-await_host 60
+await_host 180
 left="$(children_left)"
 
 status=0

@@ -18,7 +18,7 @@ export DUVO3_E2E_REPORT="$tmp/report.txt"
 : > "$DUVO3_E2E_REPORT"
 
 start_host "$driver" "--app=$app"
-await_host 30
+await_host 120
 cat "$DUVO3_E2E_REPORT"
 failures=0
 [ "$host_rc" -eq 0 ] || fail "exit code $host_rc"

@@ -1,6 +1,8 @@
 // The host process as the program will run it (start-up, then the engine), with executors
 // for the probe messages that the test pages send: a report line, an echo answered as a
 // waiting call, and a request to close the application browser.
+#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -19,7 +21,19 @@ namespace {
 
 using duvo3::e2e::Report;
 
+// With DUVO3_E2E_AWAIT_SECOND_START set, the page's close waits for a second start's command
+// line: the test starts that second instance once the page has loaded, and on a busy machine
+// it may take longer to look for this one than the page takes to finish.
+bool g_secondStartCame = false;
+std::optional<duvo3::ObjectMessage> g_heldClose;
+
+bool AwaitsSecondStart() { return std::getenv("DUVO3_E2E_AWAIT_SECOND_START") != nullptr; }
+
 void ExecuteProbe(const duvo3::MessageSource& source, const duvo3::ObjectMessage& message) {
+  if (message.name == "ProbeClose" && AwaitsSecondStart() && !g_secondStartCame) {
+    g_heldClose = message;
+    return;
+  }
   if (duvo3::e2e::ExecuteCommonProbe(message)) return;
   if (message.name == "ProbeEcho") {
     Json::Value answer(Json::objectValue);
@@ -44,6 +58,11 @@ int RunProbedEngine() {
       });
   duvo3::SetMainWindowCopyDataHandler([](std::uint32_t dwData, const std::string& data) {
     Report("copydata: " + std::to_string(dwData) + " " + duvo3::CopyDataText(data));
+    g_secondStartCame = true;
+    if (g_heldClose) {
+      duvo3::e2e::ExecuteCommonProbe(*g_heldClose);
+      g_heldClose.reset();
+    }
   });
   const int code = duvo3::RunBrowserEngine();
   Report("host: exit " + std::to_string(code));

@@ -39,24 +39,29 @@ rm -f "$whitelist"
 
 export DUVO3_E2E_REPORT="$tmp/report.txt"
 : > "$DUVO3_E2E_REPORT"
-start_host "$driver" "--app=$app"
+# In plain mode the page's close waits for the second start's command line (see below).
+if [ "$mode" = plain ]; then
+  DUVO3_E2E_AWAIT_SECOND_START=1 start_host "$driver" "--app=$app"
+else
+  start_host "$driver" "--app=$app"
+fi
 first_pid=$host_pid
 
 second_start=""
 if [ "$mode" = plain ]; then
   # A second start of the same application hands its command line to the hidden main window
   # of the first and ends.
-  for _ in $(seq 300); do
+  for _ in $(seq 1200); do
     grep -qx 'host: load end' "$DUVO3_E2E_REPORT" && break
     kill -0 "$first_pid" 2>/dev/null || break
     sleep 0.1
   done
-  timeout 20 "$driver" "--app=$app" --second-start > /dev/null 2>&1
+  timeout 120 "$driver" "--app=$app" --second-start > /dev/null 2>&1
   second_start=$?
   host_pid=$first_pid
 fi
 
-await_host 60
+await_host 180
 failures=0
 cat "$DUVO3_E2E_REPORT"
 [ "$host_rc" -eq 0 ] || fail "exit code $host_rc"

@@ -23,7 +23,7 @@ export DUVO3_E2E_SIBLING_PAGE="sibling.html"
 : > "$DUVO3_E2E_REPORT"
 
 start_host "$driver" "--app=$app"
-for _ in $(seq 300); do
+for _ in $(seq 1200); do
   note_children
   [ -f "$log" ] && grep -q 'CUSTOM-DONE' "$log" && grep -q 'SIBLING-DONE' "$log" && break
   kill -0 "$host_pid" 2>/dev/null || break

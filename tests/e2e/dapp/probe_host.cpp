@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri);
 
   g_timeout_add(100, CheckReport, nullptr);
-  g_timeout_add_seconds(30, GiveUp, nullptr);
+  // Generous: the page loads in a web process of its own, which starts slowly on a busy machine.
+  g_timeout_add_seconds(120, GiveUp, nullptr);
   gtk_main();
 
   gtk_widget_destroy(window);

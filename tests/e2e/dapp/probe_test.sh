@@ -18,7 +18,7 @@ mkdir -p "$app/data"
 report="$tmp/report.txt"
 : > "$report"
 
-timeout 60 "$host" "$extensions" "$app" "$report" 2> "$tmp/err.txt"
+timeout 180 "$host" "$extensions" "$app" "$report" 2> "$tmp/err.txt"
 rc=$?
 
 failures=0

@@ -92,7 +92,7 @@ e2e_judge_closing "$report" app
 long="$(printf 'v%.0s' $(seq 2000))"
 [ "$(cat "$files/settings.ini")" = "$(printf '; kept\n[main]\nNAME=plain\nother=1\n[more]\r\nlong=%s\r' "$long")" ] ||
   fail "settings.ini holds: $(head -c 200 "$files/settings.ini" | od -c | head -5)"
-for _ in $(seq 500); do
+for _ in $(seq 6000); do
   [ -f "$programs/record.sh.record" ] && break
   sleep 0.01
 done
@@ -100,7 +100,7 @@ done
   fail "the recorder saw: $(cat "$programs/record.sh.record" 2>/dev/null)"
 [ ! -e "$programs/injected" ] || fail "a shell ran the parameters"
 # Ended by the page: a zombie of this shell's or gone.
-for _ in $(seq 500); do
+for _ in $(seq 6000); do
   state="$(sed 's/.*) //' "/proc/$sleeper_pid/stat" 2>/dev/null | cut -c1)"
   [ -z "$state" ] || [ "$state" = Z ] && break
   sleep 0.01

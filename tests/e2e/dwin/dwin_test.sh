@@ -78,7 +78,7 @@ page_size() {
 }
 await_output "612 792" page_size letter.pdf || fail "Letter PDF page size: '$seen'"
 for pdf in landscape.pdf plain.pdf; do
-  for _ in $(seq 100); do [ -n "$(page_size "$pdf")" ] && break; sleep 0.1; done
+  for _ in $(seq 600); do [ -n "$(page_size "$pdf")" ] && break; sleep 0.1; done
   size="$(page_size "$pdf")"
   [ -n "$size" ] || { fail "no readable $pdf"; continue; }
   read -r w h <<< "$size"
@@ -100,7 +100,7 @@ answer_dialog() {
   shift 2
   e2e_await_report "$log" "DWIN-DIALOG $step "
   [ -n "$report" ] || { fail "the page never opened the $step dialog"; return 1; }
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     window="$(dialog_window "$title")"
     [ -n "$window" ] && break
     sleep 0.1

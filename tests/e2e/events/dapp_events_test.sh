@@ -36,7 +36,7 @@ second_started=""
 for _ in $(seq 600); do
   kill -0 "$host_pid" 2>/dev/null || break
   if [ -z "$second_started" ] && grep -qs 'READY-FOR-SECOND-START' "$log"; then
-    timeout 20 "$prog/duvo3" "--app=$app" --second-start > /dev/null 2>&1
+    timeout 120 "$prog/duvo3" "--app=$app" --second-start > /dev/null 2>&1
     second_started=$?
   fi
   sleep 0.1

@@ -46,11 +46,11 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 if grep -qx 'ready for a second start' "$DUVO3_E2E_REPORT"; then
-  timeout 20 "$driver" "--app=$app" --second-start > /dev/null 2>&1
+  timeout 120 "$driver" "--app=$app" --second-start > /dev/null 2>&1
   second_start=$?
 fi
 host_pid=$first_pid
-await_host 60
+await_host 180
 
 failures=0
 expect_line() { grep -qxF -- "$1" "$DUVO3_E2E_REPORT" || fail "no line: $1"; }

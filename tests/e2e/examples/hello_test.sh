@@ -16,7 +16,7 @@ judge_pages start window
 # The window the user sees, and its end: the application ends with it.
 await_output 1 sh -c "xdotool search --name '^Hello\$' 2>/dev/null | wc -l" || fail "no window titled Hello"
 "$close_request" Duvo3Win Hello || fail "no window Hello to close"
-await_host_end 15
+await_host_end 60
 [ "$host_rc" = 0 ] || fail "the application did not end with its window: status $host_rc"
 
 # The engine's data is the application's own, in the user's cache folder; beside the program

@@ -21,7 +21,7 @@ e2e_cleanup_more() {
 trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
   --transparent false > "$tmp/trayer.txt" 2>&1 &
 tray_host_pid=$!
-panel="$(first_output 50 sh -c "xdotool search --classname '^panel\$' | head -1")"
+panel="$(first_output 600 sh -c "xdotool search --classname '^panel\$' | head -1")"
 [ -n "$panel" ] || { echo "FAIL: the tray host did not start"; cat "$tmp/trayer.txt"; exit 1; }
 
 prog="$tmp/prog"
@@ -59,15 +59,15 @@ grep -qx 'The tour opened on .*' "$data/journal.txt" 2>/dev/null && [ "$(wc -l <
   fail "the journal: '$(cat "$data/journal.txt" 2>/dev/null)'"
 
 # The tray icon's menu quits the tour: a right click on the icon opens it, Q chooses "&Quit".
-icon="$(first_output 50 sh -c "xwininfo -id $panel -tree | awk '/\"duvo3\"/ {print \$1}' | head -1")"
+icon="$(first_output 600 sh -c "xwininfo -id $panel -tree | awk '/\"duvo3\"/ {print \$1}' | head -1")"
 if [ -n "$icon" ]; then
   shown_windows() { xdotool search --onlyvisible --pid "$host_pid" 2>/dev/null | sort; }
   new_windows() { comm -13 <(echo "$1") <(shown_windows); }
   before="$(shown_windows)"
   xdotool mousemove --window "$icon" 8 8 click 3
-  [ -n "$(first_output 50 new_windows "$before")" ] || fail "no menu opened on a right click on the tray icon"
+  [ -n "$(first_output 600 new_windows "$before")" ] || fail "no menu opened on a right click on the tray icon"
   xdotool key q
-  await_host_end 15
+  await_host_end 60
   [ "$host_rc" = 0 ] || fail "the tray menu's Quit did not end the tour: status $host_rc"
   # The tray goes before the windows at the end: its menu's toplevel is not destroyed under it.
   ! grep -q 'GLib-GObject' "$tmp/err.txt" || fail "the end of the tour misused GLib objects: $(grep -m1 'GLib-GObject' "$tmp/err.txt")"
@@ -78,7 +78,7 @@ fi
 # A second run finds what the first kept: the key store's count, the journal, the list's rows.
 "$prog/duvo3" "--app=$app" "$served_argument" > "$tmp/out.txt" 2> "$tmp/err.txt" &
 host_pid=$!
-for _ in $(seq 300); do
+for _ in $(seq 1200); do
   [ "$(grep -c 'CHECKED tour ' "$log")" -ge 2 ] && break
   kill -0 "$host_pid" 2>/dev/null || break
   sleep 0.1

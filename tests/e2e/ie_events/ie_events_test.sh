@@ -36,7 +36,7 @@ e2e_start_copied_app "$duvo3_built" "$library" "$staged"
 log="$app/logs/ieeventcheck.log"
 
 await_application_page
-judge_parts 200 held post frames not-found refused closing download app-download no-detect
+judge_parts 300 held post frames not-found refused closing download app-download no-detect
 
 # What the server received.
 count() { grep -cxF "$1" "$tmp/hits" 2>/dev/null; }
@@ -54,7 +54,7 @@ expect_count 1 "POST /submit a=1+2&b=x%26y" "the held form arrives once as a POS
 for name in report.zip app.zip plain.zip; do
   expect_count 1 "GET /download?name=$name" "$name is asked for once"
   file=""
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     file="$(find "$tmp/home" -name "$name" -size 1000c 2>/dev/null | head -1)"
     [ -n "$file" ] && break
     sleep 0.1

@@ -34,7 +34,7 @@ log="$app/logs/iewindowcheck.log"
 signal() { printf go > "$tmp/signals/$1"; }
 
 await_application_page
-judge_parts 90 refuse accept twice
+judge_parts 180 refuse accept twice
 
 # The accepted page (red) stands where its opener is: left 10, top 20, 120 x 80.
 expect_window_pixels "the accepted page" accept "ie accept" 0 "10 20 red
@@ -45,7 +45,7 @@ expect_window_pixels "the accepted page" accept "ie accept" 0 "10 20 red
 129 100 blue"
 
 signal start-dialogs
-judge_parts 90 dialog
+judge_parts 180 dialog
 
 # dialogs: the shown windows of the host without a title, in id order.
 dialogs() {

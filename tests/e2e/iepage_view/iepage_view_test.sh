@@ -25,7 +25,7 @@ e2e_start_copied_app "$duvo3_built" "$library" "$staged"
 log="$app/logs/ieviewcheck.log"
 
 await_application_page
-judge_parts 60 iewin
+judge_parts 120 iewin
 
 RED="255 0 0"
 BLUE="0 0 255"

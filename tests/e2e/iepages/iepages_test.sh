@@ -33,7 +33,7 @@ await_application_page
 
 # The parts run side by side; every pixel the script reads is the state a part ends in.
 PARTS=(place anchors table external remote removal)
-judge_parts 90 "${PARTS[@]}"
+judge_parts 180 "${PARTS[@]}"
 
 # expect_pixels LABEL PART ROWS: expect_window_pixels on the part's window (titled "iepage
 # PART", without a border of its own); the rows' colours are red or blue.
@@ -58,7 +58,7 @@ expect_pixels "hidden and removed IE pages" removal "12 12 red
 # The remote IE page (a site the manifest does not list) got neither window.external nor any
 # of the host's objects; its probe reports once loaded.
 probe=""
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   probe="$(grep -o 'http /probe-report?.*' "$tmp/hits" 2>/dev/null | head -1)"
   [ -n "$probe" ] && break
   sleep 0.1

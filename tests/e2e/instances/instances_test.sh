@@ -70,7 +70,7 @@ for row in "${rows[@]}"; do
   mkdir -p "$app/pages"
   ln -s "$tmp/other/index.html" "$app/away.html"
   : > "$prog/duvo3.log"
-  timeout 20 env -u DISPLAY "$duvo3" "--app=$app" > "$tmp/run.out" 2> "$tmp/run.err"
+  timeout 120 env -u DISPLAY "$duvo3" "--app=$app" > "$tmp/run.out" 2> "$tmp/run.err"
   rc=$?
   if [ "$rc" -eq 1 ] && grep -qF "启动出错: $message" "$prog/duvo3.log" && [ ! -e "$app/logs" ]; then
     pass "$what: refused"
@@ -87,7 +87,7 @@ head -c 600000 /dev/zero | tr '\0' ' ' > "$tmp/bad/large.json"
 sed -i '1s/^/{"manifest_version": 1, "id": "bad-app", "index": "index.html"}/' "$tmp/bad/large.json"
 for file in "$tmp/bad/fifo.json" /dev/zero "$tmp/bad/large.json"; do
   : > "$prog/duvo3.log"
-  timeout 20 env -u DISPLAY "$duvo3" "--app=$app" "--manifest=$file" > /dev/null 2> "$tmp/run.err"
+  timeout 120 env -u DISPLAY "$duvo3" "--app=$app" "--manifest=$file" > /dev/null 2> "$tmp/run.err"
   rc=$?
   if [ "$rc" -eq 1 ] && grep -qF "启动出错: 应用配置文件格式有误！" "$prog/duvo3.log"; then
     pass "manifest $(basename "$file") refused unread"
@@ -102,7 +102,7 @@ if [ "$(id -u)" != 0 ]; then
   make_app "$app" '{"manifest_version": 1, "id": "bad-app", "index": "index.html"}'
   chmod 000 "$app/index.html"
   : > "$prog/duvo3.log"
-  timeout 20 env -u DISPLAY "$duvo3" "--app=$app" > /dev/null 2>&1
+  timeout 120 env -u DISPLAY "$duvo3" "--app=$app" > /dev/null 2>&1
   rc=$?
   if [ "$rc" -eq 1 ] && grep -qF "启动出错: 无效的应用初始路径！" "$prog/duvo3.log"; then
     pass "unreadable start page refused"
@@ -115,7 +115,7 @@ fi
 app="$tmp/apps/escape"
 make_app "$app" '{"manifest_version": 1, "id": "duvo3-e2e-escape", "index": "index.html",
   "name": "../../escaped", "logdir": "../outside"}'
-timeout 30 "$duvo3" "--app=$app" > /dev/null 2> "$tmp/run.err"
+timeout 120 "$duvo3" "--app=$app" > /dev/null 2> "$tmp/run.err"
 rc=$?
 if [ "$rc" -eq 0 ] && grep -q INSTANCE-LOG "$app/logs/.._.._escaped.log" 2>/dev/null \
    && [ ! -e "$tmp/outside" ] && [ ! -e "$tmp/escaped.log" ] && [ ! -e "$tmp/apps/escaped.log" ]; then
@@ -131,11 +131,11 @@ make_app "$app" "$single_manifest"
 "$stand_in" duvo3-e2e-single > "$tmp/stand_in.out" 2> "$tmp/stand_in.err" &
 stand_in_pid=$!
 extra_pids="$extra_pids $stand_in_pid"
-for _ in $(seq 100); do grep -q '^ready$' "$tmp/stand_in.out" && break; sleep 0.1; done
-timeout 20 "$duvo3" "--app=$app" "$(printf 'caf\351')" "$(printf 'a\200b')" > /dev/null 2> "$tmp/run.err"
+for _ in $(seq 600); do grep -q '^ready$' "$tmp/stand_in.out" && break; sleep 0.1; done
+timeout 120 "$duvo3" "--app=$app" "$(printf 'caf\351')" "$(printf 'a\200b')" > /dev/null 2> "$tmp/run.err"
 rc=$?
 received=""
-for _ in $(seq 50); do
+for _ in $(seq 600); do
   received="$(grep '^1 \[' "$tmp/stand_in.out")" && break
   sleep 0.1
 done

@@ -20,9 +20,9 @@ app_id="duvo3-e2e-main-window"
 
 e2e_make_program "$tmp/prog" "$duvo3_built" "$library"
 
-# Waits up to five seconds for the application log to hold TEXT.
+# Waits up to a minute (a start on a busy machine) for the application log to hold TEXT.
 await_log() {
-  for _ in $(seq 50); do
+  for _ in $(seq 600); do
     grep -qF "$2" "$1"/logs/*.log 2>/dev/null && return 0
     note_children
     sleep 0.1
@@ -47,7 +47,7 @@ run_case() {  # NAME LISTEN
     kill -0 "$host_pid" 2>/dev/null || fail "$1: the application ended although a listener decides"
     await_host 0
   else
-    await_host 10
+    await_host 60
     [ "$host_rc" = 0 ] || fail "$1: the host ended with $host_rc"
     left="$(children_left)"
     [ -z "$left" ] || fail "$1: engine processes left: $left"

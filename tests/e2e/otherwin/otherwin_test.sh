@@ -29,10 +29,10 @@ start_fixture() {
   local file="$1"
   shift
   "$fixture_window" "$@" > "$file" &
-  for _ in $(seq 100); do [ -s "$file" ] && break; sleep 0.05; done
+  for _ in $(seq 1200); do [ -s "$file" ] && break; sleep 0.05; done
   local window
   window="$(head -1 "$file")"
-  for _ in $(seq 50); do
+  for _ in $(seq 600); do
     xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && return 0
     xdotool windowmap "$window" 2>/dev/null
     sleep 0.1
@@ -62,7 +62,7 @@ open(sys.argv[1], 'wb').write(png)
 PY
 xclip -quiet -selection clipboard -t image/png -i "$tmp/clip.png" > /dev/null 2>&1 &
 clip_pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 1200); do
   xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -q image/png && break
   sleep 0.05
 done

@@ -50,14 +50,24 @@ window="$(e2e_dialog_window "$host_pid" duvo3)"
 if [ -z "$window" ]; then
   fail "no save dialog"
 else
-  xdotool windowfocus --sync "$window" 2>/dev/null
-  sleep 0.3
-  xdotool key --clearmodifiers ctrl+a
-  xdotool type --delay 5 "$app/chosen.bin"
-  xdotool key Return
+  # Keys can reach the dialog before its name field takes them on a busy machine: while the
+  # dialog is still shown a while after the answer, the answer is typed again.
+  for attempt in 1 2 3; do
+    timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null
+    sleep 0.3
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 5 "$app/chosen.bin"
+    xdotool key Return
+    for _ in $(seq 100); do
+      xdotool getwindowname "$window" > /dev/null 2>&1 || break
+      sleep 0.1
+    done
+    xdotool getwindowname "$window" > /dev/null 2>&1 || break
+    echo "the save dialog is still shown after answer $attempt"
+  done
 fi
 
-judge_parts 90 held folder app-folder hostile dialog cert-watch
+judge_parts 180 held folder app-folder hostile dialog cert-watch
 
 # The files: each where its options or the dialog put it, whole; nothing else anywhere.
 for saved in saved/folder.bin chosen.bin saved/up.bin saved/abs.bin; do

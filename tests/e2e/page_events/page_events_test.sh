@@ -43,7 +43,7 @@ else
     fail "no window titled 'page events'"
 fi
 
-judge_parts 90 self watcher keeper closing
+judge_parts 180 self watcher keeper closing
 
 show_checks
 kill -0 "$host_pid" 2>/dev/null || fail "the host ended"

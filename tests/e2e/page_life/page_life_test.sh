@@ -33,20 +33,22 @@ printf 'var PORT = %s, APP_ID = "%s";\n' "$(cat "$tmp/port")" "$app_id" > "$app/
 web_process() { pgrep -P "$host_pid" -f WebKitWebProcess | head -1; }
 
 start_host "$prog/duvo3" "--app=$app"
+# The web process is killed each time the page says it is ready for it. The host gives the
+# browser up when its web process dies again within a few seconds of its reload; on a busy
+# machine the reload itself may take longer than that, and the host then rightly loads the page
+# once more, which says it is ready again.
 killed=0
-for _ in $(seq 400); do
+deadline=$((SECONDS + 240))
+while [ "$SECONDS" -lt "$deadline" ]; do
   note_children
   kill -0 "$host_pid" 2>/dev/null || break
-  if [ "$killed" = 0 ] && grep -qs 'READY-FOR-KILL' "$log"; then
+  if [ "$killed" -lt 6 ] && [ "$(grep -cs 'READY-FOR-' "$log")" -gt "$killed" ]; then
     victim="$(web_process)"
-    [ -n "$victim" ] && kill -9 "$victim" && killed=1
-  elif [ "$killed" = 1 ] && grep -qs 'READY-FOR-SECOND-KILL' "$log"; then
-    victim="$(web_process)"
-    [ -n "$victim" ] && kill -9 "$victim" && killed=2
+    [ -n "$victim" ] && kill -9 "$victim" && killed=$((killed + 1))
   fi
   sleep 0.1
 done
-await_host 10
+await_host 60
 left="$(children_left)"
 
 [ -f "$log" ] && grep -E '(^|\] )(ok|FAIL) ' "$log" | sed 's/^\[[^]]*\] //'
@@ -61,18 +63,21 @@ for name in "a fetch right after setHeaderMap carries the header" \
             "the page comes back after its web process was killed"; do
   grep -qF "ok $name" "$log" || fail "the page never reported: $name"
 done
-[ "$killed" = 2 ] || fail "the web process was killed $killed times, not twice"
+[ "$killed" -ge 2 ] || fail "the web process was killed $killed times, not twice"
+grep -c 'READY-FOR-KILL' "$log" | grep -qx 1 || fail "the page was ready for its first kill more than once"
 echo "host exit code: $host_rc"
 case "$host_rc" in
   0|124) fail "the host did not end with an error after its web process died twice ($host_rc)" ;;
 esac
 host_log="$(ls "$prog/duvo3.log" "$tmp/state/duvo3/duvo3.log" 2>/dev/null)"
+# Every death but the last was a reload; the last gave the browser up.
 # shellcheck disable=SC2086
-grep -qs 'WebProcessTerminated\]: the web process of browser' $host_log ||
-  fail "the first death is not in the host log"
+reloads="$(cat $host_log 2>/dev/null | grep -c 'WebProcessTerminated\]: the web process of browser')"
+[ "$reloads" -eq $((killed - 1)) ] ||
+  fail "$reloads reloads in the host log for $killed deaths"
 # shellcheck disable=SC2086
 grep -qs 'WebProcessTerminated Error\]: .*given up' $host_log ||
-  fail "the second death is not in the host log"
+  fail "the last death is not in the host log as given up"
 if [ -n "$left" ]; then fail "processes left after the host ended: $left"; fi
 if [ "$failures" -ne 0 ]; then
   echo "--- stderr"; tail -20 "$tmp/err.txt"

@@ -27,9 +27,9 @@ log="$app/logs/pagelisteners.log"
 for page in pev-listen pev-win app; do e2e_page_done "$log" "$page"; done
 [ -f "$log" ] && grep -E '(^|\] )(ok|FAIL) ' "$log" | sed 's/^\[[^]]*\] //'
 
-for _ in $(seq 100); do kill -0 "$host_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 600); do kill -0 "$host_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$host_pid" 2>/dev/null; then
-  fail "the host still runs ten seconds after the application closed"
+  fail "the host still runs a minute after the application closed"
 else
   wait "$host_pid"
   status=$?

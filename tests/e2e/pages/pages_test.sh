@@ -37,9 +37,9 @@ page_done() {
 await_application_page
 
 # The parts run side by side; every pixel the script reads is the state a part ends in, so the
-# script waits for all their closing lines (90 seconds at most) and then reads.
+# script waits for all their closing lines (four minutes at most) and then reads.
 PARTS=(b0 b1 b2 b3 anchOnce anchTwice list self-first self own reader peek self-print twinB twinA)
-deadline=$((SECONDS + 90))
+deadline=$((SECONDS + 240))
 while [ "$SECONDS" -lt "$deadline" ]; do
   missing=0
   for part in "${PARTS[@]}"; do grep -q "DWIN-DONE $part " "$log" || missing=1; done
@@ -93,7 +93,7 @@ page_size() { pdfinfo "$app/$1" 2>/dev/null | awk '/^Page size:/{print $3, $5}';
 part_passed self-print || echo "not read: the PDFs (the part self-print failed)"
 part_passed self-print && for row in "page.pdf|portrait" "page-landscape.pdf|landscape"; do
   IFS='|' read -r pdf orientation <<< "$row"
-  for _ in $(seq 100); do [ -n "$(page_size "$pdf")" ] && break; sleep 0.1; done
+  for _ in $(seq 600); do [ -n "$(page_size "$pdf")" ] && break; sleep 0.1; done
   size="$(page_size "$pdf")"
   [ -n "$size" ] || { fail "no readable $pdf"; continue; }
   read -r w h <<< "$size"

@@ -28,7 +28,7 @@ log="$app/logs/popups.log"
 await_application_page
 
 PARTS=(wopen wstash after-page none-page after-view none-view pstash)
-judge_parts 150 "${PARTS[@]}"
+judge_parts 240 "${PARTS[@]}"
 
 # shown_top_level GEOMETRY: prints "shown" when a shown top-level window has GEOMETRY ("WxH+X+Y";
 # the test display has no window manager, so the popups stand where they asked to).

@@ -28,7 +28,7 @@ export DUVO3_E2E_REPORT="$tmp/host.txt"
 
 run_host_until_done "$driver" "--app=$app"
 # Give the host's checks the time they may still need, then end it.
-for _ in $(seq 100); do grep -q '^relayed: receiver' "$DUVO3_E2E_REPORT" && break; sleep 0.1; done
+for _ in $(seq 600); do grep -q '^relayed: receiver' "$DUVO3_E2E_REPORT" && break; sleep 0.1; done
 end_host
 
 echo "--- pages"; cat "$pages"

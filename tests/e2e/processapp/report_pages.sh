@@ -4,7 +4,7 @@
 # start_report_server SERVER_SCRIPT FOLDER: serves FOLDER on two ports; sets $pages (the file
 #   the reports go to), $port_a and $port_b; exits the script when the server does not start.
 # run_host_until_done ARGS...: starts the host and waits until a page reports "done" (or the host
-#   ends, or 30 seconds pass). end_host: ends the host.
+#   ends, or two minutes pass). end_host: ends the host.
 
 start_report_server() {
   command -v python3 > /dev/null || { echo "FAIL: no python3"; exit 1; }
@@ -17,7 +17,7 @@ start_report_server() {
 
 run_host_until_done() {
   start_host "$@"
-  for _ in $(seq 300); do
+  for _ in $(seq 1200); do
     grep -qx done "$pages" && break
     kill -0 "$host_pid" 2>/dev/null || break
     sleep 0.1

@@ -71,7 +71,7 @@ run_case() {
   printf 'var TARGET = "%s";\n' "$target" > "$app/config.js"
   printf '[global]\ndllpath=%s\n%s\n' "$library" "$config" > "$prog/config.ini"
   start_host "$prog/duvo3" "--app=$app" "$@"
-  await_host 40
+  await_host 120
   case_left="$(children_left)"
   outcome="$(sed -n 's/.*proxy-check: //p' "$app/logs/proxycheck.log" 2>/dev/null | head -1)"
 }

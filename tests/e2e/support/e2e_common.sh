@@ -7,7 +7,8 @@
 #   they are reaped) are stopped and the folder removed. A script with other processes of its
 #   own defines e2e_cleanup_more, which runs first.
 # e2e_start_server PORT_FILE COMMAND...: starts a web server in the background ($server_pid)
-#   and waits up to five seconds for it to write PORT_FILE; false when it did not.
+#   and waits up to sixty seconds (a start on a busy machine) for it to write PORT_FILE; false
+#   when it did not or the server ended first.
 # e2e_start_event_servers SERVER: starts the event tests' web servers (tests/e2e/support/
 #   serve.py) with a self-signed certificate made here ($tmp/cert.pem, key.pem); their requests
 #   go to $tmp/hits, their ports to $http_port, $https_port and $other_https_port (HTTPS on
@@ -15,7 +16,7 @@
 #   they did not start.
 # e2e_make_program FOLDER BUILT LIBRARY: a program folder holding a copy of the host BUILT as
 #   "duvo3" and a "config.ini" that names LIBRARY as its library folder.
-# e2e_await_report LOG MARKER: waits up to thirty seconds, while the host ($host_pid) runs, for
+# e2e_await_report LOG MARKER: waits up to two minutes, while the host ($host_pid) runs, for
 #   a line of the application log LOG holding MARKER; $report is the last such line from MARKER
 #   on, "" when none came.
 # e2e_start_copied_app BUILT LIBRARY APP_SOURCE: a program folder $prog (as e2e_make_program), a
@@ -24,7 +25,7 @@
 # fail TEXT: reports a failed check and counts it in $failures.
 # e2e_require_tools TOOL...: fails the script when a tool is missing (never a reason to pass).
 # e2e_start_window_manager: starts openbox on the test display for this script alone ($wm_pid,
-#   stopped when the script ends) and waits up to five seconds for it; false when it never
+#   stopped when the script ends) and waits up to sixty seconds for it; false when it never
 #   came.
 # e2e_closing_passed LINE: true when LINE, the closing line "... passed=N failed=M" of a
 #   self-checking page, counts at least one passed check and no failed one.
@@ -34,7 +35,7 @@
 #   of a self-checking page (tests/e2e/dwin/app/checks.js) and judges it (e2e_judge_closing).
 # e2e_dialog_window PID [TITLE]: prints the shown window of process PID titled TITLE (empty by
 #   default) that is more than a pixel (a file dialog without a title of its own is titled ""
-#   or by its program's name), waiting up to ten seconds; nothing when none came.
+#   or by its program's name), waiting up to sixty seconds; nothing when none came.
 
 e2e_require_display() {
   if [ -z "${DISPLAY:-}" ]; then
@@ -63,7 +64,11 @@ e2e_start_server() {
   shift
   "$@" &
   server_pid=$!
-  for _ in $(seq 100); do [ -f "$port_file" ] && break; sleep 0.05; done
+  for _ in $(seq 1200); do
+    [ -f "$port_file" ] && break
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.05
+  done
   [ -f "$port_file" ]
 }
 
@@ -84,7 +89,7 @@ e2e_make_program() {
 
 e2e_await_report() {
   report=""
-  for _ in $(seq 300); do
+  for _ in $(seq 1200); do
     if [ -f "$1" ] && grep -q "$2" "$1"; then
       report="$(grep -o "$2.*" "$1" | tail -1)"
       return
@@ -115,7 +120,7 @@ e2e_require_tools() {
 e2e_start_window_manager() {
   openbox --sm-disable > "$tmp/wm.txt" 2>&1 &
   wm_pid=$!
-  for _ in $(seq 50); do
+  for _ in $(seq 600); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && return 0
     sleep 0.1
   done
@@ -141,7 +146,7 @@ e2e_page_done() {
 
 e2e_dialog_window() {
   local window
-  for _ in $(seq 200); do
+  for _ in $(seq 1200); do
     for window in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
       [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "${2:-}" ] || continue
       xdotool getwindowgeometry "$window" 2>/dev/null | grep -q 'Geometry: 1x1' && continue

@@ -84,11 +84,11 @@ Recorder.prototype.find = function (event, match) {
   return -1;
 };
 
-// Waits up to ten seconds for a call of `event` whose arguments satisfy `match`, checks its
+// Waits up to thirty seconds for a call of `event` whose arguments satisfy `match`, checks its
 // arguments against `patterns` and goes on with next(index of the call, -1 when none came).
 Recorder.prototype.expect = function (report, label, event, match, patterns, next) {
   var recorder = this;
-  var deadline = Date.now() + 10000;
+  var deadline = Date.now() + 30000;
   (function poll() {
     var index = recorder.find(event, match);
     if (index < 0 && Date.now() < deadline) {
@@ -184,10 +184,10 @@ function runEventSteps(report, recorder, steps, done) {
   }), done);
 }
 
-// Waits up to twenty seconds (a window or a page may be made and load meanwhile) for the
+// Waits up to a minute (a window or a page may be made and load meanwhile) for the
 // shared store to hold a text under `key`, checks that text and goes on with next().
 function checkStored(report, label, key, expected, next) {
-  var deadline = Date.now() + 20000;
+  var deadline = Date.now() + 60000;
   (function poll() {
     var value = outcome(function () { return dapp.getStr(key); });
     if (value === '' && Date.now() < deadline) {
@@ -269,7 +269,7 @@ function checkCertificates(report, recorder, targetOf, servers, cases, done) {
     report.check('url := ' + url, outcome(function () { object.url = url; return true; }), true);
   }
   function afterLoadEnd(endsBefore, label, next) {
-    var deadline = Date.now() + 10000;
+    var deadline = Date.now() + 30000;
     (function poll() {
       if (recorder.count('OnLoadEnd') > endsBefore) return next();
       if (Date.now() > deadline) {

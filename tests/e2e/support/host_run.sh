@@ -4,7 +4,7 @@
 # await_host SECONDS: waits for it to end, noting its child processes (the engine's web and
 #   network processes) meanwhile; sets host_rc (124 when it did not end in time).
 #   host_extension_seen is 1 once a child had the host's web extension library loaded.
-# children_left: prints the noted children that still run after a short grace.
+# children_left: prints the noted children that still run after a grace of up to thirty seconds.
 
 start_host() {
   "$@" > "$tmp/out.txt" 2> "$tmp/err.txt" &
@@ -51,8 +51,9 @@ process_alive() {
 children_left() {
   local child
   for child in $host_children; do
-    # A web process ends as soon as it sees its host gone; give it a moment, no more.
-    for _ in $(seq 20); do process_alive "$child" || break; sleep 0.1; done
+    # A web process ends as soon as it sees its host gone, which on a busy machine may take
+    # a while.
+    for _ in $(seq 300); do process_alive "$child" || break; sleep 0.1; done
     if process_alive "$child"; then
       echo "$child $(ps -o args= -p "$child")"
       kill "$child" 2>/dev/null

@@ -65,7 +65,7 @@ else
   kill -0 "$host_pid" 2>/dev/null || fail "the host ended with the bare tab window"
 fi
 
-judge_parts 60 tabs tab-added tab-opened
+judge_parts 120 tabs tab-added tab-opened
 grep -q 'DWIN-DONE tab-stray ' "$log" && fail "the URL given to addTab of a plain window was loaded"
 
 # The application page listens to the closing of "tabs" and its remaining tab; the window
@@ -83,7 +83,7 @@ else
     await_output "plain;" window_titles || fail "the tab window stays after its close request: '$seen'"
   fi
 fi
-judge_parts 30 closed
+judge_parts 120 closed
 
 show_checks
 kill -0 "$host_pid" 2>/dev/null || fail "the host ended"

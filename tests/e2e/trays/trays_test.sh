@@ -54,7 +54,7 @@ trayer --edge top --align right --widthtype request --height 32 --SetDockType tr
   --transparent false > "$tmp/trayer.txt" 2>&1 &
 tray_host_pid=$!
 find_panel() { panel="$(xdotool search --classname '^panel$' 2>/dev/null | head -1)"; [ -n "$panel" ]; }
-retry 50 find_panel || { echo "FAIL: the tray host did not start"; cat "$tmp/trayer.txt"; exit 1; }
+retry 600 find_panel || { echo "FAIL: the tray host did not start"; cat "$tmp/trayer.txt"; exit 1; }
 
 prog="$tmp/prog"
 e2e_make_program "$prog" "$duvo3_built" "$library"
@@ -83,7 +83,7 @@ e2e_await_report "$log" 'TRAY-READY'
 # The icon windows of the host embedded in the tray host: the shown tray's, never the hidden
 # tray's nor the removed one's.
 find_icon() { icon="$(xwininfo -id "$panel" -tree 2>/dev/null | awk '/"duvo3"/ {print $1}')"; [ -n "$icon" ]; }
-retry 50 find_icon
+retry 600 find_icon
 if [ "$(echo "$icon" | grep -c .)" != 1 ]; then
   fail "the tray host holds $(echo "$icon" | grep -c .) icon windows of the host, expected 1"
   xwininfo -id "$panel" -tree
@@ -92,7 +92,7 @@ fi
 
 # event KIND N: waits (as e2e_await_report) until the page noted its N-th event of KIND.
 noted() { [ "$(grep -c "note tray event $1 " "$log")" -ge "$2" ] || ! kill -0 "$host_pid" 2>/dev/null; }
-event() { retry 100 noted "$@" && [ "$(grep -c "note tray event $1 " "$log")" -ge "$2" ]; }
+event() { retry 600 noted "$@" && [ "$(grep -c "note tray event $1 " "$log")" -ge "$2" ]; }
 
 xdotool mousemove --window "$icon" 8 8 click --repeat 2 --delay 100 1
 event dblClick 1 || fail "no OnDblClick reached the page after a double click on the icon"
@@ -105,7 +105,7 @@ choose() {
   local before
   before="$(shown_windows)"
   xdotool mousemove --window "$icon" 8 8 click 3
-  retry 50 new_window "$before" || { fail "no menu opened on a right click on the icon"; return 1; }
+  retry 300 new_window "$before" || { fail "no menu opened on a right click on the icon"; return 1; }
   xdotool key "$@"
 }
 # The first item; then the third (the second is greyed, the deleted one is gone).
@@ -122,13 +122,13 @@ fi
 
 /usr/bin/python3 "$daemon" "$tmp/daemon.txt" body actions > "$tmp/daemon_out.txt" 2>&1 &
 daemon_pid=$!
-retry 100 gdbus introspect --session -d org.freedesktop.Notifications \
+retry 600 gdbus introspect --session -d org.freedesktop.Notifications \
   -o /org/freedesktop/Notifications > /dev/null 2>&1
 echo "// The notification daemon runs." > "$app/go.js"
 
 e2e_await_report "$log" 'TRAY-BALLOONS'
 three_notified() { [ "$(/usr/bin/python3 "$notifications" "$tmp/daemon.txt" count)" -ge 3 ]; }
-retry 100 three_notified
+retry 600 three_notified
 checked="$(/usr/bin/python3 "$notifications" "$tmp/daemon.txt")"
 while read -r line; do
   case "$line" in FAIL:*) fail "${line#FAIL: }" ;; esac
@@ -143,7 +143,7 @@ fi
 e2e_await_report "$log" 'DWIN-DONE app '
 judge_report app
 # The page then shows one more balloon and closes the application, which takes it away.
-for _ in $(seq 100); do kill -0 "$host_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 600); do kill -0 "$host_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$host_pid" 2>/dev/null && fail "the application did not end on dapp.close()"
 grep -q '"left on show"' "$tmp/daemon.txt" || fail "the last balloon was not shown"
 sed -n '/"left on show"/,$p' "$tmp/daemon.txt" | grep -q '^CloseNotification ' ||

@@ -113,9 +113,9 @@ started="$(descendants "$host_pid")"
 grep -q WebKitWebProces <<< "$(for pid in $started; do cat "/proc/$pid/comm" 2>/dev/null; done)" ||
   fail "no web process found under the host"
 echo "// The test has read the windows." > "$app/end.js"
-for _ in $(seq 200); do kill -0 "$host_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 600); do kill -0 "$host_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$host_pid" 2>/dev/null; then
-  fail "the host still runs 20 seconds after its application browser closed"
+  fail "the host still runs a minute after its application browser closed"
 else
   wait "$host_pid"
   status=$?
@@ -123,7 +123,7 @@ else
   [ "$status" -eq 0 ] || fail "the host ended with $status"
 fi
 left=""
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   left="$(for pid in $started; do kill -0 "$pid" 2>/dev/null && echo "$pid"; done)"
   [ -z "$left" ] && break
   sleep 0.1

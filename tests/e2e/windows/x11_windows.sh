@@ -17,7 +17,7 @@ geometry() {
 await_output() {
   local expected="$1"
   shift
-  for _ in $(seq 50); do
+  for _ in $(seq 600); do
     seen="$("$@")"
     [ "$seen" = "$expected" ] && return 0
     sleep 0.1

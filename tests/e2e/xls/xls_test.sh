@@ -28,7 +28,7 @@ printf 'var PLACES = {dir: "%s"};\n' "$tmp/app" > "$staged/places.js"
 e2e_start_copied_app "$duvo3_built" "$library" "$staged"
 log="$app/logs/xls.log"
 # Each workbook starts an office, which takes seconds.
-for _ in $(seq 8); do
+for _ in $(seq 2); do
   e2e_await_report "$log" 'DWIN-DONE xls '
   [ -n "$report" ] && break
   kill -0 "$host_pid" 2>/dev/null || break

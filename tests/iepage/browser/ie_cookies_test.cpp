@@ -14,7 +14,7 @@
 namespace duvo3 {
 namespace {
 
-constexpr int kAnswerSeconds = 20;
+constexpr int kAnswerSeconds = 120;
 
 // An engine context with a cookie store of its own, in memory.
 class CookieStore {

@@ -110,7 +110,7 @@ class IeNewWindowsTest : public WindowViewsTest {
     return title.rfind(mark, 0) == 0 ? title.substr(mark.size()) : "no answer";
   }
 
-  // Runs the loop until `done` holds or twenty seconds pass: a new view may start a web process.
+  // Runs the loop until `done` holds or two minutes pass: a new view may start a web process.
   static bool RunLong(const std::function<bool()>& done) { return RunUntil(done) || RunUntil(done); }
 
   // The "Callback_" events posted since the last call: name, target and items after the

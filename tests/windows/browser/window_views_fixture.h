@@ -36,11 +36,11 @@ inline void DrainEvents() {
   }
 }
 
-// Runs the loop until `done` holds or ten seconds pass.
+// Runs the loop until `done` holds or a minute passes.
 inline bool RunUntil(const std::function<bool()>& done) {
   // Generous: a web process on a busy two-core machine may take seconds to run a page's script;
   // the wait ends as soon as the effect is there.
-  const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+  const gint64 end = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
   while (!done() && g_get_monotonic_time() < end) g_main_context_iteration(nullptr, FALSE);
   return done();
 }

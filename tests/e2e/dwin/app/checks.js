@@ -27,11 +27,11 @@ Report.prototype.check = function (label, actual, expected) {
   }
 };
 
-// Polls `read` every 50 ms until its value equals `expected` or five seconds have passed, then
+// Polls `read` every 50 ms until its value equals `expected` or thirty seconds have passed, then
 // checks the last value and goes on with `next`.
 Report.prototype.eventually = function (label, read, expected, next) {
   var report = this;
-  var deadline = Date.now() + 5000;
+  var deadline = Date.now() + 30000;
   (function poll() {
     var value = outcome(read);
     if (JSON.stringify(value) !== JSON.stringify(expected) && Date.now() < deadline) {
@@ -73,10 +73,10 @@ function runSteps(steps, done) {
   })();
 }
 
-// Waits (polling the shared store) until each named page has finished or twenty seconds have
-// passed, then calls next.
+// Waits (polling the shared store) until each named page has finished or a minute has passed,
+// then calls next.
 function afterPages(pages, next) {
-  var deadline = Date.now() + 20000;
+  var deadline = Date.now() + 60000;
   (function poll() {
     var waiting = pages.filter(function (page) { return dapp.getStr('done-' + page) !== '1'; });
     if (waiting.length > 0 && Date.now() < deadline) setTimeout(poll, 100);

@@ -1,35 +1,42 @@
-// The contract between the two processes for a window's events: the items a sender posts, as
-// the browser process's event sender checks them against WinEventSchemas, reach the window's
-// listener as the arguments the window's pages are promised, and the listener's decisions on
-// held actions come back as the answers the browser process completes them by.
-#include <jsc/jsc.h>
-
+// The contract between the two processes for a window's events: what the browser process's
+// senders post from the engine's data reaches the window's listener as the arguments the
+// window's pages are promised, and the listener's decisions on held actions come back as the
+// answers the browser process completes them by.
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "host/browser/app_events.h"
+#include "host/browser/recording_download_control.h"
 #include "host/common/protocol/win_protocol.h"
-#include "host/renderer/api/listener_map.h"
-#include "host/renderer/events/app_event_dispatcher.h"
 #include "lib/base/text.h"
-#include "lib/script/gchar_ptr.h"
-#include "lib/script/gobject_ref.h"
+#include "windows/browser/browser_events.h"
+#include "windows/browser/posted_events.h"
+#include "windows/browser/win_events.h"
+#include "windows/browser/win_executor.h"
+#include "windows/browser/win_host.h"
 #include "windows/renderer/event_contract_fixture.h"
 #include "windows/renderer/win_event_dispatcher.h"
 
 namespace duvo3 {
 namespace {
 
-constexpr int kListenerBrowser = 6;  // the browser id in the expected arguments below
 constexpr const char* kWinName = "main";
 
 class WinEventsContract : public EventContractTest {
  protected:
-  WinEventsContract() : EventContractTest("dwin") {}
+  WinEventsContract() : EventContractTest("dwin", DispatchWinCallback) {}
 
   void SetUp() override {
     EventContractTest::SetUp();
+    BrowserWinObjects()[kWinName] = std::make_shared<WinHost>(kWinName, WindowOptions{}, nullptr, nullptr);
+    Json::Value record(Json::objectValue);
+    record["name"] = kWinName;
+    RegistryPut(kRegistryKindWin, record);
     environment_.makeObject = [this](JSCContext* context, const ObjectAddress& address) {
       EXPECT_EQ(address.kind, ObjectKind::kWin);
       EXPECT_EQ(address.name, kWinName);
@@ -37,168 +44,244 @@ class WinEventsContract : public EventContractTest {
     };
   }
 
-  // A listener of the window that records its arguments (and whether `this` was set) and
-  // then runs `body`.
+  static WinHost& Win() { return *FindWin(kWinName); }
+  static bool WinOpen() { return FindWin(kWinName) != nullptr; }
+  static EventOwner Owner() { return WinEventOwner(Win()); }
+
+  // A page's dwin.addListener: the browser process's entry and the page's recording listener.
   void Listen(const std::string& event, const std::string& body = "") {
-    listeners_.Set({ObjectKind::kWin, kWinName, event}, RecordingListener(event, body));
+    Subscribe(WinObjectAddress(kWinName), {ObjectKind::kWin, kWinName, event}, body);
   }
 
-  // The message a sender posts: the items must be what the browser process lets through.
-  static ObjectMessage Posted(const std::string& event, const Json::Value& items) {
-    const EventSchema* schema = FindEventSchema(WinEventSchemas(), event);
-    EXPECT_NE(schema, nullptr) << event;
-    if (schema != nullptr) {
-      EXPECT_TRUE(ItemsFitSchema(*schema, items)) << event << " " << JsonToText(items);
-    }
-    ObjectMessage message = ObjectMessage::ForWin(CallbackMessageName(event), false, kWinName);
-    for (const Json::Value& item : items) message.Add(item);
-    return message;
-  }
-
-  bool Deliver(const ObjectMessage& message) {
-    return DispatchWinCallback(kListenerBrowser, message, environment_);
-  }
-
+  WinExecutor executor_;
 };
 
-TEST_F(WinEventsContract, EveryEventReachesItsListenerWithTheSendersItemsInTheirPlaces) {
-  struct Case {
-    const char* event;
-    const char* items;     // JSON text of what the sender posts from [3]
-    const char* expected;  // JSON text of the listener's arguments
-  };
-  const std::vector<Case> cases = {
-      {kWinEventCloseQuery, "[]", R"(["dwin"])"},
-      {kWinEventWindowClosing, "[]", R"(["dwin"])"},
-      {kWinEventBeforeClose, "[]", R"(["dwin"])"},
-      {kWinEventClose, "[]", R"(["dwin"])"},
+NavigationRequest Navigation() {
+  NavigationRequest navigation;
+  navigation.url = "http://h/b";
+  navigation.mainFrame = false;
+  navigation.transitionType = 1;
+  navigation.redirect = true;
+  navigation.userGesture = false;
+  navigation.frameId = "7";
+  return navigation;
+}
+
+PopupRequest Link(const std::string& frameId) {
+  PopupRequest link;
+  link.url = "http://h/t";
+  link.disposition = 3;
+  link.userGesture = true;
+  link.frameId = frameId;
+  return link;
+}
+
+PopupRequest Popup(int disposition) {
+  PopupRequest popup;
+  popup.url = "http://h/p";
+  popup.disposition = disposition;
+  return popup;
+}
+
+CertificateError Certificate() {
+  CertificateError error;
+  error.url = "https://h/";
+  error.code = -202;
+  error.subject = "CN=s";
+  error.issuer = "CN=i";
+  error.serial = std::vector<std::uint8_t>{0x01, 0x02};
+  // 2024-03-05 07:08:09 UTC in the engine's microseconds since 1601.
+  error.validFrom = (11644473600LL + 1709622489) * 1000000;
+  error.der = std::vector<std::uint8_t>{0x30, 0x82};
+  error.pem = std::vector<std::uint8_t>{'-', '-', '-', '-', '-'};
+  return error;
+}
+
+TEST_F(WinEventsContract, EveryEventReachesItsListenerWithTheSendersValuesInTheirPlaces) {
+  for (const EventSchema& schema : WinEventSchemas()) Listen(schema.event);
+  NavigationRequest post;
+  post.method = "POST";
+  post.headers = {{"A", "1"}};
+  post.postData = "q=1";
+  LastNavigations().Record(kSenderBrowser, post);
+  DownloadItemInfo item;
+  item.id = 3;
+  item.url = "http://h/r.pdf";
+  item.mimeType = "application/pdf";
+  item.totalBytes = 1234;
+  auto control = std::make_shared<RecordingControl>();
+
+  SendWinCloseQuery(Win());
+  EXPECT_TRUE(SendWinWindowClosing(Win()));
+  SendWinBeforeClose(Win());
+  EXPECT_TRUE(SendOpenUrlFromTab(Owner(), Link("42")));
+  SendBeforeBrowse(Owner(), Navigation());
+  EXPECT_TRUE(SendWinBeforePopup(Win(), Popup(3)));
+  SendFaviconUrlChange(Owner(), "[\"http://h/i.ico\"]");
+  SendLoadEnd(Owner(), false, "http://h/f", 404);
+  SendLoadError(Owner(), true, LoadError{-105, "name not resolved"}, "http://x/");
+  SendAddressChange(Owner(), "http://h/a");
+  SendTitleChange(Owner(), "T\xC3\xAEtle");
+  SendStatusMessage(Owner(), "");
+  EXPECT_TRUE(SendGetDownload(Owner(), kSenderBrowser, item, "r.pdf", control));
+  EXPECT_TRUE(SendCertificateError(Owner(), Certificate(), std::make_shared<RecordingDecision>()));
+  SendResourceLoadComplete(Owner(), ResourceLoad{"http://h/s.css", 1, 200, -5});
+  // A listener of "OnGetDownload" holds every download: the update is told only without one.
+  Listeners().Remove(WinObjectAddress(kWinName), kWinEventGetDownload);
+  SendDownloadUpdated(Owner(), item, control);
+
+  EXPECT_EQ(Deliver(), std::vector<bool>(WinEventSchemas().size(), true));
+  const std::map<std::string, std::string> expected = {
+      {kWinEventCloseQuery, R"(["dwin"])"},
+      {kWinEventWindowClosing, R"(["dwin"])"},
+      {kWinEventBeforeClose, R"(["dwin"])"},
+      {kWinEventClose, R"(["dwin"])"},
       // The requesting frame's id stays with the host's answer, not the listener.
-      {kWinEventOpenUrlFromTab, R"(["http://h/t",3,true,"42"])", R"(["dwin",6,"http://h/t",3,true])"},
-      {kWinEventBeforeBrowse, R"(["http://h/b",false,1,true,false,"7"])",
-       R"(["dwin",6,"http://h/b",false,1,true,false])"},
-      {kWinEventBeforePopup, R"(["http://h/p",true,3])", R"(["dwin",6,"http://h/p",true,3])"},
-      {kWinEventFaviconUrlChange, R"(["[\"http://h/i.ico\"]"])", R"(["dwin","[\"http://h/i.ico\"]"])"},
+      {kWinEventOpenUrlFromTab, R"(["dwin",6,"http://h/t",3,true])"},
+      {kWinEventBeforeBrowse, R"(["dwin",6,"http://h/b",false,1,true,false])"},
+      {kWinEventBeforePopup, R"(["dwin",6,"http://h/p",true,3])"},
+      {kWinEventFaviconUrlChange, R"(["dwin","[\"http://h/i.ico\"]"])"},
       // The browser id goes after the URL for a load end, right after the window for an error.
-      {kWinEventLoadEnd, R"([false,"http://h/f",404])", R"(["dwin",false,"http://h/f",6,404])"},
-      {kWinEventLoadError, R"([true,-105,"http://x/","name not resolved"])",
-       R"(["dwin",6,true,-105,"http://x/","name not resolved"])"},
-      {kWinEventAddressChange, R"(["http://h/a"])", R"(["dwin","http://h/a"])"},
-      {kWinEventTitleChange, "[\"T\xC3\xAEtle\"]", "[\"dwin\",\"T\xC3\xAEtle\"]"},
-      {kWinEventStatusMessage, R"([""])", R"(["dwin",""])"},
-      {kWinEventGetDownload, R"(["http://h/r.pdf","r.pdf","application/pdf",1234,"POST","A: 1\r","","q=1"])",
+      {kWinEventLoadEnd, R"(["dwin",false,"http://h/f",6,404])"},
+      {kWinEventLoadError, R"(["dwin",6,true,-105,"http://x/","name not resolved"])"},
+      {kWinEventAddressChange, R"(["dwin","http://h/a"])"},
+      {kWinEventTitleChange, "[\"dwin\",\"T\xC3\xAEtle\"]"},
+      {kWinEventStatusMessage, R"(["dwin",""])"},
+      {kWinEventGetDownload,
        R"(["dwin","http://h/r.pdf","r.pdf","application/pdf",1234,"POST","A: 1\r","","q=1"])"},
-      {kWinEventDownloadUpdated, R"(["{\"id\":3,\"state\":1,\"url\":\"http://h/r\"}"])",
-       R"(["dwin",{"id":3,"state":1,"url":"http://h/r"}])"},
-      // The certificate's seven texts arrive as one object after the URL and the code.
+      // The certificate's seven texts arrive as one object after the URL and the code; what
+      // the certificate does not tell is empty.
       {kWinEventCertificateError,
-       R"(["https://h/",-202,"CN=s","CN=i","01:02","from","until","MIIB","-----BEGIN"])",
-       R"(["dwin",6,"https://h/",-202,{"Subject":"CN=s","Issuer":"CN=i","Serial":"01:02",)"
-       R"("ValidStart":"from","ValidExpiry":"until","DEREncoded":"MIIB","PEMEncoded":"-----BEGIN"}])"},
-      {kWinEventResourceLoadComplete, R"(["http://h/s.css",1,200,-5])",
-       R"(["dwin","http://h/s.css",1,200,-5])"},
+       R"(["dwin",6,"https://h/",-202,{"Subject":"CN=s","Issuer":"CN=i","Serial":"AQI=",)"
+       R"("ValidStart":"March 5, 2024 07:08:09","ValidExpiry":"","DEREncoded":"MII=",)"
+       R"("PEMEncoded":"LS0tLS0="}])"},
+      {kWinEventResourceLoadComplete, R"(["dwin","http://h/s.css",1,200,-5])"},
   };
-  ASSERT_EQ(cases.size(), WinEventSchemas().size()) << "an event without a contract case";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.event);
-    Listen(c.event);
-    EXPECT_TRUE(Deliver(Posted(c.event, ParseJsonText(c.items))));
-    EXPECT_EQ(Text(std::string("calls['") + c.event + "']"), c.expected);
+  for (const auto& [event, arguments] : expected) {
+    EXPECT_EQ(Text("calls['" + event + "']"), arguments) << event;
   }
+  // The download record travels as JSON text and arrives as an object.
+  const std::string updated = Text(std::string("calls['") + kWinEventDownloadUpdated + "']");
+  EXPECT_EQ(updated.rfind("[\"dwin\",{", 0), 0u) << updated;
+  EXPECT_NE(updated.find("\"id\":3"), std::string::npos) << updated;
+  EXPECT_NE(updated.find("\"url\":\"http://h/r.pdf\""), std::string::npos) << updated;
+  EXPECT_EQ(expected.size() + 1, WinEventSchemas().size()) << "an event without a contract case";
   EXPECT_TRUE(logged_.empty());
 }
 
-TEST_F(WinEventsContract, TheFourHeldActionsAreAnsweredOnlyAsTheirListenersResultSays) {
+TEST_F(WinEventsContract, TheFourHeldActionsAreAnsweredAndCompletedOnlyAsTheirListenersResultSays) {
   struct Case {
     const char* event;
-    const char* items;
     const char* listenerBody;
     const char* answer;  // JSON text of the answer's items from [3]; "" for no answer
+    HeldState after;
     HostAnswerRoute route = HostAnswerRoute::kPost;
   };
   constexpr const char* kQuery = kWinEventCloseQuery;
   constexpr const char* kPopup = kWinEventBeforePopup;
   constexpr const char* kOpen = kWinEventOpenUrlFromTab;
   constexpr const char* kCert = kWinEventCertificateError;
-  constexpr const char* kPopupItems = R"(["http://h/p",false,3])";
-  constexpr const char* kOpenItems = R"(["http://h/t",4,true,"1099511627776"])";
-  constexpr const char* kCertItems = R"(["https://h/",-202,"","","","","","",""])";
+  const HeldState kClosed{false, false, {}};
+  const HeldState kOpenWin{true, false, {}};
+  const HeldState kPopupHeld{true, true, {}};
+  const HeldState kAllowed{true, false, {"allow https://h/"}};
+  const HeldState kRefused{true, false, {"refuse"}};
   const HostAnswerRoute kSend = HostAnswerRoute::kSend;
   const std::vector<Case> cases = {
       // Only the boolean false gives up a close, a popup or a link's navigation.
-      {kQuery, "[]", "return false;", "[]"},
-      {kQuery, "[]", "return 0;", ""},
-      {kQuery, "[]", "return 'false';", ""},
-      {kQuery, "[]", "", ""},
-      {kQuery, "[]", "return true;", ""},
-      {kQuery, "[]", "throw new Error('no');", ""},
-      {kPopup, kPopupItems, "return false;", "[]"},
-      {kPopup, kPopupItems, "return 0;", ""},
-      {kPopup, kPopupItems, "return 'false';", ""},
-      {kPopup, kPopupItems, "", ""},
-      {kPopup, kPopupItems, "throw new Error('no');", ""},
+      {kQuery, "return false;", "[]", kClosed},
+      {kQuery, "return 0;", "", kOpenWin},
+      {kQuery, "return 'false';", "", kOpenWin},
+      {kQuery, "", "", kOpenWin},
+      {kQuery, "return true;", "", kOpenWin},
+      {kQuery, "throw new Error('no');", "", kOpenWin},
+      // The answer makes the held popup, which leaves the stash.
+      {kPopup, "return false;", "[]", kOpenWin},
+      {kPopup, "return 0;", "", kPopupHeld},
+      {kPopup, "return 'false';", "", kPopupHeld},
+      {kPopup, "", "", kPopupHeld},
+      {kPopup, "throw new Error('no');", "", kPopupHeld},
       // The link's answer carries the URL and the frame id item as the sender gave them.
-      {kOpen, kOpenItems, "return false;", R"(["http://h/t","1099511627776"])", kSend},
-      {kOpen, kOpenItems, "return 0;", ""},
-      {kOpen, kOpenItems, "return 'false';", ""},
-      {kOpen, kOpenItems, "", ""},
-      {kOpen, kOpenItems, "throw new Error('no');", ""},
+      {kOpen, "return false;", R"(["http://h/t","1099511627776"])", kOpenWin, kSend},
+      {kOpen, "return 0;", "", kOpenWin},
+      {kOpen, "return 'false';", "", kOpenWin},
+      {kOpen, "", "", kOpenWin},
+      {kOpen, "throw new Error('no');", "", kOpenWin},
       // A certificate error is always answered; only true and "true" allow the request.
-      {kCert, kCertItems, "return true;", R"(["https://h/",true])"},
-      {kCert, kCertItems, "return 'true';", R"(["https://h/",true])"},
-      {kCert, kCertItems, "return 1;", R"(["https://h/",false])"},
-      {kCert, kCertItems, "return 'false';", R"(["https://h/",false])"},
-      {kCert, kCertItems, "return false;", R"(["https://h/",false])"},
-      {kCert, kCertItems, "", R"(["https://h/",false])"},
-      {kCert, kCertItems, "throw new Error('no');", R"(["https://h/",false])"},
+      {kCert, "return true;", R"(["https://h/",true])", kAllowed},
+      {kCert, "return 'true';", R"(["https://h/",true])", kAllowed},
+      {kCert, "return 1;", R"(["https://h/",false])", kRefused},
+      {kCert, "return 'false';", R"(["https://h/",false])", kRefused},
+      {kCert, "return false;", R"(["https://h/",false])", kRefused},
+      {kCert, "", R"(["https://h/",false])", kRefused},
+      {kCert, "throw new Error('no');", R"(["https://h/",false])", kRefused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.event) + " " + c.listenerBody);
-    answers_.clear();
-    logged_.clear();
+    TearDown();
+    SetUp();
     Listen(c.event, c.listenerBody);
-    EXPECT_TRUE(Deliver(Posted(c.event, ParseJsonText(c.items))));
+    auto decision = std::make_shared<RecordingDecision>();
+    const std::map<std::string, std::function<void()>> raise = {
+        {kQuery, [] { SendWinCloseQuery(Win()); }},
+        {kPopup, [] { EXPECT_TRUE(SendWinBeforePopup(Win(), Popup(kDispositionNewPopup))); }},
+        {kOpen, [] { EXPECT_TRUE(SendOpenUrlFromTab(Owner(), Link("1099511627776"))); }},
+        {kCert, [&] { EXPECT_TRUE(SendCertificateError(Owner(), Certificate(), decision)); }},
+    };
+    raise.at(c.event)();
+    EXPECT_EQ(Deliver(), std::vector<bool>{true});
     // A throwing listener is reported and breaks nothing else.
     EXPECT_EQ(logged_.size(), std::string(c.listenerBody).rfind("throw", 0) == 0 ? 1u : 0u);
-    if (std::string(c.answer).empty()) {
-      EXPECT_TRUE(answers_.empty());
-      continue;
-    }
-    ASSERT_EQ(answers_.size(), 1u);
-    const Answer& answer = answers_[0];
-    EXPECT_EQ(answer.browserId, kListenerBrowser);
-    EXPECT_EQ(answer.route, c.route);
-    EXPECT_EQ(answer.message.name, ContinueMessageName(c.event));
-    EXPECT_FALSE(answer.message.Waits());
-    Json::Value expected = ParseJsonText(R"(["win",false,"main"])");
-    for (const Json::Value& item : ParseJsonText(c.answer)) expected.append(item);
-    EXPECT_EQ(answer.message.arguments, expected);
+    ExpectAnswer(c.event, R"(["win",false,"main"])", c.answer);
+    if (answers_.size() == 1u) EXPECT_EQ(answers_[0].route, c.route);
+    Complete(executor_);
+    EXPECT_EQ((HeldState{WinOpen(), StashedPopup().has_value(), decision->calls}), c.after);
+    // Nothing else was told: a close by the answer has no "OnWindowClosing" listener to ask.
+    EXPECT_TRUE(PostedSinceDelivery().empty());
   }
 }
 
 TEST_F(WinEventsContract, EventsThatHoldNothingAreNeverAnswered) {
-  for (const char* event : {kWinEventWindowClosing, kWinEventBeforeBrowse, kWinEventTitleChange,
-                            kWinEventGetDownload}) {
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {kWinEventWindowClosing, [] { EXPECT_TRUE(SendWinWindowClosing(Win())); }},
+      {kWinEventBeforeBrowse, [] { SendBeforeBrowse(Owner(), Navigation()); }},
+      {kWinEventTitleChange, [] { SendTitleChange(Owner(), "t"); }},
+      {kWinEventGetDownload,
+       [] { EXPECT_TRUE(SendGetDownload(Owner(), kSenderBrowser, DownloadItemInfo{}, "f", nullptr)); }},
+  };
+  for (const auto& [event, raise] : cases) {
     SCOPED_TRACE(event);
     Listen(event, "return false;");
-    ObjectMessage message = ObjectMessage::ForWin(CallbackMessageName(event), false, kWinName);
-    EXPECT_TRUE(Deliver(message));
+    raise();
+    EXPECT_EQ(Deliver(), std::vector<bool>{true});
   }
   EXPECT_TRUE(answers_.empty());
+  // The held close stays the listener's.
+  EXPECT_TRUE(WinOpen());
 }
 
 TEST_F(WinEventsContract, AnEventWithoutThisWindowsListenerCallsAndSendsNothing) {
-  // An empty map, then listeners of another window, of the application and of another event.
-  EXPECT_FALSE(Deliver(Posted(kWinEventTitleChange, ParseJsonText(R"(["t"])"))));
+  // The browser process holds the window's subscriptions; the page has no function for them,
+  // only listeners of another window, of the application and of another event.
+  for (const char* event : {kWinEventTitleChange, kWinEventCloseQuery}) {
+    Listeners().Set(WinObjectAddress(kWinName), event, kListenerBrowser, kListenerFrame);
+  }
+  SendTitleChange(Owner(), "t");
+  EXPECT_EQ(Deliver(), std::vector<bool>{false});
   listeners_.Set({ObjectKind::kWin, "other", kWinEventTitleChange},
                  Evaluate("(function() { calls.x = 1; })"));
   listeners_.Set({ObjectKind::kApp, kWinName, kWinEventTitleChange},
                  Evaluate("(function() { calls.x = 2; })"));
-  Listen(kWinEventAddressChange);
-  EXPECT_FALSE(Deliver(Posted(kWinEventTitleChange, ParseJsonText(R"(["t"])"))));
+  listeners_.Set({ObjectKind::kWin, kWinName, kWinEventAddressChange},
+                 Evaluate("(function() { calls.x = 3; })"));
+  SendTitleChange(Owner(), "t");
+  EXPECT_EQ(Deliver(), std::vector<bool>{false});
   // A query without a listener here is not answered: the window stays as the host holds it.
-  EXPECT_FALSE(Deliver(Posted(kWinEventCloseQuery, Json::Value(Json::arrayValue))));
+  SendWinCloseQuery(Win());
+  EXPECT_EQ(Deliver(), std::vector<bool>{false});
   EXPECT_EQ(Text("JSON.stringify(calls)"), "{}");
   EXPECT_TRUE(answers_.empty());
+  EXPECT_TRUE(WinOpen());
 }
 
 }  // namespace
