@@ -92,12 +92,13 @@ Routed Route(int browserId) {
 
 // The records of the shared registry keep the address of their browser's page.
 void RecordAddress(const BrowserEntry& entry, const std::string& url) {
-  Json::Value record = RegistryGet(entry.type, entry.name, entry.pname);
-  // A record that cannot be read is left alone: writing back a stub would replace it (for the
-  // application, the whole document).
-  if (!record.isObject()) return;
-  record["url"] = url;
-  RegistryPut(entry.type, record, entry.pname);
+  // Only the address changes, in one update: a copy of the record written back whole would
+  // undo what other processes filed meanwhile (for the application, in the whole document).
+  // A record that is not there is not made.
+  Json::Value members(Json::objectValue);
+  if (entry.type != kObjectKindApp) members["name"] = entry.name;
+  members["url"] = url;
+  RegistryMerge(entry.type, members, entry.pname, MergeInto::kExistingRecord);
 }
 
 }  // namespace

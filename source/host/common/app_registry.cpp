@@ -76,6 +76,21 @@ void AppRegistry::Store(Json::Value& document, const std::string& kind, const Js
   }
 }
 
+void AppRegistry::Blend(Json::Value& document, const std::string& kind, const Json::Value& members,
+                        const std::string& winName, MergeInto into) {
+  const std::string name = members.isObject() ? members[kNameMember].asString() : std::string();
+  Json::Value record = Lookup(document, kind, name, winName);
+  if (record.isNull() && into == MergeInto::kExistingRecord) return;
+  const bool recordKind = WindowMapOf(kind) != nullptr ||
+                          (RootMapOf(kind) != nullptr && kind != kRegistryKindCustomObj);
+  if (!recordKind || !members.isObject() || !record.isObject()) {
+    Store(document, kind, members, winName);
+    return;
+  }
+  for (const std::string& member : members.getMemberNames()) record[member] = members[member];
+  Store(document, kind, record, winName);
+}
+
 void AppRegistry::Erase(Json::Value& document, const std::string& kind, const std::string& name,
                         const std::string& winName) {
   // Indexing creates the path on the way (a missing map becomes null, a missing window an
@@ -105,6 +120,15 @@ bool AppRegistry::Put(const std::string& kind, const Json::Value& value,
   return document_.Update([&](Json::Value& document) {
     Store(document, kind, value, winName);
     return true;  // also for an unknown kind: the text is written back unchanged
+  });
+}
+
+bool AppRegistry::Merge(const std::string& kind, const Json::Value& members,
+                        const std::string& winName, MergeInto into) {
+  if (!document_.Attach(true)) return false;
+  return document_.Update([&](Json::Value& document) {
+    Blend(document, kind, members, winName, into);
+    return true;
   });
 }
 

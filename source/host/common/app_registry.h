@@ -29,6 +29,9 @@ inline constexpr const char* kRegistryKindXls = kObjectKindXls;
 inline constexpr const char* kRegistryKindCustomObj = "customObj";
 inline constexpr const char* kRegistryKindError = "error";  // put only
 
+// Whether a merge into a record that is not there makes it or changes nothing.
+enum class MergeInto { kAnyRecord, kExistingRecord };
+
 class AppRegistry {
  public:
   AppRegistry(std::string logicalName, std::string posixName)
@@ -40,6 +43,13 @@ class AppRegistry {
   // members are merged into the document (other instances' values and records stay).
   bool Put(const std::string& kind, const Json::Value& value, const std::string& winName);
   bool Remove(const std::string& kind, const std::string& name, const std::string& winName);
+  // Sets the members of `members` in the record named by its "name" and leaves the record's
+  // other members as they are (a window's pageMap and iePageMap above all), in one update.
+  // Without a record, `into` says whether one is made of the members or nothing changes; a
+  // record that is no object, and the kinds whose value is no record ("app", "customObj",
+  // "error"), are stored as Put stores them.
+  bool Merge(const std::string& kind, const Json::Value& members, const std::string& winName,
+             MergeInto into);
 
   SharedDocument& document() { return document_; }
 
@@ -49,6 +59,8 @@ class AppRegistry {
                             const std::string& name, const std::string& winName);
   static void Store(Json::Value& document, const std::string& kind, const Json::Value& value,
                     const std::string& winName);
+  static void Blend(Json::Value& document, const std::string& kind, const Json::Value& members,
+                    const std::string& winName, MergeInto into);
   static void Erase(Json::Value& document, const std::string& kind, const std::string& name,
                     const std::string& winName);
 

@@ -107,6 +107,13 @@ bool RegistryPut(const std::string& kind, const Json::Value& value, const std::s
   });
 }
 
+bool RegistryMerge(const std::string& kind, const Json::Value& members, const std::string& winName,
+                   MergeInto into) {
+  return WithSharedState([&](SharedStateObjects& state) {
+    return state.Join() && state.registry.Merge(kind, members, winName, into);
+  });
+}
+
 bool RegistryRemove(const std::string& kind, const std::string& name, const std::string& winName) {
   return WithSharedState([&](SharedStateObjects& state) {
     return state.Join() && state.registry.Remove(kind, name, winName);

@@ -15,6 +15,8 @@
 
 #include <json/json.h>
 
+#include "host/common/app_registry.h"
+
 namespace duvo3 {
 
 inline constexpr const char* kShareMemoryPrefix = "shareMemory_";
@@ -42,6 +44,11 @@ bool RegistryPut(const std::string& kind, const Json::Value& value,
                  const std::string& winName = std::string());
 bool RegistryRemove(const std::string& kind, const std::string& name,
                     const std::string& winName = std::string());
+// Sets the members in the record named by their "name" in one update of the document, the
+// record's other members staying: what another process filed in the record meanwhile (a
+// window's pages, written by the page that made the window) is kept. See AppRegistry::Merge.
+bool RegistryMerge(const std::string& kind, const Json::Value& members, const std::string& winName,
+                   MergeInto into);
 
 // Stores the value's "data" under the key (false for a null "data").
 bool ReplyStorePut(const std::string& key, const Json::Value& value);

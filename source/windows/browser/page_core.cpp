@@ -162,11 +162,9 @@ constexpr PagePropertyRow kPageProperties[] = {
 
 // Writes the members into the page's record (of the page's kind), when it has one.
 void RecordPageMembers(const PageHost& page, const Json::Value& members) {
-  const char* kind = KindWord(page.kind());
-  Json::Value record = RegistryGet(kind, page.name(), page.winName());
-  if (!record.isObject()) return;
-  for (const std::string& member : members.getMemberNames()) record[member] = members[member];
-  RegistryPut(kind, record, page.winName());
+  Json::Value named = members;
+  named["name"] = page.name();
+  RegistryMerge(KindWord(page.kind()), named, page.winName(), MergeInto::kExistingRecord);
 }
 
 // The window's pages in name order, then its IE pages in name order.
@@ -250,7 +248,8 @@ std::shared_ptr<PageHost> EnterPage(WinHost& win, const std::string& name, Json:
   record["name"] = name;
   record["winName"] = win.name();
   record["browserId"] = browser->id();
-  RegistryPut(word, record, win.name());
+  // Completes the record the creating page filed, whatever it added since.
+  RegistryMerge(word, record, win.name(), MergeInto::kAnyRecord);
   MountPageView(win, *page);
   return page;
 }

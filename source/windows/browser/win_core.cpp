@@ -300,10 +300,10 @@ void ModifyWinProperty(WinHost& win, const std::string& property, Json::Value& o
     if (row.body(win, object, row.name) == Recorded::kNo) return;
     break;
   }
-  Json::Value record = RegistryGet(kRegistryKindWin, win.name());
-  if (!record.isObject()) return;
-  record[property] = object.isObject() ? object[property] : Json::Value();
-  RegistryPut(kRegistryKindWin, record);
+  Json::Value members(Json::objectValue);
+  members["name"] = win.name();
+  members[property] = object.isObject() ? object[property] : Json::Value();
+  RegistryMerge(kRegistryKindWin, members, "", MergeInto::kExistingRecord);
 }
 
 void AddWinListener(const WinHost& win, const std::string& event, int browserId,
@@ -360,7 +360,9 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText,
   RecordBrowserIdentity(BrowserIdentity{browser->id(), kBrowserTypeWin, name, ""});
   object["name"] = name;
   object["browserId"] = browser->id();
-  RegistryPut(kRegistryKindWin, object);
+  // The page that made the window may have given it pages already, in the same script turn:
+  // its record, with their maps, is completed rather than replaced.
+  RegistryMerge(kRegistryKindWin, object, "", MergeInto::kAnyRecord);
 
   if (tab) {
     // The tab window frames its tabs itself: its geometry is the one asked for.
@@ -437,13 +439,13 @@ void PlaceWinBrowser(WinHost& win, const Band& geometry) {
   options.top = recorded.y;
   options.width = recorded.width;
   options.height = recorded.height;
-  Json::Value record = RegistryGet(kRegistryKindWin, win.name());
-  if (!record.isObject()) return;
-  record["left"] = recorded.x;
-  record["top"] = recorded.y;
-  record["width"] = recorded.width;
-  record["height"] = recorded.height;
-  RegistryPut(kRegistryKindWin, record);
+  Json::Value members(Json::objectValue);
+  members["name"] = win.name();
+  members["left"] = recorded.x;
+  members["top"] = recorded.y;
+  members["width"] = recorded.width;
+  members["height"] = recorded.height;
+  RegistryMerge(kRegistryKindWin, members, "", MergeInto::kExistingRecord);
 }
 
 void InstallWindowOperations() {

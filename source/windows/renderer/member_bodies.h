@@ -21,6 +21,8 @@
 #include "host/renderer/api/script_contexts.h"
 #include "host/renderer/api/script_error.h"
 #include "host/renderer/api/script_object.h"
+#include "host/renderer/api/stored_value.h"
+#include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "lib/script/script_json.h"
 #include "lib/script/script_value.h"
@@ -104,8 +106,11 @@ ScriptCallResult ReadLive(Native& native, JSCContext* context, const std::string
 template <typename Native, const char* const& Message, const char* const& FailedText>
 std::optional<std::string> WriteRecord(Native& native, JSCContext* context, const std::string& name,
                                        JSCValue* value) {
+  // The browser process files the record in the shared store: only a whole value goes.
+  std::optional<Json::Value> written = StorableJson(value);
+  if (!written) return std::string(kParamsInvalid);
   Json::Value record = native.Record();
-  record[name] = V8ValueToJson(value);
+  record[name] = std::move(*written);
   ObjectMessage message = ObjectMessage::To(native.Address(), Message, false);
   message.Add(name).Add(JsonToText(record));
   if (!SendToPeerProcess(PeerProcess::kBrowser, false, ContextBrowserId(context), message, kCallTimeout)) {

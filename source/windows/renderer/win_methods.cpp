@@ -15,6 +15,7 @@
 #include "host/renderer/api/frame_script.h"
 #include "host/renderer/api/listener_calls.h"
 #include "host/renderer/api/script_error.h"
+#include "host/renderer/api/stored_value.h"
 #include "iepage/renderer/ie_pages.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
@@ -137,7 +138,7 @@ template <const WinChildKind& Kind>
 void CreateChild(WinHost& win, CallFrame& frame, const Json::Value&) {
   const std::string name = frame.StringArgument(0);
   if (!RegistryGet(Kind.kind, name, win.name()).isNull()) throw ScriptError(Kind.existsText);
-  const std::string optionsText = JsonToText(V8ValueToJson(frame.Argument(1)));
+  const std::string optionsText = JsonToText(StorableArgument(frame.Argument(1)));
   Kind.create(win, name, optionsText, frame.browserId);
   frame.Add(name);
   frame.Add(optionsText);

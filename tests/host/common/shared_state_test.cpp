@@ -25,11 +25,11 @@ std::string DocumentText() { return JsonToText(RegistryGet("app", "")); }
 struct RegistryCase {
   const char* what;
   const char* before;     // the document first stored as kind "app" ("" = never written)
-  const char* operation;  // "get", "put" or "remove"
+  const char* operation;  // "get", "put", "remove", "merge" or "amend" (merge into an existing record)
   const char* kind;
-  const char* nameOrValue;  // a name for get/remove, the record's JSON text for put
+  const char* nameOrValue;  // a name for get/remove, the record's JSON text for put and merges
   const char* winName;
-  const char* result;  // get: the record's text ("" = null); put/remove: "true" or "false"
+  const char* result;  // get: the record's text ("" = null); the others: "true" or "false"
   const char* after;   // the document afterwards
 };
 
@@ -81,6 +81,27 @@ const RegistryCase kRegistryCases[] = {
      "true", R"({"name":"app"})"},
     {"record put into a document that is a text", "plain", "put", "win", R"({"name":"a"})", "",
      "false", "plain"},
+    // A merge sets the members it carries; what the record held besides stays.
+    {"window merge keeps the page maps",
+     R"({"winMap":{"a":{"name":"a","old":1,"pageMap":{"p":{"name":"p"}},"iePageMap":{"i":{"name":"i"}}}}})",
+     "merge", "win", R"({"name":"a","old":2,"browserId":5})", "", "true",
+     R"({"winMap":{"a":{"browserId":5,"iePageMap":{"i":{"name":"i"}},"name":"a","old":2,"pageMap":{"p":{"name":"p"}}}}})"},
+    {"window merge makes a missing record", R"({"name":"app"})", "merge", "win",
+     R"({"name":"a","x":1})", "", "true", R"({"name":"app","winMap":{"a":{"name":"a","x":1}}})"},
+    {"window amend leaves a missing record missing", R"({"name":"app"})", "amend", "win",
+     R"({"name":"a","x":1})", "", "true", R"({"name":"app"})"},
+    {"page merge through its window", R"({"winMap":{"W":{"pageMap":{"p":{"name":"p","url":"u"}}}}})",
+     "merge", "page", R"({"name":"p","browserId":3})", "W", "true",
+     R"({"winMap":{"W":{"pageMap":{"p":{"browserId":3,"name":"p","url":"u"}}}}})"},
+    {"iepage amend", R"({"winMap":{"W":{"iePageMap":{"i":{"name":"i","top":1}}}}})", "amend",
+     "iepage", R"({"name":"i","top":2})", "W", "true",
+     R"({"winMap":{"W":{"iePageMap":{"i":{"name":"i","top":2}}}}})"},
+    {"a record that is no object is replaced", R"({"winMap":{"a":5}})", "merge", "win",
+     R"({"name":"a","x":1})", "", "true", R"({"winMap":{"a":{"name":"a","x":1}}})"},
+    {"app amend sets only its members", R"({"name":"app","winMap":{"w":{"name":"w"}}})", "amend",
+     "app", R"({"url":"u"})", "", "true", R"({"name":"app","url":"u","winMap":{"w":{"name":"w"}}})"},
+    {"customObj merge stores its data", R"({"customObjMap":{"X":{"a":1}}})", "merge", "customObj",
+     R"({"name":"X","data":{"b":2}})", "", "true", R"({"customObjMap":{"X":{"b":2}}})"},
 };
 
 TEST_F(SharedStateTest, RegistryKindsAndEdgeCases) {
@@ -99,6 +120,9 @@ TEST_F(SharedStateTest, RegistryKindsAndEdgeCases) {
       result = JsonToText(RegistryGet(c.kind, c.nameOrValue, c.winName));
     } else if (operation == "put") {
       result = RegistryPut(c.kind, Parse(c.nameOrValue), c.winName) ? "true" : "false";
+    } else if (operation == "merge" || operation == "amend") {
+      const MergeInto into = operation == "merge" ? MergeInto::kAnyRecord : MergeInto::kExistingRecord;
+      result = RegistryMerge(c.kind, Parse(c.nameOrValue), c.winName, into) ? "true" : "false";
     } else {
       result = RegistryRemove(c.kind, c.nameOrValue, c.winName) ? "true" : "false";
     }

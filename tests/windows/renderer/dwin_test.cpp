@@ -299,6 +299,81 @@ TEST_F(DwinTest, PageMethodsCheckForAnExistingPageOfTheirKind) {
   EXPECT_TRUE(sent.empty());
 }
 
+// Whatever a page hands over for the shared store is converted whole or refused: a value the
+// store could not take back whole (nested past the reader, a getter that throws, a text past
+// the store's size) fails the call and nothing is recorded or sent, at each place a page value
+// enters the store. Values that convert lose only what JSON cannot hold.
+TEST_F(DwinTest, PageValuesBoundForTheSharedStoreAreTakenWholeOrRefused) {
+  // Each place the value `{v: X}` goes: the script that hands it over (X spliced in), and
+  // what was sent or stored for v, as JSON text.
+  struct Place {
+    const char* label;
+    std::string (*script)(const std::string& value, int n);
+    std::string (*stored)(const std::vector<PeerDelivery>& sent, int n);
+  };
+  const Place places[] = {
+      {"createWin options",
+       [](const std::string& value, int n) { return "dapp.createWin('w" + std::to_string(n) + "', " + value + ")"; },
+       [](const std::vector<PeerDelivery>& sent, int) {
+         return JsonToText(ParseJsonText(sent.back().message.arguments[3].asString())["v"]);
+       }},
+      {"createPage options",
+       [](const std::string& value, int n) { return "dwin.createPage('p" + std::to_string(n) + "', " + value + ")"; },
+       [](const std::vector<PeerDelivery>& sent, int) {
+         return JsonToText(ParseJsonText(sent.back().message.arguments[4].asString())["v"]);
+       }},
+      {"createIEPage options",
+       [](const std::string& value, int n) { return "dwin.createIEPage('i" + std::to_string(n) + "', " + value + ")"; },
+       [](const std::vector<PeerDelivery>& sent, int) {
+         return JsonToText(ParseJsonText(sent.back().message.arguments[4].asString())["v"]);
+       }},
+      {"property write",
+       [](const std::string& value, int) { return "dwin.title = " + value; },
+       [](const std::vector<PeerDelivery>& sent, int) {
+         return JsonToText(ParseJsonText(sent.back().message.arguments[4].asString())["title"]["v"]);
+       }},
+      {"putObj",
+       [](const std::string& value, int n) {
+         return "if (!dapp.putObj('o" + std::to_string(n) + "', " + value + ")) throw new Error('" + kInvalid + "')";
+       },
+       [](const std::vector<PeerDelivery>&, int n) {
+         return JsonToText(RegistryGet(kRegistryKindCustomObj, "O" + std::to_string(n))["v"]);
+       }},
+  };
+  struct Case {
+    const char* value;   // X
+    const char* stored;  // the JSON text of v; nullptr: refused
+  } cases[] = {
+      {"(function () { var o = {a: 1}; o.self = o; return o; })()", R"({"a":1})"},
+      {"{a: 1, f: function () {}}", R"({"a":1,"f":"app_function_f"})"},
+      {"function () {}", "app_function_v"},
+      {"{a: undefined, b: [undefined, 2, null]}", R"({"b":[2]})"},
+      {"[NaN, Infinity, -Infinity, 1.5]", "[null,null,null,1.5]"},
+      {"(function () { var d = {}; for (var i = 0; i < 5000; ++i) d = {next: d}; return d; })()", nullptr},
+      {"{a: 1, get b() { throw new Error('no b'); }}", nullptr},
+      {"(function () { var a = []; a.length = 1e6; return a; })()", nullptr},
+      {"'x'.repeat(1048576)", nullptr},
+  };
+  int n = 0;
+  for (const Place& place : places) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(place.label) + ": " + c.value);
+      ++n;
+      const std::string script = place.script(std::string("{v: ") + c.value + "}", n);
+      const std::size_t sentBefore = sent.size();
+      const std::string registryBefore = JsonToText(RegistryGet(kRegistryKindApp, ""));
+      if (c.stored == nullptr) {
+        EXPECT_EQ(other->Thrown(script), kInvalid);
+        EXPECT_EQ(sent.size(), sentBefore);
+        EXPECT_TRUE(JsonToText(RegistryGet(kRegistryKindApp, "")) == registryBefore);
+      } else {
+        EXPECT_EQ(other->Thrown(script), "");
+        EXPECT_EQ(place.stored(sent, n), c.stored);
+      }
+    }
+  }
+}
+
 TEST_F(DwinTest, FileDialogConvertsItsArgumentsAndReturnsTheAnswer) {
   struct Case {
     const char* several;

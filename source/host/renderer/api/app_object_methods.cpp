@@ -10,6 +10,7 @@
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/app_texts.h"
 #include "host/renderer/api/script_error.h"
+#include "host/renderer/api/stored_value.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "lib/script/script_json.h"
@@ -55,7 +56,7 @@ void CreateChromeWin(AppObject& app, CallFrame& frame) {
 void CreateWin(AppObject& app, CallFrame& frame) {
   const std::string name = Name(frame);
   FailWhenRegistered(kRegistryKindWin, name, kWinAlreadyExists);
-  const std::string options = JsonToText(V8ValueToJson(frame.Argument(1)));
+  const std::string options = JsonToText(StorableArgument(frame.Argument(1)));
   frame.Add(name);
   frame.Add(options);
   frame.send = true;

@@ -4,6 +4,7 @@
 
 #include "host/common/shared_state.h"
 #include "host/renderer/api/custom_function_handler.h"
+#include "host/renderer/api/stored_value.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/text.h"
 #include "lib/script/script_exception_scope.h"
@@ -92,7 +93,7 @@ Json::Value CallCustomFunction(CustomObjectStore& store,
         GRef<JSCValue> value(jsc_value_function_callv(function.get(), static_cast<guint>(raw.size()),
                                                       raw.data()));
         // A failing function gives its caller nothing but a null result.
-        if (!scope.Failed() && value) result = V8ValueToJson(value.get());
+        if (!scope.Failed() && value) result = StorableJson(value.get()).value_or(Json::Value());
       }
     }
   }

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "host/common/app_registry.h"
-#include "host/common/shared_document.h"
 #include "host/common/shared_state.h"
+#include "host/renderer/api/stored_value.h"
 #include "lib/base/text.h"
 #include "lib/script/script_json.h"
 #include "lib/script/script_value.h"
@@ -35,9 +35,9 @@ bool CustomObjectStore::PutObj(const std::string& rawName, JSCValue* value, int 
   const std::string name = NormalizeName(rawName);
   // Only a whole value is shared: part of one, or one whose text the registry could never
   // hold, is refused before anything is stored.
-  ScriptJsonResult converted = V8ValueToJsonChecked(value, kSharedDocumentBytes);
-  if (!converted.complete()) return false;
-  Json::Value& data = converted.json;
+  std::optional<Json::Value> converted = StorableJson(value);
+  if (!converted) return false;
+  Json::Value& data = *converted;
   if (data.isNull() || data.isObject()) {
     data[kOwnerBrowserIdMember] = ownerBrowserId;
     data[kCustomObjectNameMember] = name;

@@ -27,11 +27,11 @@ Report.prototype.check = function (label, actual, expected) {
   }
 };
 
-// Polls `read` every 50 ms until its value equals `expected` or thirty seconds have passed, then
-// checks the last value and goes on with `next`.
-Report.prototype.eventually = function (label, read, expected, next) {
+// Polls `read` every 50 ms until its value equals `expected` or `waitMs` (thirty seconds when
+// not given) have passed, then checks the last value and goes on with `next`.
+Report.prototype.eventually = function (label, read, expected, next, waitMs) {
   var report = this;
-  var deadline = Date.now() + 30000;
+  var deadline = Date.now() + (waitMs || 30000);
   (function poll() {
     var value = outcome(read);
     if (JSON.stringify(value) !== JSON.stringify(expected) && Date.now() < deadline) {

@@ -199,7 +199,9 @@ TEST_F(CustomFunctionsTest, OwnerInThisProcessIsCalledAtOnceAndInOrder) {
              "  add: function (x) { total += Number(x); seen.push(typeof x); },"
              "  onReady: function (done) { done('ready ' + total); },"
              "  getInfo: function () { return {total: total, tags: ['a']}; },"
-             "  getBroken: function () { throw new Error('owner fails'); }});");
+             "  getBroken: function () { throw new Error('owner fails'); },"
+             "  getDeep: function () { var d = {}; for (var i = 0; i < 5000; ++i) d = {next: d}; return d; },"
+             "  getHalf: function () { return {a: 1, get b() { throw new Error('no b'); }}; }});");
   TestPage second(kOtherBrowser, page->machine());
   SetScriptGlobal(second.context(), kAppGlobalName, *app);
   second.Eval("var cart = dapp.getObj('cart'); var got = '';");
@@ -212,6 +214,9 @@ TEST_F(CustomFunctionsTest, OwnerInThisProcessIsCalledAtOnceAndInOrder) {
   EXPECT_EQ(second.Text("got"), "ready 8");
   EXPECT_EQ(second.Text("JSON.stringify(cart.getInfo())"), R"({"tags":["a"],"total":8})");
   EXPECT_EQ(second.Text("cart.getBroken() === null"), "true");
+  // A result the reply store could not hold whole is no result: never part of one.
+  EXPECT_EQ(second.Text("cart.getDeep() === null"), "true");
+  EXPECT_EQ(second.Text("cart.getHalf() === null"), "true");
   EXPECT_LT(Millis(std::chrono::steady_clock::now() - start), 200);
   // Arguments arrive as the owner's process would get them from a message.
   EXPECT_EQ(page->Text("seen.join()"), "string");
