@@ -95,22 +95,41 @@ class MappingChild {
   bool ready_ = false;
 };
 
+// Both the direct call and the trim that releaseMemory makes reach the other process.
 TEST(PageOutProcess, ReclaimsAnotherProcesssPagesWhereTheKernelAllows) {
-  MappingChild child;
-  ASSERT_TRUE(child.ready());
-  const long before = StatusKb(child.pid(), "RssFile");
-  ASSERT_GE(before, static_cast<long>(kMapped / 1024));
-
   const bool allowed = KernelAllowsPageOut();
-  EXPECT_EQ(PageOutProcess(static_cast<std::uint32_t>(child.pid())), allowed);
-  if (!allowed) return;
-  // The counters the status file shows are summed lazily; the pages left with the call.
-  long after = before;
-  for (int i = 0; i < 100 && after > before - static_cast<long>(kMapped / 2048); ++i) {
-    after = StatusKb(child.pid(), "RssFile");
-    if (after > before - static_cast<long>(kMapped / 2048)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  struct Way {
+    const char* name;
+    bool (*page_out)(std::uint32_t pid);  // its answer, or the kernel's permission when it gives none
+  };
+  const Way ways[] = {
+      {"PageOutProcess", [](std::uint32_t pid) { return PageOutProcess(pid); }},
+      {"TrimWorkingSets", [](std::uint32_t pid) {
+         TrimWorkingSets(pid);
+         return KernelAllowsPageOut();
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    MappingChild child;
+    ASSERT_TRUE(child.ready());
+    const long before = StatusKb(child.pid(), "RssFile");
+    ASSERT_GE(before, static_cast<long>(kMapped / 1024));
+
+    EXPECT_EQ(way.page_out(static_cast<std::uint32_t>(child.pid())), allowed);
+    const long fallen = before - static_cast<long>(kMapped / 2048);
+    // The counters the status file shows are summed lazily; the pages left with the call.
+    long after = StatusKb(child.pid(), "RssFile");
+    for (int i = 0; i < 100 && allowed && after > fallen; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      after = StatusKb(child.pid(), "RssFile");
+    }
+    if (allowed) {
+      EXPECT_LE(after, fallen) << "RssFile " << before << " kB before";
+    } else {
+      EXPECT_GT(after, fallen) << "RssFile " << before << " kB before";
+    }
   }
-  EXPECT_LT(after, before - static_cast<long>(kMapped / 2048)) << "RssFile " << before << " kB before";
 }
 
 TEST(PageOutProcess, ProcessesThatCannotBeReachedAreRefused) {
