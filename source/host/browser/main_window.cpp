@@ -32,6 +32,20 @@ MainWindowCopyDataHandler& CopyDataHandlerSlot() {
   return handler;
 }
 
+constexpr char kReceiverKey[] = "duvo3-copy-data-receiver";
+
+void DeliverCopyData(std::uint32_t dwData, const std::string& data) {
+  if (CopyDataHandlerSlot()) CopyDataHandlerSlot()(dwData, data);
+}
+
+// The receiver needs the window's X window, so it lives from realize to unrealize.
+void StartReceiving(GtkWidget* window, gpointer) {
+  g_object_set_data_full(G_OBJECT(window), kReceiverKey, new CopyDataReceiver(window, &DeliverCopyData),
+                         [](gpointer receiver) { delete static_cast<CopyDataReceiver*>(receiver); });
+}
+
+void StopReceiving(GtkWidget* window, gpointer) { g_object_set_data(G_OBJECT(window), kReceiverKey, nullptr); }
+
 std::unique_ptr<CopyDataReceiver>& ReceiverSlot() {
   static std::unique_ptr<CopyDataReceiver> receiver;
   return receiver;
@@ -59,10 +73,7 @@ GtkWidget* MakeHiddenMainWindow() {
   }
   g_signal_connect(window, "delete-event", G_CALLBACK(OnMainWindowDeleteEvent), nullptr);
   // The window is realized (it exists for other programs) but never mapped.
-  ReceiverSlot() = std::make_unique<CopyDataReceiver>(
-      window, [](std::uint32_t dwData, const std::string& data) {
-        if (CopyDataHandlerSlot()) CopyDataHandlerSlot()(dwData, data);
-      });
+  ReceiverSlot() = std::make_unique<CopyDataReceiver>(window, &DeliverCopyData);
   return window;
 }
 
@@ -125,6 +136,12 @@ bool CreateMainWindow() {
 std::shared_ptr<Browser> AppBrowser() {
   std::shared_ptr<Browser> browser = AppBrowserSlot().lock();
   return browser && !browser->closed() ? browser : nullptr;
+}
+
+void ReceiveCopyDataLikeMainWindow(GtkWidget* window) {
+  if (gtk_widget_get_realized(window)) StartReceiving(window, nullptr);
+  g_signal_connect(window, "realize", G_CALLBACK(StartReceiving), nullptr);
+  g_signal_connect(window, "unrealize", G_CALLBACK(StopReceiving), nullptr);
 }
 
 void SetMainWindowCopyDataHandler(MainWindowCopyDataHandler handler) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include <gtk/gtk.h>
 #include <json/json.h>
 
 namespace duvo3 {
@@ -27,6 +28,9 @@ Json::Value MakeAppRecord(int browserId);
 // the text). Without a handler they are dropped.
 using MainWindowCopyDataHandler = std::function<void(std::uint32_t, const std::string&)>;
 void SetMainWindowCopyDataHandler(MainWindowCopyDataHandler handler);
+// Every window of the host's class hands the texts it receives to the same handler, from when
+// it is realized until it is unrealized.
+void ReceiveCopyDataLikeMainWindow(GtkWidget* window);
 
 // Destroys the window (and the browser in it, if it is still there).
 void DestroyMainWindow();

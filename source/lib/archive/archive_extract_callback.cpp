@@ -1,6 +1,7 @@
 #include "lib/archive/archive_extract_callback.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -110,6 +111,11 @@ sz::HResult ArchiveExtractCallback::OpenItem(std::uint32_t index, sz::ISequentia
   }
   library_.ClearVariant(&value);
 
+  // Read for every ask mode: the library may hand over an item it cannot decode only to test it.
+  hr = ReadOptionalProperty(index, sz::kpidEncrypted, {sz::kVtBool}, value);
+  if (hr != sz::kOk) return hr;
+  encrypted_ = value.vt == sz::kVtBool && value.boolVal != sz::kVariantFalse;
+
   if (ask_mode != sz::kAskExtract) return sz::kOk;
 
   hr = ReadOptionalProperty(index, sz::kpidAttrib, {sz::kVtUi4}, value);
@@ -138,20 +144,22 @@ sz::HResult ArchiveExtractCallback::OpenItem(std::uint32_t index, sz::ISequentia
   disk_path_ = JoinItemPath(output_folder_, *parts);
 
   if (is_dir_) {
-    if (MakeItemFolders(output_folder_, *parts, parts->size()) == PlaceResult::kRefused) {
+    if (MakeItemFolders(output_folder_, *parts, parts->size(), &made_folders_) == PlaceResult::kRefused) {
       Refuse(item_path_);
       return sz::kAbort;
     }
     return sz::kOk;
   }
 
-  PlaceResult placed = parts->empty() ? PlaceResult::kFailed : MakeItemFolders(output_folder_, *parts, parts->size() - 1);
+  PlaceResult placed =
+      parts->empty() ? PlaceResult::kFailed : MakeItemFolders(output_folder_, *parts, parts->size() - 1, &made_folders_);
   if (placed == PlaceResult::kRefused) {
     Refuse(item_path_);
     return sz::kAbort;
   }
   int fd = CreateItemFile(output_folder_, *parts, placed);
   if (fd < 0) return sz::kAbort;
+  written_files_.push_back(disk_path_);
 
   sz::ComPtr<sz::OutFileStream> stream(new sz::OutFileStream());
   stream->Attach(fd);
@@ -167,14 +175,36 @@ sz::HResult ArchiveExtractCallback::PrepareOperation(std::int32_t ask_mode) {
   return sz::kOk;
 }
 
-sz::HResult ArchiveExtractCallback::SetOperationResult(std::int32_t) {
+sz::HResult ArchiveExtractCallback::SetOperationResult(std::int32_t result) {
   // A damaged or unsupported item does not stop the extraction; its file keeps what arrived.
+  // An encrypted item that does not come out whole under the given password means the password
+  // is wrong: everything after it would be as wrong, so the extraction stops there.
   try {
     std::lock_guard<std::mutex> lock(mutex_);
-    return FinishItem();
+    sz::HResult finished = FinishItem();
+    if (result != sz::kOk && encrypted_ && password_defined_) {
+      wrong_password_ = true;
+      return sz::kAbort;
+    }
+    return finished;
   } catch (...) {
     return sz::kFail;
   }
+}
+
+bool ArchiveExtractCallback::wrong_password() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return wrong_password_;
+}
+
+void ArchiveExtractCallback::RemoveWritten() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  stream_.Reset();
+  for (const std::string& path : written_files_) unlink(path.c_str());
+  // Deepest first; a folder that holds anything not ours stays.
+  for (auto folder = made_folders_.rbegin(); folder != made_folders_.rend(); ++folder) rmdir(folder->c_str());
+  written_files_.clear();
+  made_folders_.clear();
 }
 
 sz::HResult ArchiveExtractCallback::FinishItem() {

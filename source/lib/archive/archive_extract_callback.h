@@ -31,6 +31,10 @@ class ArchiveExtractCallback final : public sz::IArchiveExtractCallback, public 
     password_defined_ = true;
   }
   std::vector<std::string> refused_items() const;
+  // An encrypted item failed to come out whole under the password given.
+  bool wrong_password() const;
+  // Deletes the files this extraction created and the folders it made, when they are empty.
+  void RemoveWritten();
 
   sz::HResult QueryInterface(const sz::Guid& iid, void** out) override;
   std::uint32_t AddRef() override;
@@ -70,6 +74,7 @@ class ArchiveExtractCallback final : public sz::IArchiveExtractCallback, public 
   bool attributes_defined_ = false;
   std::uint32_t attributes_ = 0;
   bool is_dir_ = false;
+  bool encrypted_ = false;
   bool extracting_ = false;
   sz::ComPtr<sz::OutFileStream> stream_;
 
@@ -78,6 +83,9 @@ class ArchiveExtractCallback final : public sz::IArchiveExtractCallback, public 
   bool password_defined_ = false;
   std::wstring password_;
   std::vector<std::string> refused_;
+  bool wrong_password_ = false;
+  std::vector<std::string> written_files_;
+  std::vector<std::string> made_folders_;
 };
 
 }  // namespace duvo3

@@ -71,7 +71,7 @@ bool SevenZipArchiver::InstallDvoPackage(const std::string& package_path, const 
 
   {
     sz::ComPtr<sz::IInArchive> archive = OpenArchive(package_path, cipher_key, format);
-    ExtractItems(archive.get(), -1, ArchiveProgress(), temp.path(), cipher_key);
+    if (!ExtractItems(archive.get(), -1, ArchiveProgress(), temp.path(), cipher_key)) return false;
   }
 
   // This package's masks decide for this package's files only; the process-wide list gathers

@@ -38,7 +38,8 @@ std::string JoinItemPath(const std::string& folder, const std::vector<std::strin
   return path;
 }
 
-PlaceResult MakeItemFolders(const std::string& folder, const std::vector<std::string>& parts, std::size_t count) {
+PlaceResult MakeItemFolders(const std::string& folder, const std::vector<std::string>& parts, std::size_t count,
+                            std::vector<std::string>* made) {
   std::string path = folder;
   for (std::size_t i = 0; i < count && i < parts.size(); ++i) {
     if (i > 0) path += '/';
@@ -50,7 +51,11 @@ PlaceResult MakeItemFolders(const std::string& folder, const std::vector<std::st
       continue;
     }
     if (errno != ENOENT) return PlaceResult::kFailed;
-    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return PlaceResult::kFailed;
+    if (mkdir(path.c_str(), 0777) == 0) {
+      if (made) made->push_back(path);
+    } else if (errno != EEXIST) {
+      return PlaceResult::kFailed;
+    }
     // Someone may have put a link there between the look and the mkdir.
     if (lstat(path.c_str(), &info) != 0) return PlaceResult::kFailed;
     if (S_ISLNK(info.st_mode)) return PlaceResult::kRefused;

@@ -22,7 +22,9 @@ enum class PlaceResult {
 };
 
 // Makes the folders folder/parts[0]/.../parts[count-1] that are missing. `folder` ends in "/".
-PlaceResult MakeItemFolders(const std::string& folder, const std::vector<std::string>& parts, std::size_t count);
+// The folders this call made are appended to `made` when given.
+PlaceResult MakeItemFolders(const std::string& folder, const std::vector<std::string>& parts, std::size_t count,
+                            std::vector<std::string>* made = nullptr);
 
 // Creates the item's file anew at folder/parts... (its folders must exist), replacing a file or
 // link that stands there. Returns the descriptor, or -1 with the reason in `result`.

@@ -143,7 +143,7 @@ sz::ComPtr<sz::IInArchive> SevenZipArchiver::OpenArchive(const std::string& arch
   return archive;
 }
 
-void SevenZipArchiver::ExtractItems(sz::IInArchive* archive, std::int32_t index, const ArchiveProgress& progress,
+bool SevenZipArchiver::ExtractItems(sz::IInArchive* archive, std::int32_t index, const ArchiveProgress& progress,
                                     const std::string& output_folder, const std::string& password) {
   refused_items_.clear();
   mkdir(output_folder.c_str(), 0777);  // only the last level; an existing folder is fine
@@ -166,7 +166,12 @@ void SevenZipArchiver::ExtractItems(sz::IInArchive* archive, std::int32_t index,
       relay.Run([&] { result = archive->Extract(&one, 1, 0, callback.get()); });
     }
     refused_items_ = callback->refused_items();
+    if (callback->wrong_password()) {
+      callback->RemoveWritten();
+      return false;
+    }
     if (result != sz::kOk) Fail(kArchiveExtractError);
+    return true;
   } catch (const std::string&) {
     throw;
   } catch (const char*) {
@@ -216,8 +221,7 @@ bool SevenZipArchiver::Extract(const std::string& archive_path, const std::strin
                                const std::string& output_folder, std::int32_t index, const std::string& password,
                                const ArchiveProgress& progress) {
   sz::ComPtr<sz::IInArchive> archive = OpenArchive(archive_path, password, format);
-  ExtractItems(archive.get(), index, progress, output_folder, password);
-  return true;
+  return ExtractItems(archive.get(), index, progress, output_folder, password);
 }
 
 // ---- List and detect ----

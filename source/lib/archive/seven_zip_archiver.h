@@ -40,7 +40,8 @@ class SevenZipArchiver {
   bool Compress(const std::string& archive_path, const std::string& format, const std::string& source_path,
                 const std::string& password, const ArchiveProgress& progress);
 
-  // Without an index every item is extracted; -1 also means every item.
+  // Without an index every item is extracted; -1 also means every item. False when the password
+  // does not fit the encrypted items: the files and folders the extraction wrote are removed.
   bool Extract(const std::string& archive_path, const std::string& format, const std::string& output_folder);
   bool Extract(const std::string& archive_path, const std::string& format, const std::string& output_folder,
                const ArchiveProgress& progress);
@@ -82,7 +83,8 @@ class SevenZipArchiver {
                     const std::string& password, const ArchiveProgress& progress);
   sz::ComPtr<sz::IInArchive> OpenArchive(const std::string& archive_path, const std::string& password,
                                          const std::string& format);
-  void ExtractItems(sz::IInArchive* archive, std::int32_t index, const ArchiveProgress& progress,
+  // False when the password does not fit the encrypted items; nothing written then stays.
+  bool ExtractItems(sz::IInArchive* archive, std::int32_t index, const ArchiveProgress& progress,
                     const std::string& output_folder, const std::string& password);
   std::vector<std::string> ReadItemPaths(const std::string& archive_path, const std::string& password,
                                          const std::string& format);

@@ -89,6 +89,7 @@ inline constexpr PropId kpidAttrib = 9;
 inline constexpr PropId kpidCTime = 10;
 inline constexpr PropId kpidATime = 11;
 inline constexpr PropId kpidMTime = 12;
+inline constexpr PropId kpidEncrypted = 15;
 inline constexpr PropId kpidIsAnti = 21;
 
 // Extraction ask modes and operation results.

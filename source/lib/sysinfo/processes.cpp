@@ -3,6 +3,9 @@
 #include <dirent.h>
 #include <malloc.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -97,8 +100,56 @@ std::vector<ProcessIds> FindProcessesByName(const std::string& name, const std::
 
 void TrimThisProcess() { malloc_trim(0); }
 
+std::vector<std::pair<std::uintptr_t, std::uintptr_t>> WritablePrivateRanges(const std::string& mapsPath) {
+  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> ranges;
+  std::ifstream maps(mapsPath);
+  std::string line;
+  while (std::getline(maps, line)) {
+    std::istringstream fields(line);
+    std::string span, perms;
+    if (!(fields >> span >> perms) || perms.size() < 4 || perms[1] != 'w' || perms[3] != 'p') continue;
+    const std::size_t dash = span.find('-');
+    if (dash == std::string::npos) continue;
+    char* end = nullptr;
+    const unsigned long long start = std::strtoull(span.c_str(), &end, 16);
+    if (end != span.c_str() + dash) continue;
+    const unsigned long long stop = std::strtoull(span.c_str() + dash + 1, &end, 16);
+    if (*end != '\0' || stop <= start) continue;
+    ranges.emplace_back(static_cast<std::uintptr_t>(start), static_cast<std::uintptr_t>(stop));
+  }
+  return ranges;
+}
+
+bool PageOutProcess(std::uint32_t processId, const std::string& procRoot) {
+  if (processId == 0 || processId > static_cast<std::uint32_t>(INT_MAX)) return false;
+  // Through a pidfd the advice reaches the process that was read, even if the id is reused.
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(processId), 0));
+  if (pidfd < 0) return false;
+  bool advised = false;
+  // One range per call: a range the kernel refuses (locked, or gone meanwhile) does not cost
+  // the others.
+  for (const auto& [start, stop] : WritablePrivateRanges(procRoot + "/" + std::to_string(processId) + "/maps")) {
+    iovec range{reinterpret_cast<void*>(start), stop - start};
+    if (syscall(SYS_process_madvise, pidfd, &range, 1, MADV_PAGEOUT, 0) >= 0) advised = true;
+  }
+  close(pidfd);
+  return advised;
+}
+
 void TrimWorkingSets(std::uint32_t processId) {
-  if (processId == 0xFFFFFFFFu || processId == static_cast<std::uint32_t>(getpid())) TrimThisProcess();
+  const std::uint32_t self = static_cast<std::uint32_t>(getpid());
+  if (processId != 0xFFFFFFFFu) {
+    if (processId == self) {
+      TrimThisProcess();
+    } else {
+      PageOutProcess(processId);
+    }
+    return;
+  }
+  TrimThisProcess();
+  for (const ProcessIds& instance : FindProcessesByName(std::string())) {
+    if (instance.pid != self) PageOutProcess(instance.pid);
+  }
 }
 
 bool ProcessHasEnded(const std::string& statPath) {

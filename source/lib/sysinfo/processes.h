@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace duvo3 {
@@ -47,9 +48,19 @@ std::vector<ProcessIds> FindProcessesByName(const std::string& name, const std::
 // Gives the free heap of this process back to the system.
 void TrimThisProcess();
 
-// Gives the free heap of this process back to the system. Another process cannot be made to
-// give its memory back, so only this process's id, or 4294967295 (every instance of this
-// program, this one among them), has an effect.
+// The [start, end) address ranges of the writable private mappings in a /proc/<pid>/maps file.
+std::vector<std::pair<std::uintptr_t, std::uintptr_t>> WritablePrivateRanges(const std::string& mapsPath);
+
+// Asks the kernel to reclaim the pages of another process's writable private mappings
+// (MADV_PAGEOUT through a pidfd). True when it took the advice for at least one mapping; false
+// when the process cannot be reached: no such process, ids 0 and above 2147483647, a kernel
+// without the calls, or no right to advise it (it takes CAP_SYS_NICE and the right to read
+// the process). Anonymous pages leave memory only where there is swap.
+bool PageOutProcess(std::uint32_t processId, const std::string& procRoot = "/proc");
+
+// This process gives its free heap back to the system; another process has its pages
+// reclaimed (PageOutProcess) where the kernel allows it. 4294967295 means every instance of
+// this program, this one among them.
 void TrimWorkingSets(std::uint32_t processId);
 
 // Whether the process of a /proc/<pid>/stat file has ended: gone, or a zombie.

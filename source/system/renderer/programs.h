@@ -22,13 +22,15 @@ inline constexpr int kShellStarted = 42;        // any value above 32 means succ
 // file text holds a '/' after its first character; otherwise this process's folder). An
 // executable file, or a program found on PATH, is started detached; a document, folder or URL
 // opens with the desktop's default handler. Verb and file are trimmed of blanks; either empty
-// gives -1. `show` has no effect here: a new X11 program places and shows its own windows.
-// Sleeps `waitMs` afterwards when positive.
+// gives -1. `show` (a Windows show command) matters for a started program only: hide (0),
+// minimise (2, 6, 7, 11) and maximise (3) are given to the first top-level window it maps
+// within a few seconds, watched for on the main loop. Sleeps `waitMs` afterwards when positive.
 int ShellExecuteFile(std::string verb, std::string file, const std::string& parameters, std::string folder,
                      int show, int waitMs);
 
 // Starts a whole command line: its first word is the program (or document), run in the
-// program's folder; the other words are its arguments. Sleeps 100 ms afterwards when `pause`.
+// program's folder; the other words are its arguments; `show` as for ShellExecuteFile. Sleeps
+// 100 ms afterwards when `pause`.
 int RunProgram(std::string command, int show, bool pause);
 
 }  // namespace duvo3

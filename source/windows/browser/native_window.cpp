@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "host/browser/main_window.h"
 #include "host/startup/copy_data.h"
 #include "lib/base/callback_guard.h"
 #include "lib/script/gobject_ref.h"
@@ -177,6 +178,7 @@ GtkWidget* MakeNativeWindow(const WindowOptions& options, const std::string& tit
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* gtkWindow = GTK_WINDOW(window);
   SetWindowClassName(gtkWindow, kHostWindowClass);
+  ReceiveCopyDataLikeMainWindow(window);
   gtk_window_set_title(gtkWindow, title.c_str());
   gtk_window_set_decorated(gtkWindow, DrawsOwnBorder(options) ? FALSE : TRUE);
   gtk_window_set_keep_above(gtkWindow, options.stayOnTop);

@@ -167,15 +167,21 @@ TEST_F(SevenZipArchiverTest, ASourceFileThatCannotBeOpenedIsLeftOutAndReported) 
 
 TEST_F(SevenZipArchiverTest, PasswordsForPlainContentAndHeaderEncryptedArchives) {
   WriteFile(dir / "note.txt", "hello");
-  const std::string plain = Make("plain.7z", {"note.txt"});
-  const std::string content = Make("content.7z", {"note.txt", "-psecret"});
-  const std::string header = Make("header.7z", {"note.txt", "-psecret", "-mhe=on"});
-  constexpr const char* kGarbled = "garbled";  // extraction succeeds but the data is not the original
+  WriteFile(dir / "deep/er/more.txt", std::string(3000, 'm'));
+  const std::string plain = Make("plain.7z", {"note.txt", "deep"});
+  const std::string content = Make("content.7z", {"note.txt", "deep", "-psecret"});
+  // Each item on its own, so an item after the first one's failure still gets its turn.
+  const std::string loose = Make("loose.7z", {"note.txt", "deep", "-psecret", "-ms=off"});
+  const std::string header = Make("header.7z", {"note.txt", "deep", "-psecret", "-mhe=on"});
+  // A plain note.txt that is written before the encrypted item comes.
+  Make("mixed.7z", {"note.txt"});
+  const std::string mixed = Make("mixed.7z", {"deep", "-psecret"});
+  constexpr const char* kRefused = "false";  // the call answers false and nothing it wrote stays
 
   struct Case {
     std::string archive;
     std::string password;
-    std::string extract;  // "hello", kGarbled or the thrown text
+    std::string extract;  // "hello", kRefused or the thrown text
     bool lists;
   };
   const Case cases[] = {
@@ -183,26 +189,45 @@ TEST_F(SevenZipArchiverTest, PasswordsForPlainContentAndHeaderEncryptedArchives)
       {plain, "wrong", "hello", true},
       {plain, "", "hello", true},
       {content, "secret", "hello", true},
-      {content, "wrong", kGarbled, true},
+      {content, "wrong", kRefused, true},
+      {loose, "wrong", kRefused, true},
+      {loose, "secret", "hello", true},
+      {mixed, "wrong", kRefused, true},
+      {mixed, "secret", "hello", true},
       {content, "", kArchiveExtractError, true},  // no password: the library is told to abort
       {header, "secret", "hello", true},
       {header, "wrong", kArchiveNotAnArchive, false},
       {header, "", kArchiveNotAnArchive, false},
   };
+  const std::vector<std::string> items = {"deep", "deep/er", "deep/er/more.txt", "note.txt"};
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.archive + " with password '" + c.password + "'");
     SevenZipArchiver archiver;
     const std::string out = dir / ("out" + std::to_string(n++));
-    std::string thrown = ThrownText([&] { archiver.Extract(c.archive, "CLSID_CFormat7z", out, c.password); });
-    if (thrown.empty()) {
-      const std::string text = ReadFile(out + "/note.txt");
-      EXPECT_EQ(text == "hello" ? std::string("hello") : std::string(kGarbled), c.extract);
-    } else {
+    // What stood in the output folder before is not the extraction's to remove.
+    WriteFile(out + "/before.txt", "mine");
+    bool answer = false;
+    std::string thrown = ThrownText([&] { answer = archiver.Extract(c.archive, "CLSID_CFormat7z", out, c.password); });
+    if (!thrown.empty()) {
       EXPECT_EQ(thrown, c.extract);
+    } else if (c.extract == kRefused) {
+      EXPECT_FALSE(answer);
+      std::vector<std::string> left;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(out)) {
+        left.push_back(std::filesystem::relative(entry.path(), out).string());
+      }
+      EXPECT_EQ(left, std::vector<std::string>{"before.txt"});
+    } else {
+      EXPECT_TRUE(answer);
+      EXPECT_EQ(ReadFile(out + "/note.txt"), c.extract);
+      EXPECT_EQ(ReadFile(out + "/deep/er/more.txt"), std::string(3000, 'm'));
     }
+    EXPECT_EQ(ReadFile(out + "/before.txt"), "mine");
     std::string list_error = ThrownText([&] {
-      EXPECT_EQ(archiver.ListItems(c.archive, "CLSID_CFormat7z", c.password), std::vector<std::string>{"note.txt"});
+      std::vector<std::string> listed = archiver.ListItems(c.archive, "CLSID_CFormat7z", c.password);
+      std::sort(listed.begin(), listed.end());
+      EXPECT_EQ(listed, items);
     });
     EXPECT_EQ(list_error, c.lists ? "" : kArchiveNotAnArchive);
   }

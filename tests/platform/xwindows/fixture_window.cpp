@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 void SetTitle(Display* display, Window window, const char* title) {
@@ -57,6 +59,10 @@ int main(int argc, char** argv) {
                                       background, background);
   SetClass(display, window, argv[1]);
   SetTitle(display, window, argv[2]);
+  // As toolkits do, so that whoever started this program can tell its window.
+  long pid = static_cast<long>(getpid());
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&pid), 1);
   XSizeHints size{};
   size.flags = USPosition | USSize;
   size.x = x;

@@ -68,9 +68,10 @@ TEST_F(ArchiveFunctionsTest, SevenZipRoundTripWithPasswordAndProgress) {
       {"duvo.deCompress(fx + '/plain.7z', 'CLSID_CFormat7z', fx + '/x3', 0)", "true"},
       {"duvo.readFile(fx + '/x3/a.txt')", "alpha"},
   });
-  // A wrong password does not give the packed bytes.
-  Text("duvo.deCompress(fx + '/out/a.7z', 'CLSID_CFormat7z', fx + '/x4', null, 'wrong')");
-  EXPECT_NE(ReadFile(dir_ / "x4/src/sub/b.txt"), "beta");
+  // A wrong password answers false and leaves the target as it was: made, and empty.
+  EXPECT_EQ(Text("duvo.deCompress(fx + '/out/a.7z', 'CLSID_CFormat7z', fx + '/x4', null, 'wrong')"), "false");
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "x4"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "x4"));
   // A password function's own exception ends the call before the archive is touched.
   EXPECT_EQ(Thrown("duvo.deCompress(fx + '/out/a.7z', 'CLSID_CFormat7z', fx + '/x5', null,"
                    " function () { throw new Error('no password'); })"),

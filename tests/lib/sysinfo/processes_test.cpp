@@ -1,0 +1,169 @@
+#include "lib/sysinfo/processes.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace duvo3 {
+namespace {
+
+constexpr std::size_t kMapped = 16u << 20;
+
+// A field of /proc/<pid>/status in kB; -1 when missing.
+long StatusKb(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  }
+  return -1;
+}
+
+// What the kernel allows this process to do to another one: the calls exist and the
+// capability they need is in effect.
+bool KernelAllowsPageOut() {
+  const int self = static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0));
+  if (self < 0) return false;
+  close(self);
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("CapEff:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> 23) & 1;  // CAP_SYS_NICE
+  }
+  return false;
+}
+
+// A child that maps a file privately and writable, reads every page of it, says so and waits
+// until its pipe closes.
+class MappingChild {
+ public:
+  MappingChild() {
+    char path[] = "/tmp/duvo3-pageout-XXXXXX";
+    const int fd = mkstemp(path);
+    unlink(path);
+    std::string page(4096, 'x');
+    for (std::size_t done = 0; done < kMapped; done += page.size()) {
+      if (write(fd, page.data(), page.size()) != static_cast<ssize_t>(page.size())) std::abort();
+    }
+    int ready[2], hold[2];
+    if (pipe(ready) != 0 || pipe(hold) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(hold[1]);
+      auto* bytes = static_cast<volatile char*>(mmap(nullptr, kMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0));
+      long sum = 0;
+      for (std::size_t at = 0; at < kMapped; at += 4096) sum += bytes[at];
+      const char ok = sum > 0 ? '1' : '0';
+      if (write(ready[1], &ok, 1) != 1) _exit(1);
+      char ignored;
+      while (read(hold[0], &ignored, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(fd);
+    close(ready[1]);
+    close(hold[0]);
+    hold_ = hold[1];
+    char ok = 0;
+    ready_ = read(ready[0], &ok, 1) == 1 && ok == '1';
+    close(ready[0]);
+  }
+  ~MappingChild() {
+    close(hold_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  pid_t pid() const { return pid_; }
+  bool ready() const { return ready_; }
+
+ private:
+  pid_t pid_ = -1;
+  int hold_ = -1;
+  bool ready_ = false;
+};
+
+// Both the direct call and the trim that releaseMemory makes reach the other process.
+TEST(PageOutProcess, ReclaimsAnotherProcesssPagesWhereTheKernelAllows) {
+  const bool allowed = KernelAllowsPageOut();
+  struct Way {
+    const char* name;
+    bool (*page_out)(std::uint32_t pid);  // its answer, or the kernel's permission when it gives none
+  };
+  const Way ways[] = {
+      {"PageOutProcess", [](std::uint32_t pid) { return PageOutProcess(pid); }},
+      {"TrimWorkingSets", [](std::uint32_t pid) {
+         TrimWorkingSets(pid);
+         return KernelAllowsPageOut();
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    MappingChild child;
+    ASSERT_TRUE(child.ready());
+    const long before = StatusKb(child.pid(), "RssFile");
+    ASSERT_GE(before, static_cast<long>(kMapped / 1024));
+
+    EXPECT_EQ(way.page_out(static_cast<std::uint32_t>(child.pid())), allowed);
+    const long fallen = before - static_cast<long>(kMapped / 2048);
+    // The counters the status file shows are summed lazily; the pages left with the call.
+    long after = StatusKb(child.pid(), "RssFile");
+    for (int i = 0; i < 100 && allowed && after > fallen; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      after = StatusKb(child.pid(), "RssFile");
+    }
+    if (allowed) {
+      EXPECT_LE(after, fallen) << "RssFile " << before << " kB before";
+    } else {
+      EXPECT_GT(after, fallen) << "RssFile " << before << " kB before";
+    }
+  }
+}
+
+TEST(PageOutProcess, ProcessesThatCannotBeReachedAreRefused) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  int status = 0;
+  waitpid(gone, &status, 0);
+  const std::uint32_t ids[] = {0u, static_cast<std::uint32_t>(INT_MAX) + 1u, 0xFFFFFFFFu,
+                               static_cast<std::uint32_t>(gone)};
+  for (std::uint32_t id : ids) EXPECT_FALSE(PageOutProcess(id)) << id;
+}
+
+TEST(WritablePrivateRanges, TakesOnlyWritablePrivateMappings) {
+  char path[] = "/tmp/duvo3-maps-XXXXXX";
+  const int fd = mkstemp(path);
+  close(fd);
+  {
+    std::ofstream maps(path);
+    maps << "55d0a000-55d0b000 r--p 00000000 08:01 131 /usr/bin/prog\n"
+            "55d0b000-55d0c000 rw-p 00001000 08:01 131 /usr/bin/prog\n"
+            "7f0000000000-7f0000021000 rw-p 00000000 00:00 0 \n"
+            "7f1000000000-7f1000001000 rw-s 00000000 00:05 9 /dev/shm/x\n"
+            "7f2000000000-7f2000001000 r-xp 00000000 08:01 7 /usr/lib/libc.so.6\n"
+            "7ffd00000000-7ffd00021000 rw-p 00000000 00:00 0 [stack]\n"
+            "garbage rw-p\n"
+            "7ffe00001000-7ffe00000000 rw-p 00000000 00:00 0\n";
+  }
+  using Ranges = std::vector<std::pair<std::uintptr_t, std::uintptr_t>>;
+  EXPECT_EQ(WritablePrivateRanges(path), (Ranges{{0x55d0b000, 0x55d0c000},
+                                                 {0x7f0000000000, 0x7f0000021000},
+                                                 {0x7ffd00000000, 0x7ffd00021000}}));
+  unlink(path);
+  EXPECT_TRUE(WritablePrivateRanges(path).empty());
+}
+
+}  // namespace
+}  // namespace duvo3
