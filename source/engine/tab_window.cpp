@@ -97,6 +97,9 @@ class TabWindow : public std::enable_shared_from_this<TabWindow> {
     TabWindow* owner;
     std::weak_ptr<Browser> browser;
     WebKitWebView* view;
+    // The notebook's page: an overlay with the view, over which the pages of the tab's window
+    // are placed.
+    GtkWidget* content;
     GtkWidget* title;
     GtkWidget* close;
     bool pinned = false;
@@ -192,7 +195,7 @@ void TabWindow::Open(const std::shared_ptr<Browser>& first, const std::string& t
 
 void TabWindow::Adopt(const std::shared_ptr<Browser>& browser, int position) {
   browser->tabWindow_ = weak_from_this();
-  auto owned = std::make_unique<Tab>(Tab{this, browser, browser->view(), nullptr, nullptr});
+  auto owned = std::make_unique<Tab>(Tab{this, browser, browser->view(), nullptr, nullptr, nullptr});
   Tab* tab = owned.get();
   tabs_.push_back(std::move(owned));
 
@@ -214,9 +217,12 @@ void TabWindow::Adopt(const std::shared_ptr<Browser>& browser, int position) {
                    G_CALLBACK(OnHistoryChanged), tab);
   g_signal_connect(tab->view, "destroy", G_CALLBACK(OnViewDestroy), tab);
 
+  tab->content = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(tab->content), browser->widget());
   gtk_widget_show(browser->widget());
-  gtk_notebook_insert_page(notebook_, browser->widget(), label, position);
-  gtk_notebook_set_current_page(notebook_, gtk_notebook_page_num(notebook_, browser->widget()));
+  gtk_widget_show(tab->content);
+  gtk_notebook_insert_page(notebook_, tab->content, label, position);
+  gtk_notebook_set_current_page(notebook_, gtk_notebook_page_num(notebook_, tab->content));
 }
 
 TabWindow::Tab* TabWindow::Find(const WebKitWebView* view) const {
@@ -228,7 +234,10 @@ TabWindow::Tab* TabWindow::Find(const WebKitWebView* view) const {
 
 TabWindow::Tab* TabWindow::Selected() const {
   GtkWidget* page = gtk_notebook_get_nth_page(notebook_, gtk_notebook_get_current_page(notebook_));
-  return WEBKIT_IS_WEB_VIEW(page) ? Find(WEBKIT_WEB_VIEW(page)) : nullptr;
+  for (const std::unique_ptr<Tab>& tab : tabs_) {
+    if (tab->content == page) return tab.get();
+  }
+  return nullptr;
 }
 
 int TabWindow::PinnedCount() const {
@@ -274,6 +283,9 @@ void TabWindow::Disconnect(Tab& tab) {
 
 void TabWindow::Remove(Tab* tab) {
   Disconnect(*tab);
+  // The view has left its overlay already; the tab's page goes with it (and the pages of its
+  // window placed there).
+  GtkWidget* content = tab->content;
   tabs_.erase(std::find_if(tabs_.begin(), tabs_.end(),
                            [&](const std::unique_ptr<Tab>& held) { return held.get() == tab; }));
   if (window_ == nullptr) return;
@@ -282,6 +294,7 @@ void TabWindow::Remove(Tab* tab) {
     gtk_widget_destroy(GTK_WIDGET(window_));
     return;
   }
+  gtk_widget_destroy(content);
   ShowSelected();
 }
 
@@ -301,7 +314,7 @@ bool TabWindow::NewTab(const std::shared_ptr<Browser>& source) {
   // The host may have let the tab go already, or closed the window.
   if (tab->closed() || window_ == nullptr) return true;
   // A new tab of a pinned tab goes after the pinned tabs, which stay first.
-  const int after = gtk_notebook_page_num(notebook_, source->widget()) + 1;
+  const int after = gtk_notebook_page_num(notebook_, Find(source->view())->content) + 1;
   Adopt(tab, std::max(after, PinnedCount()));
   return true;
 }
@@ -310,7 +323,7 @@ bool TabWindow::Pin(const Browser& browser) {
   Tab* tab = Find(browser.view());
   if (tab == nullptr || window_ == nullptr) return false;
   if (tab->pinned) return true;
-  gtk_notebook_reorder_child(notebook_, GTK_WIDGET(tab->view), PinnedCount());
+  gtk_notebook_reorder_child(notebook_, tab->content, PinnedCount());
   tab->pinned = true;
   gtk_widget_hide(tab->close);
   ShowLabel(*tab);

@@ -118,29 +118,37 @@ std::shared_ptr<Browser> OpenTestWindow(const std::shared_ptr<TabHandler>& handl
   return first;
 }
 
+// The notebook's page of a tab, which holds the tab's view.
+GtkWidget* PageOf(const std::shared_ptr<Browser>& tab) { return gtk_widget_get_parent(tab->widget()); }
+
 GtkNotebook* NotebookOf(const std::shared_ptr<Browser>& tab) {
-  return GTK_NOTEBOOK(gtk_widget_get_parent(tab->widget()));
+  return GTK_NOTEBOOK(gtk_widget_get_parent(PageOf(tab)));
+}
+
+std::shared_ptr<Browser> TabOfPage(GtkWidget* page) {
+  GtkWidget* view = GTK_IS_BIN(page) ? gtk_bin_get_child(GTK_BIN(page)) : nullptr;
+  return view != nullptr && WEBKIT_IS_WEB_VIEW(view) ? Browser::FromView(WEBKIT_WEB_VIEW(view))
+                                                     : nullptr;
 }
 
 // The tabs' names in the notebook's order, e.g. "a c b".
 std::string Order(TabHandler& handler, GtkNotebook* notebook) {
   std::string order;
   for (int i = 0; i < gtk_notebook_get_n_pages(notebook); ++i) {
-    std::shared_ptr<Browser> tab =
-        Browser::FromView(WEBKIT_WEB_VIEW(gtk_notebook_get_nth_page(notebook, i)));
+    std::shared_ptr<Browser> tab = TabOfPage(gtk_notebook_get_nth_page(notebook, i));
     order += (order.empty() ? "" : " ") + (tab ? handler.Name(tab) : std::string("?"));
   }
   return order;
 }
 
 std::string Selected(TabHandler& handler, GtkNotebook* notebook) {
-  std::shared_ptr<Browser> tab = Browser::FromView(WEBKIT_WEB_VIEW(
-      gtk_notebook_get_nth_page(notebook, gtk_notebook_get_current_page(notebook))));
+  std::shared_ptr<Browser> tab =
+      TabOfPage(gtk_notebook_get_nth_page(notebook, gtk_notebook_get_current_page(notebook)));
   return tab ? handler.Name(tab) : std::string("?");
 }
 
 void Select(GtkNotebook* notebook, const std::shared_ptr<Browser>& tab) {
-  gtk_notebook_set_current_page(notebook, gtk_notebook_page_num(notebook, tab->widget()));
+  gtk_notebook_set_current_page(notebook, gtk_notebook_page_num(notebook, PageOf(tab)));
 }
 
 GtkWidget* FindNamed(GtkWidget* root, const char* name) {
@@ -162,7 +170,7 @@ GtkWidget* FindNamed(GtkWidget* root, const char* name) {
 
 // A widget of the tab's label.
 GtkWidget* InLabel(const std::shared_ptr<Browser>& tab, const char* name) {
-  return FindNamed(gtk_notebook_get_tab_label(NotebookOf(tab), tab->widget()), name);
+  return FindNamed(gtk_notebook_get_tab_label(NotebookOf(tab), PageOf(tab)), name);
 }
 
 GtkWidget* InWindow(const std::shared_ptr<Browser>& tab, const char* name) {
@@ -356,8 +364,8 @@ TEST_F(TabWindowTest, PinnedTabsGoFirstInTheOrderTheyWerePinned) {
   // Showing the whole window again (as a host showing its window does) keeps it so.
   gtk_widget_show_all(GTK_WIDGET(c->tabWindow()));
   EXPECT_FALSE(gtk_widget_get_visible(InLabel(c, kTabWindowCloseTabName)));
-  EXPECT_LT(gtk_widget_get_allocated_width(gtk_notebook_get_tab_label(notebook_, c->widget())),
-            gtk_widget_get_allocated_width(gtk_notebook_get_tab_label(notebook_, b->widget())));
+  EXPECT_LT(gtk_widget_get_allocated_width(gtk_notebook_get_tab_label(notebook_, PageOf(c))),
+            gtk_widget_get_allocated_width(gtk_notebook_get_tab_label(notebook_, PageOf(b))));
 }
 
 TEST_F(TabWindowTest, TabsGoWithTheirViewsAndTheWindowWithTheLastTab) {

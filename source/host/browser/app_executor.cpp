@@ -256,7 +256,7 @@ void SendAppMessage(Context& context, const MessageSource&, const ObjectMessage&
 }
 
 void ExecuteJavaScript(Context& context, const MessageSource&, const ObjectMessage& message) {
-  context.effects.RunScriptInAppBrowser(FrameChoiceOf(message), ArgumentText(message, 0));
+  context.effects.RunScriptInAppBrowser(message);
 }
 
 void SetHeaderMap(Context& context, const MessageSource&, const ObjectMessage& message) {

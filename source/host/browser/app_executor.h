@@ -40,7 +40,8 @@ class AppEffects {
   virtual void DeleteCookies(const std::string& url, const std::string& name) = 0;
   virtual void SendCopyData(const std::string& className, const std::string& title,
                             const std::string& text) = 0;
-  virtual void RunScriptInAppBrowser(const ScriptFrameChoice& frame, const std::string& script) = 0;
+  // An "ExecuteJavaScript" message, for the application browser (RunScriptMessage).
+  virtual void RunScriptInAppBrowser(const ObjectMessage& message) = 0;
   // The application browser's requests carry these headers from now on (null: none).
   virtual void PublishExtraHeaders(const Json::Value& headers) = 0;
 };

@@ -76,9 +76,8 @@ void EngineAppEffects::SendCopyData(const std::string& className, const std::str
   SendCopyDataToWindow(className, title, text);
 }
 
-void EngineAppEffects::RunScriptInAppBrowser(const ScriptFrameChoice& frame,
-                                             const std::string& script) {
-  RunScriptInFrame(AppBrowser(), frame, script);
+void EngineAppEffects::RunScriptInAppBrowser(const ObjectMessage& message) {
+  RunScriptMessage(AppBrowser(), message);
 }
 
 void EngineAppEffects::PublishExtraHeaders(const Json::Value& headers) {

@@ -20,7 +20,7 @@ class EngineAppEffects : public AppEffects {
   void DeleteCookies(const std::string& url, const std::string& name) override;
   void SendCopyData(const std::string& className, const std::string& title,
                     const std::string& text) override;
-  void RunScriptInAppBrowser(const ScriptFrameChoice& frame, const std::string& script) override;
+  void RunScriptInAppBrowser(const ObjectMessage& message) override;
   void PublishExtraHeaders(const Json::Value& headers) override;
 };
 

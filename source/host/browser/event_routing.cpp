@@ -183,6 +183,9 @@ bool RouteOpenUrlFromTab(int browserId, const std::shared_ptr<Browser>& browser,
 
 bool RouteBeforePopup(int browserId, const std::shared_ptr<Browser>& browser,
                       const PopupRequest& request) {
+  // The developer tools' front end opening itself as a popup is cancelled in developer mode,
+  // whoever asks: the tools have their own window and no owner decides for them.
+  if (request.url == kDevToolsFrontEndUrl && DevMode()) return true;
   Routed routed = Route(browserId);
   return routed && routed.target->OnBeforePopup(routed.entry, browser, request);
 }

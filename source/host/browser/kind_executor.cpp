@@ -58,4 +58,14 @@ void RunScriptInFrame(const std::shared_ptr<Browser>& browser, const ScriptFrame
   if (browser) browser->EvaluateScript(text);
 }
 
+void RunScriptMessage(const std::shared_ptr<Browser>& browser, const ObjectMessage& message) {
+  const ScriptFrameChoice frame = FrameChoiceOf(message);
+  if (frame.kind == ScriptFrameChoice::Kind::kNamed ||
+      frame.kind == ScriptFrameChoice::Kind::kIdentified) {
+    if (browser && !browser->closed()) browser->SendProcessMessage(message);
+    return;
+  }
+  RunScriptInFrame(browser, frame, ArgumentText(message, 0));
+}
+
 }  // namespace duvo3

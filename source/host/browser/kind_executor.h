@@ -88,5 +88,9 @@ ScriptFrameChoice FrameChoiceOf(const ObjectMessage& message);
 // Runs the script in the chosen frame of the browser (nothing without one).
 void RunScriptInFrame(const std::shared_ptr<Browser>& browser, const ScriptFrameChoice& frame,
                       const std::string& script);
+// Carries out an "ExecuteJavaScript" message on the browser: the main or focused frame from
+// here; a frame by name or identifier is found by the browser's web process, which sees every
+// frame of the page whatever its origin, so the message goes there unchanged.
+void RunScriptMessage(const std::shared_ptr<Browser>& browser, const ObjectMessage& message);
 
 }  // namespace duvo3

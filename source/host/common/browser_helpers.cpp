@@ -28,10 +28,6 @@ std::string ScriptLiteral(const std::string& text) {
 }
 
 // Runs `s` as a classic script of window `w`: an indirect eval in that window's global scope.
-constexpr const char* kNamedFrameRunner =
-    "(function(n,s){function find(w){for(var i=0;i<w.frames.length;i++){var c=w.frames[i];"
-    "try{if(c.name===n)return c;var r=find(c);if(r)return r;}catch(e){}}return null;}"
-    "var t=find(window);if(t)t.eval(s);})";
 constexpr const char* kFocusedFrameRunner =
     "(function(s){var w=window;for(;;){var e=w.document.activeElement;"
     "if(!e||!e.contentWindow)break;try{e.contentWindow.document;w=e.contentWindow;}"
@@ -117,11 +113,9 @@ std::string FrameScript(const ScriptFrameChoice& frame, const std::string& scrip
   switch (frame.kind) {
     case ScriptFrameChoice::Kind::kMain:
       return script;
-    case ScriptFrameChoice::Kind::kNamed:
-      return std::string(kNamedFrameRunner) + "(" + ScriptLiteral(frame.name) + "," +
-             ScriptLiteral(script) + ");";
     case ScriptFrameChoice::Kind::kFocused:
       return std::string(kFocusedFrameRunner) + "(" + ScriptLiteral(script) + ");";
+    case ScriptFrameChoice::Kind::kNamed:
     case ScriptFrameChoice::Kind::kIdentified:
       return {};
   }

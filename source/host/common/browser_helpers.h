@@ -67,9 +67,9 @@ struct ScriptFrameChoice {
 };
 
 // The script that, evaluated in the main frame, runs `script` in the chosen frame: the
-// script itself for the main frame; for a named or the focused frame a runner that finds the
-// frame among those of the main frame's origin (another origin's frames are out of reach and
-// nothing runs). Empty for a frame by identifier, which only the web process can find.
+// script itself for the main frame; for the focused frame a runner that follows the focus
+// down through the frames of the main frame's origin. Empty for a frame by name or
+// identifier, which only the web process, which has every frame's own context, can find.
 std::string FrameScript(const ScriptFrameChoice& frame, const std::string& script);
 
 }  // namespace duvo3

@@ -26,7 +26,7 @@ Json::Value ToRecord(const BrowserIdentity& identity) {
 }  // namespace
 
 std::string BrowserIdentityKey(int browserId) {
-  return Md5Hex(std::to_string(browserId), false);
+  return Md5Hex(HostInstanceId() + "." + std::to_string(browserId), false);
 }
 
 bool RecordBrowserIdentity(const BrowserIdentity& identity) {

@@ -17,6 +17,8 @@ struct BrowserIdentity {
   std::string pname;  // for a page: its window
 };
 
+// The store key of a browser's identity: browser ids repeat across the running instances of
+// an application, which share the store, so the key holds the host instance too.
 std::string BrowserIdentityKey(int browserId);
 
 // Needs the shared state to be open (OpenSharedState).

@@ -10,7 +10,7 @@
 #include "host/common/peer_messaging.h"
 #include "host/common/shared_state.h"
 #include "host/renderer/document_origin.h"
-#include "host/renderer/frame_contexts.h"
+#include "host/renderer/api/frame_contexts.h"
 #include "host/renderer/page_transport.h"
 #include "host/renderer/process_app.h"
 #include "host/renderer/renderer_router.h"

@@ -43,7 +43,7 @@ struct BrowserRows {
   using Row = ExecutorRow<Host>;
 
   static void ExecuteJavaScript(Host& host, const MessageSource&, const ObjectMessage& message) {
-    RunScriptInFrame(host.browser(), FrameChoiceOf(message), ArgumentText(message, 0));
+    RunScriptMessage(host.browser(), message);
   }
   static void ShowDevTools(Host& host, const MessageSource&, const ObjectMessage&) {
     if (DevMode()) WithBrowser(host, [](Browser& browser) { browser.ShowInspector(); });

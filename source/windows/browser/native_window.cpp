@@ -237,7 +237,7 @@ gboolean OnChildPosition(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation
 }  // namespace
 
 void PlaceOverlayChild(GtkWidget* window, GtkWidget* child, const Band& band) {
-  GtkWidget* overlay = gtk_bin_get_child(GTK_BIN(window));
+  GtkWidget* overlay = GTK_IS_OVERLAY(window) ? window : gtk_bin_get_child(GTK_BIN(window));
   if (overlay == nullptr || !GTK_IS_OVERLAY(overlay)) return;
   if (g_object_get_data(G_OBJECT(overlay), kOverlayPositionedKey) == nullptr) {
     g_signal_connect(overlay, "get-child-position", G_CALLBACK(OnChildPosition), nullptr);

@@ -36,7 +36,8 @@ void ResizeNativeWindow(GtkWidget* window, const Size& size);
 void ShapeNativeWindow(GtkWidget* window, const WindowOptions& options, const Size& size);
 void RaiseNativeWindow(GtkWidget* window);
 // Places `child` over the window's own view at `band` (coordinates of the window's overlay,
-// 0 pixels becoming 1), adding it above the others when it is not there yet.
+// 0 pixels becoming 1), adding it above the others when it is not there yet. `window` is the
+// native window or the overlay itself (a tab's page in a tab window).
 void PlaceOverlayChild(GtkWidget* window, GtkWidget* child, const Band& band);
 // Where the child was placed last; nothing for a widget that was never placed.
 std::optional<Band> OverlayChildBand(GtkWidget* child);

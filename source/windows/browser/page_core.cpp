@@ -33,17 +33,27 @@ namespace duvo3 {
 namespace {
 
 // The page's rectangle in the window's overlay: its options are relative to the window's
-// view, which sits inside the window's own border.
+// view, which sits inside the window's own border (a tab's view has none of its own).
 Band OverlayBand(const WinHost& win, const PageOptions& options) {
-  const int inset = ViewInset(win.options());
+  const int inset = win.isTab() ? 0 : ViewInset(win.options());
   return Band{inset + options.left, inset + options.top, options.width, options.height};
+}
+
+// Where the window's pages are placed: over its native window's view, or, for a tab of a tab
+// window, over the tab's own page, which shows them while the tab is selected.
+GtkWidget* PageContainer(const WinHost& win) {
+  if (win.window() == nullptr) return nullptr;
+  if (!win.isTab()) return win.window();
+  if (!win.browser() || win.browser()->closed()) return nullptr;
+  return gtk_widget_get_parent(win.browser()->widget());
 }
 
 void PlacePageView(const PageHost& page) {
   std::shared_ptr<WinHost> win = FindWin(page.winName());
-  if (!win || win->window() == nullptr || !page.browser()) return;
-  PlaceOverlayChild(win->window(), page.browser()->widget(),
-                    OverlayBand(*win, page.options()));
+  if (!win || !page.browser()) return;
+  if (GtkWidget* container = PageContainer(*win)) {
+    PlaceOverlayChild(container, page.browser()->widget(), OverlayBand(*win, page.options()));
+  }
 }
 
 GtkWidget* ViewOf(const PageHost& page) {
@@ -232,7 +242,9 @@ void MountPageView(WinHost& win, PageHost& page) {
     MakeViewWindow(view);
     return;
   }
-  if (win.window() != nullptr) PlaceOverlayChild(win.window(), view, OverlayBand(win, options));
+  if (GtkWidget* container = PageContainer(win)) {
+    PlaceOverlayChild(container, view, OverlayBand(win, options));
+  }
   RaiseOverlayChild(view);
 }
 

@@ -67,11 +67,13 @@ LoadStarter AdoptStashedPopup(std::string& url) {
   return starter;
 }
 
+std::string PopupPageKey() { return std::string(kPopupPageKey) + "." + HostInstanceId(); }
+
 void RecordPagePopup(const std::string& winName, const std::string& pageName,
                      const std::string& url) {
   Json::Value record(Json::objectValue);
   record["data"] = winName + kPopupPageSeparator + pageName + kPopupPageSeparator + url;
-  ReplyStorePut(kPopupPageKey, record);
+  ReplyStorePut(PopupPageKey(), record);
 }
 
 std::optional<PopupPageRecord> ReadPopupPageRecord(const Json::Value& data) {
@@ -108,7 +110,7 @@ std::string NewPopupPageName(WinHost& win) {
 
 bool AdoptPopupAsPage(const std::shared_ptr<Browser>& browser) {
   // Taken whatever comes of it: a record belongs to the one popup made after it.
-  const Json::Value data = ReplyStoreTake(kPopupPageKey);
+  const Json::Value data = ReplyStoreTake(PopupPageKey());
   if (!browser || browser->closed()) return false;
   const std::optional<PopupPageRecord> found = ReadPopupPageRecord(data);
   if (!found) return false;

@@ -34,8 +34,11 @@ bool CreateStashedPopup();
 LoadStarter AdoptStashedPopup(std::string& url);
 
 // The ReplyStore key of the page popup record and the separator of its pieces:
-// {"data": window name + separator + page name + separator + URL}.
+// {"data": window name + separator + page name + separator + URL}. The key is the name
+// followed by "." and the host instance (PopupPageKey): every running instance of the
+// application keeps its own record in the store they share.
 inline constexpr const char* kPopupPageKey = "popup_page";
+std::string PopupPageKey();
 inline constexpr const char* kPopupPageSeparator = "|~~|";
 // A popup page's name: the prefix and the milliseconds since 1970 in decimal digits.
 inline constexpr const char* kPopupPageNamePrefix = "cef_pw_popup_";

@@ -198,8 +198,7 @@ template <typename Native, int ErrorBound>
 void ExecuteJavaScript(Native& native, CallFrame& frame, const Json::Value& record) {
   const ScriptRunRequest request = ReadScriptRunRequest(frame, ErrorBound);
   if (IsOwnBrowser(record, frame.browserId)) {
-    RunInThisBrowser(frame.browserId, request.Choice(), request.script);
-    frame.ReturnBool(true);
+    frame.ReturnBool(RunInThisBrowser(frame.browserId, request.Choice(), request.script));
     return;
   }
   request.AddItems(frame);

@@ -59,15 +59,9 @@ void KeepHeaders(int, WebKitWebPage*, const ObjectMessage& message) {
   SetExtraHeaders(*address, text.isString() ? ParseJsonText(text.asString()) : Json::Value());
 }
 
-// Script execution by frame reaches the page's own browser, whose frames only this process
-// knows: [0] code, [1] main frame, [2] frame name, [3] frame id.
-void RunPageScript(int browserId, WebKitWebPage*, const ObjectMessage& message) {
-  ScriptRunRequest request;
-  request.script = message.Argument(0).isString() ? message.Argument(0).asString() : std::string();
-  request.main = !message.Argument(1).isBool() || message.Argument(1).asBool();
-  request.frameName = message.Argument(2).isString() ? message.Argument(2).asString() : std::string();
-  request.frameId = message.Argument(3).isString() ? message.Argument(3).asString() : std::string();
-  RunInThisBrowser(browserId, request.Choice(), request.script);
+// A frame chosen by name or identifier is found here, where every frame of the page is known.
+void RunScriptRow(int browserId, WebKitWebPage*, const ObjectMessage& message) {
+  RunScriptMessage(browserId, message);
 }
 
 // The relay rows of a window's or page's table with their answers from the main frame.
@@ -99,7 +93,7 @@ void RegisterPageObjectInstaller() {
 void RegisterPageMessages() {
   RendererMessageTable rows = AnsweredRelayRows();
   rows.push_back({kPageSetHeaderMapMessage, false, ReplyRule::kNoReply, 0, &KeepHeaders});
-  rows.push_back({kPageExecuteJavaScriptMessage, false, ReplyRule::kNoReply, 0, &RunPageScript});
+  rows.push_back({kPageExecuteJavaScriptMessage, false, ReplyRule::kNoReply, 0, &RunScriptRow});
   rows.push_back({kCallbackPrefix, true, ReplyRule::kNoReply, 0, &DeliverPageEvent});
   SetRendererDispatcher(ObjectKind::kPage, std::move(rows));
 }
@@ -108,6 +102,7 @@ void RegisterWinMessages() {
   RendererMessageTable rows = AnsweredRelayRows();
   rows.push_back({kWinSetHeaderMapMessage, false, ReplyRule::kNoReply, 0, &KeepHeaders});
   rows.push_back({kWinCopyListenerMessage, false, ReplyRule::kNoReply, 0, &CopyListener});
+  rows.push_back({kWinExecuteJavaScriptMessage, false, ReplyRule::kNoReply, 0, &RunScriptRow});
   rows.push_back({kCallbackPrefix, true, ReplyRule::kNoReply, 0, &DeliverEvent});
   SetRendererDispatcher(ObjectKind::kWin, std::move(rows));
 }

@@ -49,9 +49,9 @@ class RecordingEffects : public AppEffects {
                     const std::string& text) override {
     calls.push_back("CopyData " + className + "|" + title + "|" + text);
   }
-  void RunScriptInAppBrowser(const ScriptFrameChoice& frame, const std::string& script) override {
-    frames.push_back(frame);
-    calls.push_back("Script " + script);
+  void RunScriptInAppBrowser(const ObjectMessage& message) override {
+    frames.push_back(FrameChoiceOf(message));
+    calls.push_back("Script " + ArgumentText(message, 0));
   }
   void PublishExtraHeaders(const Json::Value& headers) override { published.push_back(headers); }
 

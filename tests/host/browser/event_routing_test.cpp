@@ -273,6 +273,36 @@ TEST_F(EventRoutingTest, NavigationsAreRecordedPerBrowserAndTheDevToolsPageIsRef
   EXPECT_EQ(target->seen.size(), 2u);
 }
 
+// A popup of the developer tools' front end is cancelled in developer mode before any owner
+// hears of it, from any browser; outside developer mode it is routed as any popup.
+TEST_F(EventRoutingTest, TheDeveloperToolsPopupIsCancelledInDeveloperMode) {
+  auto target = std::make_shared<RecordingTarget>();
+  SetBrowserEventTarget(kBrowserTypeWin, target);
+  PopupRequest tools;
+  tools.url = kDevToolsFrontEndUrl;
+  struct Case {
+    bool devMode;
+    int browserId;
+    bool cancelled;
+    std::size_t heard;
+  } cases[] = {
+      {true, kWinBrowser, true, 0},
+      {true, kAppBrowser, true, 0},
+      {true, kUnlisted, true, 0},
+      {false, kWinBrowser, false, 1},
+      {false, kAppBrowser, false, 0},
+      {false, kUnlisted, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.browserId) + (c.devMode ? " dev" : ""));
+    DevMode() = c.devMode;
+    target->cancel = false;
+    target->seen.clear();
+    EXPECT_EQ(RouteBeforePopup(c.browserId, nullptr, tools), c.cancelled);
+    EXPECT_EQ(target->seen.size(), c.heard);
+  }
+}
+
 TEST_F(EventRoutingTest, OnlyProxyChallengesGetTheConfiguredCredentials) {
   const std::string savedUser = ProxyUserName();
   const std::string savedPassword = ProxyPassword();

@@ -134,12 +134,7 @@ class FrameScriptTest : public ::testing::Test {
 TEST_F(FrameScriptTest, ReachesTheChosenFrame) {
   EXPECT_EQ(FrameScript({ScriptFrameChoice::Kind::kMain, {}, {}}, "x()"), "x()");
   EXPECT_EQ(FrameScript({ScriptFrameChoice::Kind::kIdentified, {}, "12"}, "x()"), "");
-
-  // Found below a frame of another origin, which is passed over.
-  Eval(FrameScript({ScriptFrameChoice::Kind::kNamed, "target", {}}, "a('\"')"));
-  EXPECT_EQ(Ran(), "deep:a('\"')");
-  Eval(FrameScript({ScriptFrameChoice::Kind::kNamed, "missing", {}}, "b()"));
-  EXPECT_EQ(Ran(), "deep:a('\"')");
+  EXPECT_EQ(FrameScript({ScriptFrameChoice::Kind::kNamed, "target", {}}, "x()"), "");
 
   // The focused frame is followed down through the focused frame elements.
   Eval("ran = []; window.document.activeElement = {contentWindow: child};"

@@ -128,6 +128,44 @@ TEST_F(PopupTest, AnEmptyUrlAdoptsTheStashedPopupOnce) {
   }
 }
 
+// Two running instances of one application share the store and count their browsers alike:
+// each keeps its own browser identities and its own page popup record.
+TEST_F(PopupTest, EachInstanceKeepsItsOwnIdentitiesAndPopupRecord) {
+  WinHost& win = MakeWin("w1", kFramed);
+  ASSERT_TRUE(MakePage(win, "opener", PageOptionsAt(10, 20, 120, 80)));
+  const std::string own = HostInstanceId();
+  const std::string other = own + "-other";
+  auto identity = [](const char* name) {
+    BrowserIdentity value;
+    value.browserId = 41;
+    value.type = kBrowserTypeWin;
+    value.name = name;
+    return value;
+  };
+
+  RecordBrowserIdentity(identity("mine"));
+  RecordPagePopup("w1", "opener", "about:blank");
+  HostInstanceId() = other;
+  RecordBrowserIdentity(identity("theirs"));
+  RecordPagePopup("w1", "gone", "about:blank");
+  HostInstanceId() = own;
+
+  const std::optional<BrowserIdentity> read = ReadBrowserIdentity(41);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->name, "mine");
+  std::shared_ptr<Browser> browser = PopupBrowser();
+  ASSERT_TRUE(browser);
+  EXPECT_TRUE(AdoptPopupAsPage(browser)) << "the other instance's record was taken";
+  EXPECT_EQ(FindBrowserEntry(browser->id()).pname, "w1");
+
+  HostInstanceId() = other;
+  EXPECT_EQ(ReadBrowserIdentity(41)->name, "theirs");
+  EXPECT_EQ(ReplyStoreTake(PopupPageKey()).asString(), "w1|~~|gone|~~|about:blank");
+  ForgetBrowserIdentity(41);
+  HostInstanceId() = own;
+  ForgetBrowserIdentity(41);
+}
+
 // A recorded popup becomes a page of the opener's window: listed, known to its web process,
 // recorded as a copy of the opener's record with its own name, url and browser, drawn over
 // the opener and on top. The record is taken by that one popup.
@@ -144,7 +182,7 @@ TEST_F(PopupTest, ARecordedPopupBecomesAPageOverItsOpener) {
   std::shared_ptr<Browser> browser = PopupBrowser();
   ASSERT_TRUE(browser);
   ASSERT_TRUE(AdoptPopupAsPage(browser));
-  EXPECT_TRUE(ReplyStoreTake(kPopupPageKey).isNull()) << "the record stays in the store";
+  EXPECT_TRUE(ReplyStoreTake(PopupPageKey()).isNull()) << "the record stays in the store";
 
   std::shared_ptr<PageHost> popup = PageOf(win, *browser);
   ASSERT_TRUE(popup);
@@ -278,12 +316,12 @@ TEST_F(PopupTest, PopupRecordsAreReadSafely) {
     if (!c.data.isNull()) {
       Json::Value value(Json::objectValue);
       value["data"] = c.data;
-      ReplyStorePut(kPopupPageKey, value);
+      ReplyStorePut(PopupPageKey(), value);
     }
     std::shared_ptr<Browser> browser = PopupBrowser();
     ASSERT_TRUE(browser);
     EXPECT_EQ(AdoptPopupAsPage(browser), c.url != nullptr);
-    EXPECT_TRUE(ReplyStoreTake(kPopupPageKey).isNull());
+    EXPECT_TRUE(ReplyStoreTake(PopupPageKey()).isNull());
     const BrowserEntry entry = FindBrowserEntry(browser->id());
     if (c.url == nullptr) {
       EXPECT_EQ(entry.browserId, -1);

@@ -36,6 +36,8 @@
 //   "SetHeaderMap"                [2] JSON text of the headers ("" for none), for the
 //                                 application browser's request hook
 //   "CallCustomFunc"              forwarded unchanged to the web process of the owner
+//   "ExecuteJavaScript"           as above, unchanged, to the application browser when the
+//                                 frame is chosen by name or identifier
 //   "Callback_" + event           an event for the listener, items as AppEventSchemas says
 //   "Continue_OnGetIEDownload"    (to the browser process, kind "iepage") a listener's refusal
 #pragma once

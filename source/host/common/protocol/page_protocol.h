@@ -23,8 +23,8 @@
 //
 // Messages from the browser process to a web process, kind "page":
 //   "Source", "Text"              as above, to the page's own browser
-//   "ExecuteJavaScript"           as above, forwarded unchanged to the page's own browser, whose
-//                                 web process knows its frames and runs the script there
+//   "ExecuteJavaScript"           as above, unchanged, to the page's own browser when the frame
+//                                 is chosen by name or identifier
 //   "SetHeaderMap"                [4] JSON text of the headers ("" for none), for the request
 //                                 hook of the page's browser
 //   "Callback_" + event           an event for the listener

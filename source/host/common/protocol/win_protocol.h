@@ -38,6 +38,8 @@
 //
 // Messages from the browser process to a web process, kind "win":
 //   "Source", "Text"              as above, to the window's own browser
+//   "ExecuteJavaScript"           as above, unchanged, to the window's own browser when the
+//                                 frame is chosen by name or identifier
 //   "SetHeaderMap"                [3] JSON text of the headers ("" for none), for the request
 //                                 hook of the window's browsers
 //   "Callback_" + event           an event for the listener

@@ -224,11 +224,11 @@ void ExecuteJavaScript(AppObject& app, CallFrame& frame) {
   if (record.isNull()) throw ScriptError(kAppGone);
 
   if (record["browserId"].isInt() && record["browserId"].asInt() == frame.browserId) {
-    RunInThisBrowser(frame.browserId, request.Choice(), request.script);
-  } else {
-    request.AddItems(frame);
-    frame.send = true;
+    frame.ReturnBool(RunInThisBrowser(frame.browserId, request.Choice(), request.script));
+    return;
   }
+  request.AddItems(frame);
+  frame.send = true;
   frame.ReturnBool(true);
 }
 

@@ -1,17 +1,34 @@
 #include "host/renderer/api/frame_script.h"
 
+#include "host/renderer/api/frame_contexts.h"
 #include "host/renderer/api/script_contexts.h"
 #include "host/renderer/api/script_error.h"
 #include "lib/base/files.h"
+#include "lib/script/gchar_ptr.h"
 #include "lib/script/gobject_ref.h"
 
 namespace duvo3 {
 
 namespace {
 
+// Every frame of the page is looked at, whatever its document's origin: the script runs in
+// the frame's own context, so no origin rule stands between the caller and the frame.
 JSCContext* FrameContextById(int browserId, const std::string& identifier) {
-  for (const auto& [context, info] : ScriptContextsOfBrowser(browserId)) {
-    if (std::to_string(info.frameId) == identifier) return context;
+  for (const FrameContext& entry : ProcessFrameContexts().OfBrowser(browserId)) {
+    if (std::to_string(entry.frameId) == identifier) return entry.context.get();
+  }
+  return nullptr;
+}
+
+// A frame's name is its window's name, which its own context reads.
+JSCContext* FrameContextByName(int browserId, const std::string& name) {
+  for (const FrameContext& entry : ProcessFrameContexts().OfBrowser(browserId)) {
+    if (entry.mainFrame) continue;
+    GRef<JSCValue> value(jsc_context_evaluate(entry.context.get(), "window.name", -1));
+    jsc_context_clear_exception(entry.context.get());
+    if (value && jsc_value_is_string(value.get()) && TakeGChar(jsc_value_to_string(value.get())) == name) {
+      return entry.context.get();
+    }
   }
   return nullptr;
 }
@@ -64,12 +81,36 @@ void EvaluateIn(JSCContext* context, const std::string& script) {
   jsc_context_clear_exception(context);
 }
 
-void RunInThisBrowser(int browserId, const ScriptFrameChoice& choice, const std::string& script) {
-  if (choice.kind == ScriptFrameChoice::Kind::kIdentified) {
-    EvaluateIn(FrameContextById(browserId, choice.identifier), script);
-  } else {
-    EvaluateIn(MainFrameContext(browserId), FrameScript(choice, script));
+bool RunInThisBrowser(int browserId, const ScriptFrameChoice& choice, const std::string& script) {
+  JSCContext* context = nullptr;
+  switch (choice.kind) {
+    case ScriptFrameChoice::Kind::kIdentified:
+      context = FrameContextById(browserId, choice.identifier);
+      break;
+    case ScriptFrameChoice::Kind::kNamed:
+      context = FrameContextByName(browserId, choice.name);
+      break;
+    case ScriptFrameChoice::Kind::kMain:
+    case ScriptFrameChoice::Kind::kFocused:
+      EvaluateIn(MainFrameContext(browserId), FrameScript(choice, script));
+      return true;
   }
+  if (context == nullptr) return false;
+  EvaluateIn(context, script);
+  return true;
+}
+
+void RunScriptMessage(int browserId, const ObjectMessage& message) {
+  auto text = [&](Json::ArrayIndex n) {
+    const Json::Value& item = message.Argument(n);
+    return item.isString() ? item.asString() : std::string();
+  };
+  ScriptRunRequest request;
+  request.script = text(0);
+  request.main = !message.Argument(1).isBool() || message.Argument(1).asBool();
+  request.frameName = text(2);
+  request.frameId = text(3);
+  RunInThisBrowser(browserId, request.Choice(), request.script);
 }
 
 }  // namespace duvo3

@@ -8,6 +8,7 @@
 
 #include "host/common/browser_helpers.h"
 #include "host/renderer/api/call_frame.h"
+#include "lib/messaging/object_message.h"
 
 namespace duvo3 {
 
@@ -36,7 +37,13 @@ JSCContext* MainFrameContext(int browserId);
 // Evaluates the script in the context; a failing script is the page's own business.
 void EvaluateIn(JSCContext* context, const std::string& script);
 
-// Runs the script in the chosen frame of a browser of this process.
-void RunInThisBrowser(int browserId, const ScriptFrameChoice& choice, const std::string& script);
+// Runs the script in the chosen frame of a browser of this process: false when the name or
+// identifier matches none of its frames, and nothing ran.
+bool RunInThisBrowser(int browserId, const ScriptFrameChoice& choice, const std::string& script);
+
+// The browser process's "ExecuteJavaScript" for a frame that only this process can find (by
+// name or identifier), of the kind's object in the browser the message came through:
+// [0] code, [1] main frame, [2] frame name, [3] frame id.
+void RunScriptMessage(int browserId, const ObjectMessage& message);
 
 }  // namespace duvo3

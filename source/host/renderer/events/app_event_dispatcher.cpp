@@ -8,6 +8,7 @@
 #include "host/renderer/api/app_header_map.h"
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/custom_function_call.h"
+#include "host/renderer/api/frame_script.h"
 #include "host/renderer/renderer_router.h"
 #include "lib/base/app_values.h"
 #include "lib/base/logs.h"
@@ -194,6 +195,10 @@ void RegisterAppMessages() {
       {kSetHeaderMapMessage, false, ReplyRule::kAnsweredNow, 0,
        [](int, WebKitWebPage*, const ObjectMessage& message) {
          if (AppObject* app = AppObjectInstance()) ApplyHeaderMapMessage(*app, message);
+       }},
+      {kExecuteJavaScriptMessage, false, ReplyRule::kNoReply, 0,
+       [](int browserId, WebKitWebPage*, const ObjectMessage& message) {
+         RunScriptMessage(browserId, message);
        }},
       {kCallCustomFuncMessage, false, ReplyRule::kAnsweredNow, 0,
        [](int browserId, WebKitWebPage*, const ObjectMessage& message) {

@@ -12,6 +12,7 @@
 #include "host/common/reply_store.h"
 #include "host/renderer/api/app_header_map.h"
 #include "host/renderer/api/app_texts.h"
+#include "host/renderer/api/frame_contexts.h"
 #include "host/renderer/api/synthetic_mouse.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
@@ -174,11 +175,19 @@ TEST_F(DappServicesTest, ExecuteJavaScriptRunsAtOnceInTheApplicationBrowser) {
   EXPECT_EQ(page->Text("ran"), "42");
   // A failing script is not the caller's failure.
   EXPECT_EQ(page->Text("dapp.executeJavaScript('throw new Error(\"x\")', true)"), "true");
-  // A frame by identifier: this page's main frame has id 0.
+  // A frame by identifier, among the frames the web process keeps: this page's main frame
+  // has id 0. An identifier that no frame has runs nothing and answers false.
+  FrameContext frame;
+  frame.context = GRef<JSCContext>::Retain(page->context());
+  frame.browserId = kAppBrowser;
+  frame.frameId = 0;
+  frame.mainFrame = true;
+  ProcessFrameContexts().Replace(frame);
   EXPECT_EQ(page->Text("dapp.executeJavaScript('ran = 7', false, '', '0')"), "true");
   EXPECT_EQ(page->Text("ran"), "7");
-  EXPECT_EQ(page->Text("dapp.executeJavaScript('ran = 8', false, '', '99')"), "true");
+  EXPECT_EQ(page->Text("dapp.executeJavaScript('ran = 8', false, '', '99')"), "false");
   EXPECT_EQ(page->Text("ran"), "7");
+  ProcessFrameContexts().RemoveBrowser(kAppBrowser);
   EXPECT_TRUE(sent.empty());
 }
 

@@ -1,4 +1,4 @@
-#include "host/renderer/frame_contexts.h"
+#include "host/renderer/api/frame_contexts.h"
 
 namespace duvo3 {
 
@@ -44,6 +44,14 @@ std::optional<FrameContext> FrameContexts::Find(std::uint64_t frameId) const {
   auto found = frames_.find(frameId);
   if (found == frames_.end()) return std::nullopt;
   return found->second;
+}
+
+std::vector<FrameContext> FrameContexts::OfBrowser(int browserId) const {
+  std::vector<FrameContext> found;
+  for (const auto& [frameId, entry] : frames_) {
+    if (entry.browserId == browserId) found.push_back(entry);
+  }
+  return found;
 }
 
 FrameContexts& ProcessFrameContexts() {

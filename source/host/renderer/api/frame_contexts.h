@@ -36,6 +36,8 @@ class FrameContexts {
   // The page went: the contexts of all its frames.
   std::vector<FrameContext> RemoveBrowser(int browserId);
   std::optional<FrameContext> Find(std::uint64_t frameId) const;
+  // The contexts of the page's frames, whatever their documents' origins.
+  std::vector<FrameContext> OfBrowser(int browserId) const;
 
  private:
   std::map<std::uint64_t, FrameContext> frames_;
