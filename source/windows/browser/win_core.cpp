@@ -20,6 +20,7 @@
 #include "lib/base/app_values.h"
 #include "lib/base/content_types.h"
 #include "lib/base/text.h"
+#include "lib/script/gchar_ptr.h"
 #include "windows/browser/native_window.h"
 #include "windows/browser/page_core.h"
 #include "windows/browser/popups.h"
@@ -98,7 +99,18 @@ class WinBrowserEvents : public OwnerBrowserEvents {
     return std::nullopt;
   }
   void SetUrlOption(const BrowserEntry& entry, const std::string& url) override {
-    if (std::shared_ptr<WinHost> win = FindWin(entry.name)) win->options().url = url;
+    std::shared_ptr<WinHost> win = FindWin(entry.name);
+    if (!win) return;
+    win->options().url = url;
+    std::string written;
+    written.swap(win->writtenUrl());
+    if (written.empty()) return;
+    GCharPtr resolved(g_uri_resolve_relative(url.c_str(), written.c_str(), G_URI_FLAGS_NONE, nullptr));
+    if (!resolved || url != resolved.get()) return;
+    Json::Value record = RegistryGet(kRegistryKindWin, win->name());
+    if (!record.isObject()) return;
+    record["url"] = written;
+    RegistryPut(kRegistryKindWin, record);
   }
   std::optional<double> ZoomLevelOption(const BrowserEntry& entry) override {
     if (std::shared_ptr<WinHost> win = FindWin(entry.name)) return win->options().zoomLevel;
@@ -185,6 +197,7 @@ Recorded SetExtent(WinHost& win, Json::Value& object, const char* name) {
 
 Recorded SetUrl(WinHost& win, Json::Value& object, const char* name) {
   std::string url = JsonGetString(object, name, "");
+  win.writtenUrl() = url;
   NormalizePageUrl(url);
   win.options().url = url;
   if (win.browser()) win.browser()->LoadUrl(url);

@@ -61,6 +61,9 @@ class WinHost {
     std::int64_t until = 0;
   };
   std::optional<Placing>& placing() { return placing_; }
+  // The url text a script last wrote, until the load it asked for tells its address: the
+  // window's url reads as written while it names that page.
+  std::string& writtenUrl() { return writtenUrl_; }
   // Null until a script sets the window's extra request headers.
   Json::Value& extraHeaders() { return extraHeaders_; }
   // The window's pages, by name.
@@ -96,6 +99,7 @@ class WinHost {
   int makerBrowserId_ = -1;
   Band clientRect_;
   std::optional<Placing> placing_;
+  std::string writtenUrl_;
   Json::Value extraHeaders_;
   std::map<std::string, std::shared_ptr<PageHost>> pages_;
   std::map<std::string, std::shared_ptr<PageHost>> iePages_;
