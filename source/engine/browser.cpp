@@ -767,6 +767,7 @@ std::shared_ptr<Browser> Browser::MakeLive(GRef<WebKitWebView> view,
   g_signal_connect(raw->view(), "load-failed", G_CALLBACK(OnLoadFailed), raw);
   g_signal_connect(raw->view(), "notify::title", G_CALLBACK(OnTitleNotify), raw);
   g_signal_connect(raw->view(), "notify::uri", G_CALLBACK(OnUriNotify), raw);
+  g_signal_connect(raw->view(), "notify::is-loading", G_CALLBACK(OnLoadingNotify), raw);
   g_signal_connect(raw->view(), "notify::favicon", G_CALLBACK(OnFaviconNotify), raw);
   g_signal_connect(raw->view(), "mouse-target-changed", G_CALLBACK(OnMouseTarget), raw);
   g_signal_connect(raw->view(), "decide-policy", G_CALLBACK(OnDecidePolicy), raw);
@@ -831,6 +832,7 @@ void Browser::LoadUrl(const std::string& url, const LoadStarter& starter) {
 
 void Browser::AskLoad(const std::string& url, const LoadStarter& starter) {
   askedLoad_ = AskedLoad{EngineUrl(url), starter};
+  addressPending_ = true;
   webkit_web_view_load_uri(view(), url.c_str());
 }
 
@@ -849,6 +851,7 @@ void Browser::LoadContent(const std::string& body, const std::string& mimeType,
                           const std::string& baseUrl) {
   if (closed_) return;
   GBytes* bytes = g_bytes_new(body.data(), body.size());
+  addressPending_ = true;
   webkit_web_view_load_bytes(view(), bytes, mimeType.empty() ? nullptr : mimeType.c_str(),
                              nullptr, baseUrl.c_str());
   g_bytes_unref(bytes);
@@ -1046,11 +1049,15 @@ void Browser::StartPrint(WebKitPrintOperation* operation) {
 }
 
 void Browser::GoBack() {
-  if (!closed_) webkit_web_view_go_back(view());
+  if (closed_ || !webkit_web_view_can_go_back(view())) return;
+  addressPending_ = true;
+  webkit_web_view_go_back(view());
 }
 
 void Browser::GoForward() {
-  if (!closed_) webkit_web_view_go_forward(view());
+  if (closed_ || !webkit_web_view_can_go_forward(view())) return;
+  addressPending_ = true;
+  webkit_web_view_go_forward(view());
 }
 
 bool Browser::CanGoBack() const { return !closed_ && webkit_web_view_can_go_back(view()); }
@@ -1234,6 +1241,8 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
     }
     if (event == WEBKIT_LOAD_STARTED) {
       browser->loadCommitted_ = false;
+      browser->addressPending_ = true;
+      ++browser->loadsStarted_;
       // A newer load of the view: the decisions still held for earlier ones are void.
       browser->IgnoreHolds();
     }
@@ -1243,7 +1252,9 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
       // The engine's error page shows a failure; the document before it is still the one
       // whose page the user saw last.
       if (!browser->errorPageLoading_) browser->documentUrl_ = Text(webkit_web_view_get_uri(view));
+      browser->addressPending_ = false;
     }
+    if (event == WEBKIT_LOAD_FINISHED) browser->addressPending_ = false;
     if (event == WEBKIT_LOAD_FINISHED && !browser->retryUrl_.empty()) {
       std::string url;
       url.swap(browser->retryUrl_);
@@ -1253,6 +1264,9 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
     }
     // The page's URL is known once the load is committed (redirects are behind it).
     if (event == WEBKIT_LOAD_COMMITTED && browser->handler_) {
+      // The address of the new document is told here, also to listeners added after the
+      // load was asked for (the view's own notice of it came before they were there).
+      browser->TellAddress();
       browser->handler_->OnLoadStart(browser, Text(webkit_web_view_get_uri(view)));
     }
     if (event != WEBKIT_LOAD_FINISHED) return;
@@ -1333,6 +1347,7 @@ gboolean Browser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri
     }
     browser->retriedUrl_.clear();
     browser->loadFailed_ = true;
+    browser->addressPending_ = false;
     // A load that failed before it was committed is followed by the engine's error page,
     // except when it was cancelled or turned into a download.
     const bool quiet =
@@ -1365,11 +1380,54 @@ void Browser::OnTitleNotify(GObject* view, GParamSpec*, gpointer self) {
 void Browser::OnUriNotify(GObject* view, GParamSpec*, gpointer self) {
   GuardCallback("OnAddressChange", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
-    if (browser->handler_) {
-      browser->handler_->OnAddressChange(browser,
-                                         Text(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view))));
+    // A view that loads nothing changed its address within its document; a held mark of a
+    // load is stale then (a load stopped before it started).
+    if (!webkit_web_view_is_loading(WEBKIT_WEB_VIEW(view))) {
+      browser->addressPending_ = false;
+      browser->TellAddress();
+      return;
     }
+    // The address of a load not committed yet: its commit tells the page's.
+    if (browser->addressPending_) return;
+    // Either a load the page started (its start follows at once, within this same dispatch)
+    // or the loading document changed its own address: which one shows once the dispatch
+    // is over.
+    const unsigned started = browser->loadsStarted_;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* later = static_cast<std::pair<std::weak_ptr<Browser>, unsigned>*>(data);
+          GuardCallback("OnAddressChange", [&] {
+            std::shared_ptr<Browser> waiting = later->first.lock();
+            if (waiting && !waiting->closed_ && !waiting->addressPending_ &&
+                waiting->loadsStarted_ == later->second) {
+              waiting->TellAddress();
+            }
+          });
+          return G_SOURCE_REMOVE;
+        },
+        new std::pair<std::weak_ptr<Browser>, unsigned>(browser, started),
+        [](gpointer data) { delete static_cast<std::pair<std::weak_ptr<Browser>, unsigned>*>(data); });
   });
+}
+
+// A load that ends without a commit of its own (one within the document, one that failed or
+// was stopped) leaves the view where it is: whatever address it has then is the page's.
+void Browser::OnLoadingNotify(GObject* view, GParamSpec*, gpointer self) {
+  GuardCallback("OnAddressChange", [&] {
+    std::shared_ptr<Browser> browser = SharedFrom(self);
+    if (webkit_web_view_is_loading(WEBKIT_WEB_VIEW(view))) return;
+    browser->addressPending_ = false;
+    browser->TellAddress();
+  });
+}
+
+void Browser::TellAddress() {
+  if (!handler_ || closed_) return;
+  std::string address = Text(webkit_web_view_get_uri(view()));
+  if (address == toldAddress_) return;
+  toldAddress_ = address;
+  handler_->OnAddressChange(shared_from_this(), address);
 }
 
 void Browser::OnFaviconNotify(GObject* view, GParamSpec*, gpointer self) {

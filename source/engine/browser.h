@@ -517,6 +517,9 @@ class Browser : public std::enable_shared_from_this<Browser> {
                                GError* error, gpointer self);
   static void OnTitleNotify(GObject* view, GParamSpec*, gpointer self);
   static void OnUriNotify(GObject* view, GParamSpec*, gpointer self);
+  static void OnLoadingNotify(GObject* view, GParamSpec*, gpointer self);
+  // Tells the handler the view's address unless it was the last one told.
+  void TellAddress();
   static void OnFaviconNotify(GObject* view, GParamSpec*, gpointer self);
   static void OnMouseTarget(WebKitWebView* view, WebKitHitTestResult* hit, guint modifiers,
                             gpointer self);
@@ -552,6 +555,14 @@ class Browser : public std::enable_shared_from_this<Browser> {
   bool loadFailed_ = false;
   // The current load has been committed: its main resource is what the view shows.
   bool loadCommitted_ = false;
+  // A load of a new document was asked for or started and is not committed yet: the addresses
+  // the view shows meanwhile (the one asked for, redirects) are not yet the page's; its commit
+  // tells the address. `loadsStarted_` counts the starts, so that an address change judged
+  // later knows whether a load started in between.
+  bool addressPending_ = false;
+  unsigned loadsStarted_ = 0;
+  // The address last told to the handler.
+  std::string toldAddress_;
   bool errorPagePending_ = false;
   // The engine's error page is loading; a load asked for meanwhile waits for its end, since
   // the error page would cancel it.

@@ -1,6 +1,7 @@
 #include "windows/browser/win_core.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "lib/base/app_values.h"
 #include "lib/base/content_types.h"
 #include "lib/base/text.h"
+#include "lib/script/gchar_ptr.h"
 #include "windows/browser/native_window.h"
 #include "windows/browser/page_core.h"
 #include "windows/browser/popups.h"
@@ -97,7 +99,18 @@ class WinBrowserEvents : public OwnerBrowserEvents {
     return std::nullopt;
   }
   void SetUrlOption(const BrowserEntry& entry, const std::string& url) override {
-    if (std::shared_ptr<WinHost> win = FindWin(entry.name)) win->options().url = url;
+    std::shared_ptr<WinHost> win = FindWin(entry.name);
+    if (!win) return;
+    win->options().url = url;
+    std::string written;
+    written.swap(win->writtenUrl());
+    if (written.empty()) return;
+    GCharPtr resolved(g_uri_resolve_relative(url.c_str(), written.c_str(), G_URI_FLAGS_NONE, nullptr));
+    if (!resolved || url != resolved.get()) return;
+    Json::Value record = RegistryGet(kRegistryKindWin, win->name());
+    if (!record.isObject()) return;
+    record["url"] = written;
+    RegistryPut(kRegistryKindWin, record);
   }
   std::optional<double> ZoomLevelOption(const BrowserEntry& entry) override {
     if (std::shared_ptr<WinHost> win = FindWin(entry.name)) return win->options().zoomLevel;
@@ -118,10 +131,41 @@ struct PropertyRow {
   PropertyBody body;
 };
 
+// How long a window may take to show a place asked of it; an event after that shows where the
+// window manager (or the user) put it instead.
+constexpr std::int64_t kPlacingWaitMicroseconds = 2 * G_USEC_PER_SEC;
+
+// Places the native window where the options say. In the normal state that is also the
+// geometry the window returns to from the maximised state, as asked, whatever configure events
+// of its earlier places still come.
 void MoveToOptions(WinHost& win) {
   const WindowOptions& options = win.options();
+  const Band asked{options.left, options.top, options.width, options.height};
+  if (options.windowState == 0) {
+    win.normalOptions().left = asked.x;
+    win.normalOptions().top = asked.y;
+    win.normalOptions().width = asked.width;
+    win.normalOptions().height = asked.height;
+  }
   if (win.window() == nullptr) return;
-  PlaceNativeWindow(win.window(), Band{options.left, options.top, options.width, options.height});
+  win.placing() = WinHost::Placing{asked, g_get_monotonic_time() + kPlacingWaitMicroseconds};
+  PlaceNativeWindow(win.window(), asked);
+}
+
+// Whether the native window's `geometry` is its place now, not one it had before it got to the
+// place last asked of it; the wait ends when it is seen there.
+bool IsCurrentPlace(WinHost& win, const Band& geometry) {
+  std::optional<WinHost::Placing>& placing = win.placing();
+  if (!placing) return true;
+  const Band& asked = placing->band;
+  const Size size{asked.width, asked.height};
+  const Size limited = ClampToLimits(size, win.options(), std::nullopt).value_or(size);
+  const bool there = geometry.x == asked.x && geometry.y == asked.y &&
+                     geometry.width == NativeExtent(limited.width) &&
+                     geometry.height == NativeExtent(limited.height);
+  if (!there && g_get_monotonic_time() < placing->until) return false;
+  placing.reset();
+  return true;
 }
 
 void ShowNormal(WinHost& win) {
@@ -153,6 +197,7 @@ Recorded SetExtent(WinHost& win, Json::Value& object, const char* name) {
 
 Recorded SetUrl(WinHost& win, Json::Value& object, const char* name) {
   std::string url = JsonGetString(object, name, "");
+  win.writtenUrl() = url;
   NormalizePageUrl(url);
   win.options().url = url;
   if (win.browser()) win.browser()->LoadUrl(url);
@@ -303,6 +348,13 @@ void ModifyWinProperty(WinHost& win, const std::string& property, Json::Value& o
   Json::Value members(Json::objectValue);
   members["name"] = win.name();
   members[property] = object.isObject() ? object[property] : Json::Value();
+  // The geometry is the one asked for (a state's, the setters'), read back before the window
+  // is seen there: configure events of its earlier places never record theirs meanwhile.
+  const WindowOptions& options = win.options();
+  members["left"] = options.left;
+  members["top"] = options.top;
+  members["width"] = options.width;
+  members["height"] = options.height;
   RegistryMerge(kRegistryKindWin, members, "", MergeInto::kExistingRecord);
 }
 
@@ -423,17 +475,19 @@ void ArrangeWinChildren(WinHost& win, const Band& geometry) {
 
 void PlaceWinBrowser(WinHost& win, const Band& geometry) {
   WindowOptions& options = win.options();
-  if (options.windowState == 0) {
-    win.normalOptions().left = options.left;
-    win.normalOptions().top = options.top;
-    win.normalOptions().width = options.width;
-    win.normalOptions().height = options.height;
-  }
   const int inset = ViewInset(options);
   win.clientRect() = Band{inset, inset, geometry.width - 2 * inset, geometry.height - 2 * inset};
+  if (!IsCurrentPlace(win, geometry)) return;
 
   const Band recorded{geometry.x, geometry.y, RecordedExtent(options.width, geometry.width),
                       RecordedExtent(options.height, geometry.height)};
+  // Where the window really is in the normal state is where it returns to.
+  if (options.windowState == 0) {
+    win.normalOptions().left = recorded.x;
+    win.normalOptions().top = recorded.y;
+    win.normalOptions().width = recorded.width;
+    win.normalOptions().height = recorded.height;
+  }
   if (recorded == Band{options.left, options.top, options.width, options.height}) return;
   options.left = recorded.x;
   options.top = recorded.y;

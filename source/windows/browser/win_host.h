@@ -53,6 +53,17 @@ class WinHost {
   std::uint32_t windowHandle() const;
   // Where the window's own view sits (window coordinates).
   Band& clientRect() { return clientRect_; }
+  // The geometry the host last asked of the native window, until the window is seen there or
+  // the wait for that (`until`, monotonic microseconds) is over: a place seen meanwhile is one
+  // the window had on its way, no value of its options.
+  struct Placing {
+    Band band;
+    std::int64_t until = 0;
+  };
+  std::optional<Placing>& placing() { return placing_; }
+  // The url text a script last wrote, until the load it asked for tells its address: the
+  // window's url reads as written while it names that page.
+  std::string& writtenUrl() { return writtenUrl_; }
   // Null until a script sets the window's extra request headers.
   Json::Value& extraHeaders() { return extraHeaders_; }
   // The window's pages, by name.
@@ -87,6 +98,8 @@ class WinHost {
   bool ownsWindow_ = true;
   int makerBrowserId_ = -1;
   Band clientRect_;
+  std::optional<Placing> placing_;
+  std::string writtenUrl_;
   Json::Value extraHeaders_;
   std::map<std::string, std::shared_ptr<PageHost>> pages_;
   std::map<std::string, std::shared_ptr<PageHost>> iePages_;

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# A window's geometry through maximising and restoring, end to end: the sample application's
+# window page sets its left, top, width and height, maximises and restores itself twice, then
+# sets another geometry and maximises at once (before the X server has placed the new one) and
+# restores twice more, checking what dwin reads back. After each step the script compares the
+# window as the X server has it (its frame's corner, its size). With the argument "wm" openbox
+# manages the display.
+# Usage: win_restore_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE CHECKS_SCRIPT [wm]
+set -uo pipefail
+duvo3_built="$1" library="$2" source_app="$3" checks_script="$4" manager="${5:-}"
+here="$(dirname "$0")"
+. "$here/../support/e2e_common.sh"
+. "$here/../windows/x11_windows.sh"
+. "$here/../support/page_checks.sh"
+e2e_require_display
+e2e_require_tools xdotool xwininfo xprop
+e2e_make_scratch
+failures=0
+if [ "$manager" = wm ]; then
+  e2e_require_tools openbox
+  e2e_start_window_manager || { echo "FAIL: openbox did not start"; exit 1; }
+fi
+
+staged="$tmp/source"
+cp -r "$source_app" "$staged"
+cp "$checks_script" "$staged/"
+mkdir "$tmp/signals"
+printf 'var SIGNALS = "%s/";\n' "$tmp/signals" > "$staged/config.js"
+e2e_start_copied_app "$duvo3_built" "$library" "$staged"
+log="$app/logs/winrestorecheck.log"
+
+# placed ID: "left top width height" of the window's outer corner (less a frame the window
+# manager put around it) and of its size.
+placed() {
+  local extents left=0 top=0 x y w h
+  extents="$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ',')"
+  [ -n "$extents" ] && read -r left _ top _ <<< "$extents"
+  read -r x y w h <<< "$(geometry "$1")"
+  echo "$((x - left)) $((y - top)) $w $h"
+}
+
+await_application_page
+window=""
+for _ in $(seq 100); do
+  window="$(window_id 'restore geo')"
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { fail "no window titled 'restore geo'"; show_checks; exit 1; }
+
+for step in set max1 normal1 max2 normal2 setmax normal3 max4 normal4; do
+  e2e_await_report "$log" "GEO-AT $step "
+  [ -n "$report" ] || { fail "the page never reached the step $step"; break; }
+  expected="${report#GEO-AT $step }"
+  await_output "$expected" placed "$window" || fail "$step: the X server has '$seen', want '$expected'"
+  printf go > "$tmp/signals/$step"
+done
+e2e_page_done "$log" geo
+
+show_checks
+kill -0 "$host_pid" 2>/dev/null || fail "the host ended"
+if [ "$failures" -eq 0 ]; then echo "all restore checks passed"; exit 0; fi
+exit 1
