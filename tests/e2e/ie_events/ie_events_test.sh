@@ -36,7 +36,7 @@ e2e_start_copied_app "$duvo3_built" "$library" "$staged"
 log="$app/logs/ieeventcheck.log"
 
 await_application_page
-judge_parts 200 held post frames not-found refused closing download app-download no-detect
+judge_parts 200 held post frames not-found refused closing unheard-closing guarded-error download app-download no-detect
 
 # What the server received.
 count() { grep -cxF "$1" "$tmp/hits" 2>/dev/null; }
