@@ -545,6 +545,8 @@ class Browser : public std::enable_shared_from_this<Browser> {
   bool loadFailed_ = false;
   // The current load has been committed: its main resource is what the view shows.
   bool loadCommitted_ = false;
+  // The address the current load started for (the view's address at its start).
+  std::string loadStartedAt_;
   bool errorPagePending_ = false;
   // The engine's error page is loading; a load asked for meanwhile waits for its end, since
   // the error page would cancel it.
