@@ -926,6 +926,13 @@ bool Browser::PrintToPdf(const std::string& path, const PdfPageSetup& setup) {
   gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, kPdfOutputFormat);
   // The print settings' scale is in per cent.
   if (setup.scale > 0) gtk_print_settings_set_scale(settings.get(), setup.scale * 100);
+  if (!setup.pageRanges.empty()) {
+    // The print settings count pages from 0.
+    std::vector<GtkPageRange> ranges;
+    for (const auto& [first, last] : setup.pageRanges) ranges.push_back({first - 1, last - 1});
+    gtk_print_settings_set_print_pages(settings.get(), GTK_PRINT_PAGES_RANGES);
+    gtk_print_settings_set_page_ranges(settings.get(), ranges.data(), static_cast<int>(ranges.size()));
+  }
   GRef<GtkPageSetup> page = PageSetupOf(setup);
   gtk_print_settings_set_orientation(settings.get(), gtk_page_setup_get_orientation(page.get()));
   const bool backgrounds = setup.printBackground;
