@@ -83,6 +83,12 @@ std::string EngineUrl(const std::string& url) {
   return Text(webkit_uri_request_get_uri(request.get()));
 }
 
+// A load of an HTTP(S) URL that commits as the empty page: the engine's answer to a port it
+// refuses.
+bool BlockedInPlace(const std::string& started, const std::string& committed) {
+  return committed == "about:blank" && IsHttpUrl(started);
+}
+
 // A load that started on an HTTP(S) URL and failed at a URL of another scheme: the engine
 // refused a redirect there.
 bool RedirectedAwayFromHttp(const std::string& startUrl, const std::string& failedUrl) {
@@ -987,6 +993,13 @@ bool Browser::PrintToPdf(const std::string& path, const PdfPageSetup& setup) {
   gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, kPdfOutputFormat);
   // The print settings' scale is in per cent.
   if (setup.scale > 0) gtk_print_settings_set_scale(settings.get(), setup.scale * 100);
+  if (!setup.pageRanges.empty()) {
+    // The print settings count pages from 0.
+    std::vector<GtkPageRange> ranges;
+    for (const auto& [first, last] : setup.pageRanges) ranges.push_back({first - 1, last - 1});
+    gtk_print_settings_set_print_pages(settings.get(), GTK_PRINT_PAGES_RANGES);
+    gtk_print_settings_set_page_ranges(settings.get(), ranges.data(), static_cast<int>(ranges.size()));
+  }
   GRef<GtkPageSetup> page = PageSetupOf(setup);
   gtk_print_settings_set_orientation(settings.get(), gtk_page_setup_get_orientation(page.get()));
   const bool backgrounds = setup.printBackground;
@@ -1243,8 +1256,21 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
       browser->loadCommitted_ = false;
       browser->addressPending_ = true;
       ++browser->loadsStarted_;
+      browser->loadStartedAt_ = Text(webkit_web_view_get_uri(view));
       // A newer load of the view: the decisions still held for earlier ones are void.
       browser->IgnoreHolds();
+    }
+    if (event == WEBKIT_LOAD_COMMITTED && !browser->errorPageLoading_ && browser->handler_ &&
+        BlockedInPlace(browser->loadStartedAt_, Text(webkit_web_view_get_uri(view)))) {
+      // The engine refuses a port it keeps closed (X11's, mail's, ...) without a request or a
+      // failure: it shows an empty page instead. That is the failed load it really is.
+      GError* refused = g_error_new_literal(WEBKIT_POLICY_ERROR,
+                                            WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, "");
+      const LoadError mapped = MapLoadError(refused);
+      g_error_free(refused);
+      browser->loadFailed_ = true;
+      browser->handler_->OnLoadError(browser, mapped, browser->loadStartedAt_);
+      browser->handler_->HideErrorPage(browser, mapped, browser->loadStartedAt_);
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
       browser->retriedUrl_.clear();

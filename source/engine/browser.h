@@ -563,6 +563,8 @@ class Browser : public std::enable_shared_from_this<Browser> {
   unsigned loadsStarted_ = 0;
   // The address last told to the handler.
   std::string toldAddress_;
+  // The address the current load started for (the view's address at its start).
+  std::string loadStartedAt_;
   bool errorPagePending_ = false;
   // The engine's error page is loading; a load asked for meanwhile waits for its end, since
   // the error page would cancel it.

@@ -1,6 +1,9 @@
 // How a page is laid out when printed to a PDF file, free of the engine's types.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 namespace duvo3 {
 
 // The paper and margins in inches and the scale as a factor; a zero (or less) keeps the
@@ -16,6 +19,8 @@ struct PdfPageSetup {
   double scale = 0;
   // The engine's own default prints backgrounds.
   bool printBackground = true;
+  // The pages printed, each a first and last page counted from 1; empty: all of them.
+  std::vector<std::pair<int, int>> pageRanges;
 
   bool operator==(const PdfPageSetup&) const = default;
 };

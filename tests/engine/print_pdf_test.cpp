@@ -1,6 +1,6 @@
 // Printing a page into a PDF file by a page setup, with the engine and a view on the test
-// display: the file's page has the setup's paper in its orientation, also when the prints are
-// asked for one right after the other.
+// display: the file's page has the setup's paper in its orientation and the file the pages the
+// setup names, also when the prints are asked for one right after the other.
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -59,13 +59,23 @@ std::pair<double, double> MediaBox(const std::string& pdf) {
   return {std::stod(match[3]) - std::stod(match[1]), std::stod(match[4]) - std::stod(match[2])};
 }
 
+// The page objects of the file.
+int PageCount(const std::string& pdf) {
+  static const std::regex page(R"(/Type\s*/Page\b(?!s))");
+  return static_cast<int>(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page),
+                                        std::sregex_iterator()));
+}
+
 TEST(PrintToPdfTest, ThePageHasTheSetupsPaperAndOrientation) {
   const std::string folder = StartTestEngine("/tmp/duvo3-print-test-XXXXXX");
   ASSERT_FALSE(folder.empty());
   auto handler = std::make_shared<LoadHandler>();
   std::shared_ptr<Browser> browser = ShowTestBrowser(handler, 600, 400);
   ASSERT_TRUE(browser);
-  webkit_web_view_load_html(browser->view(), "<html><body><h1>Printed</h1></body></html>",
+  // Three pages, one heading each.
+  webkit_web_view_load_html(browser->view(),
+                            "<html><body><h1 style='break-after: page'>Printed</h1>"
+                            "<h1 style='break-after: page'>Second</h1><h1>Third</h1></body></html>",
                             "about:blank");
   ASSERT_TRUE(RunUntil([&] { return handler->loaded; }, 120));
 
@@ -74,6 +84,7 @@ TEST(PrintToPdfTest, ThePageHasTheSetupsPaperAndOrientation) {
     PdfPageSetup setup;
     double width;   // points; 0: any portrait page
     double height;
+    int pages;  // 0: any number
   };
   PdfPageSetup letterLandscape;
   letterLandscape.paperWidth = 8.5;
@@ -83,10 +94,19 @@ TEST(PrintToPdfTest, ThePageHasTheSetupsPaperAndOrientation) {
   PdfPageSetup small;
   small.paperWidth = 4;
   small.paperHeight = 6;
+  PdfPageSetup second;
+  second.pageRanges = {{2, 2}};
+  PdfPageSetup firstTwo;
+  firstTwo.pageRanges = {{1, 2}};
+  PdfPageSetup firstAndThird;
+  firstAndThird.pageRanges = {{1, 1}, {3, 3}};
   const Case cases[] = {
-      {"default.pdf", PdfPageSetup{}, 0, 0},
-      {"letter-landscape.pdf", letterLandscape, 792, 612},
-      {"small.pdf", small, 288, 432},
+      {"default.pdf", PdfPageSetup{}, 0, 0, 3},
+      {"letter-landscape.pdf", letterLandscape, 792, 612, 0},
+      {"small.pdf", small, 288, 432, 0},
+      {"second.pdf", second, 0, 0, 1},
+      {"first-two.pdf", firstTwo, 0, 0, 2},
+      {"first-and-third.pdf", firstAndThird, 0, 0, 2},
   };
   // Asked for at once, as a page's script would; each file still gets its own setup.
   for (const Case& c : cases) ASSERT_TRUE(browser->PrintToPdf(folder + "/" + c.name, c.setup));
@@ -102,6 +122,7 @@ TEST(PrintToPdfTest, ThePageHasTheSetupsPaperAndOrientation) {
       EXPECT_NEAR(width, c.width, 1);
       EXPECT_NEAR(height, c.height, 1);
     }
+    if (c.pages != 0) EXPECT_EQ(PageCount(pdf), c.pages);
     std::remove(path.c_str());
   }
   // The engine's teardown would wait for its web process; the test ends here.

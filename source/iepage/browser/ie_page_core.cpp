@@ -35,15 +35,15 @@ namespace duvo3 {
 namespace {
 
 // What an IE view does at the steps of its life. Its document's messages (window.external)
-// go to the host's router; each completed navigation runs the error script; a close request
-// of its document keeps the view (the IE page ends with its removal or its window). What
+// go to the host's router; each completed navigation, failed or not, runs the error script; a
+// close request of its document goes to its "OnWindowClosing" listener and keeps the view, and
+// without one closes the view (the IE page itself ends with its removal or its window). What
 // happens in the view becomes the IE page's events (ie_page_events.h).
 class IeViewHandler : public BrowserHandler {
  public:
   void OnAfterCreated(const std::shared_ptr<Browser>&) override {}
   bool DoClose(const std::shared_ptr<Browser>& browser) override {
-    IeWindowClosing(browser);
-    return true;
+    return IeWindowClosing(browser);
   }
   void OnBeforeClose(const std::shared_ptr<Browser>& browser) override { IeViewGone(browser); }
   bool HoldNavigation(const std::shared_ptr<Browser>& browser, const NavigationRequest& request,
@@ -72,8 +72,8 @@ class IeViewHandler : public BrowserHandler {
                                 const ObjectMessage& message, bool fromRenderer) override {
     RouteIeViewMessage(browser, message, fromRenderer);
   }
-  void OnLoadEnd(const std::shared_ptr<Browser>& browser, bool failed) override {
-    if (!failed) browser->EvaluateScript(kIeErrorScript);
+  void OnLoadEnd(const std::shared_ptr<Browser>& browser, bool) override {
+    browser->EvaluateScript(kIeErrorScript);
   }
   // New windows of its document (ie_new_windows.h): none once its window has gone, else a
   // popup dialog or the temporary IE page, whose navigations are evaluated.

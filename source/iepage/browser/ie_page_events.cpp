@@ -292,10 +292,9 @@ void IeTitleChanged(const std::shared_ptr<Browser>& browser, const std::string& 
   }
 }
 
-void IeWindowClosing(const std::shared_ptr<Browser>& browser) {
-  if (std::shared_ptr<PageHost> page = IePageOf(*browser)) {
-    SendIeEvent(*page, kIePageEventWindowClosing, EventItems({false}));
-  }
+bool IeWindowClosing(const std::shared_ptr<Browser>& browser) {
+  std::shared_ptr<PageHost> page = IePageOf(*browser);
+  return page && SendIeEvent(*page, kIePageEventWindowClosing, EventItems({false}));
 }
 
 void IeViewGone(const std::shared_ptr<Browser>& browser) {

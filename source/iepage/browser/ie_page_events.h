@@ -73,7 +73,9 @@ bool IeHideErrorPage(const std::shared_ptr<Browser>& browser, const LoadError& e
 void IeDocumentCommitted(const std::shared_ptr<Browser>& browser, const std::string& url);
 void IeDocumentCompleted(const std::shared_ptr<Browser>& browser, const std::string& url);
 void IeTitleChanged(const std::shared_ptr<Browser>& browser, const std::string& title);
-void IeWindowClosing(const std::shared_ptr<Browser>& browser);
+// A script of the view asked to close it: true when a listener took the request over (the view
+// stays); false lets the view close as it asked.
+bool IeWindowClosing(const std::shared_ptr<Browser>& browser);
 // The view went: what its events held goes with it, and so does its call semaphore.
 void IeViewGone(const std::shared_ptr<Browser>& browser);
 

@@ -1,5 +1,7 @@
 #include "windows/browser/dialog_rules.h"
 
+#include <cstdio>
+
 #include "host/common/protocol/win_protocol.h"
 #include "lib/base/text.h"
 #include "windows/common/json_members.h"
@@ -108,13 +110,32 @@ MessageBoxLayout MessageBoxLayoutOf(int type) {
   return layout;
 }
 
+std::vector<std::pair<int, int>> PageRangesOf(const std::string& text) {
+  // "1-3, 5": pages 1 to 3 and page 5. Text that names no pages this way prints them all.
+  std::vector<std::pair<int, int>> ranges;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t comma = text.find(',', at);
+    if (comma == std::string::npos) comma = text.size();
+    int first = 0;
+    int last = 0;
+    char rest = 0;
+    const std::string part = text.substr(at, comma - at);
+    const int read = std::sscanf(part.c_str(), " %d - %d %c", &first, &last, &rest);
+    if (read == 1 && std::sscanf(part.c_str(), " %d %c", &first, &rest) == 1) last = first;
+    if ((read != 1 && read != 2) || first < 1 || last < first) return {};
+    ranges.emplace_back(first, last);
+    at = comma + 1;
+  }
+  return ranges;
+}
+
 PdfPageSetup PdfPageSetupOf(const Json::Value& settings) {
   PdfPageSetup setup;
-  // The templates, margin type, header/footer flag and page ranges have no counterpart in the
-  // engine's printing; they are read for their kind only.
-  for (const char* text : {"header_template", "footer_template", "page_ranges"}) {
-    JsonGetString(settings, text, "");
-  }
+  // The templates, margin type and header/footer flag have no counterpart in the engine's
+  // printing; they are read for their kind only.
+  for (const char* text : {"header_template", "footer_template"}) JsonGetString(settings, text, "");
+  setup.pageRanges = PageRangesOf(JsonGetString(settings, "page_ranges", ""));
   for (const char* flag : {"margin_type", "display_header_footer"}) JsonGetInt(settings, flag, 0);
   setup.paperWidth = JsonGetDouble(settings, "paper_width", 0);
   setup.paperHeight = JsonGetDouble(settings, "paper_height", 0);

@@ -53,6 +53,9 @@ MessageBoxLayout MessageBoxLayoutOf(int type);
 // member is read with its kind, also those the engine has no use for, so a member of the
 // wrong kind (a text for a number) throws the conversion's error.
 PdfPageSetup PdfPageSetupOf(const Json::Value& settings);
+// The pages that a "page_ranges" text names ("1-3, 5"); none (all pages) for text that names
+// no pages that way.
+std::vector<std::pair<int, int>> PageRangesOf(const std::string& text);
 
 // "SetHeaderMap": the parsed text replaces the map when it is a JSON object; anything else
 // empties the map, which keeps its kind (an object stays an empty object, null stays null).

@@ -30,13 +30,14 @@ closed_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.
 staged="$tmp/source"
 cp -r "$here/app" "$staged"
 cp "$checks_js" "$staged/"
-printf 'var SERVER = "http://127.0.0.1:%s";\nvar CLOSED_PORT = %s;\nvar CANNOT_CONNECT = %s;\n' \
-  "$port" "$closed_port" -2146697212 > "$staged/config.js"
+# Port 6000 is one the engine refuses to connect to.
+printf 'var SERVER = "http://127.0.0.1:%s";\nvar CLOSED_PORT = %s;\nvar CANNOT_CONNECT = %s;\nvar RESTRICTED_PORT = %s;\nvar INVALID_URL = %s;\n' \
+  "$port" "$closed_port" -2146697212 6000 -2146697214 > "$staged/config.js"
 e2e_start_copied_app "$duvo3_built" "$library" "$staged"
 log="$app/logs/ieeventcheck.log"
 
 await_application_page
-judge_parts 300 held post frames not-found refused closing download app-download no-detect
+judge_parts 300 held post frames not-found refused closing unheard-closing guarded-error restricted download app-download no-detect
 
 # What the server received.
 count() { grep -cxF "$1" "$tmp/hits" 2>/dev/null; }

@@ -16,10 +16,20 @@ export GSETTINGS_BACKEND=memory
 mkdir -p "$tmp/home" "$tmp/state"
 export HOME="$tmp/home" XDG_STATE_HOME="$tmp/state"
 
-# The offices our helpers start run with profiles named after the helper.
-offices() { pgrep -f -- "UserInstallation=file:///tmp/duvo3-office-" | wc -l; }
-helpers() { pgrep -x duvo3-office | wc -l; }
-[ "$(offices)" -eq 0 ] || { echo "FAIL: an office of ours runs before the test"; exit 1; }
+# The offices our helpers start run with profiles named after the helper. Only this run's are
+# counted: they inherit the mark below in their environment, while the offices of other runs on
+# the machine carry another mark or none.
+export DUVO3_OFFICE_TEST_RUN="$tmp"
+ours() {
+  local pid count=0
+  for pid in $(pgrep "$@"); do
+    tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null |
+      grep -qxF "DUVO3_OFFICE_TEST_RUN=$tmp" && count=$((count + 1))
+  done
+  echo "$count"
+}
+offices() { ours -f -- "UserInstallation=file:///tmp/duvo3-office-"; }
+helpers() { ours -x duvo3-office; }
 
 staged="$tmp/source"
 cp -r "$source_app" "$staged"

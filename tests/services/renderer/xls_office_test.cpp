@@ -2,8 +2,10 @@
 // seconds, so each test walks one workbook through many cases.
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -40,17 +42,30 @@ std::string Failure(const std::function<void()>& call) {
   return "";
 }
 
-// Offices that our helpers started (their profiles are folders named after the helper) and
-// helpers still running.
+// The mark this test run's own processes inherit in their environment: the offices and helpers
+// that other runs on the machine start carry another mark or none, and are not counted.
+const std::string& RunMark() {
+  static const std::string mark = "DUVO3_OFFICE_TEST_RUN=" + std::to_string(getpid());
+  return mark;
+}
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Offices that our helpers started for this run (their profiles are folders named after the
+// helper) and its helpers still running.
 int OfficeProcessesLeft() {
   int count = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-    std::string commandLine((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (commandLine.find(std::string("/tmp/") + kOfficeHelperProgram + "-") != std::string::npos ||
-        commandLine.find(std::string("/") + kOfficeHelperProgram + '\0') != std::string::npos) {
-      ++count;
+    const std::string commandLine = FileText(entry.path() / "cmdline");
+    if (commandLine.find(std::string("/tmp/") + kOfficeHelperProgram + "-") == std::string::npos &&
+        commandLine.find(std::string("/") + kOfficeHelperProgram + '\0') == std::string::npos) {
+      continue;
     }
+    const std::string environment = '\0' + FileText(entry.path() / "environ");
+    if (environment.find('\0' + RunMark() + '\0') != std::string::npos) ++count;
   }
   return count;
 }
@@ -82,6 +97,7 @@ std::string ReadWithXlrd(const std::string& path) {
 class XlsOfficeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    putenv(const_cast<char*>(RunMark().c_str()));
     savedDllFolder_ = DllFolder();
     DllFolder() = std::string(DUVO3_BUILD_DIR) + "/bin/";
   }

@@ -122,6 +122,27 @@ TEST(PdfSettingsTest, MembersBecomeThePageSetupAndMissingOnesStayZero) {
   EXPECT_TRUE(full.printBackground);
 }
 
+TEST(PdfSettingsTest, PageRangesNameFirstAndLastPages) {
+  using Ranges = std::vector<std::pair<int, int>>;
+  const struct {
+    const char* text;
+    Ranges ranges;
+  } cases[] = {
+      {"", {}},
+      {"2", {{2, 2}}},
+      {"1-2", {{1, 2}}},
+      {" 1 - 3, 5 ,7-7", {{1, 3}, {5, 5}, {7, 7}}},
+      {"0", {}},
+      {"3-1", {}},
+      {"1-2,", {}},
+      {"a", {}},
+      {"2x", {}},
+      {"1-2-3", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PageRangesOf(c.text), c.ranges) << c.text;
+  EXPECT_EQ(PdfPageSetupOf(ParseJsonText(R"({"page_ranges":"2-3"})")).pageRanges, (Ranges{{2, 3}}));
+}
+
 TEST(PdfSettingsTest, AMemberOfTheWrongKindThrowsAlsoWhereTheEngineHasNoUseForIt) {
   const char* cases[] = {
       R"({"paper_width":"8.5"})",
