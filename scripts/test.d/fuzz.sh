@@ -7,6 +7,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${DUVO3_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${DUVO3_FUZZ_SECONDS:-20}"
+# A fixed seed by default, so that a run of the test command explores the same inputs each time
+# and its verdict is repeatable; DUVO3_FUZZ_SEED=0 lets libFuzzer pick one.
+seed="${DUVO3_FUZZ_SEED:-1}"
 
 if ! command -v clang >/dev/null 2>&1 || ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: FAILED: clang is not installed (scripts/install-deps.sh installs it)"
@@ -38,7 +41,7 @@ for fuzzer in "${fuzzers[@]}"; do
   seeds="$root/tests/fuzz/seeds/${fuzzer#duvo3_}"
   seeds="${seeds%_fuzzer}"
   [ -d "$seeds" ] || seeds=""
-  if ! "$build/tests/fuzz/$fuzzer" "$work" ${seeds:+"$seeds"} -max_total_time="$seconds" -timeout=10 \
+  if ! "$build/tests/fuzz/$fuzzer" "$work" ${seeds:+"$seeds"} -max_total_time="$seconds" -seed="$seed" -timeout=10 \
       -rss_limit_mb=2048 -max_len=4096 -print_final_stats=0 \
       -artifact_prefix="$build/$fuzzer-" 2>"$work/log"; then
     tail -n 40 "$work/log"

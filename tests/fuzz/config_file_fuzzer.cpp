@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string disabled =
         duvo3::ReadIniString(path, duvo3::kSectionKeys, duvo3::kKeyCmdKeysDisabled);
     for (const std::string& name : duvo3::SplitByAnyChar(disabled, "|")) {
-      if (built.switches.count(name) != 0) std::abort();
+      // An empty piece of the list names no switch, so it disables none.
+      if (!name.empty() && built.switches.count(name) != 0) std::abort();
     }
   }
   return 0;

@@ -18,7 +18,7 @@ void CheckSettings(const std::string& text) {
   if (!duvo3::IsManifestShape(manifest)) return;
   duvo3::ManifestSettings settings;
   try {
-    settings = duvo3::ReadManifestSettings(manifest, {"name", "id", "/cache/"});
+    settings = duvo3::ReadManifestSettings(manifest, {"name", "id"});
   } catch (const Json::Exception&) {
     return;  // the start-up refuses such a manifest
   }
