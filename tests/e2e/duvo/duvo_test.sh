@@ -52,14 +52,22 @@ cp /bin/sleep "$programs/duvo3-e2e-long-sleeper"
 "$programs/duvo3-e2e-long-sleeper" 300 &
 sleeper_pid=$!
 # Ids that no kill can end: a process that has ended already (a zombie that its parent, which
-# only sleeps, never reaps) and one that is gone (ended and reaped here).
-(sleep 0 & echo "$!" > "$programs/zombie.pid"; exec sleep 300) &
+# only sleeps, never reaps) and one that is gone (ended and reaped here). The parent is not a
+# shell: a shell may reap its background child before it turns into the sleeper.
+python3 -c 'import os, sys, time
+child = os.fork()
+if child == 0:
+    os._exit(0)
+with open(sys.argv[1] + ".part", "w") as f:
+    f.write(str(child))
+os.rename(sys.argv[1] + ".part", sys.argv[1])
+time.sleep(300)' "$programs/zombie.pid" &
 zombie_parent_pid=$!
 zombie_pid=""
-for _ in $(seq 500); do
+for _ in $(seq 600); do
   zombie_pid="$(cat "$programs/zombie.pid" 2>/dev/null)"
   [ -n "$zombie_pid" ] && [ "$(sed 's/.*) //' "/proc/$zombie_pid/stat" 2>/dev/null | cut -c1)" = Z ] && break
-  sleep 0.01
+  sleep 0.1
 done
 [ "$(sed 's/.*) //' "/proc/$zombie_pid/stat" 2>/dev/null | cut -c1)" = Z ] || { echo "FAIL: no zombie to end"; exit 1; }
 sleep 0 &
