@@ -132,6 +132,14 @@ bool AppRegistry::Merge(const std::string& kind, const Json::Value& members,
   });
 }
 
+bool AppRegistry::Change(const std::function<void(Json::Value& document)>& change) {
+  if (!document_.Attach(true)) return false;
+  return document_.Update([&](Json::Value& document) {
+    change(document);
+    return true;
+  });
+}
+
 bool AppRegistry::Remove(const std::string& kind, const std::string& name,
                          const std::string& winName) {
   if (!document_.Attach(false)) return false;

@@ -6,6 +6,7 @@
 // window's name.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <json/json.h>
@@ -50,6 +51,10 @@ class AppRegistry {
   // "error"), are stored as Put stores them.
   bool Merge(const std::string& kind, const Json::Value& members, const std::string& winName,
              MergeInto into);
+
+  // Any number of the operations below on the shared document in one update: the other
+  // processes see all of them or none. Creates the store when missing.
+  bool Change(const std::function<void(Json::Value& document)>& change);
 
   SharedDocument& document() { return document_; }
 

@@ -114,6 +114,11 @@ bool RegistryMerge(const std::string& kind, const Json::Value& members, const st
   });
 }
 
+bool RegistryChange(const std::function<void(Json::Value& document)>& change) {
+  return WithSharedState(
+      [&](SharedStateObjects& state) { return state.Join() && state.registry.Change(change); });
+}
+
 bool RegistryRemove(const std::string& kind, const std::string& name, const std::string& winName) {
   return WithSharedState([&](SharedStateObjects& state) {
     return state.Join() && state.registry.Remove(kind, name, winName);

@@ -11,6 +11,7 @@
 // document another process holds for longer than 3000 ms.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <json/json.h>
@@ -49,6 +50,9 @@ bool RegistryRemove(const std::string& kind, const std::string& name,
 // window's pages, written by the page that made the window) is kept. See AppRegistry::Merge.
 bool RegistryMerge(const std::string& kind, const Json::Value& members, const std::string& winName,
                    MergeInto into);
+// Several changes of the registry in one update (AppRegistry's Store, Blend and Erase on the
+// document): another process never reads the document half changed.
+bool RegistryChange(const std::function<void(Json::Value& document)>& change);
 
 // Stores the value's "data" under the key (false for a null "data").
 bool ReplyStorePut(const std::string& key, const Json::Value& value);

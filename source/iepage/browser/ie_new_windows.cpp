@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <json/json.h>
 
@@ -44,17 +45,6 @@ void ForgetPendingName() {
   LatestOrigin().reset();
 }
 
-// Drops the temporary page still waiting for its decision, with its view and record, wherever
-// its window is.
-void DropPendingTempPage() {
-  const std::string pending = TempIePageName();
-  if (pending.empty()) return;
-  for (const auto& [winName, win] : BrowserWinObjects()) {
-    if (win && win->iePages().count(pending) != 0) RemoveIePageObject(*win, pending);
-  }
-  ForgetPendingName();
-}
-
 // The GUID text keeps one group in lower case; the name is all upper case.
 std::string NewTempPageName() {
   std::string guid = NewGuidText();
@@ -86,10 +76,32 @@ void EnterTempPage(WinHost& win, const PageHost& opener, const std::shared_ptr<B
   record["url"] = "";
   record["type"] = kIePageRecordType;
   record["silent"] = options.silent;
+  record["name"] = name;
+  record["winName"] = win.name();
+  record["browserId"] = popup->id();
   Json::Value named(Json::objectValue);
   named["name"] = TempIePageKey();
   named["data"] = name;
-  RegistryPut(kRegistryKindCustomObj, named, "");
+
+  // The page still waiting for its decision gives way to this one in one update of the
+  // registry: an opener's listener busy with the former page never reads a window without a
+  // waiting page, or a waiting name without its page.
+  const std::string pending = TempIePageName();
+  std::vector<std::shared_ptr<WinHost>> holders;
+  for (const auto& [winName, holder] : BrowserWinObjects()) {
+    if (!pending.empty() && holder && holder->iePages().count(pending) != 0) {
+      holders.push_back(holder);
+    }
+  }
+  RegistryChange([&](Json::Value& document) {
+    for (const auto& holder : holders) {
+      AppRegistry::Erase(document, kRegistryKindIePage, pending, holder->name());
+    }
+    AppRegistry::Blend(document, kRegistryKindIePage, record, win.name(), MergeInto::kAnyRecord);
+    AppRegistry::Store(document, kRegistryKindCustomObj, named, "");
+  });
+  // Its view and objects go after; the waiting name is this page's already.
+  for (const auto& holder : holders) RemoveIePageObject(*holder, pending);
   LatestOrigin() = TempPageOrigin{name, opener.name(), win.name()};
   EnterIePage(win, name, std::move(record), options, popup);
 }
@@ -119,7 +131,6 @@ void PlaceIeNewWindow(const Browser& opener, const std::shared_ptr<Browser>& pop
     OpenIePopupDialog(popup);
     return;
   }
-  DropPendingTempPage();
   EnterTempPage(*win, *page, popup);
 }
 
