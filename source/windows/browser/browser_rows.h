@@ -13,11 +13,14 @@
 #include <string_view>
 
 #include "engine/browser.h"
+#include "host/browser/browser_client.h"
 #include "host/browser/kind_executor.h"
 #include "host/browser/listeners.h"
 #include "host/common/call_semaphore.h"
 #include "host/common/peer_messaging.h"
 #include "lib/base/app_values.h"
+#include "lib/base/callback_guard.h"
+#include "lib/base/logs.h"
 #include "lib/base/text.h"
 #include "windows/browser/dialog_rules.h"
 
@@ -140,8 +143,9 @@ const ExecutorRow<Host>* RowOf(std::span<const ExecutorRow<Host>> rows, const st
 
 // Runs the message's row on the host and gives the row's rule; nothing for no host or an
 // unknown name. A failed row is dropped without an answer, as a failed operation of a
-// script's object is; one that failed before its answerer took over would leave nobody else
-// to release the caller, so the caller is released here.
+// script's object is, and the host log says which and why; one that failed before its
+// answerer took over would leave nobody else to release the caller, so the caller is
+// released here.
 template <typename Host>
 std::optional<ReplyRule> RunHostRow(Host* host, std::span<const ExecutorRow<Host>> rows,
                                     const MessageSource& source, const ObjectMessage& message) {
@@ -152,6 +156,9 @@ std::optional<ReplyRule> RunHostRow(Host* host, std::span<const ExecutorRow<Host
     if (row->body) row->body(*host, source, message);
   } catch (...) {
     handled = false;
+    WriteHostLog(std::string(kRouterErrorPrefix) + message.Kind() + " " + message.name +
+                     ": " + CurrentExceptionText(),
+                 true);
   }
   const bool releasedElsewhere =
       row->rule == ReplyRule::kAnsweredLater || row->rule == ReplyRule::kAnsweredElsewhere;

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "host/common/shared_state_fixture.h"
 #include "host/startup/browser_list.h"
 #include "lib/base/app_values.h"
+#include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "windows/browser/dialog_rules.h"
 #include "windows/browser/native_window.h"
@@ -331,9 +333,12 @@ TEST_F(WinExecutorTest, ListenersAreTheWindowsOwnAndGoWithIt) {
 }
 
 // A row that throws (a property of the wrong kind, PDF settings of the wrong kind) or cannot
-// reach its answerer still releases its waiting caller.
+// reach its answerer still releases its waiting caller; the host log says what failed.
 TEST_F(WinExecutorTest, FailingRowsStillReleaseTheirWaitingCaller) {
   MakeWin();
+  const std::string hostLog = HostLogPath();
+  const std::string log = HostLogPath() = "/tmp/win-exec-" + std::to_string(getpid()) + ".log";
+  std::remove(log.c_str());
   auto client = BrowserClient::Create();
   BrowserClient::SetExecutor(ObjectKind::kWin, std::make_shared<WinExecutor>());
   const ObjectMessage cases[] = {
@@ -349,6 +354,13 @@ TEST_F(WinExecutorTest, FailingRowsStillReleaseTheirWaitingCaller) {
     EXPECT_TRUE(Released()) << message.name << " " << message.ObjectName();
   }
   EXPECT_EQ(access("/tmp/never.pdf", F_OK), -1);
+  const std::string logged = ReadFileText(log);
+  for (const char* failed : {"win ModifyWinProperty: ", "win PrintToPDF: "}) {
+    EXPECT_NE(logged.find(std::string(kRouterErrorPrefix) + failed), std::string::npos)
+        << failed << " not in " << logged;
+  }
+  std::remove(log.c_str());
+  HostLogPath() = hostLog;
   BrowserClient::SetExecutor(ObjectKind::kWin, nullptr);
   BrowserClientInstance().reset();
 }
