@@ -5,6 +5,7 @@
 #include "host/common/call_semaphore.h"
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
+#include "lib/base/logs.h"
 
 namespace duvo3 {
 
@@ -44,18 +45,19 @@ void AwaitAnswerWithoutLimit(int browserId, std::uint64_t sequence, const CallSt
   }
 }
 
-void AwaitAnswer(int browserId, std::uint64_t sequence, std::chrono::milliseconds timeout,
+// False when the time-out passed (or the wait failed) before the answer came.
+bool AwaitAnswer(int browserId, std::uint64_t sequence, std::chrono::milliseconds timeout,
                  const CallStillWanted& stillWanted) {
   if (timeout.count() < 0) {
     AwaitAnswerWithoutLimit(browserId, sequence, stillWanted);
-    return;
+    return true;
   }
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     if (WaitCallSemaphoreUntil(browserId, deadline) != NamedSemaphore::WaitResult::kSignalled) {
-      return;
+      return false;
     }
-    if (IsOurRelease(browserId, sequence)) return;
+    if (IsOurRelease(browserId, sequence)) return true;
     // Released for an earlier call that had already given up: ours is still to come.
   }
 }
@@ -81,7 +83,13 @@ bool SendToPeerProcess(PeerProcess target, bool wait, int browserId, const Objec
     ReplyStorePurgeCalls(browserId);
     DrainCallSemaphore(browserId);
     transport->SendToPeer(target, browserId, message);
-    AwaitAnswer(browserId, message.sequence, timeout, stillWanted);
+    if (!AwaitAnswer(browserId, message.sequence, timeout, stillWanted)) {
+      // The caller reads no answer and gives its failure value; the log says it was the wait.
+      WriteHostLog(std::string(kCallTimeoutPrefix) + message.Kind() + " " + message.name +
+                       " of browser " + std::to_string(browserId) + ": no answer within " +
+                       std::to_string(timeout.count()) + " ms",
+                   true);
+    }
     return true;
   } catch (...) {
     return false;

@@ -36,14 +36,17 @@ inline constexpr std::chrono::milliseconds kNoCallTimeout{-1};
 // How often a wait without time-out looks whether it is still worth waiting.
 inline constexpr std::chrono::milliseconds kCallWaitSlice{250};
 
+// The host log's record of a waiting call whose time-out passed without an answer.
+inline constexpr const char* kCallTimeoutPrefix = "[Call Timeout]: ";
+
 // Whether a wait without time-out is still wanted (e.g. its window still exists).
 using CallStillWanted = std::function<bool()>;
 
 // Sends the message through the main frame of the browser. With `wait` set it then blocks
 // until the answer to this very call is released or the time-out passes: a pending release
 // and unclaimed answers of the browser's earlier calls are cleared before sending, and a late
-// release of an earlier call does not end the wait. True also after a time-out; false only
-// when the send failed.
+// release of an earlier call does not end the wait. True also after a time-out (which the
+// host log records, see kCallTimeoutPrefix); false only when the send failed.
 //
 // A wait without time-out waits in slices of kCallWaitSlice and gives up, as after a time-out,
 // when the host process has ended (HostProcessAlive) or `stillWanted` (when given) says no, so

@@ -123,7 +123,8 @@ void ApplyAppInfoList(const Json::Value& list) {
   ExeFolder() = Utf8ToAnsi(TextAt(list, kAppInfoListExeFolder));
   AppId() = TextAt(list, kAppInfoListAppId);
   LaunchParams() = Utf8ToAnsi(TextAt(list, kAppInfoListLaunchParams));
-  HostLogPath() = ExeFolder() + kHostLogFileName;
+  // The host's own choice: its folder, or the per-user one when that is not writable.
+  HostLogPath() = DefaultHostLogPath(ExeFolder());
   ShareMemoryName() = "shareMemory_" + AppId();
   ShareMemoryTempName() = "shareMemoryTemp_" + AppId();
   ShareMmMutexName() = "shareMmMutex_" + AppId();

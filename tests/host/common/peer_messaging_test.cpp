@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "host/common/local_transports.h"
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
+#include "lib/base/app_values.h"
+#include "lib/base/files.h"
 #include "shared_state_fixture.h"
 
 namespace duvo3 {
@@ -74,13 +77,30 @@ TEST_F(PeerMessagingTest, WaitingCallGetsItsAnswer) {
   EXPECT_TRUE(TakeCallReply(AppName() + "SetIECookie", kBrowser, empty).isNull());
 }
 
+// The caller reads no answer; the host log tells a time-out from an empty answer.
 TEST_F(PeerMessagingTest, UnansweredCallReturnsAtItsTimeOut) {
-  SetPeerTransport(std::make_shared<DirectTransport>([](const PeerDelivery&) {}));
+  const std::string hostLog = HostLogPath();
+  HostLogPath() = "/tmp/peer-messaging-" + std::to_string(getpid()) + ".log";
+  std::remove(HostLogPath().c_str());
+  SetPeerTransport(std::make_shared<DirectTransport>([](const PeerDelivery& delivery) {
+    if (delivery.message.name == "GetUrl") Answer(delivery, Json::Value());
+  }));
+  const ObjectMessage answered = ObjectMessage::ForWin("GetUrl", true, "w");
+  EXPECT_TRUE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, answered, milliseconds(150)));
   const ObjectMessage call = ObjectMessage::ForWin("GetTitle", true, "w");
   const auto start = Clock::now();
   EXPECT_TRUE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, call, milliseconds(150)));
   EXPECT_GE(Clock::now() - start, milliseconds(145));
   EXPECT_TRUE(TakeCallReply("wGetTitle", kBrowser, call).isNull());
+
+  const std::string logged = ReadFileText(HostLogPath());
+  EXPECT_NE(logged.find(std::string(kCallTimeoutPrefix) + "win GetTitle of browser " +
+                        std::to_string(kBrowser) + ": no answer within 150 ms"),
+            std::string::npos)
+      << logged;
+  EXPECT_EQ(logged.find("GetUrl"), std::string::npos) << logged;
+  std::remove(HostLogPath().c_str());
+  HostLogPath() = hostLog;
 }
 
 TEST_F(PeerMessagingTest, SendAndPostWithoutWaiting) {
