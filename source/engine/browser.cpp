@@ -2,6 +2,7 @@
 
 #include <glib/gstdio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -968,16 +969,14 @@ GRef<GtkPageSetup> PageSetupOf(const PdfPageSetup& setup) {
   }
   gtk_page_setup_set_orientation(page.get(), setup.landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE
                                                              : GTK_PAGE_ORIENTATION_PORTRAIT);
-  if (setup.marginTop > 0) gtk_page_setup_set_top_margin(page.get(), setup.marginTop, GTK_UNIT_INCH);
-  if (setup.marginRight > 0) {
-    gtk_page_setup_set_right_margin(page.get(), setup.marginRight, GTK_UNIT_INCH);
-  }
-  if (setup.marginBottom > 0) {
-    gtk_page_setup_set_bottom_margin(page.get(), setup.marginBottom, GTK_UNIT_INCH);
-  }
-  if (setup.marginLeft > 0) {
-    gtk_page_setup_set_left_margin(page.get(), setup.marginLeft, GTK_UNIT_INCH);
-  }
+  // The page setup starts with the default paper's margins, which the default type keeps.
+  if (setup.marginType == PdfMarginType::kDefault) return page;
+  const bool custom = setup.marginType == PdfMarginType::kCustom;
+  auto margin = [custom](double inches) { return custom ? std::max(inches, 0.0) : 0.0; };
+  gtk_page_setup_set_top_margin(page.get(), margin(setup.marginTop), GTK_UNIT_INCH);
+  gtk_page_setup_set_right_margin(page.get(), margin(setup.marginRight), GTK_UNIT_INCH);
+  gtk_page_setup_set_bottom_margin(page.get(), margin(setup.marginBottom), GTK_UNIT_INCH);
+  gtk_page_setup_set_left_margin(page.get(), margin(setup.marginLeft), GTK_UNIT_INCH);
   return page;
 }
 

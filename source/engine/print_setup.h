@@ -6,8 +6,16 @@
 
 namespace duvo3 {
 
-// The paper and margins in inches and the scale as a factor; a zero (or less) keeps the
-// engine's default for that field.
+// Which margins a page gets, by the numbers a page script gives.
+enum class PdfMarginType {
+  kDefault = 0,  // the paper's own margins; the four margins given are not used
+  kNone = 1,     // no margins at all
+  kMinimum = 2,  // the least the output can print: a PDF file prints to its edges, so none
+  kCustom = 3,   // the four margins given, a zero (or less) being no margin on that side
+};
+
+// The paper and custom margins in inches and the scale as a factor; a zero (or less) paper
+// size or scale keeps the engine's default for that field.
 struct PdfPageSetup {
   double paperWidth = 0;
   double paperHeight = 0;
@@ -16,6 +24,7 @@ struct PdfPageSetup {
   double marginRight = 0;
   double marginBottom = 0;
   double marginLeft = 0;
+  PdfMarginType marginType = PdfMarginType::kDefault;
   double scale = 0;
   // The engine's own default prints backgrounds.
   bool printBackground = true;

@@ -1,11 +1,12 @@
 // Printing a page into a PDF file by a page setup, with the engine and a view on the test
-// display: the file's page has the setup's paper in its orientation and the file the pages the
-// setup names, also when the prints are asked for one right after the other.
+// display: the file's page has the setup's paper in its orientation and margins, and the file
+// the pages the setup names, also when the prints are asked for one right after the other.
 #include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -59,6 +60,27 @@ std::pair<double, double> MediaBox(const std::string& pdf) {
   return {std::stod(match[3]) - std::stod(match[1]), std::stod(match[4]) - std::stod(match[2])};
 }
 
+// Where the first word of the file's first page starts, in points from the page's left and
+// top edges, as poppler's text extraction reads it; nothing when the tool gives no word.
+std::optional<std::pair<double, double>> FirstWordAt(const std::string& path) {
+  const char* argv[] = {"pdftotext", "-f", "1", "-l", "1", "-bbox", path.c_str(), "-", nullptr};
+  gchar* out = nullptr;
+  gint status = 0;
+  GError* error = nullptr;
+  if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                    nullptr, &out, nullptr, &status, &error)) {
+    ADD_FAILURE() << "pdftotext: " << error->message;
+    g_error_free(error);
+    return std::nullopt;
+  }
+  const std::string text = out ? out : "";
+  g_free(out);
+  static const std::regex word(R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)")re");
+  std::smatch match;
+  if (!std::regex_search(text, match, word)) return std::nullopt;
+  return std::make_pair(std::stod(match[1]), std::stod(match[2]));
+}
+
 // The page objects of the file.
 int PageCount(const std::string& pdf) {
   static const std::regex page(R"(/Type\s*/Page\b(?!s))");
@@ -66,7 +88,7 @@ int PageCount(const std::string& pdf) {
                                         std::sregex_iterator()));
 }
 
-TEST(PrintToPdfTest, ThePageHasTheSetupsPaperAndOrientation) {
+TEST(PrintToPdfTest, ThePageHasTheSetupsPaperOrientationAndMargins) {
   const std::string folder = StartTestEngine("/tmp/duvo3-print-test-XXXXXX");
   ASSERT_FALSE(folder.empty());
   auto handler = std::make_shared<LoadHandler>();
@@ -108,8 +130,40 @@ TEST(PrintToPdfTest, ThePageHasTheSetupsPaperAndOrientation) {
       {"first-two.pdf", firstTwo, 0, 0, 2},
       {"first-and-third.pdf", firstAndThird, 0, 0, 2},
   };
+
+  // The margins move the first word by as much as they are wide, against a page printed
+  // without margins. The default margins are those of the default paper.
+  auto margins = [](PdfMarginType type, double left, double top) {
+    PdfPageSetup setup;
+    setup.marginType = type;
+    setup.marginLeft = left;
+    setup.marginTop = top;
+    setup.marginRight = 0.5;
+    setup.marginBottom = 0.5;
+    return setup;
+  };
+  GRef<GtkPageSetup> paper(gtk_page_setup_new());
+  const double paperLeft = gtk_page_setup_get_left_margin(paper.get(), GTK_UNIT_POINTS);
+  const double paperTop = gtk_page_setup_get_top_margin(paper.get(), GTK_UNIT_POINTS);
+  const struct {
+    const char* name;
+    PdfPageSetup setup;
+    double left;  // points further right and down than without margins
+    double top;
+  } marginCases[] = {
+      {"margins-custom.pdf", margins(PdfMarginType::kCustom, 1, 2), 72, 144},
+      {"margins-custom-zero.pdf", margins(PdfMarginType::kCustom, 0, -1), 0, 0},
+      {"margins-minimum.pdf", margins(PdfMarginType::kMinimum, 1, 2), 0, 0},
+      {"margins-default.pdf", margins(PdfMarginType::kDefault, 1, 2), paperLeft, paperTop},
+  };
+  const std::string noMargins = folder + "/margins-none.pdf";
+  ASSERT_TRUE(browser->PrintToPdf(noMargins, margins(PdfMarginType::kNone, 1, 2)));
+
   // Asked for at once, as a page's script would; each file still gets its own setup.
   for (const Case& c : cases) ASSERT_TRUE(browser->PrintToPdf(folder + "/" + c.name, c.setup));
+  for (const auto& c : marginCases) {
+    ASSERT_TRUE(browser->PrintToPdf(folder + "/" + c.name, c.setup));
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = folder + "/" + c.name;
@@ -122,9 +176,28 @@ TEST(PrintToPdfTest, ThePageHasTheSetupsPaperAndOrientation) {
       EXPECT_NEAR(width, c.width, 1);
       EXPECT_NEAR(height, c.height, 1);
     }
-    if (c.pages != 0) EXPECT_EQ(PageCount(pdf), c.pages);
+    if (c.pages != 0) {
+      EXPECT_EQ(PageCount(pdf), c.pages);
+    }
     std::remove(path.c_str());
   }
+  ASSERT_FALSE(WaitForFile(noMargins).empty());
+  const auto origin = FirstWordAt(noMargins);
+  ASSERT_TRUE(origin);
+  // Without margins the body's own small margin is all that is left of the text.
+  EXPECT_LT(origin->first, 12);
+  EXPECT_LT(origin->second, 40);
+  for (const auto& c : marginCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + "/" + c.name;
+    ASSERT_FALSE(WaitForFile(path).empty());
+    const auto at = FirstWordAt(path);
+    ASSERT_TRUE(at);
+    EXPECT_NEAR(at->first - origin->first, c.left, 1.5);
+    EXPECT_NEAR(at->second - origin->second, c.top, 1.5);
+    std::remove(path.c_str());
+  }
+  std::remove(noMargins.c_str());
   // The engine's teardown would wait for its web process; the test ends here.
   std::fflush(nullptr);
   _exit(::testing::Test::HasFailure() ? 1 : 0);

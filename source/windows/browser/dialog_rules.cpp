@@ -132,11 +132,17 @@ std::vector<std::pair<int, int>> PageRangesOf(const std::string& text) {
 
 PdfPageSetup PdfPageSetupOf(const Json::Value& settings) {
   PdfPageSetup setup;
-  // The templates, margin type and header/footer flag have no counterpart in the engine's
-  // printing; they are read for their kind only.
+  // The templates and the header/footer flag have no counterpart in the engine's printing;
+  // they are read for their kind only.
   for (const char* text : {"header_template", "footer_template"}) JsonGetString(settings, text, "");
   setup.pageRanges = PageRangesOf(JsonGetString(settings, "page_ranges", ""));
-  for (const char* flag : {"margin_type", "display_header_footer"}) JsonGetInt(settings, flag, 0);
+  JsonGetInt(settings, "display_header_footer", 0);
+  // A number that names no margin type keeps the default margins.
+  const int marginType = JsonGetInt(settings, "margin_type", 0);
+  if (marginType >= static_cast<int>(PdfMarginType::kDefault) &&
+      marginType <= static_cast<int>(PdfMarginType::kCustom)) {
+    setup.marginType = static_cast<PdfMarginType>(marginType);
+  }
   setup.paperWidth = JsonGetDouble(settings, "paper_width", 0);
   setup.paperHeight = JsonGetDouble(settings, "paper_height", 0);
   setup.marginTop = JsonGetDouble(settings, "margin_top", 0);

@@ -14,7 +14,7 @@ source_app="$3"
 . "$(dirname "$0")/../windows/x11_windows.sh"
 . "$(dirname "$0")/../support/page_checks.sh"
 e2e_require_display
-for tool in xdotool xwininfo xprop pdfinfo; do
+for tool in xdotool xwininfo xprop pdfinfo pdftotext; do
   command -v "$tool" > /dev/null || { echo "FAIL: $tool missing"; exit 1; }
 done
 e2e_make_scratch
@@ -87,6 +87,38 @@ for pdf in landscape.pdf plain.pdf; do
   else
     awk -v w="$w" -v h="$h" 'BEGIN { exit !(w < h) }' || fail "default PDF is $w x $h"
   fi
+done
+
+# Printed, the methods page has three pages starting with the words The, Second and Third.
+# [file|pages|first word of each page|least and most left edge of the first word, points]: no
+# margins leave only the body's own 6.4 points, a custom inch adds 72, and the default margins
+# are the paper's quarter inch whatever custom margin is given.
+RANGED_PDFS=(
+  "second.pdf|1|Second|4 9"
+  "first-third.pdf|2|The Third|76 81"
+  "last-two.pdf|2|Second Third|22 27"
+)
+page_count() { pdfinfo "$app/$1" 2>/dev/null | awk '/^Pages:/{print $2}'; }
+# first_word FILE PAGE: the page's first word and its left edge.
+first_word() {
+  pdftotext -f "$2" -l "$2" -bbox "$app/$1" - 2>/dev/null | grep -m1 '<word ' |
+    sed -E 's/.*xMin="([-0-9.]+)".*>([^<]*)<\/word>.*/\2 \1/'
+}
+for row in "${RANGED_PDFS[@]}"; do
+  IFS='|' read -r pdf pages words edge <<< "$row"
+  for _ in $(seq 600); do [ -n "$(page_count "$pdf")" ] && break; sleep 0.1; done
+  count="$(page_count "$pdf")"
+  [ "$count" = "$pages" ] || { fail "$pdf has '$count' pages, not $pages"; continue; }
+  page=1
+  for word in $words; do
+    read -r seen_word left <<< "$(first_word "$pdf" "$page")"
+    [ "$seen_word" = "$word" ] || fail "$pdf page $page starts with '$seen_word', not $word"
+    page=$((page + 1))
+  done
+  read -r _ left <<< "$(first_word "$pdf" 1)"
+  read -r least most <<< "$edge"
+  awk -v x="$left" -v a="$least" -v b="$most" 'BEGIN { exit !(x != "" && x >= a && x <= b) }' ||
+    fail "$pdf's text starts at '$left', not within $least to $most"
 done
 
 # The dialogs: the page says which one comes, then waits in the call until it is answered.

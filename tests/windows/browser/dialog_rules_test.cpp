@@ -143,6 +143,34 @@ TEST(PdfSettingsTest, PageRangesNameFirstAndLastPages) {
   EXPECT_EQ(PdfPageSetupOf(ParseJsonText(R"({"page_ranges":"2-3"})")).pageRanges, (Ranges{{2, 3}}));
 }
 
+TEST(PdfSettingsTest, MarginTypeNamesWhichMarginsAndKeepsTheGivenOnes) {
+  const struct {
+    const char* text;
+    PdfMarginType type;
+  } cases[] = {
+      {R"({})", PdfMarginType::kDefault},
+      {R"({"margin_type":null})", PdfMarginType::kDefault},
+      {R"({"margin_type":0})", PdfMarginType::kDefault},
+      {R"({"margin_type":1})", PdfMarginType::kNone},
+      {R"({"margin_type":2})", PdfMarginType::kMinimum},
+      {R"({"margin_type":3})", PdfMarginType::kCustom},
+      {R"({"margin_type":3.0})", PdfMarginType::kCustom},
+      {R"({"margin_type":4})", PdfMarginType::kDefault},
+      {R"({"margin_type":-1})", PdfMarginType::kDefault},
+  };
+  for (const auto& c : cases) {
+    // The four margins are read whatever the type; printing decides whether they count.
+    Json::Value settings = ParseJsonText(c.text);
+    settings["margin_left"] = 0.75;
+    settings["margin_bottom"] = 1;
+    const PdfPageSetup setup = PdfPageSetupOf(settings);
+    EXPECT_EQ(setup.marginType, c.type) << c.text;
+    EXPECT_DOUBLE_EQ(setup.marginLeft, 0.75) << c.text;
+    EXPECT_DOUBLE_EQ(setup.marginBottom, 1) << c.text;
+    EXPECT_DOUBLE_EQ(setup.marginTop, 0) << c.text;
+  }
+}
+
 TEST(PdfSettingsTest, AMemberOfTheWrongKindThrowsAlsoWhereTheEngineHasNoUseForIt) {
   const char* cases[] = {
       R"({"paper_width":"8.5"})",
