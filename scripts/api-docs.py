@@ -142,8 +142,11 @@ def kind_page(kind, page, title):
                 "object first, then the arguments listed.", ""]
         for e in kind["events"]:
             arguments = ", ".join(["object"] + e["arguments"])
-            out += [f"### {e['event']}", "", f"`listener({arguments})`", "",
-                    sections.get(e["event"], NO_TEXT), ""]
+            out += [f"### {e['event']}", "", f"`listener({arguments})`", ""]
+            if "objectMembers" in e:
+                members = ", ".join(f"`{m}`" for m in e["objectMembers"])
+                out += [f"The last argument is an object with the members {members}.", ""]
+            out += [sections.get(e["event"], NO_TEXT), ""]
     texts = kind["texts"]
     listed = [("a method called once the object has gone", texts["methodGone"]),
               ("a property read once the object has gone", texts["propertyGone"]),
@@ -181,12 +184,13 @@ def option_table(title, defaults, sections):
 def options_page(tables):
     intro, sections = read_source("options")
     window, page = tables["windowOptions"], tables["pageOptions"]
-    check_sections("options", sections, list(window) + list(page))
+    check_sections("options", sections, list(window) + ["page." + key for key in page])
     out = ["# Window and page options", "", GENERATED_NOTE.format(src="options.md"), ""]
     if intro:
         out += [intro, ""]
     out += option_table("Window options (dapp.createWin)", window, sections)
-    out += option_table("Page options (dwin.createPage, dwin.createIEPage)", page, {})
+    page_sections = {key[5:]: text for key, text in sections.items() if key.startswith("page.")}
+    out += option_table("Page options (dwin.createPage, dwin.createIEPage)", page, page_sections)
     return "\n".join(out).rstrip() + "\n"
 
 

@@ -24,6 +24,7 @@
 #include "host/startup/config_file.h"
 #include "host/startup/manifest.h"
 #include "iepage/renderer/ie_page_members.h"
+#include "lib/base/app_values.h"
 #include "lib/base/files.h"
 #include "services/renderer/tray_object.h"
 #include "system/renderer/system_object.h"
@@ -162,6 +163,19 @@ Json::Value EventsJson(std::span<const EventSchema> schemas) {
   return events;
 }
 
+// The certificate error of windows and pages gives its listener the certificate as one more
+// argument: an object of these members.
+Json::Value WithCertificateArgument(Json::Value events) {
+  for (Json::Value& event : events) {
+    if (event["event"].asString() != kWinEventCertificateError) continue;
+    event["arguments"].append("object");
+    Json::Value members(Json::arrayValue);
+    for (const char* member : CertificateObjectMembers()) members.append(member);
+    event["objectMembers"] = members;
+  }
+  return events;
+}
+
 // What each parser writes back for an empty option object: every option's effective default.
 // Parsed for two screens, so that a default taken from the screen shows as such.
 Json::Value WindowDefaults() {
@@ -190,8 +204,8 @@ Json::Value PageDefaults() {
 
 Json::Value ManifestJson() {
   ManifestDefaults defaults;
-  defaults.name = "(the application folder's name)";
-  defaults.id = "(a new GUID)";
+  defaults.name = AppName();
+  defaults.id = "(a new GUID at every start)";
   const ManifestSettings read = ReadManifestSettings(Json::Value(Json::objectValue), defaults);
   const AppInfo& info = read.info;
   const std::vector<std::pair<const char*, Json::Value>> keys = {
@@ -250,12 +264,12 @@ Json::Value AllTables() {
 
   Json::Value win = KindJson("dwin", WinHost::ScriptKind());
   AddRowsAndLiveReads(win, WinMethodRows(), WinHost::ScriptKind());
-  win["events"] = EventsJson(WinEventSchemas());
+  win["events"] = WithCertificateArgument(EventsJson(WinEventSchemas()));
   kinds.append(win);
 
   Json::Value page = KindJson("dpage", PageHost::ScriptKind());
   AddRowsAndLiveReads(page, PageMethodRows(), PageHost::ScriptKind());
-  page["events"] = EventsJson(PageEventSchemas());
+  page["events"] = WithCertificateArgument(EventsJson(PageEventSchemas()));
   kinds.append(page);
 
   kinds.append(KindJson(kSystemGlobalName, SystemFunctionsKind()));
