@@ -99,7 +99,7 @@ def signature(name, rule):
 def rule_line(rule):
     op, count = rule["op"], rule["count"]
     if op == "unchecked":
-        return "Arguments: the method reads them itself (see below)."
+        return "Arguments: not checked by count or kind; any the method does not use are ignored."
     words = {"exactly": "exactly", "atMost": "at most", "atLeast": "at least"}[op]
     line = f"Arguments: {words} {count}"
     texts = []
