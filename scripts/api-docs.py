@@ -227,8 +227,11 @@ def index_page(tables):
     out += ["| page | properties | methods | events |", "| --- | --- | --- | --- |"]
     for kind in tables["kinds"]:
         page, title = KIND_PAGES[kind["kind"]]
+        events = str(len(kind["events"]))
+        if not kind["events"] and any(m["name"] == "addListener" for m in kind["methods"]):
+            events = "on its page"  # events delivered without a schema table
         out.append(f"| [{title}]({page}.md) | {len(kind['properties'])} | {len(kind['methods'])} "
-                   f"| {len(kind['events'])} |")
+                   f"| {events} |")
     out += ["", "- [Window and page options](options.md)",
             "- [manifest.json and config.ini](manifest.md)", ""]
     return "\n".join(out)
