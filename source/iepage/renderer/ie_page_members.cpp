@@ -32,8 +32,10 @@ void RunScript(IePageHost& page, CallFrame& frame, const Json::Value& record) {
 ArgCheck E(std::vector<ArgType> types) { return ArgCheck::Exactly(std::move(types)); }
 ArgCheck None() { return ArgCheck::None(); }
 
-const std::vector<Row>& IePageMethodRows() {
-  static const std::vector<Row> rows = {
+}  // namespace
+
+const std::vector<MethodRow<IePageHost>>& IePageMethodRows() {
+  static const std::vector<MethodRow<IePageHost>> rows = {
       {"addListener", E({A::kString, A::kFunction}), &AddListener<IePageHost>},
       {"removeListener", E({A::kString}), &RemoveListener<IePageHost>},
       {"setFocus", None(), &Request<IePageHost>},
@@ -49,8 +51,6 @@ const std::vector<Row>& IePageMethodRows() {
   };
   return rows;
 }
-
-}  // namespace
 
 std::vector<ScriptProperty<IePageHost>> IePageProperties() {
   return {

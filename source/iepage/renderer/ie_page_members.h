@@ -8,7 +8,14 @@
 
 namespace duvo3 {
 
+template <typename Native>
+struct MethodRow;
+
 std::vector<ScriptProperty<IePageHost>> IePageProperties();
 std::vector<ScriptMethod<IePageHost>> IePageMethods();
+// The methods' rows with their real argument rules (the script methods check none of their
+// own: each row's rule is checked once the object's record is found); the API reference
+// lists them.
+const std::vector<MethodRow<IePageHost>>& IePageMethodRows();
 
 }  // namespace duvo3

@@ -31,8 +31,10 @@ void SetChild(PageHost& page, CallFrame& frame, const Json::Value& record) {
 ArgCheck E(std::vector<ArgType> types) { return ArgCheck::Exactly(std::move(types)); }
 ArgCheck None() { return ArgCheck::None(); }
 
-const std::vector<Row>& PageMethodRows() {
-  static const std::vector<Row> rows = {
+}  // namespace
+
+const std::vector<MethodRow<PageHost>>& PageMethodRows() {
+  static const std::vector<MethodRow<PageHost>> rows = {
       {"addListener", E({A::kString, A::kFunction}), &AddListener<PageHost>},
       {"removeListener", E({A::kString}), &RemoveListener<PageHost>},
       {"showDevTools", None(), &Request<PageHost>},
@@ -57,8 +59,6 @@ const std::vector<Row>& PageMethodRows() {
   };
   return rows;
 }
-
-}  // namespace
 
 std::vector<ScriptProperty<PageHost>> PageProperties() {
   return {

@@ -8,7 +8,14 @@
 
 namespace duvo3 {
 
+template <typename Native>
+struct MethodRow;
+
 std::vector<ScriptProperty<PageHost>> PageProperties();
 std::vector<ScriptMethod<PageHost>> PageMethods();
+// The methods' rows with their real argument rules (the script methods check none of their
+// own: each row's rule is checked once the object's record is found); the API reference
+// lists them.
+const std::vector<MethodRow<PageHost>>& PageMethodRows();
 
 }  // namespace duvo3

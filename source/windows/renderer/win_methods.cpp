@@ -168,8 +168,10 @@ void RemoveChild(WinHost& win, CallFrame& frame, const Json::Value&) {
 ArgCheck E(std::vector<ArgType> types) { return ArgCheck::Exactly(std::move(types)); }
 ArgCheck None() { return ArgCheck::None(); }
 
-const std::vector<Row>& WinMethodRows() {
-  static const std::vector<Row> rows = {
+}  // namespace
+
+const std::vector<MethodRow<WinHost>>& WinMethodRows() {
+  static const std::vector<MethodRow<WinHost>> rows = {
       {"addTab", E({A::kString}), &RequestWithText},
       {"pin", None(), &Request<WinHost>},
       {"addListener", E({A::kString, A::kFunction}), &AddListener<WinHost>},
@@ -208,8 +210,6 @@ const std::vector<Row>& WinMethodRows() {
   };
   return rows;
 }
-
-}  // namespace
 
 std::vector<ScriptMethod<WinHost>> WinMethods() {
   return MethodsOf<WinHost, &WinMethodRows>();
