@@ -1263,10 +1263,9 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
         BlockedInPlace(browser->loadStartedAt_, Text(webkit_web_view_get_uri(view)))) {
       // The engine refuses a port it keeps closed (X11's, mail's, ...) without a request or a
       // failure: it shows an empty page instead. That is the failed load it really is.
-      GError* refused = g_error_new_literal(WEBKIT_POLICY_ERROR,
-                                            WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, "");
-      const LoadError mapped = MapLoadError(refused);
-      g_error_free(refused);
+      const GErrorHolder refused(g_error_new_literal(
+          WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, ""));
+      const LoadError mapped = MapLoadError(refused.get());
       browser->loadFailed_ = true;
       browser->handler_->OnLoadError(browser, mapped, browser->loadStartedAt_);
       browser->handler_->HideErrorPage(browser, mapped, browser->loadStartedAt_);

@@ -1,4 +1,5 @@
 #include "engine/scheme_request.h"
+#include "lib/script/gchar_ptr.h"
 
 #include <gio/gio.h>
 #include <libsoup/soup.h>
@@ -48,9 +49,8 @@ void SchemeRequest::Finish(std::string body, const std::string& contentType) {
 
 void SchemeRequest::Fail(const std::string& reason) {
   if (!request_) return;
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, reason.c_str());
-  webkit_uri_scheme_request_finish_error(request_.get(), error);
-  g_error_free(error);
+  GErrorHolder error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, reason.c_str()));
+  webkit_uri_scheme_request_finish_error(request_.get(), error.get());
   request_.reset();
 }
 

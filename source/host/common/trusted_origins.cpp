@@ -1,4 +1,5 @@
 #include "host/common/trusted_origins.h"
+#include "lib/script/gchar_ptr.h"
 
 #include <glib.h>
 
@@ -29,12 +30,9 @@ struct ParsedUri {
 ParsedUri Parse(const std::string& text) {
   ParsedUri result;
   if (text.find('\0') != std::string::npos) return result;
-  GError* error = nullptr;
-  GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, &error);
-  if (uri == nullptr) {
-    if (error != nullptr) g_error_free(error);
-    return result;
-  }
+  GErrorHolder error;
+  GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, error.out());
+  if (uri == nullptr) return result;
   const char* scheme = g_uri_get_scheme(uri);
   const char* host = g_uri_get_host(uri);
   if (scheme != nullptr && host != nullptr && *host != '\0') {

@@ -12,6 +12,7 @@
 
 #include "lib/base/files.h"
 #include "platform/ximage/screen_image.h"
+#include "lib/script/gchar_ptr.h"
 
 namespace duvo3 {
 namespace {
@@ -105,9 +106,9 @@ bool SaveImageFileAs(GdkPixbuf* image, const std::string& path, const std::strin
     if (format.saver == nullptr) return SaveGif(image, path);
     StdioFile file(OpenRegularStream(path, "wb"));
     if (!file) return false;
-    GError* error = nullptr;
-    bool saved = gdk_pixbuf_save_to_callback(image, &WriteToStream, file.get(), format.saver, &error, nullptr) != FALSE;
-    if (error != nullptr) g_error_free(error);
+    GErrorHolder error;
+    bool saved = gdk_pixbuf_save_to_callback(image, &WriteToStream, file.get(), format.saver, error.out(),
+                                             nullptr) != FALSE;
     saved = std::fclose(file.release()) == 0 && saved;
     return saved;
   }

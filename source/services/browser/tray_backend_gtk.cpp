@@ -49,20 +49,18 @@ const char* BalloonIconName(std::uint32_t flags) {
 // Whether a notification service owns its name on the session bus, asked with a short
 // time-out: without one, showing a notification could wait for the bus's own long time-out.
 bool NotificationServiceRuns(std::string& why) {
-  GError* error = nullptr;
-  GRef<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+  GErrorHolder error;
+  GRef<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
   if (!bus) {
-    why = error ? error->message : "no session bus";
-    g_clear_error(&error);
+    why = error.message("no session bus");
     return false;
   }
   GVariant* reply = g_dbus_connection_call_sync(
       bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
       "NameHasOwner", g_variant_new("(s)", kNotificationsBusName), G_VARIANT_TYPE("(b)"),
-      G_DBUS_CALL_FLAGS_NONE, kNotificationsProbeTimeoutMs, nullptr, &error);
+      G_DBUS_CALL_FLAGS_NONE, kNotificationsProbeTimeoutMs, nullptr, error.out());
   if (!reply) {
-    why = error ? error->message : "no answer from the session bus";
-    g_clear_error(&error);
+    why = error.message("no answer from the session bus");
     return false;
   }
   gboolean owned = FALSE;
@@ -88,9 +86,8 @@ class GtkTrayBackend : public TrayBackend {
   void SetEvents(TrayBackendEvents* events) override { events_ = events; }
 
   TrayImageRef LoadImage(const std::string& path) override {
-    GError* error = nullptr;
-    GRef<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_file(path.c_str(), &error));
-    g_clear_error(&error);
+    GErrorHolder error;
+    GRef<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_file(path.c_str(), error.out()));
     if (!pixbuf) return nullptr;
     return std::make_shared<PixbufImage>(std::move(pixbuf));
   }
@@ -145,10 +142,9 @@ class GtkTrayBackend : public TrayBackend {
                                        OnNotificationAction, this, nullptr);
       }
       notify_notification_set_timeout(notification_.get(), static_cast<gint>(balloon.timeoutMs));
-      GError* error = nullptr;
-      if (notify_notification_show(notification_.get(), &error)) return true;
-      why = error ? error->message : "the notification was not shown";
-      g_clear_error(&error);
+      GErrorHolder error;
+      if (notify_notification_show(notification_.get(), error.out())) return true;
+      why = error.message("the notification was not shown");
       DropNotification();
     }
     WriteHostLog(std::string(kBalloonErrorPrefix) + why, true);
@@ -192,9 +188,8 @@ class GtkTrayBackend : public TrayBackend {
     std::string why;
     // Asked only of a service that runs: closing waits for its answer.
     if (NotificationServiceRuns(why)) {
-      GError* error = nullptr;
-      notify_notification_close(notification_.get(), &error);
-      g_clear_error(&error);
+      GErrorHolder error;
+      notify_notification_close(notification_.get(), error.out());
     }
     DropNotification();
   }

@@ -127,13 +127,11 @@ int SpawnDetached(const std::string& program, const std::vector<std::string>& ar
   argv.push_back(const_cast<gchar*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<gchar*>(argument.c_str()));
   argv.push_back(nullptr);
-  GError* error = nullptr;
+  GErrorHolder error;
   const gboolean started = g_spawn_async(
       folder.empty() ? nullptr : folder.c_str(), argv.data(), nullptr, G_SPAWN_DEFAULT,
-      [](gpointer) { setsid(); }, nullptr, pid, &error);
-  const int result = started ? kShellStarted : SpawnErrorCode(error);
-  if (error != nullptr) g_error_free(error);
-  return result;
+      [](gpointer) { setsid(); }, nullptr, pid, error.out());
+  return started ? kShellStarted : SpawnErrorCode(error.get());
 }
 
 // The absolute path of `file`: from this process's folder when it holds a '/' (the program's
