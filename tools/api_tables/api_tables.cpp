@@ -262,13 +262,13 @@ Json::Value AllTables() {
   app["events"] = EventsJson(AppEventSchemas());
   kinds.append(app);
 
-  Json::Value win = KindJson("dwin", WinHost::ScriptKind());
-  AddRowsAndLiveReads(win, WinMethodRows(), WinHost::ScriptKind());
+  Json::Value win = KindJson("dwin", RendererWinHost::ScriptKind());
+  AddRowsAndLiveReads(win, WinMethodRows(), RendererWinHost::ScriptKind());
   win["events"] = WithCertificateArgument(EventsJson(WinEventSchemas()));
   kinds.append(win);
 
-  Json::Value page = KindJson("dpage", PageHost::ScriptKind());
-  AddRowsAndLiveReads(page, PageMethodRows(), PageHost::ScriptKind());
+  Json::Value page = KindJson("dpage", RendererPageHost::ScriptKind());
+  AddRowsAndLiveReads(page, PageMethodRows(), RendererPageHost::ScriptKind());
   page["events"] = WithCertificateArgument(EventsJson(PageEventSchemas()));
   kinds.append(page);
 

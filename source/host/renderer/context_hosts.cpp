@@ -32,11 +32,11 @@ std::string TabWindowKey(const std::string& winName, int browserId) {
   return winName + "_" + std::to_string(browserId);
 }
 
-std::shared_ptr<WinHost> WindowForWinBrowser(AppObject& app, const std::string& name, int browserId,
+std::shared_ptr<RendererWinHost> WindowForWinBrowser(AppObject& app, const std::string& name, int browserId,
                                              const std::function<void(const ObjectMessage&)>& post) {
   const std::string key = TabWindowKey(name, browserId);
-  if (std::shared_ptr<WinHost> win = app.FindWin(name)) return win;
-  if (std::shared_ptr<WinHost> win = app.FindWin(key)) return win;
+  if (std::shared_ptr<RendererWinHost> win = app.FindWin(name)) return win;
+  if (std::shared_ptr<RendererWinHost> win = app.FindWin(key)) return win;
 
   Json::Value record = RecordOrEmpty(RegistryGet(kObjectKindWin, name));
   Json::Value options = record;
@@ -54,23 +54,23 @@ std::shared_ptr<WinHost> WindowForWinBrowser(AppObject& app, const std::string& 
     }
   }
   const std::string winName = TextMember(options, kWinRecordName, name);
-  auto win = std::make_shared<WinHost>(options, winName, browserId);
+  auto win = std::make_shared<RendererWinHost>(options, winName, browserId);
   app.winObjects().Insert(winName, win);
   return app.FindWin(winName);
 }
 
-std::shared_ptr<WinHost> WindowForPageBrowser(AppObject& app, const std::string& pname,
+std::shared_ptr<RendererWinHost> WindowForPageBrowser(AppObject& app, const std::string& pname,
                                               int browserId) {
-  if (std::shared_ptr<WinHost> win = app.FindWin(pname)) return win;
-  auto win = std::make_shared<WinHost>(RecordOrEmpty(RegistryGet(kObjectKindWin, pname)), pname, browserId);
+  if (std::shared_ptr<RendererWinHost> win = app.FindWin(pname)) return win;
+  auto win = std::make_shared<RendererWinHost>(RecordOrEmpty(RegistryGet(kObjectKindWin, pname)), pname, browserId);
   app.winObjects().Insert(pname, win);
   return app.FindWin(pname);
 }
 
-std::shared_ptr<PageHost> PageForPageBrowser(WinHost& win, const std::string& name,
+std::shared_ptr<RendererPageHost> PageForPageBrowser(RendererWinHost& win, const std::string& name,
                                              const std::string& pname, int browserId) {
-  if (std::shared_ptr<PageHost> page = win.pages().Find(name)) return page;
-  auto page = std::make_shared<PageHost>(RecordOrEmpty(RegistryGet(kObjectKindPage, name, pname)), pname,
+  if (std::shared_ptr<RendererPageHost> page = win.pages().Find(name)) return page;
+  auto page = std::make_shared<RendererPageHost>(RecordOrEmpty(RegistryGet(kObjectKindPage, name, pname)), pname,
                                          name, browserId);
   win.pages().Insert(name, page);
   return win.pages().Find(name);

@@ -11,8 +11,8 @@
 namespace duvo3 {
 
 class AppObject;
-class WinHost;
-class PageHost;
+class RendererWinHost;
+class RendererPageHost;
 
 inline constexpr const char* kCopyDWinFromChrome = "CopyDWinFromChrome";
 // A window record's members read here.
@@ -30,14 +30,14 @@ std::string TabWindowKey(const std::string& winName, int browserId);
 // Chrome-style window gets a window object of its own under TabWindowKey; the first time, its
 // record is stored and `post` tells the host (kCopyDWinFromChrome) to give the new browser
 // its own window.
-std::shared_ptr<WinHost> WindowForWinBrowser(AppObject& app, const std::string& name, int browserId,
+std::shared_ptr<RendererWinHost> WindowForWinBrowser(AppObject& app, const std::string& name, int browserId,
                                              const std::function<void(const ObjectMessage&)>& post);
 
 // The window of a page's browser: the one this process holds, or one made from its record.
-std::shared_ptr<WinHost> WindowForPageBrowser(AppObject& app, const std::string& pname,
+std::shared_ptr<RendererWinHost> WindowForPageBrowser(AppObject& app, const std::string& pname,
                                               int browserId);
 // The page of a page's browser in its window.
-std::shared_ptr<PageHost> PageForPageBrowser(WinHost& win, const std::string& name,
+std::shared_ptr<RendererPageHost> PageForPageBrowser(RendererWinHost& win, const std::string& name,
                                              const std::string& pname, int browserId);
 
 }  // namespace duvo3

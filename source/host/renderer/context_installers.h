@@ -17,8 +17,8 @@
 
 namespace duvo3 {
 
-class WinHost;
-class PageHost;
+class RendererWinHost;
+class RendererPageHost;
 
 enum class ContextSlot { kSystemObject = 0, kAppObject, kWinObject, kPageObject, kIeExternal };
 inline constexpr int kContextSlotCount = 5;
@@ -37,8 +37,8 @@ struct ContextSetup {
   std::string pname;
   // The window of a window's or page's browser, and the page of a page's browser; null for
   // the other slots' contexts.
-  std::shared_ptr<WinHost> win;
-  std::shared_ptr<PageHost> pageHost;
+  std::shared_ptr<RendererWinHost> win;
+  std::shared_ptr<RendererPageHost> pageHost;
 };
 
 struct ContextInstaller {

@@ -7,13 +7,13 @@
 
 namespace duvo3 {
 
-std::shared_ptr<WinHost> FindWin(const std::string& winName) {
+std::shared_ptr<RendererWinHost> FindWin(const std::string& winName) {
   AppObject* app = AppObjectInstance();
   return app != nullptr ? app->FindWin(winName) : nullptr;
 }
 
-std::shared_ptr<PageHost> FindPage(const std::string& pageName, const std::string& winName) {
-  std::shared_ptr<WinHost> win = FindWin(winName);
+std::shared_ptr<RendererPageHost> FindPage(const std::string& pageName, const std::string& winName) {
+  std::shared_ptr<RendererWinHost> win = FindWin(winName);
   return win != nullptr ? win->pages().Find(pageName) : nullptr;
 }
 

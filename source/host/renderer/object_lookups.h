@@ -7,13 +7,13 @@
 
 namespace duvo3 {
 
-class WinHost;
-class PageHost;
+class RendererWinHost;
+class RendererPageHost;
 class TrayObject;
 
-std::shared_ptr<WinHost> FindWin(const std::string& winName);
+std::shared_ptr<RendererWinHost> FindWin(const std::string& winName);
 // Null without looking at pages when the window is missing.
-std::shared_ptr<PageHost> FindPage(const std::string& pageName, const std::string& winName);
+std::shared_ptr<RendererPageHost> FindPage(const std::string& pageName, const std::string& winName);
 std::shared_ptr<TrayObject> FindTray(const std::string& trayName);
 
 }  // namespace duvo3

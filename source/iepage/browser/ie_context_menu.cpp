@@ -52,7 +52,7 @@ bool RemovedByIndex(WebKitContextMenuAction action, const std::vector<int>& disa
 
 // The record of the IE page that the browser shows; null when it shows none.
 Json::Value IePageRecordOf(const Browser& browser) {
-  const std::shared_ptr<PageHost> page = IePageOf(browser);
+  const std::shared_ptr<BrowserPageHost> page = IePageOf(browser);
   if (!page) return Json::Value();
   return RegistryGet(kRegistryKindIePage, page->name(), page->winName());
 }

@@ -54,7 +54,7 @@ std::string NewTempPageName() {
 // The temporary page for the opener's new window: hidden at the opener's rectangle in the
 // opener's window, anchored on all four sides, silent as the opener, with the record keys of
 // a temporary page.
-void EnterTempPage(WinHost& win, const PageHost& opener, const std::shared_ptr<Browser>& popup) {
+void EnterTempPage(BrowserWinHost& win, const BrowserPageHost& opener, const std::shared_ptr<Browser>& popup) {
   const PageOptions& from = opener.options();
   PageOptions options;
   options.type = kIePageRecordType;
@@ -87,7 +87,7 @@ void EnterTempPage(WinHost& win, const PageHost& opener, const std::shared_ptr<B
   // registry: an opener's listener busy with the former page never reads a window without a
   // waiting page, or a waiting name without its page.
   const std::string pending = TempIePageName();
-  std::vector<std::shared_ptr<WinHost>> holders;
+  std::vector<std::shared_ptr<BrowserWinHost>> holders;
   for (const auto& [winName, holder] : BrowserWinObjects()) {
     if (!pending.empty() && holder && holder->iePages().count(pending) != 0) {
       holders.push_back(holder);
@@ -108,12 +108,12 @@ void EnterTempPage(WinHost& win, const PageHost& opener, const std::shared_ptr<B
 
 // The temporary page waiting for its decision navigates to `url`: the opener's listener is
 // told.
-void ReportTempPageTarget(const PageHost& page, const std::string& url) {
+void ReportTempPageTarget(const BrowserPageHost& page, const std::string& url) {
   if (!LatestOrigin() || page.name() != LatestOrigin()->pageName ||
       page.name() != TempIePageName()) {
     return;
   }
-  if (std::shared_ptr<PageHost> opener =
+  if (std::shared_ptr<BrowserPageHost> opener =
           FindIePage(LatestOrigin()->winName, LatestOrigin()->openerName)) {
     SendIeEvent(*opener, kIePageEventEvaluateNewWindow, EventItems({url, "", ""}));
   }
@@ -124,9 +124,9 @@ void ReportTempPageTarget(const PageHost& page, const std::string& url) {
 bool AllowIeNewWindow(const Browser& opener) { return IePageOf(opener) != nullptr; }
 
 void PlaceIeNewWindow(const Browser& opener, const std::shared_ptr<Browser>& popup) {
-  std::shared_ptr<PageHost> page = IePageOf(opener);
+  std::shared_ptr<BrowserPageHost> page = IePageOf(opener);
   if (!page || !popup) return;
-  std::shared_ptr<WinHost> win = FindWin(page->winName());
+  std::shared_ptr<BrowserWinHost> win = FindWin(page->winName());
   if (!PageListens(*page, kIePageEventEvaluateNewWindow) || !win) {
     OpenIePopupDialog(popup);
     return;
@@ -137,17 +137,17 @@ void PlaceIeNewWindow(const Browser& opener, const std::shared_ptr<Browser>& pop
 void EvaluateTempIePageNavigation(const Browser& browser, const NavigationRequest& request) {
   // A server's redirect is the same navigation, already reported.
   if (request.redirect) return;
-  if (std::shared_ptr<PageHost> page = IePageOf(browser)) {
+  if (std::shared_ptr<BrowserPageHost> page = IePageOf(browser)) {
     ReportTempPageTarget(*page, request.url);
   }
 }
 
-void ContinueNewWindow(PageHost& opener, const std::string& url) {
+void ContinueNewWindow(BrowserPageHost& opener, const std::string& url) {
   const std::string temp = TempIePageName();
-  std::shared_ptr<PageHost> page = temp.empty() ? nullptr : FindIePage(opener.winName(), temp);
+  std::shared_ptr<BrowserPageHost> page = temp.empty() ? nullptr : FindIePage(opener.winName(), temp);
   if (!page) return;
   ForgetPendingName();
-  std::shared_ptr<WinHost> win = FindWin(opener.winName());
+  std::shared_ptr<BrowserWinHost> win = FindWin(opener.winName());
   page->options().visible = true;
   page->options().enabled = true;
   if (win) MountPageView(*win, *page);

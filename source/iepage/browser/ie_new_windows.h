@@ -46,7 +46,7 @@ void EvaluateTempIePageNavigation(const Browser& browser, const NavigationReques
 // decision, when it is in the opener's window, is shown and enabled at its rectangle (the
 // opener's), anchored on all four sides; it is decided, and the opener's listener of
 // "OnNewWindow2" gets [url, its name without kTempIePagePrefix].
-void ContinueNewWindow(PageHost& opener, const std::string& url);
+void ContinueNewWindow(BrowserPageHost& opener, const std::string& url);
 
 // The IE page `name` is being removed: when it is the temporary page waiting for its decision,
 // it is decided and no longer named.

@@ -100,7 +100,7 @@ std::shared_ptr<IeViewHandler> IeViewHandlerInstance() {
   return handler;
 }
 
-Recorded SetIeUrl(PageHost& page, const Json::Value& object, const char* name) {
+Recorded SetIeUrl(BrowserPageHost& page, const Json::Value& object, const char* name) {
   page.options().url = JsonGetString(object, name, "");
   LoadIePageUrl(page, page.options().url);
   return Recorded::kYes;
@@ -112,7 +112,7 @@ constexpr PagePropertyRow kIePageProperties[] = {
 
 // The cookie option goes into the IE context's store first; the engine tells when it has it,
 // and only then is the url loaded, so the first request already carries it.
-void StartIePageLoad(const std::shared_ptr<PageHost>& page) {
+void StartIePageLoad(const std::shared_ptr<BrowserPageHost>& page) {
   const PageOptions& options = page->options();
   const IeLoad load = IeLoadOf(options.url);
   if (load.kind == IeLoadKind::kNothing) return;
@@ -120,12 +120,12 @@ void StartIePageLoad(const std::shared_ptr<PageHost>& page) {
     LoadIePageUrl(*page, options.url);
     return;
   }
-  std::weak_ptr<PageHost> weak = page;
+  std::weak_ptr<BrowserPageHost> weak = page;
   const std::string url = options.url;
   // Also when nothing was stored, the answer comes at once and the url is loaded.
   SetIeCookie(ContextCookieManager(ContextKind::kSeparate), load.url, options.cookie,
               [weak, url](bool) {
-                if (std::shared_ptr<PageHost> shown = weak.lock()) LoadIePageUrl(*shown, url);
+                if (std::shared_ptr<BrowserPageHost> shown = weak.lock()) LoadIePageUrl(*shown, url);
               });
 }
 
@@ -153,7 +153,7 @@ bool EnsureIeContext() {
   return true;
 }
 
-bool CreateIePageObject(WinHost& win, const std::string& name, const std::string& optionsText) {
+bool CreateIePageObject(BrowserWinHost& win, const std::string& name, const std::string& optionsText) {
   if (name.empty() || optionsText.empty()) return false;
   Json::Value record = ParseJsonText(optionsText);
   PageOptions options = ParsePageOptions(record);
@@ -172,7 +172,7 @@ bool CreateIePageObject(WinHost& win, const std::string& name, const std::string
   return true;
 }
 
-std::shared_ptr<PageHost> EnterIePage(WinHost& win, const std::string& name, Json::Value record,
+std::shared_ptr<BrowserPageHost> EnterIePage(BrowserWinHost& win, const std::string& name, Json::Value record,
                                       const PageOptions& options,
                                       const std::shared_ptr<Browser>& browser) {
   // Its web process reads who it is before its document asks for anything.
@@ -180,10 +180,10 @@ std::shared_ptr<PageHost> EnterIePage(WinHost& win, const std::string& name, Jso
   return EnterPage(win, name, std::move(record), options, browser, ObjectKind::kIePage);
 }
 
-bool RemoveIePageObject(WinHost& win, const std::string& name) {
+bool RemoveIePageObject(BrowserWinHost& win, const std::string& name) {
   if (name.empty()) return false;
   auto found = win.iePages().find(name);
-  std::shared_ptr<PageHost> page = found != win.iePages().end() ? found->second : nullptr;
+  std::shared_ptr<BrowserPageHost> page = found != win.iePages().end() ? found->second : nullptr;
   if (page) win.iePages().erase(found);
   // The temporary page waiting for its decision is decided by its removal (a refusal asks for
   // it); only this process writes the waiting name, so a newer page's name is never cleared.
@@ -198,7 +198,7 @@ bool RemoveIePageObject(WinHost& win, const std::string& name) {
   return true;
 }
 
-void LoadIePageUrl(PageHost& page, const std::string& url) {
+void LoadIePageUrl(BrowserPageHost& page, const std::string& url) {
   if (!page.browser() || page.browser()->closed()) return;
   const IeLoad load = IeLoadOf(url);
   if (load.kind == IeLoadKind::kAppContent) {
@@ -208,7 +208,7 @@ void LoadIePageUrl(PageHost& page, const std::string& url) {
   }
 }
 
-void LoadIePageContent(PageHost& page, const std::string& url) {
+void LoadIePageContent(BrowserPageHost& page, const std::string& url) {
   const std::shared_ptr<AppSchemeHandlerFactory>& files = AppSchemeFactoryInstance();
   if (!files || !page.browser() || page.browser()->closed()) return;
   std::optional<AppResource> content = ReadIePageContent(*files, url, AppId());

@@ -1,4 +1,4 @@
-// IE pages in the browser process. An IE page is a page of kind "iepage" (PageHost): its own
+// IE pages in the browser process. An IE page is a page of kind "iepage" (BrowserPageHost): its own
 // view over its window's view, laid out, shown, raised and changed like a page's (page_core.h),
 // but made in the separate engine context, whose web processes are told that they serve IE
 // views: they give documents window.external and none of the host objects. The IE pages'
@@ -39,29 +39,29 @@ void RouteIeViewMessage(const std::shared_ptr<Browser>& browser, const ObjectMes
 bool EnsureIeContext();
 
 // Makes the IE page `name` of the window: its view at the options' rectangle over the window's
-// view (hidden when not visible, insensitive when not enabled), the PageHost of kind "iepage"
+// view (hidden when not visible, insensitive when not enabled), the BrowserPageHost of kind "iepage"
 // in the window's IE pages (one already there of that name goes first), its record ("iepage",
 // the parsed options with "type" 3, "name", "winName", "browserId") and its browser identity;
 // then its url is loaded (LoadIePageUrl), after its cookie option was stored for that url.
 // False for an empty name or option text, or when no view can be made.
-bool CreateIePageObject(WinHost& win, const std::string& name, const std::string& optionsText);
+bool CreateIePageObject(BrowserWinHost& win, const std::string& name, const std::string& optionsText);
 // Makes `browser`, a view of the separate context, the IE page `name` of the window: opens its
-// shared state, then EnterPage with kIePage (its identity before its page loads, its PageHost
+// shared state, then EnterPage with kIePage (its identity before its page loads, its BrowserPageHost
 // in the window's IE pages, `record` as its "iepage" record, its view mounted). Loading is the
 // caller's.
-std::shared_ptr<PageHost> EnterIePage(WinHost& win, const std::string& name, Json::Value record,
+std::shared_ptr<BrowserPageHost> EnterIePage(BrowserWinHost& win, const std::string& name, Json::Value record,
                                       const PageOptions& options,
                                       const std::shared_ptr<Browser>& browser);
 // Destroys the IE page's view and drops the page, its listeners and its record; true also for
 // an IE page the window does not have, false only for an empty name.
-bool RemoveIePageObject(WinHost& win, const std::string& name);
+bool RemoveIePageObject(BrowserWinHost& win, const std::string& name);
 
 // Loads the url into the IE page by IeLoadOf: nothing, an application file
 // (LoadIePageContent) or a navigation.
-void LoadIePageUrl(PageHost& page, const std::string& url);
+void LoadIePageUrl(BrowserPageHost& page, const std::string& url);
 // Shows the application file that the application URL names, read as the application scheme
 // serves it (ReadIePageContent), as the document of that URL; nothing when there is none.
-void LoadIePageContent(PageHost& page, const std::string& url);
+void LoadIePageContent(BrowserPageHost& page, const std::string& url);
 
 // The IE page's own property rules before the page's (ModifyPageProperty): "url" is loaded
 // by LoadIePageUrl.

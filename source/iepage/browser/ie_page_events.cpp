@@ -141,7 +141,7 @@ struct FoundDownload {
 void OfferDownload(const FoundDownload& found, const std::shared_ptr<PolicyHold>& hold,
                    const std::string& cookie) {
   if (!hold->pending()) return;
-  std::shared_ptr<PageHost> page = FindIePage(found.winName, found.pageName);
+  std::shared_ptr<BrowserPageHost> page = FindIePage(found.winName, found.pageName);
   if (!page) {
     hold->Ignore();
     return;
@@ -158,7 +158,7 @@ void OfferDownload(const FoundDownload& found, const std::shared_ptr<PolicyHold>
   hold->Default();
 }
 
-bool HoldDownload(PageHost& page, IeViewEvents& events, const ResponseInfo& response,
+bool HoldDownload(BrowserPageHost& page, IeViewEvents& events, const ResponseInfo& response,
                   const std::shared_ptr<PolicyHold>& hold) {
   if (!events.marks.documentComplete() || !DetectsIeDownloads()) return false;
   if (!AppListensForDownloads() && !PageListens(page, kEventGetIEDownload)) return false;
@@ -182,7 +182,7 @@ bool HoldDownload(PageHost& page, IeViewEvents& events, const ResponseInfo& resp
 // the window's IE pages and its record.
 void DropTempIePage(const std::string& winName, const std::string& temp) {
   if (temp.empty()) return;
-  if (std::shared_ptr<WinHost> win = FindWin(winName)) {
+  if (std::shared_ptr<BrowserWinHost> win = FindWin(winName)) {
     RemoveIePageObject(*win, temp);
     return;
   }
@@ -191,17 +191,17 @@ void DropTempIePage(const std::string& winName, const std::string& temp) {
 
 }  // namespace
 
-bool PageListens(const PageHost& page, const std::string& event) {
+bool PageListens(const BrowserPageHost& page, const std::string& event) {
   return ListenerAlive(Listeners().Find(page.address(), event));
 }
 
-bool SendIeEvent(const PageHost& page, const std::string& event, const Json::Value& items) {
+bool SendIeEvent(const BrowserPageHost& page, const std::string& event, const Json::Value& items) {
   if (!PageListens(page, event)) return false;
   static EventSender sender(Listeners());
   return sender.Send(page.address(), event, items);
 }
 
-std::shared_ptr<PageHost> IePageOf(const Browser& browser) {
+std::shared_ptr<BrowserPageHost> IePageOf(const Browser& browser) {
   for (const auto& [winName, win] : BrowserWinObjects()) {
     if (!win) continue;
     for (const auto& [pageName, page] : win->iePages()) {
@@ -232,7 +232,7 @@ bool IeHoldNavigation(const std::shared_ptr<Browser>& browser, const NavigationR
                       const std::shared_ptr<PolicyHold>& hold) {
   // A server's redirect belongs to the navigation that was decided already.
   if (request.redirect) return false;
-  std::shared_ptr<PageHost> page = IePageOf(*browser);
+  std::shared_ptr<BrowserPageHost> page = IePageOf(*browser);
   if (!page) return false;
   IeViewEvents& events = EventsOf(*browser);
   if (events.marks.PassNavigation(request.url)) return false;
@@ -243,7 +243,7 @@ bool IeHoldNavigation(const std::shared_ptr<Browser>& browser, const NavigationR
 
 bool IeHoldResponse(const std::shared_ptr<Browser>& browser, const ResponseInfo& response,
                     const std::shared_ptr<PolicyHold>& hold) {
-  std::shared_ptr<PageHost> page = IePageOf(*browser);
+  std::shared_ptr<BrowserPageHost> page = IePageOf(*browser);
   if (!page) return false;
   IeViewEvents& events = EventsOf(*browser);
   if (response.httpStatus >= 400) {
@@ -267,7 +267,7 @@ bool IeHideErrorPage(const std::shared_ptr<Browser>& browser, const LoadError& e
                      const std::string& failedUrl) {
   const std::int32_t code = IeNavigateErrorCode(error.domain, error.engineCode);
   if (code == 0) return false;
-  std::shared_ptr<PageHost> page = IePageOf(*browser);
+  std::shared_ptr<BrowserPageHost> page = IePageOf(*browser);
   if (!page || EventsOf(*browser).marks.PassNavigateError(failedUrl)) return false;
   return SendIeEvent(*page, kIePageEventNavigateError, EventItems({code, failedUrl, true}));
 }
@@ -280,20 +280,20 @@ void IeDocumentCommitted(const std::shared_ptr<Browser>& browser, const std::str
 
 void IeDocumentCompleted(const std::shared_ptr<Browser>& browser, const std::string& url) {
   if (!EventsOf(*browser).marks.Completed(url)) return;
-  if (std::shared_ptr<PageHost> page = IePageOf(*browser)) {
+  if (std::shared_ptr<BrowserPageHost> page = IePageOf(*browser)) {
     SendIeEvent(*page, kIePageEventDocumentComplete, EventItems({true, url}));
   }
 }
 
 void IeTitleChanged(const std::shared_ptr<Browser>& browser, const std::string& title) {
   if (title.empty()) return;
-  if (std::shared_ptr<PageHost> page = IePageOf(*browser)) {
+  if (std::shared_ptr<BrowserPageHost> page = IePageOf(*browser)) {
     SendIeEvent(*page, kIePageEventTitleChange, EventItems({title}));
   }
 }
 
 bool IeWindowClosing(const std::shared_ptr<Browser>& browser) {
-  std::shared_ptr<PageHost> page = IePageOf(*browser);
+  std::shared_ptr<BrowserPageHost> page = IePageOf(*browser);
   return page && SendIeEvent(*page, kIePageEventWindowClosing, EventItems({false}));
 }
 
@@ -302,7 +302,7 @@ void IeViewGone(const std::shared_ptr<Browser>& browser) {
   RemoveCallSemaphore(browser->id());
 }
 
-bool ReplayIeNavigation(PageHost& page, const std::string& url, IeReplay replay) {
+bool ReplayIeNavigation(BrowserPageHost& page, const std::string& url, IeReplay replay) {
   const std::string temp = TempIePageName();
   if (!temp.empty() && page.name() == temp) return true;
   if (!page.browser() || page.browser()->closed()) return true;
@@ -322,7 +322,7 @@ bool ReplayIeNavigation(PageHost& page, const std::string& url, IeReplay replay)
   return true;
 }
 
-bool ResumeIeDownload(PageHost& page, const std::string& url) {
+bool ResumeIeDownload(BrowserPageHost& page, const std::string& url) {
   if (!page.browser() || page.browser()->closed()) return true;
   IeViewEvents& events = EventsOf(*page.browser());
   PolicyHold* held = events.Find(kEventGetIEDownload, url);

@@ -36,7 +36,7 @@
 namespace duvo3 {
 
 class Browser;
-class PageHost;
+class BrowserPageHost;
 class PolicyHold;
 struct LoadError;
 struct NavigationRequest;
@@ -44,14 +44,14 @@ struct ResponseInfo;
 
 // Whether the page has a listener of `event` whose view still lives (one whose view has gone
 // counts as none: the action goes on as without it).
-bool PageListens(const PageHost& page, const std::string& event);
+bool PageListens(const BrowserPageHost& page, const std::string& event);
 // Sends "Callback_" + event with the items to the page's live listener through the EventSender
 // (items that do not fit the event's schema are logged, not sent); false when it has none.
-bool SendIeEvent(const PageHost& page, const std::string& event, const Json::Value& items);
+bool SendIeEvent(const BrowserPageHost& page, const std::string& event, const Json::Value& items);
 
 // The IE page of this process's windows whose view the browser is; null for any other browser (a
 // popup dialog's, a view whose IE page or window has gone).
-std::shared_ptr<PageHost> IePageOf(const Browser& browser);
+std::shared_ptr<BrowserPageHost> IePageOf(const Browser& browser);
 
 // The shared text that names the temporary IE page a new IE window waits in: kIePageTempNameKey
 // kept as putStr keeps texts (its name upper-cased), so that every process reads and removes it
@@ -86,9 +86,9 @@ enum class IeReplay { kNavigation, kNavigateError };
 // request), once; without one the page navigates to the URL anew, its own events passed by. A
 // replay on the temporary new-window page does nothing; any other drops that temporary page
 // (its view, its place in its window and its record). Always true.
-bool ReplayIeNavigation(PageHost& page, const std::string& url, IeReplay replay);
+bool ReplayIeNavigation(BrowserPageHost& page, const std::string& url, IeReplay replay);
 // A listener let the download of `url` go on: the held response is saved, once; without one the
 // page asks for the URL anew and saves it, without reporting it again. Always true.
-bool ResumeIeDownload(PageHost& page, const std::string& url);
+bool ResumeIeDownload(BrowserPageHost& page, const std::string& url);
 
 }  // namespace duvo3

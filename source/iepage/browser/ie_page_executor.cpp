@@ -23,31 +23,31 @@ namespace duvo3 {
 
 namespace {
 
-using Row = ExecutorRow<PageHost>;
-using Shared = BrowserRows<PageHost>;
+using Row = ExecutorRow<BrowserPageHost>;
+using Shared = BrowserRows<BrowserPageHost>;
 
-void ExecuteJavaScript(PageHost& page, const MessageSource&, const ObjectMessage& message) {
+void ExecuteJavaScript(BrowserPageHost& page, const MessageSource&, const ObjectMessage& message) {
   WithBrowser(page, [&](Browser& browser) { browser.EvaluateScript(ArgumentText(message, 0)); });
 }
 
-void ModifyProperty(PageHost& page, const MessageSource&, const ObjectMessage& message) {
+void ModifyProperty(BrowserPageHost& page, const MessageSource&, const ObjectMessage& message) {
   ModifyPageProperty(page, ArgumentText(message, 0), ParseJsonText(ArgumentText(message, 1)),
                      IePagePropertyRows());
 }
 
 // "BringToFront" and "SetFocus" act on the IE page's window, as the window's own messages of
 // those names do.
-void OnWindow(PageHost& page, const MessageSource& source, const ObjectMessage& message) {
-  std::shared_ptr<WinHost> win = FindWin(page.winName());
+void OnWindow(BrowserPageHost& page, const MessageSource& source, const ObjectMessage& message) {
+  std::shared_ptr<BrowserWinHost> win = FindWin(page.winName());
   if (!win) return;
-  RunHostRow<WinHost>(win.get(), WinMessageTable(), source,
+  RunHostRow<BrowserWinHost>(win.get(), WinMessageTable(), source,
                       ObjectMessage::To(win->address(), message.name, false));
 }
 
 // The IE page's document raised a custom event: it goes to the listener of "On" + name as
 // "RaiseEvent_" + name with the values, and the document learns whether it went. Only the IE
 // page's own view raises its events.
-void RaiseEvent(PageHost& page, const MessageSource& source, const ObjectMessage& message) {
+void RaiseEvent(BrowserPageHost& page, const MessageSource& source, const ObjectMessage& message) {
   bool sent = false;
   const bool ownView = page.browser() && page.browser()->id() == source.browserId;
   const std::string event = ArgumentText(message, 0);
@@ -72,31 +72,31 @@ void RaiseEvent(PageHost& page, const MessageSource& source, const ObjectMessage
 struct ContinueRow {
   const char* event;
   bool needsListener;
-  void (*complete)(PageHost& page, const ObjectMessage& message);
+  void (*complete)(BrowserPageHost& page, const ObjectMessage& message);
 };
 
 // [4] the new window's URL: the temporary page waiting for the decision is shown.
-void ContinueEvaluatedNewWindow(PageHost& page, const ObjectMessage& message) {
+void ContinueEvaluatedNewWindow(BrowserPageHost& page, const ObjectMessage& message) {
   ContinueNewWindow(page, ArgumentText(message, 0));
 }
 
-void ContinueDownload(PageHost& page, const ObjectMessage& message) {
+void ContinueDownload(BrowserPageHost& page, const ObjectMessage& message) {
   ResumeIeDownload(page, ArgumentText(message, 0));
 }
 
 // [4] the new window's URL, [5] the IE page of this window that is to show it.
-void ContinueNewWindow2(PageHost& page, const ObjectMessage& message) {
-  if (std::shared_ptr<PageHost> shown = FindIePage(page.winName(), ArgumentText(message, 1))) {
+void ContinueNewWindow2(BrowserPageHost& page, const ObjectMessage& message) {
+  if (std::shared_ptr<BrowserPageHost> shown = FindIePage(page.winName(), ArgumentText(message, 1))) {
     ReplayIeNavigation(*shown, ArgumentText(message, 0), IeReplay::kNavigation);
   }
 }
 
-void ContinueBeforeNavigate(PageHost& page, const ObjectMessage& message) {
+void ContinueBeforeNavigate(BrowserPageHost& page, const ObjectMessage& message) {
   ReplayIeNavigation(page, ArgumentText(message, 0), IeReplay::kNavigation);
 }
 
 // [4] the status code, [5] the URL.
-void ContinueNavigateError(PageHost& page, const ObjectMessage& message) {
+void ContinueNavigateError(BrowserPageHost& page, const ObjectMessage& message) {
   ReplayIeNavigation(page, ArgumentText(message, 1), IeReplay::kNavigateError);
 }
 
@@ -108,7 +108,7 @@ constexpr ContinueRow kContinueRows[] = {
     {kIePageEventNavigateError, true, ContinueNavigateError},
 };
 
-void Continue(PageHost& page, const MessageSource&, const ObjectMessage& message) {
+void Continue(BrowserPageHost& page, const MessageSource&, const ObjectMessage& message) {
   const std::string event = message.name.substr(std::char_traits<char>::length(kContinuePrefix));
   for (const ContinueRow& row : kContinueRows) {
     if (event != row.event) continue;
@@ -137,12 +137,12 @@ constexpr Row kIePageMessages[] = {
 
 }  // namespace
 
-std::span<const ExecutorRow<PageHost>> IePageMessageTable() { return kIePageMessages; }
+std::span<const ExecutorRow<BrowserPageHost>> IePageMessageTable() { return kIePageMessages; }
 
 std::optional<ReplyRule> IePageExecutor::Execute(const MessageSource& source,
                                                  const ObjectMessage& message) {
-  std::shared_ptr<PageHost> page = FindIePage(message.WindowName(), message.ObjectName());
-  return RunHostRow<PageHost>(page.get(), kIePageMessages, source, message);
+  std::shared_ptr<BrowserPageHost> page = FindIePage(message.WindowName(), message.ObjectName());
+  return RunHostRow<BrowserPageHost>(page.get(), kIePageMessages, source, message);
 }
 
 void InstallIePageMessageExecutor() {

@@ -22,11 +22,11 @@
 
 namespace duvo3 {
 
-class PageHost;
+class BrowserPageHost;
 
 // The IE page's message table, compared exactly and in order; one row takes every "Continue_"
 // answer.
-std::span<const ExecutorRow<PageHost>> IePageMessageTable();
+std::span<const ExecutorRow<BrowserPageHost>> IePageMessageTable();
 
 // Carries out an "iepage" message on the IE page it names, by its row. An IE page this process
 // does not know, or a name outside the table, does nothing (no rule: the router releases a

@@ -96,7 +96,7 @@ void DeliverRaisedEvent(int, WebKitWebPage*, const ObjectMessage& message) {
 }  // namespace
 
 std::shared_ptr<IePageHost> FindIePage(const std::string& pageName, const std::string& winName) {
-  std::shared_ptr<WinHost> win = FindWin(winName);
+  std::shared_ptr<RendererWinHost> win = FindWin(winName);
   return win != nullptr ? win->iePages().Find(pageName) : nullptr;
 }
 
@@ -123,7 +123,7 @@ void DropRefusedNewWindowPage(const EventEnvironment& environment, int browserId
     // A value that is no text names no page.
   }
   if (pageName.empty()) return;
-  if (std::shared_ptr<WinHost> win = FindWin(winName)) {
+  if (std::shared_ptr<RendererWinHost> win = FindWin(winName)) {
     RemoveIePage(*win, pageName);
   } else {
     RegistryRemove(kObjectKindIePage, pageName, winName);

@@ -15,7 +15,7 @@ namespace duvo3 {
 
 class IePageHost : public ScriptWrapper<IePageHost, ObjectKind::kIePage> {
  public:
-  // The render-process form; the arguments in the order a window's PageHost takes them.
+  // The render-process form; the arguments in the order a window's RendererPageHost takes them.
   IePageHost(Json::Value options, std::string winName, std::string pageName, int browserId)
       : ScriptWrapper(browserId, std::move(pageName)), winName_(std::move(winName)),
         options_(std::move(options)) {}

@@ -7,7 +7,7 @@
 
 namespace duvo3 {
 
-bool CreateIePageRecord(WinHost& win, const std::string& pageName, const std::string& optionsText, int) {
+bool CreateIePageRecord(RendererWinHost& win, const std::string& pageName, const std::string& optionsText, int) {
   if (pageName.empty() || optionsText.empty()) return false;
   Json::Value options = ParseJsonText(optionsText);
   ParsePageOptions(options);
@@ -18,13 +18,14 @@ bool CreateIePageRecord(WinHost& win, const std::string& pageName, const std::st
   return true;
 }
 
-GRef<JSCValue> LookupIePageObject(WinHost& win, const std::string& pageName, JSCContext* context, int browserId) {
+GRef<JSCValue> LookupIePageObject(RendererWinHost& win, const std::string& pageName, JSCContext* context,
+                                  int browserId) {
   return LookupWinChildObject(win.iePages(), kObjectKindIePage, win.name(), pageName, context, browserId);
 }
 
 std::string GetAllIePageNames(const std::string& winName) { return GetAllChildNames(winName, "iePageMap"); }
 
-bool RemoveIePage(WinHost& win, const std::string& pageName) {
+bool RemoveIePage(RendererWinHost& win, const std::string& pageName) {
   return RemoveWinChild(win.iePages(), kObjectKindIePage, win.name(), pageName);
 }
 

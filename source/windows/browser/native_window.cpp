@@ -59,7 +59,7 @@ const EdgeGrip* GripOf(BorderEdge edge) {
 // view covers the rest), for a sizeable window that draws its own border.
 const EdgeGrip* GripAt(GtkWidget* widget, GdkWindow* eventWindow, double x, double y) {
   if (eventWindow != gtk_widget_get_window(widget)) return nullptr;
-  std::shared_ptr<WinHost> win = FindWinByNativeWindow(widget);
+  std::shared_ptr<BrowserWinHost> win = FindWinByNativeWindow(widget);
   if (!win || !win->options().sizeable || !DrawsOwnBorder(win->options())) return nullptr;
   const Size size{gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget)};
   return GripOf(HitBorder(static_cast<int>(x), static_cast<int>(y), size));
@@ -93,7 +93,7 @@ gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer) {
 
 gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer) {
   GuardCallback("OnWindowDraw", [&] {
-    std::shared_ptr<WinHost> win = FindWinByNativeWindow(widget);
+    std::shared_ptr<BrowserWinHost> win = FindWinByNativeWindow(widget);
     if (!win || !DrawsOwnBorder(win->options())) return;
     const BorderColor& color = win->options().borderColor;
     cairo_set_source_rgb(cr, color.red / 255.0, color.green / 255.0, color.blue / 255.0);
@@ -104,7 +104,7 @@ gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer) {
 
 gboolean OnDeleteEvent(GtkWidget* widget, GdkEvent*, gpointer) {
   GuardCallback("OnWindowDeleteEvent", [&] {
-    if (std::shared_ptr<WinHost> win = FindWinByNativeWindow(widget)) OnCloseQuery(*win);
+    if (std::shared_ptr<BrowserWinHost> win = FindWinByNativeWindow(widget)) OnCloseQuery(*win);
   });
   // The window goes (or stays) by the close protocol, never by the toolkit's default.
   return TRUE;
@@ -112,7 +112,7 @@ gboolean OnDeleteEvent(GtkWidget* widget, GdkEvent*, gpointer) {
 
 gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer) {
   GuardCallback("OnWindowConfigure", [&] {
-    if (std::shared_ptr<WinHost> win = FindWinByNativeWindow(widget)) {
+    if (std::shared_ptr<BrowserWinHost> win = FindWinByNativeWindow(widget)) {
       ArrangeWinChildren(*win, NativeGeometry(widget));
     }
   });
@@ -121,7 +121,7 @@ gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer) {
 
 void OnSizeAllocate(GtkWidget* widget, GdkRectangle* allocation, gpointer) {
   GuardCallback("OnWindowSizeAllocate", [&] {
-    if (std::shared_ptr<WinHost> win = FindWinByNativeWindow(widget)) {
+    if (std::shared_ptr<BrowserWinHost> win = FindWinByNativeWindow(widget)) {
       ShapeNativeWindow(widget, win->options(), Size{allocation->width, allocation->height});
     }
   });
@@ -129,7 +129,7 @@ void OnSizeAllocate(GtkWidget* widget, GdkRectangle* allocation, gpointer) {
 
 void OnDestroy(GtkWidget* widget, gpointer) {
   GuardCallback("OnWindowDestroy", [&] {
-    if (std::shared_ptr<WinHost> win = FindWinByNativeWindow(widget)) win->NativeWindowGone();
+    if (std::shared_ptr<BrowserWinHost> win = FindWinByNativeWindow(widget)) win->NativeWindowGone();
   });
 }
 

@@ -34,33 +34,33 @@ namespace {
 
 // The page's rectangle in the window's overlay: its options are relative to the window's
 // view, which sits inside the window's own border (a tab's view has none of its own).
-Band OverlayBand(const WinHost& win, const PageOptions& options) {
+Band OverlayBand(const BrowserWinHost& win, const PageOptions& options) {
   const int inset = win.isTab() ? 0 : ViewInset(win.options());
   return Band{inset + options.left, inset + options.top, options.width, options.height};
 }
 
 // Where the window's pages are placed: over its native window's view, or, for a tab of a tab
 // window, over the tab's own page, which shows them while the tab is selected.
-GtkWidget* PageContainer(const WinHost& win) {
+GtkWidget* PageContainer(const BrowserWinHost& win) {
   if (win.window() == nullptr) return nullptr;
   if (!win.isTab()) return win.window();
   if (!win.browser() || win.browser()->closed()) return nullptr;
   return gtk_widget_get_parent(win.browser()->widget());
 }
 
-void PlacePageView(const PageHost& page) {
-  std::shared_ptr<WinHost> win = FindWin(page.winName());
+void PlacePageView(const BrowserPageHost& page) {
+  std::shared_ptr<BrowserWinHost> win = FindWin(page.winName());
   if (!win || !page.browser()) return;
   if (GtkWidget* container = PageContainer(*win)) {
     PlaceOverlayChild(container, page.browser()->widget(), OverlayBand(*win, page.options()));
   }
 }
 
-GtkWidget* ViewOf(const PageHost& page) {
+GtkWidget* ViewOf(const BrowserPageHost& page) {
   return page.browser() && !page.browser()->closed() ? page.browser()->widget() : nullptr;
 }
 
-void ShowPageView(const PageHost& page, bool visible) {
+void ShowPageView(const BrowserPageHost& page, bool visible) {
   if (GtkWidget* view = ViewOf(page)) gtk_widget_set_visible(view, visible);
 }
 
@@ -68,9 +68,9 @@ void ShowPageView(const PageHost& page, bool visible) {
 // its window first: the browser's end reaches back for the page and finds it gone. Its
 // listeners hear of the browser's end first unless the browser had already gone (its
 // before-close told them).
-void ForgetPage(WinHost& win, const std::string& name) {
+void ForgetPage(BrowserWinHost& win, const std::string& name) {
   auto found = win.pages().find(name);
-  std::shared_ptr<PageHost> page = found != win.pages().end() ? found->second : nullptr;
+  std::shared_ptr<BrowserPageHost> page = found != win.pages().end() ? found->second : nullptr;
   if (page && page->browser() && !page->browser()->closed()) SendPageBeforeClose(*page);
   if (page) win.pages().erase(found);
   Listeners().RemoveObject(ObjectAddress{ObjectKind::kPage, name, win.name()});
@@ -96,7 +96,7 @@ bool& AnchorOption(PageOptions& options, std::string_view name) {
   return options.akBottom;
 }
 
-Recorded SetGeometry(PageHost& page, const Json::Value& object, const char* name) {
+Recorded SetGeometry(BrowserPageHost& page, const Json::Value& object, const char* name) {
   const int value = JsonGetInt(object, name, 0);
   int& option = GeometryOption(page.options(), name);
   if (value == option) return Recorded::kNo;
@@ -105,7 +105,7 @@ Recorded SetGeometry(PageHost& page, const Json::Value& object, const char* name
   return Recorded::kYes;
 }
 
-Recorded SetAnchor(PageHost& page, const Json::Value& object, const char* name) {
+Recorded SetAnchor(BrowserPageHost& page, const Json::Value& object, const char* name) {
   const bool value = JsonGetBool(object, name, false);
   bool& option = AnchorOption(page.options(), name);
   if (value == option) return Recorded::kNo;
@@ -113,7 +113,7 @@ Recorded SetAnchor(PageHost& page, const Json::Value& object, const char* name) 
   return Recorded::kYes;
 }
 
-Recorded SetVisible(PageHost& page, const Json::Value& object, const char* name) {
+Recorded SetVisible(BrowserPageHost& page, const Json::Value& object, const char* name) {
   const bool value = JsonGetBool(object, name, false);
   if (value == page.options().visible) return Recorded::kNo;
   page.options().visible = value;
@@ -121,7 +121,7 @@ Recorded SetVisible(PageHost& page, const Json::Value& object, const char* name)
   return Recorded::kYes;
 }
 
-Recorded SetUrl(PageHost& page, const Json::Value& object, const char* name) {
+Recorded SetUrl(BrowserPageHost& page, const Json::Value& object, const char* name) {
   std::string url = JsonGetString(object, name, "");
   NormalizePageUrl(url);
   page.options().url = url;
@@ -129,13 +129,13 @@ Recorded SetUrl(PageHost& page, const Json::Value& object, const char* name) {
   return Recorded::kYes;
 }
 
-Recorded SetEnabled(PageHost& page, const Json::Value& object, const char* name) {
+Recorded SetEnabled(BrowserPageHost& page, const Json::Value& object, const char* name) {
   page.options().enabled = JsonGetBool(object, name, false);
   if (GtkWidget* view = ViewOf(page)) gtk_widget_set_sensitive(view, page.options().enabled);
   return Recorded::kYes;
 }
 
-Recorded SetZoomLevel(PageHost& page, const Json::Value& object, const char* name) {
+Recorded SetZoomLevel(BrowserPageHost& page, const Json::Value& object, const char* name) {
   page.options().zoomLevel = JsonGetDouble(object, name, 0);
   if (page.browser() && !page.browser()->closed()) {
     page.browser()->SetZoomLevel(page.options().zoomLevel);
@@ -143,12 +143,12 @@ Recorded SetZoomLevel(PageHost& page, const Json::Value& object, const char* nam
   return Recorded::kYes;
 }
 
-Recorded SetDefaultDownloadPath(PageHost& page, const Json::Value& object, const char* name) {
+Recorded SetDefaultDownloadPath(BrowserPageHost& page, const Json::Value& object, const char* name) {
   page.options().defaultDownloadPath = JsonGetString(object, name, "");
   return Recorded::kYes;
 }
 
-Recorded SetShowDownloadDlg(PageHost& page, const Json::Value& object, const char* name) {
+Recorded SetShowDownloadDlg(BrowserPageHost& page, const Json::Value& object, const char* name) {
   page.options().showDownloadDlg = JsonGetBool(object, name, false);
   return Recorded::kYes;
 }
@@ -171,23 +171,23 @@ constexpr PagePropertyRow kPageProperties[] = {
 };
 
 // Writes the members into the page's record (of the page's kind), when it has one.
-void RecordPageMembers(const PageHost& page, const Json::Value& members) {
+void RecordPageMembers(const BrowserPageHost& page, const Json::Value& members) {
   Json::Value named = members;
   named["name"] = page.name();
   RegistryMerge(KindWord(page.kind()), named, page.winName(), MergeInto::kExistingRecord);
 }
 
 // The window's pages in name order, then its IE pages in name order.
-std::vector<std::pair<std::string, std::shared_ptr<PageHost>>> AllPages(WinHost& win) {
-  std::vector<std::pair<std::string, std::shared_ptr<PageHost>>> all(win.pages().begin(),
+std::vector<std::pair<std::string, std::shared_ptr<BrowserPageHost>>> AllPages(BrowserWinHost& win) {
+  std::vector<std::pair<std::string, std::shared_ptr<BrowserPageHost>>> all(win.pages().begin(),
                                                                      win.pages().end());
   all.insert(all.end(), win.iePages().begin(), win.iePages().end());
   return all;
 }
 
 // The page whose own browser this is, or null.
-std::shared_ptr<PageHost> PageOfBrowser(const BrowserEntry& entry) {
-  std::shared_ptr<PageHost> page = FindPage(entry.pname, entry.name);
+std::shared_ptr<BrowserPageHost> PageOfBrowser(const BrowserEntry& entry) {
+  std::shared_ptr<BrowserPageHost> page = FindPage(entry.pname, entry.name);
   if (!page || !page->browser() || page->browser()->id() != entry.browserId) return nullptr;
   return page;
 }
@@ -198,26 +198,26 @@ std::shared_ptr<PageHost> PageOfBrowser(const BrowserEntry& entry) {
 class PageBrowserEvents : public OwnerBrowserEvents {
  public:
   std::optional<EventOwner> OwnerOf(const BrowserEntry& entry) override {
-    if (std::shared_ptr<PageHost> page = PageOfBrowser(entry)) return PageEventOwner(*page);
+    if (std::shared_ptr<BrowserPageHost> page = PageOfBrowser(entry)) return PageEventOwner(*page);
     return std::nullopt;
   }
   bool OnBeforePopup(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
                      const PopupRequest& request) override {
-    std::shared_ptr<PageHost> page = PageOfBrowser(entry);
+    std::shared_ptr<BrowserPageHost> page = PageOfBrowser(entry);
     return page && SendPageBeforePopup(*page, request);
   }
   void SetUrlOption(const BrowserEntry& entry, const std::string& url) override {
-    if (std::shared_ptr<PageHost> page = PageOfBrowser(entry)) page->options().url = url;
+    if (std::shared_ptr<BrowserPageHost> page = PageOfBrowser(entry)) page->options().url = url;
   }
   std::optional<double> ZoomLevelOption(const BrowserEntry& entry) override {
-    if (std::shared_ptr<PageHost> page = PageOfBrowser(entry)) return page->options().zoomLevel;
+    if (std::shared_ptr<BrowserPageHost> page = PageOfBrowser(entry)) return page->options().zoomLevel;
     return std::nullopt;
   }
 };
 
 }  // namespace
 
-void ModifyPageProperty(PageHost& page, const std::string& property, const Json::Value& object,
+void ModifyPageProperty(BrowserPageHost& page, const std::string& property, const Json::Value& object,
                         std::span<const PagePropertyRow> ownRows) {
   const PagePropertyRow* found = nullptr;
   for (std::span<const PagePropertyRow> rows : {ownRows, std::span<const PagePropertyRow>(kPageProperties)}) {
@@ -231,7 +231,7 @@ void ModifyPageProperty(PageHost& page, const std::string& property, const Json:
   RecordPageMembers(page, member);
 }
 
-void MountPageView(WinHost& win, PageHost& page) {
+void MountPageView(BrowserWinHost& win, BrowserPageHost& page) {
   GtkWidget* view = ViewOf(page);
   if (view == nullptr) return;
   const PageOptions& options = page.options();
@@ -248,12 +248,12 @@ void MountPageView(WinHost& win, PageHost& page) {
   RaiseOverlayChild(view);
 }
 
-std::shared_ptr<PageHost> EnterPage(WinHost& win, const std::string& name, Json::Value record,
+std::shared_ptr<BrowserPageHost> EnterPage(BrowserWinHost& win, const std::string& name, Json::Value record,
                                     const PageOptions& options, std::shared_ptr<Browser> browser,
                                     ObjectKind kind) {
   // The kind's word names its identity type and its record kind alike.
   const char* word = KindWord(kind);
-  auto page = std::make_shared<PageHost>(name, win.name(), options, browser, kind);
+  auto page = std::make_shared<BrowserPageHost>(name, win.name(), options, browser, kind);
   (kind == ObjectKind::kIePage ? win.iePages() : win.pages())[name] = page;
   if (kind == ObjectKind::kPage) AddBrowserEntry(browser->id(), kBrowserTypePage, name, win.name());
   RecordBrowserIdentity(BrowserIdentity{browser->id(), word, name, win.name()});
@@ -266,7 +266,7 @@ std::shared_ptr<PageHost> EnterPage(WinHost& win, const std::string& name, Json:
   return page;
 }
 
-bool CreatePageObject(WinHost& win, const std::string& name, const std::string& optionsText) {
+bool CreatePageObject(BrowserWinHost& win, const std::string& name, const std::string& optionsText) {
   if (name.empty() || optionsText.empty() || win.pages().count(name) != 0) return false;
   Json::Value object = ParseJsonText(optionsText);
   PageOptions options = ParsePageOptions(object);
@@ -287,13 +287,13 @@ bool CreatePageObject(WinHost& win, const std::string& name, const std::string& 
   return true;
 }
 
-bool RemovePageObject(WinHost& win, const std::string& name) {
+bool RemovePageObject(BrowserWinHost& win, const std::string& name) {
   if (name.empty()) return false;
   ForgetPage(win, name);
   return true;
 }
 
-void RemoveAllPages(WinHost& win) {
+void RemoveAllPages(BrowserWinHost& win) {
   while (!win.pages().empty()) ForgetPage(win, win.pages().begin()->first);
 }
 
@@ -308,7 +308,7 @@ Band AnchoredPageBand(const PageOptions& options, const Band& previous, const Ba
   return band;
 }
 
-void LayoutAnchoredPages(WinHost& win, const Band& previous) {
+void LayoutAnchoredPages(BrowserWinHost& win, const Band& previous) {
   if (previous == Band{}) return;
   for (const auto& [name, page] : AllPages(win)) {
     PageOptions& options = page->options();
@@ -332,7 +332,7 @@ void LayoutAnchoredPages(WinHost& win, const Band& previous) {
   }
 }
 
-void RaiseVisiblePages(WinHost& win) {
+void RaiseVisiblePages(BrowserWinHost& win) {
   for (const auto& [name, page] : AllPages(win)) {
     if (!page || !page->options().visible) continue;
     if (GtkWidget* view = ViewOf(*page)) RaiseOverlayChild(view);
@@ -346,16 +346,16 @@ void InstallPageOperations() {
   // keeps the page, else it is destroyed here.
   BrowserClient::SetCloseHandler(kBrowserTypePage,
                                  [](const BrowserEntry& entry, const std::shared_ptr<Browser>&) {
-                                   std::shared_ptr<PageHost> page = PageOfBrowser(entry);
+                                   std::shared_ptr<BrowserPageHost> page = PageOfBrowser(entry);
                                    return page && SendPageWindowClosing(*page);
                                  });
   // Whatever ended the browser, its listeners hear of it and the page goes with it.
   BrowserClient::SetBeforeCloseHandler(
       kBrowserTypePage, [](const BrowserEntry& entry, const std::shared_ptr<Browser>&) {
-        std::shared_ptr<PageHost> page = PageOfBrowser(entry);
+        std::shared_ptr<BrowserPageHost> page = PageOfBrowser(entry);
         if (!page) return;
         SendPageBeforeClose(*page);
-        if (std::shared_ptr<WinHost> win = FindWin(entry.pname)) ForgetPage(*win, entry.name);
+        if (std::shared_ptr<BrowserWinHost> win = FindWin(entry.pname)) ForgetPage(*win, entry.name);
       });
 }
 

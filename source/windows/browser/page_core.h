@@ -18,19 +18,19 @@
 
 namespace duvo3 {
 
-class PageHost;
-class WinHost;
+class BrowserPageHost;
+class BrowserWinHost;
 
 // Shows the page's view by its options: over the window's view at its rectangle (relative to
 // the window's view) and raised there, or - a view page of a window without a native window -
 // in a window of its own (MakeViewWindow); hidden when not visible, insensitive when not
 // enabled, at its zoom level.
-void MountPageView(WinHost& win, PageHost& page);
-// Makes `browser` the page (or, for kIePage, the IE page) `name` of the window: its PageHost in
+void MountPageView(BrowserWinHost& win, BrowserPageHost& page);
+// Makes `browser` the page (or, for kIePage, the IE page) `name` of the window: its BrowserPageHost in
 // the window's pages (IE pages), a page's browser entry, its identity (before its page loads,
 // so its web process knows whose page it is), `record` with "name", "winName" and "browserId"
 // as its record of the kind, and its view mounted (MountPageView). Loading is the caller's.
-std::shared_ptr<PageHost> EnterPage(WinHost& win, const std::string& name, Json::Value record,
+std::shared_ptr<BrowserPageHost> EnterPage(BrowserWinHost& win, const std::string& name, Json::Value record,
                                     const PageOptions& options, std::shared_ptr<Browser> browser,
                                     ObjectKind kind = ObjectKind::kPage);
 // Makes the page's own browser over the window's view at the options' rectangle (relative to
@@ -40,20 +40,20 @@ std::shared_ptr<PageHost> EnterPage(WinHost& win, const std::string& name, Json:
 // takes the stashed popup's for its opener, AdoptStashedPopup). False for an
 // empty name or option text, a name the window already holds, or a browser that cannot be
 // made.
-bool CreatePageObject(WinHost& win, const std::string& name, const std::string& optionsText);
+bool CreatePageObject(BrowserWinHost& win, const std::string& name, const std::string& optionsText);
 // Destroys the page's view and drops the page, its record, its listeners (told OnBeforeClose
 // first while its browser is open) and its held decisions; true also for a page the window
 // does not have, false only for an empty name.
-bool RemovePageObject(WinHost& win, const std::string& name);
+bool RemovePageObject(BrowserWinHost& win, const std::string& name);
 // The window's end: every page goes with it.
-void RemoveAllPages(WinHost& win);
+void RemoveAllPages(BrowserWinHost& win);
 
 // A page property operation: applies the object's member of its name and says whether the
 // member is then recorded.
 enum class Recorded { kYes, kNo };
 struct PagePropertyRow {
   const char* name;
-  Recorded (*body)(PageHost& page, const Json::Value& object, const char* name);
+  Recorded (*body)(BrowserPageHost& page, const Json::Value& object, const char* name);
 };
 
 // Applies the page property `property` from `object`'s member of that name and then records
@@ -65,7 +65,7 @@ struct PagePropertyRow {
 // - "url" (normalised, loaded even when unchanged), "enabled", "zoomLevel",
 //   "defaultDownloadPath", "showDownloadDlg": stored and applied.
 // - any other name: only recorded.
-void ModifyPageProperty(PageHost& page, const std::string& property, const Json::Value& object,
+void ModifyPageProperty(BrowserPageHost& page, const std::string& property, const Json::Value& object,
                         std::span<const PagePropertyRow> ownRows = {});
 
 // The page's rectangle after its window's view went from `previous` to `current`: anchored
@@ -75,11 +75,11 @@ Band AnchoredPageBand(const PageOptions& options, const Band& previous, const Ba
 // Moves the window's anchored pages and IE pages for its view's change from `previous`
 // (nothing when `previous` is all zero) to its current client rectangle, and records their
 // geometry.
-void LayoutAnchoredPages(WinHost& win, const Band& previous);
+void LayoutAnchoredPages(BrowserWinHost& win, const Band& previous);
 
 // The window's own view took the focus: its visible pages come to the top in name order, then
 // its visible IE pages in name order.
-void RaiseVisiblePages(WinHost& win);
+void RaiseVisiblePages(BrowserWinHost& win);
 
 // Registers the "page" executor, the page event senders of page browsers and the handlers of
 // their close: a close request is the page's OnWindowClosing, the browser's end raises

@@ -10,26 +10,26 @@
 
 namespace duvo3 {
 
-EventOwner PageEventOwner(PageHost& page) {
+EventOwner PageEventOwner(BrowserPageHost& page) {
   const PageOptions& options = page.options();
   return EventOwner{page.address(), page.browser(), &page.pendingCertificates(),
                     OwnerDownloads(options.silentDownload, options.showDownloadDlg,
                                    options.defaultDownloadPath)};
 }
 
-bool SendPageWindowClosing(PageHost& page) {
+bool SendPageWindowClosing(BrowserPageHost& page) {
   if (SendEvent(PageEventOwner(page), kWinEventWindowClosing, EventItems({}))) return true;
   // A page is only reached through its window, which is there while the page is.
   const std::string name = page.name();
-  if (std::shared_ptr<WinHost> win = FindWin(page.winName())) RemovePageObject(*win, name);
+  if (std::shared_ptr<BrowserWinHost> win = FindWin(page.winName())) RemovePageObject(*win, name);
   return true;
 }
 
-void SendPageBeforeClose(PageHost& page) {
+void SendPageBeforeClose(BrowserPageHost& page) {
   SendEvent(PageEventOwner(page), kWinEventBeforeClose, EventItems({}));
 }
 
-bool SendPageBeforePopup(PageHost& page, const PopupRequest& request) {
+bool SendPageBeforePopup(BrowserPageHost& page, const PopupRequest& request) {
   const EventOwner owner = PageEventOwner(page);
   if (SendBeforePopup(owner, request)) return true;
   if (ListensFor(owner, kPageEventAfterPopup)) {
@@ -38,11 +38,11 @@ bool SendPageBeforePopup(PageHost& page, const PopupRequest& request) {
   return false;
 }
 
-void SendPageAfterPopup(PageHost& page, const std::string& url, const std::string& newPageName) {
+void SendPageAfterPopup(BrowserPageHost& page, const std::string& url, const std::string& newPageName) {
   SendEvent(PageEventOwner(page), kPageEventAfterPopup, EventItems({url, newPageName}));
 }
 
-void ContinueHostEvent(PageHost& page, const std::string& event, const ObjectMessage& message) {
+void ContinueHostEvent(BrowserPageHost& page, const std::string& event, const ObjectMessage& message) {
   ContinueHeldEvent(PageEventOwner(page), event, message);
 }
 

@@ -14,27 +14,27 @@
 
 namespace duvo3 {
 
-class PageHost;
+class BrowserPageHost;
 
 // What the shared senders read of the page: its address, its held certificate decisions and
 // its download options.
-EventOwner PageEventOwner(PageHost& page);
+EventOwner PageEventOwner(BrowserPageHost& page);
 
 // The page's close request (its document's window.close()): a listener keeps the page open;
 // without one the page is destroyed (its view, its place in its window, its record and its
 // listeners). Always true: the close is the page's business.
-bool SendPageWindowClosing(PageHost& page);
+bool SendPageWindowClosing(BrowserPageHost& page);
 // The page's browser has gone: "OnBeforeClose" to its listener.
-void SendPageBeforeClose(PageHost& page);
+void SendPageBeforeClose(BrowserPageHost& page);
 // True when the popup is cancelled (an "OnBeforePopup" listener gets it, stashed). Without
 // that listener, an "OnAfterPopup" listener makes the popup a page of the window over this
 // page's area (recorded for the popup browser the engine makes next); false either way.
-bool SendPageBeforePopup(PageHost& page, const PopupRequest& request);
+bool SendPageBeforePopup(BrowserPageHost& page, const PopupRequest& request);
 // The page's popup became the page `newPageName` of the same window.
-void SendPageAfterPopup(PageHost& page, const std::string& url, const std::string& newPageName);
+void SendPageAfterPopup(BrowserPageHost& page, const std::string& url, const std::string& newPageName);
 
 // A listener's answer "Continue_" + `event` (its listener still exists): completes the held
 // navigation, popup or certificate decision; any other event does nothing.
-void ContinueHostEvent(PageHost& page, const std::string& event, const ObjectMessage& message);
+void ContinueHostEvent(BrowserPageHost& page, const std::string& event, const ObjectMessage& message);
 
 }  // namespace duvo3

@@ -20,22 +20,22 @@ namespace duvo3 {
 
 namespace {
 
-using Row = ExecutorRow<PageHost>;
-using Shared = BrowserRows<PageHost>;
+using Row = ExecutorRow<BrowserPageHost>;
+using Shared = BrowserRows<BrowserPageHost>;
 
-void ModifyProperty(PageHost& page, const MessageSource&, const ObjectMessage& message) {
+void ModifyProperty(BrowserPageHost& page, const MessageSource&, const ObjectMessage& message) {
   ModifyPageProperty(page, ArgumentText(message, 0), ParseJsonText(ArgumentText(message, 1)));
 }
 
-void BringToFront(PageHost& page, const MessageSource&, const ObjectMessage&) {
+void BringToFront(BrowserPageHost& page, const MessageSource&, const ObjectMessage&) {
   WithBrowser(page, [](Browser& browser) { RaiseOverlayChild(browser.widget()); });
 }
 
-void SetFocus(PageHost& page, const MessageSource&, const ObjectMessage&) {
+void SetFocus(BrowserPageHost& page, const MessageSource&, const ObjectMessage&) {
   WithBrowser(page, [](Browser& browser) { browser.Focus(); });
 }
 
-void SetChild(PageHost& page, const MessageSource&, const ObjectMessage& message) {
+void SetChild(BrowserPageHost& page, const MessageSource&, const ObjectMessage& message) {
   const Json::Value& handle = message.Argument(0);
   // A script's number may arrive written as a double.
   if (handle.isIntegral()) {
@@ -74,9 +74,9 @@ constexpr Row kPageMessages[] = {
 
 }  // namespace
 
-std::span<const ExecutorRow<PageHost>> PageMessageTable() { return kPageMessages; }
+std::span<const ExecutorRow<BrowserPageHost>> PageMessageTable() { return kPageMessages; }
 
-void AdoptChildWindow(PageHost& page, unsigned long child) {
+void AdoptChildWindow(BrowserPageHost& page, unsigned long child) {
   if (!page.browser() || page.browser()->closed()) return;
   GtkWidget* view = page.browser()->widget();
   if (!gtk_widget_get_realized(view)) gtk_widget_realize(view);
@@ -94,8 +94,8 @@ void AdoptChildWindow(PageHost& page, unsigned long child) {
 
 std::optional<ReplyRule> PageExecutor::Execute(const MessageSource& source,
                                                const ObjectMessage& message) {
-  std::shared_ptr<PageHost> page = FindPage(message.WindowName(), message.ObjectName());
-  return RunHostRow<PageHost>(page.get(), kPageMessages, source, message);
+  std::shared_ptr<BrowserPageHost> page = FindPage(message.WindowName(), message.ObjectName());
+  return RunHostRow<BrowserPageHost>(page.get(), kPageMessages, source, message);
 }
 
 void InstallPageMessageExecutor() {

@@ -14,10 +14,10 @@
 
 namespace duvo3 {
 
-class PageHost;
+class BrowserPageHost;
 
 // The page's message table. "Continue_" stands for every name with that prefix.
-std::span<const ExecutorRow<PageHost>> PageMessageTable();
+std::span<const ExecutorRow<BrowserPageHost>> PageMessageTable();
 
 // Carries out a "page" message on the page it names, by its row. A page this process does not
 // know, or a name outside the table, does nothing (no rule: the router releases a waiting
@@ -31,7 +31,7 @@ class PageExecutor : public KindExecutor {
 
 // Takes the window `child` (an X11 window id) in as a child of the page's view. A handle the
 // display does not know is ignored; the display's error never ends the process.
-void AdoptChildWindow(PageHost& page, unsigned long child);
+void AdoptChildWindow(BrowserPageHost& page, unsigned long child);
 
 // Binds the executor for kind "page" of the browser client.
 void InstallPageMessageExecutor();

@@ -4,7 +4,7 @@
 
 namespace duvo3 {
 
-PageHost::PageHost(std::string name, std::string winName, PageOptions options,
+BrowserPageHost::BrowserPageHost(std::string name, std::string winName, PageOptions options,
                    std::shared_ptr<Browser> browser, ObjectKind kind)
     : name_(std::move(name)),
       winName_(std::move(winName)),
@@ -14,13 +14,13 @@ PageHost::PageHost(std::string name, std::string winName, PageOptions options,
   options_.name = name_;
 }
 
-ObjectAddress PageHost::address() const { return ObjectAddress{kind_, name_, winName_}; }
+ObjectAddress BrowserPageHost::address() const { return ObjectAddress{kind_, name_, winName_}; }
 
 namespace {
 
-std::shared_ptr<PageHost> FindIn(const std::string& winName, const std::string& pageName,
-                                 std::map<std::string, std::shared_ptr<PageHost>>& (WinHost::*map)()) {
-  std::shared_ptr<WinHost> win = FindWin(winName);
+std::shared_ptr<BrowserPageHost> FindIn(const std::string& winName, const std::string& pageName,
+                                 std::map<std::string, std::shared_ptr<BrowserPageHost>>& (BrowserWinHost::*map)()) {
+  std::shared_ptr<BrowserWinHost> win = FindWin(winName);
   if (!win) return nullptr;
   auto& pages = ((*win).*map)();
   auto found = pages.find(pageName);
@@ -29,12 +29,12 @@ std::shared_ptr<PageHost> FindIn(const std::string& winName, const std::string& 
 
 }  // namespace
 
-std::shared_ptr<PageHost> FindPage(const std::string& winName, const std::string& pageName) {
-  return FindIn(winName, pageName, &WinHost::pages);
+std::shared_ptr<BrowserPageHost> FindPage(const std::string& winName, const std::string& pageName) {
+  return FindIn(winName, pageName, &BrowserWinHost::pages);
 }
 
-std::shared_ptr<PageHost> FindIePage(const std::string& winName, const std::string& pageName) {
-  return FindIn(winName, pageName, &WinHost::iePages);
+std::shared_ptr<BrowserPageHost> FindIePage(const std::string& winName, const std::string& pageName) {
+  return FindIn(winName, pageName, &BrowserWinHost::iePages);
 }
 
 }  // namespace duvo3

@@ -1,7 +1,7 @@
 // A page as the browser process holds it: a view of its own placed inside its window's view,
 // with its options and extra request headers. A window keeps its pages by name
-// (WinHost::pages) and its IE pages, which are pages of kind "iepage" in a view of the separate
-// engine context, apart (WinHost::iePages).
+// (BrowserWinHost::pages) and its IE pages, which are pages of kind "iepage" in a view of the separate
+// engine context, apart (BrowserWinHost::iePages).
 //
 // Used on the main thread only.
 #pragma once
@@ -18,13 +18,13 @@
 
 namespace duvo3 {
 
-class PageHost {
+class BrowserPageHost {
  public:
   // The options' name becomes the page's name. `kind` is kPage or kIePage.
-  PageHost(std::string name, std::string winName, PageOptions options,
+  BrowserPageHost(std::string name, std::string winName, PageOptions options,
            std::shared_ptr<Browser> browser, ObjectKind kind = ObjectKind::kPage);
-  PageHost(const PageHost&) = delete;
-  PageHost& operator=(const PageHost&) = delete;
+  BrowserPageHost(const BrowserPageHost&) = delete;
+  BrowserPageHost& operator=(const BrowserPageHost&) = delete;
 
   const std::string& name() const { return name_; }
   const std::string& winName() const { return winName_; }
@@ -50,8 +50,8 @@ class PageHost {
 };
 
 // The page of that name in the window of that name, or null.
-std::shared_ptr<PageHost> FindPage(const std::string& winName, const std::string& pageName);
+std::shared_ptr<BrowserPageHost> FindPage(const std::string& winName, const std::string& pageName);
 // The IE page of that name in the window of that name, or null.
-std::shared_ptr<PageHost> FindIePage(const std::string& winName, const std::string& pageName);
+std::shared_ptr<BrowserPageHost> FindIePage(const std::string& winName, const std::string& pageName);
 
 }  // namespace duvo3

@@ -95,7 +95,7 @@ std::optional<PopupPageRecord> ReadPopupPageRecord(const Json::Value& data) {
   return std::nullopt;
 }
 
-std::string NewPopupPageName(WinHost& win) {
+std::string NewPopupPageName(BrowserWinHost& win) {
   // The clock alone repeats within a millisecond: a name is never given twice by this
   // process, and one a page already holds (a script may choose any name) is skipped.
   static std::uint64_t last = 0;
@@ -114,8 +114,8 @@ bool AdoptPopupAsPage(const std::shared_ptr<Browser>& browser) {
   if (!browser || browser->closed()) return false;
   const std::optional<PopupPageRecord> found = ReadPopupPageRecord(data);
   if (!found) return false;
-  std::shared_ptr<WinHost> win = FindWin(found->winName);
-  std::shared_ptr<PageHost> opener = FindPage(found->winName, found->pageName);
+  std::shared_ptr<BrowserWinHost> win = FindWin(found->winName);
+  std::shared_ptr<BrowserPageHost> opener = FindPage(found->winName, found->pageName);
   if (!win || !opener) return false;
   // The popup takes the opener's geometry, anchors and flags.
   Json::Value record = RegistryGet(kRegistryKindPage, opener->name(), win->name());

@@ -18,7 +18,7 @@
 
 namespace duvo3 {
 
-class WinHost;
+class BrowserWinHost;
 
 // Keeps `request` as the stashed popup, replacing one nobody used.
 void StashPopup(const PopupRequest& request);
@@ -70,6 +70,6 @@ std::optional<PopupPageRecord> ReadPopupPageRecord(const Json::Value& data);
 
 // A name for a popup page of the window: the prefix and the current time in milliseconds,
 // never one this process gave before nor one of the window's pages or records.
-std::string NewPopupPageName(WinHost& win);
+std::string NewPopupPageName(BrowserWinHost& win);
 
 }  // namespace duvo3

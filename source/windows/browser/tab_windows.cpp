@@ -31,7 +31,7 @@ bool RunTabCommand(const std::shared_ptr<Browser>& browser, BrowserCommand comma
   return browser && !browser->closed() && browser->RunCommand(command);
 }
 
-bool OpenTabForWin(WinHost& win, const std::string& url, const LoadStarter& starter) {
+bool OpenTabForWin(BrowserWinHost& win, const std::string& url, const LoadStarter& starter) {
   if (win.options().runtimeStyle != kTabWindowStyle || url.empty()) return false;
   // The tab is made now; the url waits for it in PendingTabUrl (BrowserClient::OnNewTab).
   PendingTabUrl() = url;
@@ -45,7 +45,7 @@ bool OpenTabForWin(WinHost& win, const std::string& url, const LoadStarter& star
   return true;
 }
 
-bool PinWinTab(WinHost& win) {
+bool PinWinTab(BrowserWinHost& win) {
   if (win.options().runtimeStyle != kTabWindowStyle) return false;
   RunTabCommand(win.browser(), BrowserCommand::kPin);
   return true;
@@ -68,13 +68,13 @@ bool CreateChromeWindow(const std::string& url) {
 bool CloneWinForTab(const MessageSource& tab, const std::string& newName,
                     const std::string& sourceName) {
   if (newName.empty() || sourceName.empty() || FindWin(newName)) return false;
-  std::shared_ptr<WinHost> source = FindWin(sourceName);
+  std::shared_ptr<BrowserWinHost> source = FindWin(sourceName);
   // Only a tab shares its window: a window of the other style owns its native window alone.
   if (!source || !source->isTab()) return false;
   WindowOptions options = source->options();
   options.browserId = tab.browserId;
   options.name = newName;
-  auto win = std::make_shared<WinHost>(newName, options, tab.browser, source->window());
+  auto win = std::make_shared<BrowserWinHost>(newName, options, tab.browser, source->window());
   win->setMakerBrowserId(source->makerBrowserId());
   win->clientRect() = source->clientRect();
   win->normalOptions() = source->normalOptions();

@@ -16,7 +16,7 @@
 
 namespace duvo3 {
 
-class WinHost;
+class BrowserWinHost;
 
 // How a command reaches the tab window of a browser: Browser::RunCommand unless replaced (a
 // null runner restores it). True when the command did something.
@@ -28,10 +28,10 @@ bool RunTabCommand(const std::shared_ptr<Browser>& browser, BrowserCommand comma
 // A tab-style window asks its tab window for a new tab, which loads `url` (PendingTabUrl;
 // emptied again when no tab was made) for `starter` (a popup's opener). False, with nothing
 // done, for another style or an empty url.
-bool OpenTabForWin(WinHost& win, const std::string& url,
+bool OpenTabForWin(BrowserWinHost& win, const std::string& url,
                    const LoadStarter& starter = LoadStarter());
 // A tab-style window's tab is pinned; false, with nothing done, for another style.
-bool PinWinTab(WinHost& win);
+bool PinWinTab(BrowserWinHost& win);
 
 // A tab window loading the normalised url, without a window object, record or browser entry:
 // its pages get no host objects. False for an empty url.

@@ -42,7 +42,7 @@ namespace {
 // Held decisions are dropped unanswered.
 void ForgetWin(const std::string& name) {
   CancelWinDialogs(name);
-  std::shared_ptr<WinHost> win = FindWin(name);
+  std::shared_ptr<BrowserWinHost> win = FindWin(name);
   if (win && win->browser() && !win->browser()->closed()) SendWinBeforeClose(*win);
   Listeners().RemoveObject(WinObjectAddress(name));
   BrowserWinObjects().erase(name);
@@ -85,8 +85,8 @@ class NativeWindowOperations : public WindowOperations {
 };
 
 // The window whose own browser this is, or null.
-std::shared_ptr<WinHost> WinOfBrowser(const BrowserEntry& entry) {
-  std::shared_ptr<WinHost> win = FindWin(entry.name);
+std::shared_ptr<BrowserWinHost> WinOfBrowser(const BrowserEntry& entry) {
+  std::shared_ptr<BrowserWinHost> win = FindWin(entry.name);
   if (!win || !win->browser() || win->browser()->id() != entry.browserId) return nullptr;
   return win;
 }
@@ -95,11 +95,11 @@ std::shared_ptr<WinHost> WinOfBrowser(const BrowserEntry& entry) {
 class WinBrowserEvents : public OwnerBrowserEvents {
  public:
   std::optional<EventOwner> OwnerOf(const BrowserEntry& entry) override {
-    if (std::shared_ptr<WinHost> win = WinOfBrowser(entry)) return WinEventOwner(*win);
+    if (std::shared_ptr<BrowserWinHost> win = WinOfBrowser(entry)) return WinEventOwner(*win);
     return std::nullopt;
   }
   void SetUrlOption(const BrowserEntry& entry, const std::string& url) override {
-    std::shared_ptr<WinHost> win = FindWin(entry.name);
+    std::shared_ptr<BrowserWinHost> win = FindWin(entry.name);
     if (!win) return;
     win->options().url = url;
     std::string written;
@@ -113,19 +113,19 @@ class WinBrowserEvents : public OwnerBrowserEvents {
     RegistryPut(kRegistryKindWin, record);
   }
   std::optional<double> ZoomLevelOption(const BrowserEntry& entry) override {
-    if (std::shared_ptr<WinHost> win = FindWin(entry.name)) return win->options().zoomLevel;
+    if (std::shared_ptr<BrowserWinHost> win = FindWin(entry.name)) return win->options().zoomLevel;
     return std::nullopt;
   }
   bool OnBeforePopup(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
                      const PopupRequest& request) override {
-    std::shared_ptr<WinHost> win = WinOfBrowser(entry);
+    std::shared_ptr<BrowserWinHost> win = WinOfBrowser(entry);
     return win && SendWinBeforePopup(*win, request);
   }
 };
 
 // The window property operations: each applies the object's member of its name and says
 // whether the member is then recorded (Recorded, as the pages' operations say it).
-using PropertyBody = Recorded (*)(WinHost& win, Json::Value& object, const char* name);
+using PropertyBody = Recorded (*)(BrowserWinHost& win, Json::Value& object, const char* name);
 struct PropertyRow {
   const char* name;
   PropertyBody body;
@@ -138,7 +138,7 @@ constexpr std::int64_t kPlacingWaitMicroseconds = 2 * G_USEC_PER_SEC;
 // Places the native window where the options say. In the normal state that is also the
 // geometry the window returns to from the maximised state, as asked, whatever configure events
 // of its earlier places still come.
-void MoveToOptions(WinHost& win) {
+void MoveToOptions(BrowserWinHost& win) {
   const WindowOptions& options = win.options();
   const Band asked{options.left, options.top, options.width, options.height};
   if (options.windowState == 0) {
@@ -148,14 +148,14 @@ void MoveToOptions(WinHost& win) {
     win.normalOptions().height = asked.height;
   }
   if (win.window() == nullptr) return;
-  win.placing() = WinHost::Placing{asked, g_get_monotonic_time() + kPlacingWaitMicroseconds};
+  win.placing() = BrowserWinHost::Placing{asked, g_get_monotonic_time() + kPlacingWaitMicroseconds};
   PlaceNativeWindow(win.window(), asked);
 }
 
 // Whether the native window's `geometry` is its place now, not one it had before it got to the
 // place last asked of it; the wait ends when it is seen there.
-bool IsCurrentPlace(WinHost& win, const Band& geometry) {
-  std::optional<WinHost::Placing>& placing = win.placing();
+bool IsCurrentPlace(BrowserWinHost& win, const Band& geometry) {
+  std::optional<BrowserWinHost::Placing>& placing = win.placing();
   if (!placing) return true;
   const Band& asked = placing->band;
   const Size size{asked.width, asked.height};
@@ -168,13 +168,13 @@ bool IsCurrentPlace(WinHost& win, const Band& geometry) {
   return true;
 }
 
-void ShowNormal(WinHost& win) {
+void ShowNormal(BrowserWinHost& win) {
   if (win.window() == nullptr) return;
   gtk_window_deiconify(GTK_WINDOW(win.window()));
   gtk_widget_show(win.window());
 }
 
-Recorded SetCorner(WinHost& win, Json::Value& object, const char* name) {
+Recorded SetCorner(BrowserWinHost& win, Json::Value& object, const char* name) {
   const int value = JsonGetInt(object, name, 0);
   int& option = std::string_view(name) == "left" ? win.options().left : win.options().top;
   if (value == option) return Recorded::kNo;
@@ -183,7 +183,7 @@ Recorded SetCorner(WinHost& win, Json::Value& object, const char* name) {
   return Recorded::kYes;
 }
 
-Recorded SetExtent(WinHost& win, Json::Value& object, const char* name) {
+Recorded SetExtent(BrowserWinHost& win, Json::Value& object, const char* name) {
   const bool width = std::string_view(name) == "width";
   WindowOptions& options = win.options();
   const int value = JsonGetInt(object, name, 0);
@@ -195,7 +195,7 @@ Recorded SetExtent(WinHost& win, Json::Value& object, const char* name) {
   return Recorded::kYes;
 }
 
-Recorded SetUrl(WinHost& win, Json::Value& object, const char* name) {
+Recorded SetUrl(BrowserWinHost& win, Json::Value& object, const char* name) {
   std::string url = JsonGetString(object, name, "");
   win.writtenUrl() = url;
   NormalizePageUrl(url);
@@ -204,19 +204,19 @@ Recorded SetUrl(WinHost& win, Json::Value& object, const char* name) {
   return Recorded::kYes;
 }
 
-Recorded SetEnabled(WinHost& win, Json::Value& object, const char* name) {
+Recorded SetEnabled(BrowserWinHost& win, Json::Value& object, const char* name) {
   win.options().enabled = JsonGetBool(object, name, false);
   if (win.window() != nullptr) gtk_widget_set_sensitive(win.window(), win.options().enabled);
   return Recorded::kYes;
 }
 
-Recorded SetZoomLevel(WinHost& win, Json::Value& object, const char* name) {
+Recorded SetZoomLevel(BrowserWinHost& win, Json::Value& object, const char* name) {
   win.options().zoomLevel = JsonGetDouble(object, name, 0);
   if (win.browser()) win.browser()->SetZoomLevel(win.options().zoomLevel);
   return Recorded::kYes;
 }
 
-Recorded SetStayOnTop(WinHost& win, Json::Value& object, const char* name) {
+Recorded SetStayOnTop(BrowserWinHost& win, Json::Value& object, const char* name) {
   win.options().stayOnTop = JsonGetBool(object, name, false);
   if (win.window() != nullptr) {
     gtk_window_set_keep_above(GTK_WINDOW(win.window()), win.options().stayOnTop);
@@ -224,14 +224,14 @@ Recorded SetStayOnTop(WinHost& win, Json::Value& object, const char* name) {
   return Recorded::kYes;
 }
 
-Recorded SetTitle(WinHost& win, Json::Value& object, const char* name) {
+Recorded SetTitle(BrowserWinHost& win, Json::Value& object, const char* name) {
   const std::string title = JsonGetString(object, name, "");
   win.options().title = AnsiToWide(Utf8ToAnsi(title));
   if (win.window() != nullptr) gtk_window_set_title(GTK_WINDOW(win.window()), title.c_str());
   return Recorded::kYes;
 }
 
-Recorded SetVisible(WinHost& win, Json::Value& object, const char* name) {
+Recorded SetVisible(BrowserWinHost& win, Json::Value& object, const char* name) {
   win.options().visible = JsonGetBool(object, name, false);
   if (win.window() == nullptr) return Recorded::kYes;
   if (win.options().visible) {
@@ -244,7 +244,7 @@ Recorded SetVisible(WinHost& win, Json::Value& object, const char* name) {
 
 // Gives the window this geometry (options and object), visible, and shows it there. A window
 // already there is only shown unless `always` places it again.
-void PlaceAndShow(WinHost& win, Json::Value& object, const Band& geometry, bool always) {
+void PlaceAndShow(BrowserWinHost& win, Json::Value& object, const Band& geometry, bool always) {
   WindowOptions& options = win.options();
   options.visible = true;
   object["visible"] = true;
@@ -262,7 +262,7 @@ void PlaceAndShow(WinHost& win, Json::Value& object, const Band& geometry, bool 
   ShowNormal(win);
 }
 
-Recorded SetWindowState(WinHost& win, Json::Value& object, const char* name) {
+Recorded SetWindowState(BrowserWinHost& win, Json::Value& object, const char* name) {
   WindowOptions& options = win.options();
   options.windowState = JsonGetInt(object, name, 0);
   switch (options.windowState) {
@@ -295,12 +295,12 @@ Recorded SetWindowState(WinHost& win, Json::Value& object, const char* name) {
   return Recorded::kYes;
 }
 
-Recorded SetMinimizeToTray(WinHost& win, Json::Value& object, const char* name) {
+Recorded SetMinimizeToTray(BrowserWinHost& win, Json::Value& object, const char* name) {
   win.options().minimizeToTray = JsonGetBool(object, name, false);
   return Recorded::kYes;
 }
 
-Recorded SetOpacity(WinHost& win, Json::Value& object, const char* name) {
+Recorded SetOpacity(BrowserWinHost& win, Json::Value& object, const char* name) {
   if (!DrawsOwnBorder(win.options())) return Recorded::kYes;
   const int opacity = std::clamp(JsonGetInt(object, name, 0), 0, 100);
   win.options().opacity = opacity;
@@ -309,12 +309,12 @@ Recorded SetOpacity(WinHost& win, Json::Value& object, const char* name) {
   return Recorded::kYes;
 }
 
-Recorded SetDefaultDownloadPath(WinHost& win, Json::Value& object, const char* name) {
+Recorded SetDefaultDownloadPath(BrowserWinHost& win, Json::Value& object, const char* name) {
   win.options().defaultDownloadPath = JsonGetString(object, name, "");
   return Recorded::kYes;
 }
 
-Recorded SetShowDownloadDlg(WinHost& win, Json::Value& object, const char* name) {
+Recorded SetShowDownloadDlg(BrowserWinHost& win, Json::Value& object, const char* name) {
   win.options().showDownloadDlg = JsonGetBool(object, name, false);
   return Recorded::kYes;
 }
@@ -339,7 +339,7 @@ constexpr PropertyRow kWinProperties[] = {
 
 }  // namespace
 
-void ModifyWinProperty(WinHost& win, const std::string& property, Json::Value& object) {
+void ModifyWinProperty(BrowserWinHost& win, const std::string& property, Json::Value& object) {
   for (const PropertyRow& row : kWinProperties) {
     if (property != row.name) continue;
     if (row.body(win, object, row.name) == Recorded::kNo) return;
@@ -358,16 +358,16 @@ void ModifyWinProperty(WinHost& win, const std::string& property, Json::Value& o
   RegistryMerge(kRegistryKindWin, members, "", MergeInto::kExistingRecord);
 }
 
-void AddWinListener(const WinHost& win, const std::string& event, int browserId,
+void AddWinListener(const BrowserWinHost& win, const std::string& event, int browserId,
                     std::uint64_t frameId) {
   Listeners().Set(WinObjectAddress(win.name()), event, browserId, frameId);
 }
 
-void RemoveWinListener(const WinHost& win, const std::string& event) {
+void RemoveWinListener(const BrowserWinHost& win, const std::string& event) {
   Listeners().Remove(WinObjectAddress(win.name()), event);
 }
 
-Listener FindWinListener(const WinHost& win, const std::string& event) {
+Listener FindWinListener(const BrowserWinHost& win, const std::string& event) {
   return Listeners().Find(WinObjectAddress(win.name()), event);
 }
 
@@ -404,7 +404,7 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText,
                               browser->widget());
   }
 
-  auto win = std::make_shared<WinHost>(name, options, browser, window);
+  auto win = std::make_shared<BrowserWinHost>(name, options, browser, window);
   win->setMakerBrowserId(makerBrowserId);
   BrowserWinObjects()[name] = win;
   AddBrowserEntry(browser->id(), kBrowserTypeWin, name, "");
@@ -443,11 +443,11 @@ void RemoveWinsMadeBy(int browserId) {
   for (const std::string& name : names) RemoveWinObject(name);
 }
 
-void OnCloseQuery(WinHost& win) { SendWinCloseQuery(win); }
+void OnCloseQuery(BrowserWinHost& win) { SendWinCloseQuery(win); }
 
-bool CloseWin(WinHost& win) {
+bool CloseWin(BrowserWinHost& win) {
   const std::string name = win.name();
-  std::shared_ptr<WinHost> front = FindWin(OpenerWinName());
+  std::shared_ptr<BrowserWinHost> front = FindWin(OpenerWinName());
   if (!front && OpenerWinName().empty() && !BrowserWinObjects().empty()) {
     front = BrowserWinObjects().begin()->second;
   }
@@ -457,7 +457,7 @@ bool CloseWin(WinHost& win) {
   return known;
 }
 
-void ArrangeWinChildren(WinHost& win, const Band& geometry) {
+void ArrangeWinChildren(BrowserWinHost& win, const Band& geometry) {
   if (win.window() == nullptr) return;
   // Beyond a limit, or a maximised window beyond the work area, the window is brought back
   // within it where it stands; the next size change records the geometry.
@@ -473,7 +473,7 @@ void ArrangeWinChildren(WinHost& win, const Band& geometry) {
   LayoutAnchoredPages(win, previous);
 }
 
-void PlaceWinBrowser(WinHost& win, const Band& geometry) {
+void PlaceWinBrowser(BrowserWinHost& win, const Band& geometry) {
   WindowOptions& options = win.options();
   const int inset = ViewInset(options);
   win.clientRect() = Band{inset, inset, geometry.width - 2 * inset, geometry.height - 2 * inset};
@@ -512,7 +512,7 @@ void InstallWindowOperations() {
   // closing, without the query.
   BrowserClient::SetCloseHandler(kBrowserTypeWin,
                                  [](const BrowserEntry& entry, const std::shared_ptr<Browser>&) {
-                                   if (std::shared_ptr<WinHost> win = WinOfBrowser(entry)) {
+                                   if (std::shared_ptr<BrowserWinHost> win = WinOfBrowser(entry)) {
                                      return SendWinWindowClosing(*win);
                                    }
                                    return true;
@@ -520,7 +520,7 @@ void InstallWindowOperations() {
   // Whatever ended the browser, its listeners hear of it and its window goes with it.
   BrowserClient::SetBeforeCloseHandler(
       kBrowserTypeWin, [](const BrowserEntry& entry, const std::shared_ptr<Browser>&) {
-        if (std::shared_ptr<WinHost> win = WinOfBrowser(entry)) {
+        if (std::shared_ptr<BrowserWinHost> win = WinOfBrowser(entry)) {
           SendWinBeforeClose(*win);
           ForgetWin(entry.name);
         }
@@ -528,14 +528,14 @@ void InstallWindowOperations() {
   // The window's own view taking the focus brings its visible pages to the top again.
   BrowserClient::SetStepHandler(BrowserStep::kGotFocus, kBrowserTypeWin,
                                 [](const BrowserEntry& entry, const std::shared_ptr<Browser>&) {
-                                  if (std::shared_ptr<WinHost> win = WinOfBrowser(entry)) {
+                                  if (std::shared_ptr<BrowserWinHost> win = WinOfBrowser(entry)) {
                                     RaiseVisiblePages(*win);
                                   }
                                 });
   // Alt+F4 in a window's own browser asks the window to close, as its close button does.
   BrowserClient::SetAltF4Handler(kBrowserTypeWin,
                                  [](const BrowserEntry& entry, const std::shared_ptr<Browser>&) {
-                                   if (std::shared_ptr<WinHost> win = WinOfBrowser(entry)) {
+                                   if (std::shared_ptr<BrowserWinHost> win = WinOfBrowser(entry)) {
                                      OnCloseQuery(*win);
                                    }
                                  });

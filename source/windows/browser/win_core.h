@@ -13,7 +13,7 @@
 
 namespace duvo3 {
 
-class WinHost;
+class BrowserWinHost;
 
 // Makes the native window and its own browser loading the options' url (an empty url takes the
 // stashed popup's for its opener, AdoptStashedPopup, else about:blank), keeps the window in
@@ -33,10 +33,10 @@ void RemoveWinsMadeBy(int browserId);
 // A close request from the window system (the close button, the window manager's close) or
 // the close key pressed in the window's page: "OnCloseQuery" decides, or without its listener
 // the window's closing goes on.
-void OnCloseQuery(WinHost& win);
+void OnCloseQuery(BrowserWinHost& win);
 // Brings the opener (or else the first window) to the front, destroys the window (a tab: its
 // browser) and drops its object and record.
-bool CloseWin(WinHost& win);
+bool CloseWin(BrowserWinHost& win);
 
 // Applies the window property `property` from `object`'s member of that name (the window's
 // whole record with the written member) and then records that member, as it may have been
@@ -53,20 +53,20 @@ bool CloseWin(WinHost& win);
 // - "opacity": only for frameless and painted-border windows, clamped to 0..100 (rewritten).
 // - any other name: only recorded.
 // A member of a kind the option's conversion rejects throws that conversion's error.
-void ModifyWinProperty(WinHost& win, const std::string& property, Json::Value& object);
+void ModifyWinProperty(BrowserWinHost& win, const std::string& property, Json::Value& object);
 
 // The window's listeners, in the process's listener table.
-void AddWinListener(const WinHost& win, const std::string& event, int browserId,
+void AddWinListener(const BrowserWinHost& win, const std::string& event, int browserId,
                     std::uint64_t frameId);
-void RemoveWinListener(const WinHost& win, const std::string& event);
-Listener FindWinListener(const WinHost& win, const std::string& event);
+void RemoveWinListener(const BrowserWinHost& win, const std::string& event);
+Listener FindWinListener(const BrowserWinHost& win, const std::string& event);
 
 // After a size change: a size beyond the limits is brought back within them where the window
 // stands; otherwise the new geometry is recorded and the anchored pages follow the view.
-void ArrangeWinChildren(WinHost& win, const Band& geometry);
+void ArrangeWinChildren(BrowserWinHost& win, const Band& geometry);
 // Records the outer geometry in the options and the shared state; the normal-state geometry
 // follows while the window is in its normal state.
-void PlaceWinBrowser(WinHost& win, const Band& geometry);
+void PlaceWinBrowser(BrowserWinHost& win, const Band& geometry);
 
 // Registers the window operations of the application messages, the handlers of window
 // browsers' close and events, and the pages' operations.

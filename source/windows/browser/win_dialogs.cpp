@@ -71,11 +71,11 @@ void OnResponse(GObject* dialog, gint response, gpointer data) {
   Finish(open, answer);
 }
 
-GtkWindow* ParentOf(WinHost& win) {
+GtkWindow* ParentOf(BrowserWinHost& win) {
   return win.window() != nullptr ? GTK_WINDOW(win.window()) : nullptr;
 }
 
-void Track(WinHost& win, GObject* dialog, DialogCaller caller, Json::Value cancelAnswer,
+void Track(BrowserWinHost& win, GObject* dialog, DialogCaller caller, Json::Value cancelAnswer,
            std::function<Json::Value(GObject*, int)> answerOf, void (*close)(GObject*)) {
   auto open = std::make_unique<OpenDialog>();
   open->winName = win.name();
@@ -140,7 +140,7 @@ gboolean KeepOpen(GtkWidget*, GdkEvent*, gpointer) { return TRUE; }
 
 }  // namespace
 
-void ShowFileDialog(WinHost& win, const FileDialogRequest& request, DialogCaller caller) {
+void ShowFileDialog(BrowserWinHost& win, const FileDialogRequest& request, DialogCaller caller) {
   const bool save = !request.open;
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
       request.title.empty() ? nullptr : request.title.c_str(), ParentOf(win),
@@ -163,7 +163,7 @@ void ShowFileDialog(WinHost& win, const FileDialogRequest& request, DialogCaller
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-void ShowFolderDialog(WinHost& win, const std::string& title, const std::string& folder,
+void ShowFolderDialog(BrowserWinHost& win, const std::string& title, const std::string& folder,
                       DialogCaller caller) {
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
       title.empty() ? nullptr : title.c_str(), ParentOf(win),
@@ -182,7 +182,7 @@ void ShowFolderDialog(WinHost& win, const std::string& title, const std::string&
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-void ShowMessageBox(WinHost& win, const std::string& text, const std::string& caption, int type,
+void ShowMessageBox(BrowserWinHost& win, const std::string& text, const std::string& caption, int type,
                     DialogCaller caller) {
   const MessageBoxLayout layout = MessageBoxLayoutOf(type);
   GtkWidget* box = gtk_message_dialog_new(ParentOf(win), GTK_DIALOG_MODAL,

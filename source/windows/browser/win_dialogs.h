@@ -13,7 +13,7 @@
 
 namespace duvo3 {
 
-class WinHost;
+class BrowserWinHost;
 
 // Who waits for a dialog: the answer is filed for the message's caller, who is then released.
 struct DialogCaller {
@@ -34,12 +34,12 @@ struct FileDialogRequest {
 
 // Opens the dialog and returns at once. Answers "" when cancelled, else the JSON text of the
 // chosen paths (one when saving).
-void ShowFileDialog(WinHost& win, const FileDialogRequest& request, DialogCaller caller);
+void ShowFileDialog(BrowserWinHost& win, const FileDialogRequest& request, DialogCaller caller);
 // Answers the chosen folder, or "".
-void ShowFolderDialog(WinHost& win, const std::string& title, const std::string& folder,
+void ShowFolderDialog(BrowserWinHost& win, const std::string& title, const std::string& folder,
                       DialogCaller caller);
 // A modal box kept above the others; answers the code of the button that closed it.
-void ShowMessageBox(WinHost& win, const std::string& text, const std::string& caption, int type,
+void ShowMessageBox(BrowserWinHost& win, const std::string& text, const std::string& caption, int type,
                     DialogCaller caller);
 
 // Closes the dialogs open over the window, each answering its cancel answer.

@@ -12,36 +12,36 @@ ObjectAddress WinObjectAddress(const std::string& name) {
   return ObjectAddress{ObjectKind::kWin, name, ""};
 }
 
-EventOwner WinEventOwner(WinHost& win) {
+EventOwner WinEventOwner(BrowserWinHost& win) {
   const WindowOptions& options = win.options();
   return EventOwner{win.address(), win.browser(), &win.pendingCertificates(),
                     OwnerDownloads(options.silentDownload, options.showDownloadDlg,
                                    options.defaultDownloadPath)};
 }
 
-void SendWinCloseQuery(WinHost& win) {
+void SendWinCloseQuery(BrowserWinHost& win) {
   if (!SendEvent(WinEventOwner(win), kWinEventCloseQuery, EventItems({}))) {
     SendWinWindowClosing(win);
   }
 }
 
-bool SendWinWindowClosing(WinHost& win) {
+bool SendWinWindowClosing(BrowserWinHost& win) {
   if (!SendEvent(WinEventOwner(win), kWinEventWindowClosing, EventItems({}))) CloseWin(win);
   return true;
 }
 
-void SendWinBeforeClose(WinHost& win) {
+void SendWinBeforeClose(BrowserWinHost& win) {
   const EventOwner owner = WinEventOwner(win);
   SendEvent(owner, kWinEventBeforeClose, EventItems({}));
   SendEvent(owner, kWinEventClose, EventItems({}));
 }
 
-bool SendWinBeforePopup(WinHost& win, const PopupRequest& request) {
+bool SendWinBeforePopup(BrowserWinHost& win, const PopupRequest& request) {
   return SendBeforePopup(WinEventOwner(win), request) ||
          OpenTabForWin(win, request.url, request.starter);
 }
 
-void ContinueHostEvent(WinHost& win, const std::string& event, const ObjectMessage& message) {
+void ContinueHostEvent(BrowserWinHost& win, const std::string& event, const ObjectMessage& message) {
   if (event == kWinEventCloseQuery) {
     SendWinWindowClosing(win);
     return;

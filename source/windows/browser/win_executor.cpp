@@ -27,62 +27,62 @@ namespace duvo3 {
 
 namespace {
 
-using Row = ExecutorRow<WinHost>;
-using Shared = BrowserRows<WinHost>;
+using Row = ExecutorRow<BrowserWinHost>;
+using Shared = BrowserRows<BrowserWinHost>;
 
 int Number(const ObjectMessage& message, Json::ArrayIndex n) {
   const Json::Value& item = message.Argument(n);
   return item.isInt() ? item.asInt() : 0;
 }
 
-GtkWindow* NativeOf(const WinHost& win) {
+GtkWindow* NativeOf(const BrowserWinHost& win) {
   return win.window() != nullptr ? GTK_WINDOW(win.window()) : nullptr;
 }
 
-void ModifyProperty(WinHost& win, const MessageSource&, const ObjectMessage& message) {
+void ModifyProperty(BrowserWinHost& win, const MessageSource&, const ObjectMessage& message) {
   Json::Value object = ParseJsonText(ArgumentText(message, 1));
   ModifyWinProperty(win, ArgumentText(message, 0), object);
 }
 
-void BringToFront(WinHost& win, const MessageSource&, const ObjectMessage&) {
+void BringToFront(BrowserWinHost& win, const MessageSource&, const ObjectMessage&) {
   if (GtkWindow* window = NativeOf(win)) {
     gtk_window_present(window);
     RaiseNativeWindow(win.window());
   }
 }
 
-void SetFocus(WinHost& win, const MessageSource&, const ObjectMessage&) {
+void SetFocus(BrowserWinHost& win, const MessageSource&, const ObjectMessage&) {
   if (GtkWindow* window = NativeOf(win)) gtk_window_present(window);
   WithBrowser(win, [](Browser& browser) { browser.Focus(); });
 }
 
-void CreatePage(WinHost& win, const MessageSource&, const ObjectMessage& message) {
+void CreatePage(BrowserWinHost& win, const MessageSource&, const ObjectMessage& message) {
   CreatePageObject(win, ArgumentText(message, 0), ArgumentText(message, 1));
 }
 
-void RemovePage(WinHost& win, const MessageSource&, const ObjectMessage& message) {
+void RemovePage(BrowserWinHost& win, const MessageSource&, const ObjectMessage& message) {
   RemovePageObject(win, ArgumentText(message, 0));
 }
 
-void CreateIePage(WinHost& win, const MessageSource&, const ObjectMessage& message) {
+void CreateIePage(BrowserWinHost& win, const MessageSource&, const ObjectMessage& message) {
   if (WinIePageOperations().create) {
     WinIePageOperations().create(win, ArgumentText(message, 0), ArgumentText(message, 1));
   }
 }
 
-void RemoveIePage(WinHost& win, const MessageSource&, const ObjectMessage& message) {
+void RemoveIePage(BrowserWinHost& win, const MessageSource&, const ObjectMessage& message) {
   if (WinIePageOperations().remove) WinIePageOperations().remove(win, ArgumentText(message, 0));
 }
 
-void AddTab(WinHost& win, const MessageSource&, const ObjectMessage& message) {
+void AddTab(BrowserWinHost& win, const MessageSource&, const ObjectMessage& message) {
   OpenTabForWin(win, ArgumentText(message, 0));
 }
 
-void Pin(WinHost& win, const MessageSource&, const ObjectMessage&) { PinWinTab(win); }
+void Pin(BrowserWinHost& win, const MessageSource&, const ObjectMessage&) { PinWinTab(win); }
 
-void Close(WinHost& win, const MessageSource&, const ObjectMessage&) { CloseWin(win); }
+void Close(BrowserWinHost& win, const MessageSource&, const ObjectMessage&) { CloseWin(win); }
 
-void Move(WinHost& win, const MessageSource&, const ObjectMessage&) {
+void Move(BrowserWinHost& win, const MessageSource&, const ObjectMessage&) {
   GtkWindow* window = NativeOf(win);
   GdkDisplay* display = gdk_display_get_default();
   if (window == nullptr || display == nullptr) return;
@@ -98,7 +98,7 @@ void Move(WinHost& win, const MessageSource&, const ObjectMessage&) {
   gtk_window_begin_move_drag(window, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
 }
 
-void FileDialog(WinHost& win, const MessageSource& source, const ObjectMessage& message) {
+void FileDialog(BrowserWinHost& win, const MessageSource& source, const ObjectMessage& message) {
   FileDialogRequest request;
   request.open = ArgumentFlag(message, 0);
   request.title = ArgumentText(message, 1);
@@ -119,7 +119,7 @@ gboolean EndFlash(GtkWidget* widget, GdkEvent*, gpointer) {
   return FALSE;
 }
 
-void Flash(WinHost& win, const MessageSource&, const ObjectMessage&) {
+void Flash(BrowserWinHost& win, const MessageSource&, const ObjectMessage&) {
   GtkWindow* window = NativeOf(win);
   if (window == nullptr || gtk_window_has_toplevel_focus(window)) return;
   if (gtk_window_get_urgency_hint(window)) return;
@@ -128,12 +128,12 @@ void Flash(WinHost& win, const MessageSource&, const ObjectMessage&) {
   g_signal_connect(window, "focus-in-event", G_CALLBACK(EndFlash), nullptr);
 }
 
-void SelectDir(WinHost& win, const MessageSource& source, const ObjectMessage& message) {
+void SelectDir(BrowserWinHost& win, const MessageSource& source, const ObjectMessage& message) {
   ShowFolderDialog(win, ArgumentText(message, 0), ArgumentText(message, 2),
                    DialogCaller{source, message});
 }
 
-void Msg(WinHost& win, const MessageSource& source, const ObjectMessage& message) {
+void Msg(BrowserWinHost& win, const MessageSource& source, const ObjectMessage& message) {
   ShowMessageBox(win, ArgumentText(message, 0), ArgumentText(message, 1), Number(message, 2),
                  DialogCaller{source, message});
 }
@@ -179,7 +179,7 @@ constexpr Row kWinMessages[] = {
 
 }  // namespace
 
-std::span<const ExecutorRow<WinHost>> WinMessageTable() { return kWinMessages; }
+std::span<const ExecutorRow<BrowserWinHost>> WinMessageTable() { return kWinMessages; }
 
 IePageOperations& WinIePageOperations() {
   static IePageOperations operations;
@@ -188,8 +188,8 @@ IePageOperations& WinIePageOperations() {
 
 std::optional<ReplyRule> WinExecutor::Execute(const MessageSource& source,
                                               const ObjectMessage& message) {
-  std::shared_ptr<WinHost> win = FindWin(message.ObjectName());
-  return RunHostRow<WinHost>(win.get(), kWinMessages, source, message);
+  std::shared_ptr<BrowserWinHost> win = FindWin(message.ObjectName());
+  return RunHostRow<BrowserWinHost>(win.get(), kWinMessages, source, message);
 }
 
 void InstallWinMessageExecutor() {

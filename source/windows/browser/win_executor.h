@@ -15,10 +15,10 @@
 
 namespace duvo3 {
 
-class WinHost;
+class BrowserWinHost;
 
 // The window's message table. "Continue_" stands for every name with that prefix.
-std::span<const ExecutorRow<WinHost>> WinMessageTable();
+std::span<const ExecutorRow<BrowserWinHost>> WinMessageTable();
 
 // Carries out a "win" message on the window it names, by its row. A window this process does
 // not know, or a name outside the table, does nothing (no rule: the router releases a waiting
@@ -33,8 +33,8 @@ class WinExecutor : public KindExecutor {
 // What the window messages "CreateIEPage" and "RemoveIEPage" and the window's end do with IE
 // pages. The IE pages' library, which builds on this one, sets them; unset, nothing happens.
 struct IePageOperations {
-  bool (*create)(WinHost& win, const std::string& name, const std::string& optionsText) = nullptr;
-  bool (*remove)(WinHost& win, const std::string& name) = nullptr;
+  bool (*create)(BrowserWinHost& win, const std::string& name, const std::string& optionsText) = nullptr;
+  bool (*remove)(BrowserWinHost& win, const std::string& name) = nullptr;
 };
 IePageOperations& WinIePageOperations();
 

@@ -9,7 +9,7 @@
 
 namespace duvo3 {
 
-WinHost::WinHost(std::string name, WindowOptions options, std::shared_ptr<Browser> browser,
+BrowserWinHost::BrowserWinHost(std::string name, WindowOptions options, std::shared_ptr<Browser> browser,
                  GtkWidget* window)
     : name_(std::move(name)),
       options_(std::move(options)),
@@ -22,23 +22,23 @@ WinHost::WinHost(std::string name, WindowOptions options, std::shared_ptr<Browse
   }
 }
 
-WinHost::~WinHost() {
+BrowserWinHost::~BrowserWinHost() {
   DropHeldDecisions();
   DestroyNativeWindow();
 }
 
-ObjectAddress WinHost::address() const { return WinObjectAddress(name_); }
+ObjectAddress BrowserWinHost::address() const { return WinObjectAddress(name_); }
 
-void WinHost::DropHeldDecisions() { ::duvo3::DropHeldDecisions(pendingCertificates_); }
+void BrowserWinHost::DropHeldDecisions() { ::duvo3::DropHeldDecisions(pendingCertificates_); }
 
-std::uint32_t WinHost::windowHandle() const {
+std::uint32_t BrowserWinHost::windowHandle() const {
   if (window_ == nullptr) return 0;
   GdkWindow* native = gtk_widget_get_window(window_);
   if (native == nullptr || !GDK_IS_X11_WINDOW(native)) return 0;
   return static_cast<std::uint32_t>(gdk_x11_window_get_xid(native));
 }
 
-void WinHost::DestroyNativeWindow() {
+void BrowserWinHost::DestroyNativeWindow() {
   GtkWidget* window = window_;
   window_ = nullptr;
   if (window == nullptr) return;
@@ -49,7 +49,7 @@ void WinHost::DestroyNativeWindow() {
   }
 }
 
-void WinHost::CopyListener(const std::string& sourceName, const ObjectListeners& table) {
+void BrowserWinHost::CopyListener(const std::string& sourceName, const ObjectListeners& table) {
   Listeners().ReplaceObject(address(), table);
   for (const auto& [event, listener] : table) {
     ObjectMessage message = ObjectMessage::ForWin(kWinCopyListenerMessage, false, sourceName);
@@ -58,17 +58,17 @@ void WinHost::CopyListener(const std::string& sourceName, const ObjectListeners&
   }
 }
 
-std::map<std::string, std::shared_ptr<WinHost>>& BrowserWinObjects() {
-  static std::map<std::string, std::shared_ptr<WinHost>> windows;
+std::map<std::string, std::shared_ptr<BrowserWinHost>>& BrowserWinObjects() {
+  static std::map<std::string, std::shared_ptr<BrowserWinHost>> windows;
   return windows;
 }
 
-std::shared_ptr<WinHost> FindWin(const std::string& name) {
+std::shared_ptr<BrowserWinHost> FindWin(const std::string& name) {
   auto found = BrowserWinObjects().find(name);
   return found == BrowserWinObjects().end() ? nullptr : found->second;
 }
 
-std::shared_ptr<WinHost> FindWinByWindowHandle(std::uint32_t handle) {
+std::shared_ptr<BrowserWinHost> FindWinByWindowHandle(std::uint32_t handle) {
   if (handle == 0) return nullptr;
   for (const auto& [name, win] : BrowserWinObjects()) {
     if (win->windowHandle() == handle) return win;
@@ -76,7 +76,7 @@ std::shared_ptr<WinHost> FindWinByWindowHandle(std::uint32_t handle) {
   return nullptr;
 }
 
-std::shared_ptr<WinHost> FindWinByNativeWindow(GtkWidget* window) {
+std::shared_ptr<BrowserWinHost> FindWinByNativeWindow(GtkWidget* window) {
   if (window == nullptr) return nullptr;
   for (const auto& [name, win] : BrowserWinObjects()) {
     if (win->window() == window) return win;

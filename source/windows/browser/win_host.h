@@ -24,16 +24,16 @@
 
 namespace duvo3 {
 
-class WinHost {
+class BrowserWinHost {
  public:
   // A window of the tab style (kTabWindowStyle) shares `window`, the tab window, with its
   // other tabs and never destroys it; the pointer goes null when the tab window goes.
-  WinHost(std::string name, WindowOptions options, std::shared_ptr<Browser> browser,
+  BrowserWinHost(std::string name, WindowOptions options, std::shared_ptr<Browser> browser,
           GtkWidget* window);
   // Destroys the native window if it is still there and the window owns it.
-  ~WinHost();
-  WinHost(const WinHost&) = delete;
-  WinHost& operator=(const WinHost&) = delete;
+  ~BrowserWinHost();
+  BrowserWinHost(const BrowserWinHost&) = delete;
+  BrowserWinHost& operator=(const BrowserWinHost&) = delete;
 
   const std::string& name() const { return name_; }
   // Where the window's messages, answers and listeners are filed.
@@ -67,9 +67,9 @@ class WinHost {
   // Null until a script sets the window's extra request headers.
   Json::Value& extraHeaders() { return extraHeaders_; }
   // The window's pages, by name.
-  std::map<std::string, std::shared_ptr<PageHost>>& pages() { return pages_; }
+  std::map<std::string, std::shared_ptr<BrowserPageHost>>& pages() { return pages_; }
   // The window's IE pages (kind "iepage"), by name.
-  std::map<std::string, std::shared_ptr<PageHost>>& iePages() { return iePages_; }
+  std::map<std::string, std::shared_ptr<BrowserPageHost>>& iePages() { return iePages_; }
 
   // Certificate decisions held for the window's listener, by CertificateKey.
   std::map<std::string, std::shared_ptr<CertificateDecision>>& pendingCertificates() {
@@ -101,17 +101,17 @@ class WinHost {
   std::optional<Placing> placing_;
   std::string writtenUrl_;
   Json::Value extraHeaders_;
-  std::map<std::string, std::shared_ptr<PageHost>> pages_;
-  std::map<std::string, std::shared_ptr<PageHost>> iePages_;
+  std::map<std::string, std::shared_ptr<BrowserPageHost>> pages_;
+  std::map<std::string, std::shared_ptr<BrowserPageHost>> iePages_;
   std::map<std::string, std::shared_ptr<CertificateDecision>> pendingCertificates_;
 };
 
 // The application's windows in this process, by name.
-std::map<std::string, std::shared_ptr<WinHost>>& BrowserWinObjects();
+std::map<std::string, std::shared_ptr<BrowserWinHost>>& BrowserWinObjects();
 // Null when there is none.
-std::shared_ptr<WinHost> FindWin(const std::string& name);
+std::shared_ptr<BrowserWinHost> FindWin(const std::string& name);
 // The window whose native window has this handle (the hidden main window has none).
-std::shared_ptr<WinHost> FindWinByWindowHandle(std::uint32_t handle);
-std::shared_ptr<WinHost> FindWinByNativeWindow(GtkWidget* window);
+std::shared_ptr<BrowserWinHost> FindWinByWindowHandle(std::uint32_t handle);
+std::shared_ptr<BrowserWinHost> FindWinByNativeWindow(GtkWidget* window);
 
 }  // namespace duvo3

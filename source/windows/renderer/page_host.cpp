@@ -7,20 +7,20 @@
 
 namespace duvo3 {
 
-const ScriptObjectKind<PageHost>& PageHost::ScriptKind() {
-  static const ScriptObjectKind<PageHost> kind =
-      MakeKind<PageHost>(kObjectKindPage, PageProperties(), PageMethods(),
+const ScriptObjectKind<RendererPageHost>& RendererPageHost::ScriptKind() {
+  static const ScriptObjectKind<RendererPageHost> kind =
+      MakeKind<RendererPageHost>(kObjectKindPage, PageProperties(), PageMethods(),
                          {kPageMissingText, kPageMissingText, kPageGetErrorText, kPageSetErrorText});
   return kind;
 }
 
-GRef<JSCValue> PageHost::MakeV8Object(JSCContext* context) {
-  return MakeScriptObject<PageHost>(context, ScriptKind(), ScriptObjectKey(name(), winName_),
+GRef<JSCValue> RendererPageHost::MakeV8Object(JSCContext* context) {
+  return MakeScriptObject<RendererPageHost>(context, ScriptKind(), ScriptObjectKey(name(), winName_),
                                     ResolveStrongly(shared_from_this()));
 }
 
-void PageHost::SetThisPageGlobal(JSCContext* context) { SetScriptGlobal(context, kPageGlobalName, *this); }
+void RendererPageHost::SetThisPageGlobal(JSCContext* context) { SetScriptGlobal(context, kPageGlobalName, *this); }
 
-Json::Value PageHost::Record() const { return RegistryGet(kObjectKindPage, name(), winName_); }
+Json::Value RendererPageHost::Record() const { return RegistryGet(kObjectKindPage, name(), winName_); }
 
 }  // namespace duvo3

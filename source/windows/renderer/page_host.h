@@ -14,10 +14,10 @@ namespace duvo3 {
 
 inline constexpr const char* kPageGlobalName = "dpage";
 
-class PageHost : public ScriptWrapper<PageHost, ObjectKind::kPage> {
+class RendererPageHost : public ScriptWrapper<RendererPageHost, ObjectKind::kPage> {
  public:
   // The render-process form.
-  PageHost(Json::Value options, std::string winName, std::string pageName, int browserId)
+  RendererPageHost(Json::Value options, std::string winName, std::string pageName, int browserId)
       : ScriptWrapper(browserId, std::move(pageName)), winName_(std::move(winName)),
         options_(std::move(options)) {}
 
@@ -28,7 +28,7 @@ class PageHost : public ScriptWrapper<PageHost, ObjectKind::kPage> {
   ObjectAddress Address() const { return {ObjectKind::kPage, name(), winName_}; }
 
   // dpage's properties and methods, in the order scripts see them.
-  static const ScriptObjectKind<PageHost>& ScriptKind();
+  static const ScriptObjectKind<RendererPageHost>& ScriptKind();
 
   // The page's script object in this context, kept in the V8ObjectCache under the page's and
   // its window's names. Like a window's, it keeps this object alive: whether the page exists

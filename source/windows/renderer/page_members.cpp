@@ -10,20 +10,20 @@ namespace duvo3 {
 namespace {
 
 using A = ArgType;
-using Row = MethodRow<PageHost>;
+using Row = MethodRow<RendererPageHost>;
 
 inline constexpr const char* kModifyMessage = kPageModifyPropertyMessage;
 inline constexpr const char* kModifyFailed = kPageModifyFailedText;
 
-using Sorts = PropertySorts<PageHost, kModifyMessage, kModifyFailed>;
+using Sorts = PropertySorts<RendererPageHost, kModifyMessage, kModifyFailed>;
 constexpr auto RO = &Sorts::RO;
 constexpr auto Live = &Sorts::Live;
 constexpr auto RW = &Sorts::RW;
 
 // A name kept for scripts that call it: nothing is done and nothing is sent.
-void DoNothing(PageHost&, CallFrame&, const Json::Value&) {}
+void DoNothing(RendererPageHost&, CallFrame&, const Json::Value&) {}
 
-void SetChild(PageHost& page, CallFrame& frame, const Json::Value& record) {
+void SetChild(RendererPageHost& page, CallFrame& frame, const Json::Value& record) {
   frame.Add(jsc_value_to_int32(frame.Argument(0)));
   Request(page, frame, record);
 }
@@ -33,34 +33,34 @@ ArgCheck None() { return ArgCheck::None(); }
 
 }  // namespace
 
-const std::vector<MethodRow<PageHost>>& PageMethodRows() {
-  static const std::vector<MethodRow<PageHost>> rows = {
-      {"addListener", E({A::kString, A::kFunction}), &AddListener<PageHost>},
-      {"removeListener", E({A::kString}), &RemoveListener<PageHost>},
-      {"showDevTools", None(), &Request<PageHost>},
-      {"closeDevTools", None(), &Request<PageHost>},
-      {"setFocus", None(), &Request<PageHost>},
+const std::vector<MethodRow<RendererPageHost>>& PageMethodRows() {
+  static const std::vector<MethodRow<RendererPageHost>> rows = {
+      {"addListener", E({A::kString, A::kFunction}), &AddListener<RendererPageHost>},
+      {"removeListener", E({A::kString}), &RemoveListener<RendererPageHost>},
+      {"showDevTools", None(), &Request<RendererPageHost>},
+      {"closeDevTools", None(), &Request<RendererPageHost>},
+      {"setFocus", None(), &Request<RendererPageHost>},
       // executeJavaScript checks its own mixed rule.
-      {"executeJavaScript", None(), &ExecuteJavaScript<PageHost, 2>},
-      {"bringToFront", None(), &Request<PageHost>},
-      {"goBack", None(), &Navigate<PageHost, kBackScript>},
-      {"goForward", None(), &Navigate<PageHost, kForwardScript>},
-      {"reload", None(), &Navigate<PageHost, kReloadScript>},
+      {"executeJavaScript", None(), &ExecuteJavaScript<RendererPageHost, 2>},
+      {"bringToFront", None(), &Request<RendererPageHost>},
+      {"goBack", None(), &Navigate<RendererPageHost, kBackScript>},
+      {"goForward", None(), &Navigate<RendererPageHost, kForwardScript>},
+      {"reload", None(), &Navigate<RendererPageHost, kReloadScript>},
       // A web process cannot bypass the cache: the browser process always reloads.
-      {"reloadIgnoreCache", None(), &Request<PageHost>},
-      {"stopLoad", None(), &Navigate<PageHost, kStopScript>},
-      {"print", None(), &Request<PageHost>},
+      {"reloadIgnoreCache", None(), &Request<RendererPageHost>},
+      {"stopLoad", None(), &Navigate<RendererPageHost, kStopScript>},
+      {"print", None(), &Request<RendererPageHost>},
       {"printToPDF", ArgCheck::Forms(ArgCheck::Op::kAtMost, 1, {{{A::kString}}, {{A::kString, A::kObject}}}),
-       &PrintToPdf<PageHost>},
+       &PrintToPdf<RendererPageHost>},
       {"clearHistory", None(), &DoNothing},
       {"setChild", E({A::kInt}), &SetChild},
-      {"setHeaderMap", E({A::kObject}), &SetHeaderMap<PageHost>},
-      {"clearHeaderMap", None(), &ClearHeaderMap<PageHost>},
+      {"setHeaderMap", E({A::kObject}), &SetHeaderMap<RendererPageHost>},
+      {"clearHeaderMap", None(), &ClearHeaderMap<RendererPageHost>},
   };
   return rows;
 }
 
-std::vector<ScriptProperty<PageHost>> PageProperties() {
+std::vector<ScriptProperty<RendererPageHost>> PageProperties() {
   return {
       RO("name"), RO("type"), RO("isView"), RO("winName"), Live("canGoBack"), Live("canGoForward"),
       Live("source"), Live("text"), RO("webSecurity"), RO("ignoreCertificateErrors"),
@@ -71,6 +71,6 @@ std::vector<ScriptProperty<PageHost>> PageProperties() {
   };
 }
 
-std::vector<ScriptMethod<PageHost>> PageMethods() { return MethodsOf<PageHost, &PageMethodRows>(); }
+std::vector<ScriptMethod<RendererPageHost>> PageMethods() { return MethodsOf<RendererPageHost, &PageMethodRows>(); }
 
 }  // namespace duvo3

@@ -101,7 +101,7 @@ const EventKindRules& PageEventRules() {
 EventEnvironment PageEventEnvironment() {
   EventEnvironment environment = ProcessAppEventEnvironment();
   environment.makeObject = [](JSCContext* context, const ObjectAddress& address) {
-    std::shared_ptr<PageHost> page = FindPage(address.name, address.winName);
+    std::shared_ptr<RendererPageHost> page = FindPage(address.name, address.winName);
     return page != nullptr ? page->MakeV8Object(context) : GRef<JSCValue>();
   };
   return environment;
@@ -115,7 +115,7 @@ bool DispatchPageCallback(int browserId, const ObjectMessage& message,
 EventEnvironment WinEventEnvironment() {
   EventEnvironment environment = ProcessAppEventEnvironment();
   environment.makeObject = [](JSCContext* context, const ObjectAddress& address) {
-    std::shared_ptr<WinHost> win = FindWin(address.name);
+    std::shared_ptr<RendererWinHost> win = FindWin(address.name);
     return win != nullptr ? win->MakeV8Object(context) : GRef<JSCValue>();
   };
   return environment;
@@ -144,7 +144,7 @@ void CopyWinListener(int browserId, const ObjectMessage& message) {
   if (!record.isObject()) return;
   const Json::Value& style = record[kWinRecordRuntimeStyle];
   if (!style.isInt() || style.asInt() != kChromeRuntimeStyle) return;
-  app->winObjects().Insert(target, std::make_shared<WinHost>(record, target, browserId));
+  app->winObjects().Insert(target, std::make_shared<RendererWinHost>(record, target, browserId));
 }
 
 }  // namespace duvo3

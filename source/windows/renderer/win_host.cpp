@@ -7,19 +7,19 @@
 
 namespace duvo3 {
 
-const ScriptObjectKind<WinHost>& WinHost::ScriptKind() {
-  static const ScriptObjectKind<WinHost> kind =
-      MakeKind<WinHost>(kObjectKindWin, WinProperties(), WinMethods(),
+const ScriptObjectKind<RendererWinHost>& RendererWinHost::ScriptKind() {
+  static const ScriptObjectKind<RendererWinHost> kind =
+      MakeKind<RendererWinHost>(kObjectKindWin, WinProperties(), WinMethods(),
                         {kWinMethodMissingText, kWinMissingText, kWinGetErrorText, kWinSetErrorText});
   return kind;
 }
 
-GRef<JSCValue> WinHost::MakeV8Object(JSCContext* context) {
-  return MakeScriptObject<WinHost>(context, ScriptKind(), name(), ResolveStrongly(shared_from_this()));
+GRef<JSCValue> RendererWinHost::MakeV8Object(JSCContext* context) {
+  return MakeScriptObject<RendererWinHost>(context, ScriptKind(), name(), ResolveStrongly(shared_from_this()));
 }
 
-void WinHost::SetThisWinGlobal(JSCContext* context) { SetScriptGlobal(context, kWinGlobalName, *this); }
+void RendererWinHost::SetThisWinGlobal(JSCContext* context) { SetScriptGlobal(context, kWinGlobalName, *this); }
 
-Json::Value WinHost::Record() const { return RegistryGet(kObjectKindWin, name()); }
+Json::Value RendererWinHost::Record() const { return RegistryGet(kObjectKindWin, name()); }
 
 }  // namespace duvo3

@@ -17,20 +17,20 @@ class IePageHost;
 
 inline constexpr const char* kWinGlobalName = "dwin";
 
-class WinHost : public ScriptWrapper<WinHost, ObjectKind::kWin> {
+class RendererWinHost : public ScriptWrapper<RendererWinHost, ObjectKind::kWin> {
  public:
   // The render-process form: no native window.
-  WinHost(Json::Value options, std::string name, int browserId)
+  RendererWinHost(Json::Value options, std::string name, int browserId)
       : ScriptWrapper(browserId, std::move(name)), options_(std::move(options)) {}
 
   const Json::Value& options() const { return options_; }
   // The window's pages by page name.
-  ObjectMap<PageHost>& pages() { return pages_; }
+  ObjectMap<RendererPageHost>& pages() { return pages_; }
   // The window's IE pages by name, made when a script of this process first asks for one.
   ObjectMap<IePageHost>& iePages() { return iePages_; }
 
   // dwin's properties and methods, in the order scripts see them.
-  static const ScriptObjectKind<WinHost>& ScriptKind();
+  static const ScriptObjectKind<RendererWinHost>& ScriptKind();
 
   // The window's script object in this context, kept in the V8ObjectCache under ("win", name).
   // It keeps this object alive: whether the window exists is told by its record in the shared
@@ -52,7 +52,7 @@ class WinHost : public ScriptWrapper<WinHost, ObjectKind::kWin> {
 
  private:
   Json::Value options_;
-  ObjectMap<PageHost> pages_;
+  ObjectMap<RendererPageHost> pages_;
   ObjectMap<IePageHost> iePages_;
 };
 

@@ -31,7 +31,7 @@ namespace duvo3 {
 namespace {
 
 using A = ArgType;
-using Row = MethodRow<WinHost>;
+using Row = MethodRow<RendererWinHost>;
 
 // A string argument as the script engine converts it; "" for any other value.
 std::string TextArgument(const CallFrame& frame, std::size_t i) {
@@ -63,19 +63,19 @@ int LeadingInteger(const std::string& text) {
 }
 
 // A wait without time-out lasts while the window's record exists.
-void WaitWithoutTimeout(WinHost& win, CallFrame& frame) {
+void WaitWithoutTimeout(RendererWinHost& win, CallFrame& frame) {
   frame.timeout = kNoCallTimeout;
   frame.stillWanted = [name = win.name()] { return !RegistryGet(kObjectKindWin, name).isNull(); };
 }
 
-void RequestWithText(WinHost& win, CallFrame& frame, const Json::Value& record) {
+void RequestWithText(RendererWinHost& win, CallFrame& frame, const Json::Value& record) {
   frame.Add(frame.StringArgument(0));
   Request(win, frame, record);
 }
 
 // The box is shown by the browser process; a call given up (the host or the window gone)
 // reads 0, which is no button's code.
-void Msg(WinHost& win, CallFrame& frame, const Json::Value&) {
+void Msg(RendererWinHost& win, CallFrame& frame, const Json::Value&) {
   frame.Add(frame.StringArgument(0));
   frame.Add(frame.StringArgument(1));
   frame.Add(jsc_value_to_int32(frame.Argument(2)));
@@ -85,7 +85,7 @@ void Msg(WinHost& win, CallFrame& frame, const Json::Value&) {
 }
 
 // A dialog's answer: a call given up (the host or the window gone) reads "", as a cancel.
-void ReturnDialogAnswer(WinHost& win, CallFrame& frame) {
+void ReturnDialogAnswer(RendererWinHost& win, CallFrame& frame) {
   WaitWithoutTimeout(win, frame);
   const Json::Value answer = frame.SendAndWait();
   if (answer.isNull()) {
@@ -95,7 +95,7 @@ void ReturnDialogAnswer(WinHost& win, CallFrame& frame) {
   }
 }
 
-void FileDialog(WinHost& win, CallFrame& frame, const Json::Value&) {
+void FileDialog(RendererWinHost& win, CallFrame& frame, const Json::Value&) {
   frame.Add(static_cast<bool>(jsc_value_to_boolean(frame.Argument(0))));
   frame.Add(TextArgument(frame, 1));
   frame.Add(TextArgument(frame, 2));
@@ -108,7 +108,7 @@ void FileDialog(WinHost& win, CallFrame& frame, const Json::Value&) {
   ReturnDialogAnswer(win, frame);
 }
 
-void SelectDir(WinHost& win, CallFrame& frame, const Json::Value&) {
+void SelectDir(RendererWinHost& win, CallFrame& frame, const Json::Value&) {
   for (std::size_t i = 0; i < 3; ++i) frame.Add(frame.StringArgument(i));
   ReturnDialogAnswer(win, frame);
 }
@@ -118,10 +118,10 @@ void SelectDir(WinHost& win, CallFrame& frame, const Json::Value&) {
 struct WinChildKind {
   const char* kind;        // of the child's record
   const char* existsText;  // a create of a name that has a record
-  bool (*create)(WinHost& win, const std::string& name, const std::string& optionsText, int browserId);
-  GRef<JSCValue> (*lookup)(WinHost& win, const std::string& name, JSCContext* context, int browserId);
+  bool (*create)(RendererWinHost& win, const std::string& name, const std::string& optionsText, int browserId);
+  GRef<JSCValue> (*lookup)(RendererWinHost& win, const std::string& name, JSCContext* context, int browserId);
   std::string (*names)(const std::string& winName);
-  bool (*remove)(WinHost& win, const std::string& name);
+  bool (*remove)(RendererWinHost& win, const std::string& name);
 };
 
 constexpr WinChildKind kPages{kObjectKindPage, kPageExistsText, &CreateWinPage, &LookupPageObject,
@@ -129,13 +129,13 @@ constexpr WinChildKind kPages{kObjectKindPage, kPageExistsText, &CreateWinPage, 
 constexpr WinChildKind kIePages{kObjectKindIePage, kIePageExistsText, &CreateIePageRecord, &LookupIePageObject,
                                 &GetAllIePageNames, &RemoveIePage};
 
-void ReturnChild(const WinChildKind& kind, WinHost& win, CallFrame& frame, const std::string& name) {
+void ReturnChild(const WinChildKind& kind, RendererWinHost& win, CallFrame& frame, const std::string& name) {
   GRef<JSCValue> child = kind.lookup(win, name, frame.context, frame.browserId);
   frame.Return(child ? std::move(child) : GRef<JSCValue>(jsc_value_new_null(frame.context)));
 }
 
 template <const WinChildKind& Kind>
-void CreateChild(WinHost& win, CallFrame& frame, const Json::Value&) {
+void CreateChild(RendererWinHost& win, CallFrame& frame, const Json::Value&) {
   const std::string name = frame.StringArgument(0);
   if (!RegistryGet(Kind.kind, name, win.name()).isNull()) throw ScriptError(Kind.existsText);
   const std::string optionsText = JsonToText(StorableArgument(frame.Argument(1)));
@@ -147,17 +147,17 @@ void CreateChild(WinHost& win, CallFrame& frame, const Json::Value&) {
 }
 
 template <const WinChildKind& Kind>
-void GetChild(WinHost& win, CallFrame& frame, const Json::Value&) {
+void GetChild(RendererWinHost& win, CallFrame& frame, const Json::Value&) {
   ReturnChild(Kind, win, frame, frame.StringArgument(0));
 }
 
 template <const WinChildKind& Kind>
-void GetAllChildren(WinHost& win, CallFrame& frame, const Json::Value&) {
+void GetAllChildren(RendererWinHost& win, CallFrame& frame, const Json::Value&) {
   frame.ReturnString(Kind.names(win.name()));
 }
 
 template <const WinChildKind& Kind>
-void RemoveChild(WinHost& win, CallFrame& frame, const Json::Value&) {
+void RemoveChild(RendererWinHost& win, CallFrame& frame, const Json::Value&) {
   const std::string name = frame.StringArgument(0);
   const bool removed = Kind.remove(win, name);
   frame.Add(name);
@@ -170,19 +170,19 @@ ArgCheck None() { return ArgCheck::None(); }
 
 }  // namespace
 
-const std::vector<MethodRow<WinHost>>& WinMethodRows() {
-  static const std::vector<MethodRow<WinHost>> rows = {
+const std::vector<MethodRow<RendererWinHost>>& WinMethodRows() {
+  static const std::vector<MethodRow<RendererWinHost>> rows = {
       {"addTab", E({A::kString}), &RequestWithText},
-      {"pin", None(), &Request<WinHost>},
-      {"addListener", E({A::kString, A::kFunction}), &AddListener<WinHost>},
-      {"removeListener", E({A::kString}), &RemoveListener<WinHost>},
-      {"move", None(), &Request<WinHost>},
+      {"pin", None(), &Request<RendererWinHost>},
+      {"addListener", E({A::kString, A::kFunction}), &AddListener<RendererWinHost>},
+      {"removeListener", E({A::kString}), &RemoveListener<RendererWinHost>},
+      {"move", None(), &Request<RendererWinHost>},
       {"msg", E({A::kString, A::kString, A::kInt}), &Msg},
       {"fileDialog", E({A::kBool, A::kAny, A::kAny, A::kAny, A::kAny, A::kAny, A::kAny, A::kAny}), &FileDialog},
       {"selectDir", E({A::kString, A::kString, A::kString}), &SelectDir},
-      {"flash", None(), &RequestWithoutResult<WinHost>},
-      {"showDevTools", None(), &Request<WinHost>},
-      {"closeDevTools", None(), &Request<WinHost>},
+      {"flash", None(), &RequestWithoutResult<RendererWinHost>},
+      {"showDevTools", None(), &Request<RendererWinHost>},
+      {"closeDevTools", None(), &Request<RendererWinHost>},
       {"createPage", E({A::kString, A::kAny}), &CreateChild<kPages>},
       {"createIEPage", E({A::kString, A::kAny}), &CreateChild<kIePages>},
       {"removePage", E({A::kString}), &RemoveChild<kPages>},
@@ -191,28 +191,28 @@ const std::vector<MethodRow<WinHost>>& WinMethodRows() {
       {"getIEPage", E({A::kString}), &GetChild<kIePages>},
       {"getAllPage", None(), &GetAllChildren<kPages>},
       {"getAllIEPage", None(), &GetAllChildren<kIePages>},
-      {"setFocus", None(), &Request<WinHost>},
+      {"setFocus", None(), &Request<RendererWinHost>},
       // executeJavaScript checks its own mixed rule.
-      {"executeJavaScript", None(), &ExecuteJavaScript<WinHost, 3>},
-      {"bringToFront", None(), &Request<WinHost>},
-      {"goBack", None(), &Navigate<WinHost, kBackScript>},
-      {"goForward", None(), &Navigate<WinHost, kForwardScript>},
-      {"reload", None(), &Navigate<WinHost, kReloadScript>},
+      {"executeJavaScript", None(), &ExecuteJavaScript<RendererWinHost, 3>},
+      {"bringToFront", None(), &Request<RendererWinHost>},
+      {"goBack", None(), &Navigate<RendererWinHost, kBackScript>},
+      {"goForward", None(), &Navigate<RendererWinHost, kForwardScript>},
+      {"reload", None(), &Navigate<RendererWinHost, kReloadScript>},
       // A web process cannot bypass the cache: the browser process always reloads.
-      {"reloadIgnoreCache", None(), &Request<WinHost>},
-      {"stopLoad", None(), &Navigate<WinHost, kStopScript>},
-      {"print", None(), &Request<WinHost>},
+      {"reloadIgnoreCache", None(), &Request<RendererWinHost>},
+      {"stopLoad", None(), &Navigate<RendererWinHost, kStopScript>},
+      {"print", None(), &Request<RendererWinHost>},
       {"printToPDF", ArgCheck::Forms(ArgCheck::Op::kAtMost, 1, {{{A::kString}}, {{A::kString, A::kObject}}}),
-       &PrintToPdf<WinHost>},
-      {"close", None(), &Request<WinHost>},
-      {"setHeaderMap", E({A::kObject}), &SetHeaderMap<WinHost>},
-      {"clearHeaderMap", None(), &ClearHeaderMap<WinHost>},
+       &PrintToPdf<RendererWinHost>},
+      {"close", None(), &Request<RendererWinHost>},
+      {"setHeaderMap", E({A::kObject}), &SetHeaderMap<RendererWinHost>},
+      {"clearHeaderMap", None(), &ClearHeaderMap<RendererWinHost>},
   };
   return rows;
 }
 
-std::vector<ScriptMethod<WinHost>> WinMethods() {
-  return MethodsOf<WinHost, &WinMethodRows>();
+std::vector<ScriptMethod<RendererWinHost>> WinMethods() {
+  return MethodsOf<RendererWinHost, &WinMethodRows>();
 }
 
 }  // namespace duvo3

@@ -4,7 +4,7 @@
 
 namespace duvo3 {
 
-bool CreateWinPage(WinHost& win, const std::string& pageName, const std::string& optionsText, int browserId) {
+bool CreateWinPage(RendererWinHost& win, const std::string& pageName, const std::string& optionsText, int browserId) {
   if (pageName.empty() || optionsText.empty()) return false;
   Json::Value options = ParseJsonText(optionsText);
   ParsePageOptions(options);

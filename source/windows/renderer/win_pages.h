@@ -18,7 +18,7 @@
 
 namespace duvo3 {
 
-// The window's object of the child (a PageHost or an IePageHost) in its map; made with these
+// The window's object of the child (a RendererPageHost or an IePageHost) in its map; made with these
 // options when the map has none.
 template <typename Host>
 std::shared_ptr<Host> KeepWinChild(ObjectMap<Host>& children, Json::Value options, const std::string& winName,
@@ -58,13 +58,13 @@ bool RemoveWinChild(ObjectMap<Host>& children, const char* kind, const std::stri
 // the JSON text of an array.
 std::string GetAllChildNames(const std::string& winName, const char* mapMember);
 
-// Records the page: a PageHost for the calling browser in the window's page map (an existing
+// Records the page: a RendererPageHost for the calling browser in the window's page map (an existing
 // one stays) and the page's record, with "name", "winName" and "browserId", in the shared
 // state. False for an empty name or options text.
-bool CreateWinPage(WinHost& win, const std::string& pageName, const std::string& optionsText, int browserId);
+bool CreateWinPage(RendererWinHost& win, const std::string& pageName, const std::string& optionsText, int browserId);
 
 // The page's script object in the context; null when the page has no record.
-inline GRef<JSCValue> LookupPageObject(WinHost& win, const std::string& pageName, JSCContext* context,
+inline GRef<JSCValue> LookupPageObject(RendererWinHost& win, const std::string& pageName, JSCContext* context,
                                        int browserId) {
   return LookupWinChildObject(win.pages(), kObjectKindPage, win.name(), pageName, context, browserId);
 }
@@ -73,7 +73,7 @@ inline GRef<JSCValue> LookupPageObject(WinHost& win, const std::string& pageName
 inline std::string GetAllPageNames(const std::string& winName) { return GetAllChildNames(winName, "pageMap"); }
 
 // Drops the page here and its record. False only for an empty name.
-inline bool RemoveWinPage(WinHost& win, const std::string& pageName) {
+inline bool RemoveWinPage(RendererWinHost& win, const std::string& pageName) {
   return RemoveWinChild(win.pages(), kObjectKindPage, win.name(), pageName);
 }
 

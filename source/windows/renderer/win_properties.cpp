@@ -13,14 +13,14 @@ namespace {
 inline constexpr const char* kModifyMessage = kWinModifyPropertyMessage;
 inline constexpr const char* kModifyFailed = kWinModifyFailedText;
 
-using Sorts = PropertySorts<WinHost, kModifyMessage, kModifyFailed>;
+using Sorts = PropertySorts<RendererWinHost, kModifyMessage, kModifyFailed>;
 constexpr auto RO = &Sorts::RO;
 constexpr auto Live = &Sorts::Live;
 constexpr auto RW = &Sorts::RW;
 
 }  // namespace
 
-std::vector<ScriptProperty<WinHost>> WinProperties() {
+std::vector<ScriptProperty<RendererWinHost>> WinProperties() {
   return {
       RO("name"), RO("type"), RO("borderStyle"), RO("onTaskBar"), RO("minHeight"),
       RO("maxHeight"), RO("runtimeStyle"), RO("minWidth"), RO("maxWidth"), RO("position"),

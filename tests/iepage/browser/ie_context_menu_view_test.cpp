@@ -57,12 +57,12 @@ TEST_F(IeContextMenuViewTest, TheMenuFollowsTheOptionsOfTheRecordAsWritesChangeT
   const std::vector<WebKitContextMenuAction> whole(std::begin(kBackForwardReload), std::end(kBackForwardReload));
   const std::vector<WebKitContextMenuAction> withoutForward = {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK,
                                                                WEBKIT_CONTEXT_MENU_ACTION_RELOAD};
-  WinHost& win = MakeWin("w1", kFramed);
+  BrowserWinHost& win = MakeWin("w1", kFramed);
   Json::Value options = PageOptionsAt(10, 20, 120, 80, "");
   options["disabledPopupMenus"] = ParseJsonText("[0]");
   options["disabledPopupMenuItems"] = ParseJsonText("[1]");
   ASSERT_TRUE(CreateIePageObject(win, "iep", JsonToText(options)));
-  std::shared_ptr<PageHost> page = FindIePage("w1", "iep");
+  std::shared_ptr<BrowserPageHost> page = FindIePage("w1", "iep");
   ASSERT_TRUE(page && page->browser());
   const Browser& view = *page->browser();
 

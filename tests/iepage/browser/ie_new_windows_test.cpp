@@ -85,14 +85,14 @@ class IeNewWindowsTest : public WindowViewsTest {
   }
 
   // The listeners' page registers `event` of the IE page from its frame `frame`.
-  void Listen(const PageHost& page, const char* event, std::uint64_t frame = kFrame) {
+  void Listen(const BrowserPageHost& page, const char* event, std::uint64_t frame = kFrame) {
     Listeners().Set(page.address(), event, listenerView_->id(), frame);
   }
 
   // An IE page at 10, 20 (120 x 80) of the window whose document has loaded.
-  static std::shared_ptr<PageHost> Opener(WinHost& win, const std::string& name = "opener") {
+  static std::shared_ptr<BrowserPageHost> Opener(BrowserWinHost& win, const std::string& name = "opener") {
     EXPECT_TRUE(CreateIePageObject(win, name, JsonToText(PageOptionsAt(10, 20, 120, 80, ""))));
-    std::shared_ptr<PageHost> page = FindIePage(win.name(), name);
+    std::shared_ptr<BrowserPageHost> page = FindIePage(win.name(), name);
     if (!page) return nullptr;
     page->browser()->LoadContent("<title>opener</title>", "", "http://127.0.0.1:9/opener.html");
     EXPECT_TRUE(RunLong([&] { return TitleOf(*page->browser()) == "opener"; }));
@@ -141,8 +141,8 @@ class IeNewWindowsTest : public WindowViewsTest {
   }
 
   // The window's IE pages whose names are temporary ones.
-  static std::vector<std::shared_ptr<PageHost>> TempPages(WinHost& win) {
-    std::vector<std::shared_ptr<PageHost>> pages;
+  static std::vector<std::shared_ptr<BrowserPageHost>> TempPages(BrowserWinHost& win) {
+    std::vector<std::shared_ptr<BrowserPageHost>> pages;
     for (const auto& [name, page] : win.iePages()) {
       if (name.rfind(kTempIePagePrefix, 0) == 0) pages.push_back(page);
     }
@@ -168,8 +168,8 @@ class IeNewWindowsTest : public WindowViewsTest {
 // window and never recorded. The dialog's own new window is a further dialog; its document's
 // window.close() only hides it; its close box ends it with its view.
 TEST_F(IeNewWindowsTest, WithoutAListenerANewWindowIsAPopupDialog) {
-  WinHost& win = MakeWin("w1", kFramed);
-  std::shared_ptr<PageHost> opener = Opener(win);
+  BrowserWinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<BrowserPageHost> opener = Opener(win);
   ASSERT_TRUE(opener);
   // A blank document, which is there at once: a page the dialog loaded over the network could
   // still be failing into an error page when the dialog's own script runs.
@@ -205,15 +205,15 @@ TEST_F(IeNewWindowsTest, WithoutAListenerANewWindowIsAPopupDialog) {
 // recorded as such; its first navigation is reported to the opener's listener. A second new
 // window before the first is decided drops the first with its view and record.
 TEST_F(IeNewWindowsTest, WithAListenerANewWindowIsAHiddenTemporaryPageReportedOnce) {
-  WinHost& win = MakeWin("w1", kFramed);
-  std::shared_ptr<PageHost> opener = Opener(win);
+  BrowserWinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<BrowserPageHost> opener = Opener(win);
   ASSERT_TRUE(opener);
   opener->options().silent = false;
   Listen(*opener, kIePageEventEvaluateNewWindow);
 
   EXPECT_EQ(Open(*opener->browser(), kTarget), "window");
   EXPECT_TRUE(Dialogs().empty());
-  std::vector<std::shared_ptr<PageHost>> temp = TempPages(win);
+  std::vector<std::shared_ptr<BrowserPageHost>> temp = TempPages(win);
   ASSERT_EQ(temp.size(), 1u);
   const std::string name = temp[0]->name();
   EXPECT_TRUE(std::regex_match(name, std::regex("^ie_pw_[0-9A-F]{32}$"))) << name;
@@ -271,15 +271,15 @@ TEST_F(IeNewWindowsTest, WithAListenerANewWindowIsAHiddenTemporaryPageReportedOn
 // to the opener's listener of "OnNewWindow2" and ends the page's evaluation: its later
 // navigations are not reported. Without the opener's listener the answer does nothing.
 TEST_F(IeNewWindowsTest, AcceptanceShowsThePageOnceTheOpenerStillListens) {
-  WinHost& win = MakeWin("w1", kFramed);
-  std::shared_ptr<PageHost> opener = Opener(win);
+  BrowserWinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<BrowserPageHost> opener = Opener(win);
   ASSERT_TRUE(opener);
   Listen(*opener, kIePageEventEvaluateNewWindow);
   Listen(*opener, kIePageEventNewWindow2, kFrame + 1);
   EXPECT_EQ(Open(*opener->browser(), kTarget), "window");
-  std::vector<std::shared_ptr<PageHost>> temp = TempPages(win);
+  std::vector<std::shared_ptr<BrowserPageHost>> temp = TempPages(win);
   ASSERT_EQ(temp.size(), 1u);
-  std::shared_ptr<PageHost> page = temp[0];
+  std::shared_ptr<BrowserPageHost> page = temp[0];
   ASSERT_TRUE(RunLong([&] { return !posts_.posted.empty(); }));
   TakeEvents();
 
@@ -323,8 +323,8 @@ TEST_F(IeNewWindowsTest, AcceptanceShowsThePageOnceTheOpenerStillListens) {
 
 // An IE view that is no IE page of a live window (its window went) gets no new window at all.
 TEST_F(IeNewWindowsTest, AViewWhoseWindowWentGetsNoNewWindow) {
-  WinHost& win = MakeWin("w1", kFramed);
-  std::shared_ptr<PageHost> opener = Opener(win);
+  BrowserWinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<BrowserPageHost> opener = Opener(win);
   ASSERT_TRUE(opener);
   Listen(*opener, kIePageEventEvaluateNewWindow);
   win.iePages().clear();

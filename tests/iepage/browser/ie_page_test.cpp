@@ -60,7 +60,7 @@ class IePageTest : public WindowViewsTest {
   }
 
   // The window message that makes (or, without options, removes) an IE page.
-  static void SendWin(WinHost& win, const char* name, const std::string& page,
+  static void SendWin(BrowserWinHost& win, const char* name, const std::string& page,
                       const Json::Value& options = Json::Value()) {
     ObjectMessage message = ObjectMessage::ForWin(name, false, win.name());
     message.Add(page);
@@ -68,7 +68,7 @@ class IePageTest : public WindowViewsTest {
     WinExecutor().Execute(MessageSource{kSender, nullptr}, message);
   }
 
-  static std::shared_ptr<PageHost> MakeIePage(WinHost& win, const std::string& name,
+  static std::shared_ptr<BrowserPageHost> MakeIePage(BrowserWinHost& win, const std::string& name,
                                               const Json::Value& options) {
     SendWin(win, kWinCreateIEPageMessage, name, options);
     return FindIePage(win.name(), name);
@@ -97,8 +97,8 @@ class IePageTest : public WindowViewsTest {
 // application's), drawn at its rectangle over the window's view, kept apart from the window's
 // pages, recorded as an "iepage" of type 3 and known to its web process by its identity.
 TEST_F(IePageTest, TheWindowMessageMakesAViewOfTheSeparateContextAtItsRectangle) {
-  WinHost& win = MakeWin("w1", kFramed);
-  std::shared_ptr<PageHost> page = MakeIePage(win, "iep", PageOptionsAt(10, 20, 120, 80, ""));
+  BrowserWinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<BrowserPageHost> page = MakeIePage(win, "iep", PageOptionsAt(10, 20, 120, 80, ""));
   ASSERT_TRUE(page);
   EXPECT_EQ(FindPage("w1", "iep"), nullptr);
   EXPECT_EQ(page->kind(), ObjectKind::kIePage);
@@ -128,8 +128,8 @@ TEST_F(IePageTest, TheWindowMessageMakesAViewOfTheSeparateContextAtItsRectangle)
 // The removal message ends the view and drops the IE page, its record and its listeners; a
 // name the window does not have is no failure; the window's end ends its IE pages.
 TEST_F(IePageTest, RemovalAndTheWindowsEndEndTheView) {
-  WinHost& win = MakeWin("w1", kFramed);
-  std::shared_ptr<PageHost> page = MakeIePage(win, "iep", PageOptionsAt(10, 20, 120, 80, ""));
+  BrowserWinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<BrowserPageHost> page = MakeIePage(win, "iep", PageOptionsAt(10, 20, 120, 80, ""));
   ASSERT_TRUE(page);
   Listeners().Set(page->address(), "OnPing", kSender, 0);
   SendWin(win, kWinRemoveIEPageMessage, "iep");
@@ -140,7 +140,7 @@ TEST_F(IePageTest, RemovalAndTheWindowsEndEndTheView) {
   EXPECT_TRUE(RemoveIePageObject(win, "nothing"));
   EXPECT_FALSE(RemoveIePageObject(win, ""));
 
-  std::shared_ptr<PageHost> second = MakeIePage(win, "second", PageOptionsAt(0, 0, 40, 40, ""));
+  std::shared_ptr<BrowserPageHost> second = MakeIePage(win, "second", PageOptionsAt(0, 0, 40, 40, ""));
   ASSERT_TRUE(second);
   RemoveWinObject("w1");
   EXPECT_TRUE(second->browser()->closed());
@@ -150,13 +150,13 @@ TEST_F(IePageTest, RemovalAndTheWindowsEndEndTheView) {
 // Anchored IE pages follow the window's view as pages do: by the change of its client size,
 // so a framed window moves them by exactly the size change.
 TEST_F(IePageTest, AnchoredIePagesFollowTheWindowsClientSize) {
-  WinHost& win = MakeWin("w1", kFramed);
+  BrowserWinHost& win = MakeWin("w1", kFramed);
   Json::Value right = PageOptionsAt(300, 10, 50, 40, "");
   right["anchors"] = ParseJsonText(R"({"akLeft":false,"akTop":true,"akRight":true,"akBottom":false})");
   Json::Value grow = PageOptionsAt(10, 100, 100, 40, "");
   grow["anchors"] = ParseJsonText(R"({"akLeft":true,"akTop":true,"akRight":true,"akBottom":false})");
-  std::shared_ptr<PageHost> moving = MakeIePage(win, "right", right);
-  std::shared_ptr<PageHost> growing = MakeIePage(win, "grow", grow);
+  std::shared_ptr<BrowserPageHost> moving = MakeIePage(win, "right", right);
+  std::shared_ptr<BrowserPageHost> growing = MakeIePage(win, "grow", grow);
   ASSERT_TRUE(moving && growing);
   ResizeNativeWindow(win.window(), Size{500, 350});
   ASSERT_TRUE(RunUntil([&] { return win.clientRect().width == 500; }));
@@ -180,8 +180,8 @@ TEST_F(IePageTest, AUrlOfTheApplicationIsShownFromTheApplicationFolderOnly) {
   settings.appId = "ie-app";
   AppSchemeFactoryInstance() = std::make_shared<AppSchemeHandlerFactory>(settings);
 
-  WinHost& win = MakeWin("w1", kFramed);
-  std::shared_ptr<PageHost> page = MakeIePage(win, "iep", PageOptionsAt(0, 0, 100, 100, "ie.html"));
+  BrowserWinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<BrowserPageHost> page = MakeIePage(win, "iep", PageOptionsAt(0, 0, 100, 100, "ie.html"));
   ASSERT_TRUE(page);
   auto title = [&] {
     const char* text = webkit_web_view_get_title(page->browser()->view());
@@ -235,10 +235,10 @@ std::string CookieNames(ContextKind kind, const char* url) {
 // application's, before the url is loaded.
 TEST_F(IePageTest, TheCookieOptionGoesIntoTheIeContextsOwnStore) {
   constexpr const char* kUrl = "http://127.0.0.1:9/ie-cookie.html";
-  WinHost& win = MakeWin("w1", kFramed);
+  BrowserWinHost& win = MakeWin("w1", kFramed);
   Json::Value options = PageOptionsAt(0, 0, 40, 40, kUrl);
   options["cookie"] = "iecookie=1; path=/";
-  std::shared_ptr<PageHost> page = MakeIePage(win, "iep", options);
+  std::shared_ptr<BrowserPageHost> page = MakeIePage(win, "iep", options);
   ASSERT_TRUE(page);
   EXPECT_TRUE(RunLong([&] { return page->browser()->Url() == kUrl; })) << page->browser()->Url();
   EXPECT_EQ(CookieNames(ContextKind::kSeparate, kUrl), "iecookie;");
@@ -249,7 +249,7 @@ TEST_F(IePageTest, TheCookieOptionGoesIntoTheIeContextsOwnStore) {
 // decision ("Continue_" + event) finds the one row of the decisions.
 TEST_F(IePageTest, TheMessageTableNamesEveryRowExactly) {
   std::vector<std::string> names;
-  for (const ExecutorRow<PageHost>& row : IePageMessageTable()) names.push_back(row.name);
+  for (const ExecutorRow<BrowserPageHost>& row : IePageMessageTable()) names.push_back(row.name);
   const std::vector<std::string> expected = {
       "ExecuteJavaScript", "ModifyPageProperty", "BringToFront", "SetFocus",
       "Print",             "GoBack",             "GoForward",    "Reload",
@@ -257,7 +257,7 @@ TEST_F(IePageTest, TheMessageTableNamesEveryRowExactly) {
       "RaiseEvent",        "Continue_"};
   EXPECT_EQ(names, expected);
 
-  WinHost& win = MakeWin("w1", kFramed);
+  BrowserWinHost& win = MakeWin("w1", kFramed);
   ASSERT_TRUE(MakeIePage(win, "iep", PageOptionsAt(0, 0, 40, 40, "")));
   EXPECT_EQ(Run(kSender, "reload", "iep"), std::nullopt);
   // Every "Continue_" answer has the one row; without the page's listener it does nothing.
@@ -272,8 +272,8 @@ TEST_F(IePageTest, TheMessageTableNamesEveryRowExactly) {
 // "RaiseEvent_" + name with the values, and the document is answered true. Without a listener,
 // or from any other browser than the IE page's view, nothing goes and the answer is false.
 TEST_F(IePageTest, ARaisedEventGoesToItsListenerOnlyFromTheIePagesOwnView) {
-  WinHost& win = MakeWin("w1", kFramed);
-  std::shared_ptr<PageHost> page = MakeIePage(win, "iep", PageOptionsAt(0, 0, 40, 40, ""));
+  BrowserWinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<BrowserPageHost> page = MakeIePage(win, "iep", PageOptionsAt(0, 0, 40, 40, ""));
   ASSERT_TRUE(page);
   const int view = page->browser()->id();
   CreateCallSemaphore(view);
@@ -364,8 +364,8 @@ class IePageEventsTest : public IePageTest {
 
   LocalHttpServer server_;
   std::shared_ptr<Browser> listenerView_;
-  WinHost* win_ = nullptr;
-  std::shared_ptr<PageHost> page_;
+  BrowserWinHost* win_ = nullptr;
+  std::shared_ptr<BrowserPageHost> page_;
   int listener_ = 0;
   PostedEvents posts_;
 };
@@ -483,7 +483,7 @@ TEST_F(IePageEventsTest, TitlesAndCloseRequestsGoToALiveListener) {
 TEST_F(IePageEventsTest, ANewWindowsAnswerNavigatesTheNamedPageAndDropsTheTemporaryOne) {
   server_.Serve("/new.html", 200, "text/html", "<title>new</title>");
   const std::string url = server_.Url("/new.html");
-  std::shared_ptr<PageHost> second = MakeIePage(*win_, "second", PageOptionsAt(0, 0, 50, 50, ""));
+  std::shared_ptr<BrowserPageHost> second = MakeIePage(*win_, "second", PageOptionsAt(0, 0, 50, 50, ""));
   ASSERT_TRUE(second && MakeIePage(*win_, "ie_pw_1", PageOptionsAt(0, 0, 50, 50, "")));
   Json::Value temp(Json::objectValue);
   temp["name"] = TempIePageKey();

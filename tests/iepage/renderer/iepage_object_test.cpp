@@ -39,7 +39,7 @@ class IePageObjectTest : public DappTest {
     win = std::make_unique<TestPage>(kWinBrowser);
     for (const char* name : {"main", "second"}) {
       ASSERT_TRUE(RegistryPut(kRegistryKindWin, WinRecord(name)));
-      auto host = std::make_shared<WinHost>(WinRecord(name), name, kWinBrowser);
+      auto host = std::make_shared<RendererWinHost>(WinRecord(name), name, kWinBrowser);
       app->winObjects().Insert(name, host);
       DefineScriptGlobal(win->context(), name == std::string("main") ? "dwin" : "dwin2",
                          host->MakeV8Object(win->context()).get());

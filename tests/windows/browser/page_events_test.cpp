@@ -60,9 +60,9 @@ class PageEventsTest : public SharedStateTest {
     ClearPopupStash();
     OpenSharedState(kSender);
     events_.Catch();
-    auto win = std::make_shared<WinHost>(kWin, WindowOptions{}, nullptr, nullptr);
+    auto win = std::make_shared<BrowserWinHost>(kWin, WindowOptions{}, nullptr, nullptr);
     BrowserWinObjects()[kWin] = win;
-    win->pages()[kPage] = std::make_shared<PageHost>(kPage, kWin, PageOptions{}, nullptr);
+    win->pages()[kPage] = std::make_shared<BrowserPageHost>(kPage, kWin, PageOptions{}, nullptr);
     Json::Value record(Json::objectValue);
     record["name"] = kPage;
     record["winName"] = kWin;
@@ -77,7 +77,7 @@ class PageEventsTest : public SharedStateTest {
     SharedStateTest::TearDown();
   }
 
-  static PageHost& Page() { return *FindPage(kWin, kPage); }
+  static BrowserPageHost& Page() { return *FindPage(kWin, kPage); }
   static bool PageKept() {
     return FindPage(kWin, kPage) != nullptr && RegistryGet(kRegistryKindPage, kPage, kWin).isObject();
   }
@@ -126,38 +126,38 @@ TEST_F(PageEventsTest, EachSenderPostsItemsThatFitThePagesEventTable) {
   download.url = "http://h/f.zip";
   struct Case {
     const char* event;
-    std::function<void(PageHost&)> raise;
+    std::function<void(BrowserPageHost&)> raise;
     Json::Value items;
   };
   const std::vector<Case> cases = {
-      {kWinEventAddressChange, [](PageHost& p) { SendAddressChange(PageEventOwner(p), "http://h/a"); },
+      {kWinEventAddressChange, [](BrowserPageHost& p) { SendAddressChange(PageEventOwner(p), "http://h/a"); },
        Array({"http://h/a"})},
-      {kWinEventTitleChange, [](PageHost& p) { SendTitleChange(PageEventOwner(p), "T"); }, Array({"T"})},
-      {kWinEventStatusMessage, [](PageHost& p) { SendStatusMessage(PageEventOwner(p), "s"); },
+      {kWinEventTitleChange, [](BrowserPageHost& p) { SendTitleChange(PageEventOwner(p), "T"); }, Array({"T"})},
+      {kWinEventStatusMessage, [](BrowserPageHost& p) { SendStatusMessage(PageEventOwner(p), "s"); },
        Array({"s"})},
-      {kWinEventFaviconUrlChange, [](PageHost& p) { SendFaviconUrlChange(PageEventOwner(p), "[]"); },
+      {kWinEventFaviconUrlChange, [](BrowserPageHost& p) { SendFaviconUrlChange(PageEventOwner(p), "[]"); },
        Array({"[]"})},
-      {kWinEventLoadEnd, [](PageHost& p) { SendLoadEnd(PageEventOwner(p), false, "http://h/f", 404); },
+      {kWinEventLoadEnd, [](BrowserPageHost& p) { SendLoadEnd(PageEventOwner(p), false, "http://h/f", 404); },
        Array({false, "http://h/f", 404})},
       {kWinEventLoadError,
-       [](PageHost& p) { SendLoadError(PageEventOwner(p), true, LoadError{-2, "failed"}, "http://x/"); },
+       [](BrowserPageHost& p) { SendLoadError(PageEventOwner(p), true, LoadError{-2, "failed"}, "http://x/"); },
        Array({true, -2, "http://x/", "failed"})},
-      {kWinEventBeforeBrowse, [&](PageHost& p) { SendBeforeBrowse(PageEventOwner(p), navigation); },
+      {kWinEventBeforeBrowse, [&](BrowserPageHost& p) { SendBeforeBrowse(PageEventOwner(p), navigation); },
        Array({"http://h/next", false, 3, false, false, "21"})},
-      {kWinEventOpenUrlFromTab, [&](PageHost& p) { SendOpenUrlFromTab(PageEventOwner(p), link); },
+      {kWinEventOpenUrlFromTab, [&](BrowserPageHost& p) { SendOpenUrlFromTab(PageEventOwner(p), link); },
        Array({"http://h/tab", kDispositionNewForegroundTab, false, "5"})},
       // A URL with "~" and "|" travels whole; a width asked for is a geometry.
-      {kWinEventBeforePopup, [&](PageHost& p) { SendPageBeforePopup(p, popup); },
+      {kWinEventBeforePopup, [&](BrowserPageHost& p) { SendPageBeforePopup(p, popup); },
        Array({"http://h/~user/pop|up", false, kDispositionNewPopup})},
-      {kPageEventAfterPopup, [](PageHost& p) { SendPageAfterPopup(p, "http://h/~u/", "cef_pw_popup_17"); },
+      {kPageEventAfterPopup, [](BrowserPageHost& p) { SendPageAfterPopup(p, "http://h/~u/", "cef_pw_popup_17"); },
        Array({"http://h/~u/", "cef_pw_popup_17"})},
       {kWinEventResourceLoadComplete,
-       [&](PageHost& p) { SendResourceLoadComplete(PageEventOwner(p), resource); },
+       [&](BrowserPageHost& p) { SendResourceLoadComplete(PageEventOwner(p), resource); },
        Array({"http://h/s.js", 0, 200, 12})},
       {kWinEventDownloadUpdated,
-       [&](PageHost& p) { SendDownloadUpdated(PageEventOwner(p), download, nullptr); },
+       [&](BrowserPageHost& p) { SendDownloadUpdated(PageEventOwner(p), download, nullptr); },
        Array({JsonToText(DownloadItemRecord(download))})},
-      {kWinEventBeforeClose, [](PageHost& p) { SendPageBeforeClose(p); }, Array({})},
+      {kWinEventBeforeClose, [](BrowserPageHost& p) { SendPageBeforeClose(p); }, Array({})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.event);
@@ -199,7 +199,7 @@ TEST_F(PageEventsTest, CloseRequestDestroysThePageUnlessItsListenerKeepsIt) {
     auto decision = std::make_shared<RecordingDecision>();
     EXPECT_TRUE(SendCertificateError(PageEventOwner(Page()), Certificate("https://h/"), decision));
     events_.posted.clear();
-    std::weak_ptr<PageHost> held = FindPage(kWin, kPage);
+    std::weak_ptr<BrowserPageHost> held = FindPage(kWin, kPage);
     EXPECT_TRUE(SendPageWindowClosing(Page()));
     EXPECT_EQ(TakeEvents(), c.events);
     EXPECT_EQ(PageKept(), c.kept);

@@ -60,12 +60,12 @@ class PageTest : public WindowViewsTest {
     DrainCallSemaphore(kSender);
   }
 
-  static bool DrawnAt(const PageHost& page, const Band& band) {
+  static bool DrawnAt(const BrowserPageHost& page, const Band& band) {
     return RunUntil([&] { return DrawnBand(page) == band; });
   }
 
   // Resizes the window for real and waits for its view to follow.
-  static void Resize(WinHost& win, int width, int height) {
+  static void Resize(BrowserWinHost& win, int width, int height) {
     ResizeNativeWindow(win.window(), Size{width, height});
     const int inset = ViewInset(win.options());
     ASSERT_TRUE(RunUntil([&] {
@@ -104,8 +104,8 @@ TEST_F(PageTest, CreationRecordsThePageAndPlacesItsViewInsideTheWindowsView) {
   const Case cases[] = {{kFrameless, Band{11, 21, 120, 80}}, {kFramed, Band{10, 20, 120, 80}}};
   for (const Case& c : cases) {
     SCOPED_TRACE("style " + std::to_string(c.borderStyle));
-    WinHost& win = MakeWin("w1", c.borderStyle);
-    std::shared_ptr<PageHost> page = MakePage(win, "p1", PageOptionsAt(10, 20, 120, 80));
+    BrowserWinHost& win = MakeWin("w1", c.borderStyle);
+    std::shared_ptr<BrowserPageHost> page = MakePage(win, "p1", PageOptionsAt(10, 20, 120, 80));
     ASSERT_TRUE(page);
     const int id = page->browser()->id();
 
@@ -134,7 +134,7 @@ TEST_F(PageTest, CreationRecordsThePageAndPlacesItsViewInsideTheWindowsView) {
 }
 
 TEST_F(PageTest, CreationRefusesAnEmptyNameOrOptionText) {
-  WinHost& win = MakeWin("w1", kFramed);
+  BrowserWinHost& win = MakeWin("w1", kFramed);
   EXPECT_FALSE(CreatePageObject(win, "", OptionsText(PageOptionsAt(0, 0, 5, 5))));
   EXPECT_FALSE(CreatePageObject(win, "p1", ""));
   EXPECT_TRUE(win.pages().empty());
@@ -142,12 +142,12 @@ TEST_F(PageTest, CreationRefusesAnEmptyNameOrOptionText) {
 
 // A page made hidden or disabled exists and stays so; the newest page is on top.
 TEST_F(PageTest, CreationHidesDisablesAndRaisesByTheOptions) {
-  WinHost& win = MakeWin("w1", kFramed);
+  BrowserWinHost& win = MakeWin("w1", kFramed);
   Json::Value hidden = PageOptionsAt(0, 0, 50, 50);
   hidden["visible"] = false;
   hidden["enabled"] = false;
-  std::shared_ptr<PageHost> first = MakePage(win, "hidden", hidden);
-  std::shared_ptr<PageHost> second = MakePage(win, "shown", PageOptionsAt(0, 0, 50, 50));
+  std::shared_ptr<BrowserPageHost> first = MakePage(win, "hidden", hidden);
+  std::shared_ptr<BrowserPageHost> second = MakePage(win, "shown", PageOptionsAt(0, 0, 50, 50));
   ASSERT_TRUE(first && second);
   DrainEvents();
   EXPECT_FALSE(gtk_widget_get_visible(first->browser()->widget()));
@@ -162,7 +162,7 @@ TEST_F(PageTest, CreationHidesDisablesAndRaisesByTheOptions) {
 
   // The window's view taking the focus raises the visible pages in name order: "shown" over
   // "later", which a front request had put on top; the hidden page stays where it was.
-  std::shared_ptr<PageHost> later = MakePage(win, "later", PageOptionsAt(0, 0, 50, 50));
+  std::shared_ptr<BrowserPageHost> later = MakePage(win, "later", PageOptionsAt(0, 0, 50, 50));
   ASSERT_TRUE(later);
   EXPECT_EQ(topmost(), later->browser()->widget());
   RaiseVisiblePages(win);
@@ -184,7 +184,7 @@ TEST_F(PageTest, AnchoredPagesFollowTheViewOverRepeatedResizes) {
   };
   for (int style : {kFramed, kFrameless}) {
     SCOPED_TRACE("style " + std::to_string(style));
-    WinHost& win = MakeWin("w1", style);
+    BrowserWinHost& win = MakeWin("w1", style);
     for (const Anchor& a : anchors) {
       Json::Value options = PageOptionsAt(10, 20, 120, 80);
       options["anchors"]["akLeft"] = a.left;
@@ -221,8 +221,8 @@ TEST_F(PageTest, AnchoredPagesFollowTheViewOverRepeatedResizes) {
 }
 
 TEST_F(PageTest, ALayoutFromAnAllZeroRectangleMovesNothing) {
-  WinHost& win = MakeWin("w1", kFramed);
-  std::shared_ptr<PageHost> page = MakePage(win, "p1", PageOptionsAt(10, 20, 120, 80));
+  BrowserWinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<BrowserPageHost> page = MakePage(win, "p1", PageOptionsAt(10, 20, 120, 80));
   win.clientRect() = Band{0, 0, 900, 900};
   LayoutAnchoredPages(win, Band{});
   EXPECT_EQ(page->options().width, 120);
@@ -234,34 +234,34 @@ TEST_F(PageTest, PropertyChangesApplyAndAreRecorded) {
   struct Case {
     const char* property;
     Json::Value value;
-    std::function<void(PageHost&)> check;
+    std::function<void(BrowserPageHost&)> check;
   };
   const Case cases[] = {
       {"width", 200,
-       [](PageHost& page) {
+       [](BrowserPageHost& page) {
          EXPECT_EQ(page.options().width, 200);
          EXPECT_EQ(OverlayChildBand(page.browser()->widget())->width, 200);
        }},
       {"left", 30,
-       [](PageHost& page) { EXPECT_EQ(OverlayChildBand(page.browser()->widget())->x, 30); }},
+       [](BrowserPageHost& page) { EXPECT_EQ(OverlayChildBand(page.browser()->widget())->x, 30); }},
       {"visible", false,
-       [](PageHost& page) { EXPECT_FALSE(gtk_widget_get_visible(page.browser()->widget())); }},
+       [](BrowserPageHost& page) { EXPECT_FALSE(gtk_widget_get_visible(page.browser()->widget())); }},
       {"enabled", false,
-       [](PageHost& page) { EXPECT_FALSE(gtk_widget_get_sensitive(page.browser()->widget())); }},
+       [](BrowserPageHost& page) { EXPECT_FALSE(gtk_widget_get_sensitive(page.browser()->widget())); }},
       {"zoomLevel", 1.5,
-       [](PageHost& page) { EXPECT_DOUBLE_EQ(page.browser()->ZoomLevel(), 1.5); }},
-      {"akRight", false, [](PageHost& page) { EXPECT_FALSE(page.options().akRight); }},
+       [](BrowserPageHost& page) { EXPECT_DOUBLE_EQ(page.browser()->ZoomLevel(), 1.5); }},
+      {"akRight", false, [](BrowserPageHost& page) { EXPECT_FALSE(page.options().akRight); }},
       {"url", "about:blank#two",
-       [](PageHost& page) { EXPECT_EQ(page.options().url, "about:blank#two"); }},
+       [](BrowserPageHost& page) { EXPECT_EQ(page.options().url, "about:blank#two"); }},
       {"showDownloadDlg", false,
-       [](PageHost& page) { EXPECT_FALSE(page.options().showDownloadDlg); }},
+       [](BrowserPageHost& page) { EXPECT_FALSE(page.options().showDownloadDlg); }},
       // A name the table does not know is only recorded.
-      {"colour", "red", [](PageHost& page) { EXPECT_EQ(page.options().width, 120); }},
+      {"colour", "red", [](BrowserPageHost& page) { EXPECT_EQ(page.options().width, 120); }},
   };
-  WinHost& win = MakeWin("w1", kFramed);
+  BrowserWinHost& win = MakeWin("w1", kFramed);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.property);
-    std::shared_ptr<PageHost> page = MakePage(win, "p1", PageOptionsAt(10, 20, 120, 80));
+    std::shared_ptr<BrowserPageHost> page = MakePage(win, "p1", PageOptionsAt(10, 20, 120, 80));
     ASSERT_TRUE(page);
     Json::Value object = PageRecord("w1", "p1");
     object[c.property] = c.value;
@@ -273,7 +273,7 @@ TEST_F(PageTest, PropertyChangesApplyAndAreRecorded) {
 }
 
 TEST_F(PageTest, AnUnchangedGeometryVisibilityOrAnchorChangesNothingNotEvenTheRecord) {
-  WinHost& win = MakeWin("w1", kFramed);
+  BrowserWinHost& win = MakeWin("w1", kFramed);
   MakePage(win, "p1", PageOptionsAt(10, 20, 120, 80));
   for (const char* property : {"top", "left", "width", "height", "visible", "akLeft"}) {
     Json::Value record = PageRecord("w1", "p1");
@@ -289,8 +289,8 @@ TEST_F(PageTest, AnUnchangedGeometryVisibilityOrAnchorChangesNothingNotEvenTheRe
 // Removing a page (by the window's message, or with its window) ends its browser and drops
 // the page and its record; a name without a page is still a success.
 TEST_F(PageTest, RemovalEndsTheBrowserAndDropsThePageAndItsRecord) {
-  WinHost& win = MakeWin("w1", kFramed);
-  std::shared_ptr<PageHost> page = MakePage(win, "p1", PageOptionsAt(10, 20, 120, 80));
+  BrowserWinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<BrowserPageHost> page = MakePage(win, "p1", PageOptionsAt(10, 20, 120, 80));
   ASSERT_TRUE(page);
   WinExecutor winExecutor;
   ObjectMessage remove = ObjectMessage::ForWin(kWinRemovePageMessage, false, "w1");
@@ -306,7 +306,7 @@ TEST_F(PageTest, RemovalEndsTheBrowserAndDropsThePageAndItsRecord) {
   create.Add("p2");
   create.Add(OptionsText(PageOptionsAt(0, 0, 40, 40)));
   winExecutor.Execute(MessageSource{kSender, nullptr}, create);
-  std::shared_ptr<PageHost> second = FindPage("w1", "p2");
+  std::shared_ptr<BrowserPageHost> second = FindPage("w1", "p2");
   ASSERT_TRUE(second);
   RemoveWinObject("w1");
   EXPECT_TRUE(second->browser()->closed());
@@ -316,8 +316,8 @@ TEST_F(PageTest, RemovalEndsTheBrowserAndDropsThePageAndItsRecord) {
 // The page's reading messages answer under the page's own keys; pages of the same name in
 // two windows keep their listeners apart; unknown pages and names do nothing.
 TEST_F(PageTest, ExecutorAnswersUnderThePagesKeysAndKeepsSameNamedPagesApart) {
-  WinHost& first = MakeWin("w1", kFramed);
-  WinHost& second = MakeWin("w2", kFramed);
+  BrowserWinHost& first = MakeWin("w1", kFramed);
+  BrowserWinHost& second = MakeWin("w2", kFramed);
   MakePage(first, "main", PageOptionsAt(0, 0, 40, 40));
   MakePage(second, "main", PageOptionsAt(0, 0, 40, 40));
 
@@ -343,8 +343,8 @@ TEST_F(PageTest, ExecutorAnswersUnderThePagesKeysAndKeepsSameNamedPagesApart) {
 // A "Source" for a page whose browser has ended cannot be forwarded: the caller is released
 // at once rather than at its time-out.
 TEST_F(PageTest, ACallThatCannotBeAnsweredReleasesItsCaller) {
-  WinHost& win = MakeWin("w1", kFramed);
-  std::shared_ptr<PageHost> page = MakePage(win, "p1", PageOptionsAt(0, 0, 40, 40));
+  BrowserWinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<BrowserPageHost> page = MakePage(win, "p1", PageOptionsAt(0, 0, 40, 40));
   page->browser()->Destroy();
   DrainEvents();
   win.pages()["p1"] = page;  // still known, its browser gone
@@ -363,8 +363,8 @@ TEST_F(PageTest, ACallThatCannotBeAnsweredReleasesItsCaller) {
 // went to, its zoom at each load) and the end of its browser ends the page.
 TEST_F(PageTest, ThePageFollowsItsBrowserAndEndsWithIt) {
   InstallPageOperations();
-  WinHost& win = MakeWin("w1", kFramed);
-  std::shared_ptr<PageHost> page = MakePage(win, "p1", PageOptionsAt(0, 0, 40, 40));
+  BrowserWinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<BrowserPageHost> page = MakePage(win, "p1", PageOptionsAt(0, 0, 40, 40));
   ASSERT_TRUE(page);
   const int id = page->browser()->id();
 
@@ -388,9 +388,9 @@ TEST_F(PageTest, ThePageFollowsItsBrowserAndEndsWithIt) {
 // made.
 TEST_F(PageTest, ACloseRequestEndsThePageUnlessItsListenerKeepsIt) {
   InstallPageOperations();
-  WinHost& win = MakeWin("w1", kFramed);
-  std::shared_ptr<PageHost> kept = MakePage(win, "kept", PageOptionsAt(0, 0, 40, 40));
-  std::shared_ptr<PageHost> gone = MakePage(win, "gone", PageOptionsAt(50, 0, 40, 40));
+  BrowserWinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<BrowserPageHost> kept = MakePage(win, "kept", PageOptionsAt(0, 0, 40, 40));
+  std::shared_ptr<BrowserPageHost> gone = MakePage(win, "gone", PageOptionsAt(50, 0, 40, 40));
   ASSERT_TRUE(kept && gone);
   DrainEvents();  // the engine's creation steps: the pages' browsers are open
   const int goneId = gone->browser()->id();
@@ -426,8 +426,8 @@ TEST_F(PageTest, ACloseRequestEndsThePageUnlessItsListenerKeepsIt) {
 // A child window taken in by its X11 id lives inside the page's view; a handle the display
 // does not know is ignored and the process goes on.
 TEST_F(PageTest, SetChildTakesInAWindowAndIgnoresABadHandle) {
-  WinHost& win = MakeWin("w1", kFramed);
-  std::shared_ptr<PageHost> page = MakePage(win, "p1", PageOptionsAt(0, 0, 200, 200));
+  BrowserWinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<BrowserPageHost> page = MakePage(win, "p1", PageOptionsAt(0, 0, 200, 200));
   ASSERT_TRUE(page);
   DrainEvents();
 

@@ -75,7 +75,7 @@ class PopupTest : public WindowViewsTest {
   }
 
   // The window's page whose browser this is.
-  static std::shared_ptr<PageHost> PageOf(WinHost& win, const Browser& browser) {
+  static std::shared_ptr<BrowserPageHost> PageOf(BrowserWinHost& win, const Browser& browser) {
     for (const auto& [name, page] : win.pages()) {
       if (page->browser() && page->browser()->id() == browser.id()) return page;
     }
@@ -87,7 +87,7 @@ class PopupTest : public WindowViewsTest {
 // after it; a url of its own leaves the stash to a later creation; an empty stash gives
 // about:blank.
 TEST_F(PopupTest, AnEmptyUrlAdoptsTheStashedPopupOnce) {
-  WinHost& host = MakeWin("host", kFramed);
+  BrowserWinHost& host = MakeWin("host", kFramed);
   struct Step {
     const char* what;
     bool window;        // else a page of `host`
@@ -118,7 +118,7 @@ TEST_F(PopupTest, AnEmptyUrlAdoptsTheStashedPopupOnce) {
       ASSERT_TRUE(CreateWinObject(name, JsonToText(options)));
       browser = FindWin(name)->browser();
     } else {
-      std::shared_ptr<PageHost> page = MakePage(host, name, PageOptionsAt(0, 0, 50, 50, step.url));
+      std::shared_ptr<BrowserPageHost> page = MakePage(host, name, PageOptionsAt(0, 0, 50, 50, step.url));
       ASSERT_TRUE(page);
       EXPECT_EQ(page->options().url, step.loaded);
       browser = page->browser();
@@ -131,7 +131,7 @@ TEST_F(PopupTest, AnEmptyUrlAdoptsTheStashedPopupOnce) {
 // Two running instances of one application share the store and count their browsers alike:
 // each keeps its own browser identities and its own page popup record.
 TEST_F(PopupTest, EachInstanceKeepsItsOwnIdentitiesAndPopupRecord) {
-  WinHost& win = MakeWin("w1", kFramed);
+  BrowserWinHost& win = MakeWin("w1", kFramed);
   ASSERT_TRUE(MakePage(win, "opener", PageOptionsAt(10, 20, 120, 80)));
   const std::string own = HostInstanceId();
   const std::string other = own + "-other";
@@ -170,10 +170,10 @@ TEST_F(PopupTest, EachInstanceKeepsItsOwnIdentitiesAndPopupRecord) {
 // recorded as a copy of the opener's record with its own name, url and browser, drawn over
 // the opener and on top. The record is taken by that one popup.
 TEST_F(PopupTest, ARecordedPopupBecomesAPageOverItsOpener) {
-  WinHost& win = MakeWin("w1", kFramed);
+  BrowserWinHost& win = MakeWin("w1", kFramed);
   Json::Value openerOptions = PageOptionsAt(10, 20, 120, 80);
   openerOptions["akRight"] = false;
-  std::shared_ptr<PageHost> opener = MakePage(win, "opener", openerOptions);
+  std::shared_ptr<BrowserPageHost> opener = MakePage(win, "opener", openerOptions);
   ASSERT_TRUE(opener);
   // Another page above the opener: the popup must still come out on top.
   ASSERT_TRUE(MakePage(win, "above", PageOptionsAt(0, 0, 30, 30)));
@@ -184,7 +184,7 @@ TEST_F(PopupTest, ARecordedPopupBecomesAPageOverItsOpener) {
   ASSERT_TRUE(AdoptPopupAsPage(browser));
   EXPECT_TRUE(ReplyStoreTake(PopupPageKey()).isNull()) << "the record stays in the store";
 
-  std::shared_ptr<PageHost> popup = PageOf(win, *browser);
+  std::shared_ptr<BrowserPageHost> popup = PageOf(win, *browser);
   ASSERT_TRUE(popup);
   EXPECT_TRUE(IsPopupPageName(popup->name())) << popup->name();
   const BrowserEntry entry = FindBrowserEntry(browser->id());
@@ -231,15 +231,15 @@ TEST_F(PopupTest, ARecordedPopupBecomesAPageOverItsOpener) {
 // a page of the opener's window, drawn there and left there once the engine has it ready; one
 // made without a record is shown in a window of its own.
 TEST_F(PopupTest, APagesWindowOpenBecomesAPageOnlyWithARecord) {
-  WinHost& win = MakeWin("w1", kFramed);
-  std::shared_ptr<PageHost> opener = MakePage(win, "opener", PageOptionsAt(10, 20, 120, 80));
+  BrowserWinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<BrowserPageHost> opener = MakePage(win, "opener", PageOptionsAt(10, 20, 120, 80));
   ASSERT_TRUE(opener);
   ASSERT_TRUE(RunUntil([&] { return opener->browser()->Url() == "about:blank"; }));
 
   RecordPagePopup("w1", "opener", "about:blank#recorded");
   opener->browser()->EvaluateScript("window.open('about:blank#recorded')");
   ASSERT_TRUE(RunUntil([&] { return win.pages().size() == 2; }));
-  std::shared_ptr<PageHost> popup;
+  std::shared_ptr<BrowserPageHost> popup;
   for (const auto& [name, page] : win.pages()) {
     if (page != opener) popup = page;
   }
@@ -267,7 +267,7 @@ TEST_F(PopupTest, APagesWindowOpenBecomesAPageOnlyWithARecord) {
 
 // The popup takes the opener's flags: hidden and insensitive when the opener's record says so.
 TEST_F(PopupTest, APopupOfAHiddenDisabledOpenerIsHiddenAndDisabled) {
-  WinHost& win = MakeWin("w1", kFramed);
+  BrowserWinHost& win = MakeWin("w1", kFramed);
   Json::Value options = PageOptionsAt(5, 5, 60, 60);
   options["visible"] = false;
   options["enabled"] = false;
@@ -285,7 +285,7 @@ TEST_F(PopupTest, APopupOfAHiddenDisabledOpenerIsHiddenAndDisabled) {
 // here leaves the popup unregistered, and the record is gone either way.
 TEST_F(PopupTest, PopupRecordsAreReadSafely) {
   MakeWin("w1", kFramed);
-  WinHost& odd = MakeWin("w|~~|x", kFramed);
+  BrowserWinHost& odd = MakeWin("w|~~|x", kFramed);
   ASSERT_TRUE(MakePage(*FindWin("w1"), "p1", PageOptionsAt(0, 0, 40, 40)));
   ASSERT_TRUE(MakePage(odd, "p~|~~|q", PageOptionsAt(0, 0, 40, 40)));
 
@@ -336,7 +336,7 @@ TEST_F(PopupTest, PopupRecordsAreReadSafely) {
 // Popup page names are unique even within one millisecond, and skip a name a page of the
 // window already holds or has recorded.
 TEST_F(PopupTest, PopupPageNamesAreUnique) {
-  WinHost& win = MakeWin("w1", kFramed);
+  BrowserWinHost& win = MakeWin("w1", kFramed);
   ASSERT_TRUE(MakePage(win, "opener", PageOptionsAt(0, 0, 40, 40)));
   std::set<std::string> names;
   for (int i = 0; i < 3; ++i) {
@@ -354,7 +354,7 @@ TEST_F(PopupTest, PopupPageNamesAreUnique) {
   for (std::uint64_t ms = now; ms < now + 200; ++ms) {
     const std::string name = kPopupPageNamePrefix + std::to_string(ms);
     held.insert(name);
-    win.pages()[name] = std::make_shared<PageHost>(name, "w1", PageOptions{}, nullptr);
+    win.pages()[name] = std::make_shared<BrowserPageHost>(name, "w1", PageOptions{}, nullptr);
   }
   const std::string recorded = kPopupPageNamePrefix + std::to_string(now + 200);
   held.insert(recorded);
@@ -371,19 +371,19 @@ TEST_F(PopupTest, PopupPageNamesAreUnique) {
 // one it gets a resizable window of its own, 800 x 600 and centred, that shows and hides with
 // the page and goes with it.
 TEST_F(PopupTest, ViewPagesLieInTheirWindowOrInAWindowOfTheirOwn) {
-  WinHost& win = MakeWin("w1", kFramed);
+  BrowserWinHost& win = MakeWin("w1", kFramed);
   Json::Value view = PageOptionsAt(10, 20, 120, 80);
   view["isView"] = true;
-  std::shared_ptr<PageHost> inside = MakePage(win, "inside", view);
+  std::shared_ptr<BrowserPageHost> inside = MakePage(win, "inside", view);
   ASSERT_TRUE(inside);
   EXPECT_EQ(gtk_widget_get_toplevel(inside->browser()->widget()), win.window());
   EXPECT_TRUE(RunUntil([&] {
     return DrawnBand(inside->browser()->widget()) == Band{10, 20, 120, 80};
   }));
 
-  WinHost& bare = MakeWin("bare", kFramed, false);
+  BrowserWinHost& bare = MakeWin("bare", kFramed, false);
   view["visible"] = false;
-  std::shared_ptr<PageHost> alone = MakePage(bare, "alone", view);
+  std::shared_ptr<BrowserPageHost> alone = MakePage(bare, "alone", view);
   ASSERT_TRUE(alone);
   GtkWidget* own = gtk_widget_get_toplevel(alone->browser()->widget());
   ASSERT_TRUE(GTK_IS_WINDOW(own));
@@ -420,10 +420,10 @@ TEST_F(PopupTest, ViewPagesLieInTheirWindowOrInAWindowOfTheirOwn) {
 
 // Closing a view page's own window ends the page and its record.
 TEST_F(PopupTest, ClosingAViewPagesOwnWindowEndsThePage) {
-  WinHost& bare = MakeWin("bare", kFramed, false);
+  BrowserWinHost& bare = MakeWin("bare", kFramed, false);
   Json::Value view = PageOptionsAt(0, 0, 50, 50);
   view["isView"] = true;
-  std::shared_ptr<PageHost> page = MakePage(bare, "alone", view);
+  std::shared_ptr<BrowserPageHost> page = MakePage(bare, "alone", view);
   ASSERT_TRUE(page);
   const int id = page->browser()->id();
   GtkWidget* own = gtk_widget_get_toplevel(page->browser()->widget());

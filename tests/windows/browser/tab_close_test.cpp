@@ -61,7 +61,7 @@ class TabCloseTest : public WindowViewsTest {
     WindowOptions options;
     options.runtimeStyle = kTabWindowStyle;
     BrowserWinObjects()["main"] =
-        std::make_shared<WinHost>("main", options, first_, tabWindow_);
+        std::make_shared<BrowserWinHost>("main", options, first_, tabWindow_);
     AddBrowserEntry(first_->id(), "win", "main", "");
     secondName_ = "main_" + std::to_string(second_->id());
     for (const std::string& name : {std::string("main"), secondName_}) {

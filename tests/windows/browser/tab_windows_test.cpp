@@ -64,7 +64,7 @@ class TabWindowsTest : public SharedStateTest {
   }
 
   // A window of that style without a browser, recorded in the shared state.
-  static WinHost& MakeWin(const std::string& name, int runtimeStyle, GtkWidget* window = nullptr) {
+  static BrowserWinHost& MakeWin(const std::string& name, int runtimeStyle, GtkWidget* window = nullptr) {
     WindowOptions options;
     options.runtimeStyle = runtimeStyle;
     options.left = 20;
@@ -72,7 +72,7 @@ class TabWindowsTest : public SharedStateTest {
     options.width = 640;
     options.height = 480;
     options.url = "duvo-app://x/index.html";
-    auto win = std::make_shared<WinHost>(name, options, nullptr, window);
+    auto win = std::make_shared<BrowserWinHost>(name, options, nullptr, window);
     win->clientRect() = Band{0, 0, 640, 480};
     win->normalOptions().left = 11;
     win->normalOptions().width = 500;
@@ -138,8 +138,8 @@ TEST_F(TabWindowsTest, CloneWinForTabCopiesTheSourceOrDoesNothing) {
       EXPECT_TRUE(events_.posted.empty());
       continue;
     }
-    std::shared_ptr<WinHost> source = FindWin("main");
-    std::shared_ptr<WinHost> tab = FindWin("main_9");
+    std::shared_ptr<BrowserWinHost> source = FindWin("main");
+    std::shared_ptr<BrowserWinHost> tab = FindWin("main_9");
     ASSERT_TRUE(tab);
     WindowOptions expected = source->options();
     expected.browserId = kTab;
@@ -214,7 +214,7 @@ TEST_F(TabWindowsTest, RemovingTheWindowsABrowserMadeTakesTheirTabsAlong) {
 // The copied table replaces the window's listeners whole: an empty one leaves none and tells
 // nobody.
 TEST_F(TabWindowsTest, CopyListenerReplacesTheWindowsListeners) {
-  WinHost& win = MakeWin("main_9", kTabWindowStyle);
+  BrowserWinHost& win = MakeWin("main_9", kTabWindowStyle);
   Listen("main_9", kWinEventClose, 8, 0);
   win.CopyListener("main", {});
   EXPECT_TRUE(Listeners().ObjectEntries(win.address()).empty());

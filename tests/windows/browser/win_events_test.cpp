@@ -49,7 +49,7 @@ class WinEventsTest : public SharedStateTest {
     Listeners().Clear();
     OpenSharedState(kSender);
     events_.Catch();
-    auto win = std::make_shared<WinHost>(kWin, WindowOptions{}, nullptr, nullptr);
+    auto win = std::make_shared<BrowserWinHost>(kWin, WindowOptions{}, nullptr, nullptr);
     BrowserWinObjects()[kWin] = win;
     Json::Value record(Json::objectValue);
     record["name"] = kWin;
@@ -63,7 +63,7 @@ class WinEventsTest : public SharedStateTest {
     SharedStateTest::TearDown();
   }
 
-  static WinHost& Win() { return *FindWin(kWin); }
+  static BrowserWinHost& Win() { return *FindWin(kWin); }
   static bool WinOpen() { return FindWin(kWin) != nullptr; }
 
   static void Listen(const std::string& event) {
@@ -169,34 +169,34 @@ TEST_F(WinEventsTest, EachSenderPostsItemsThatFitTheEventTable) {
   download.complete = true;
   struct Case {
     const char* event;
-    std::function<void(WinHost&)> raise;
+    std::function<void(BrowserWinHost&)> raise;
     Json::Value items;
   };
   const std::vector<Case> cases = {
-      {kWinEventAddressChange, [](WinHost& w) { SendAddressChange(WinEventOwner(w), "http://h/a"); },
+      {kWinEventAddressChange, [](BrowserWinHost& w) { SendAddressChange(WinEventOwner(w), "http://h/a"); },
        Array({"http://h/a"})},
-      {kWinEventTitleChange, [](WinHost& w) { SendTitleChange(WinEventOwner(w), "Tïtle"); }, Array({"Tïtle"})},
-      {kWinEventStatusMessage, [](WinHost& w) { SendStatusMessage(WinEventOwner(w), ""); }, Array({""})},
+      {kWinEventTitleChange, [](BrowserWinHost& w) { SendTitleChange(WinEventOwner(w), "Tïtle"); }, Array({"Tïtle"})},
+      {kWinEventStatusMessage, [](BrowserWinHost& w) { SendStatusMessage(WinEventOwner(w), ""); }, Array({""})},
       {kWinEventFaviconUrlChange,
-       [](WinHost& w) { SendFaviconUrlChange(WinEventOwner(w), "[\"http://h/i.ico\"]"); },
+       [](BrowserWinHost& w) { SendFaviconUrlChange(WinEventOwner(w), "[\"http://h/i.ico\"]"); },
        Array({"[\"http://h/i.ico\"]"})},
-      {kWinEventLoadEnd, [](WinHost& w) { SendLoadEnd(WinEventOwner(w), true, "http://h/p", 200); },
+      {kWinEventLoadEnd, [](BrowserWinHost& w) { SendLoadEnd(WinEventOwner(w), true, "http://h/p", 200); },
        Array({true, "http://h/p", 200})},
       // The failed URL and the error's text travel (unlike the application's event).
       {kWinEventLoadError,
-       [](WinHost& w) {
+       [](BrowserWinHost& w) {
          SendLoadError(WinEventOwner(w), true, LoadError{-105, "ERR_NAME_NOT_RESOLVED"}, "http://nx/");
        },
        Array({true, -105, "http://nx/", "ERR_NAME_NOT_RESOLVED"})},
-      {kWinEventBeforeBrowse, [&](WinHost& w) { SendBeforeBrowse(WinEventOwner(w), navigation); },
+      {kWinEventBeforeBrowse, [&](BrowserWinHost& w) { SendBeforeBrowse(WinEventOwner(w), navigation); },
        Array({"http://h/next", true, 7, true, true, "12"})},
-      {kWinEventOpenUrlFromTab, [&](WinHost& w) { SendOpenUrlFromTab(WinEventOwner(w), link); },
+      {kWinEventOpenUrlFromTab, [&](BrowserWinHost& w) { SendOpenUrlFromTab(WinEventOwner(w), link); },
        Array({"http://h/tab", kDispositionNewBackgroundTab, true, ""})},
       // The length keeps its low 32 bits.
-      {kWinEventResourceLoadComplete, [&](WinHost& w) { SendResourceLoadComplete(WinEventOwner(w), resource); },
+      {kWinEventResourceLoadComplete, [&](BrowserWinHost& w) { SendResourceLoadComplete(WinEventOwner(w), resource); },
        Array({"http://h/big.bin", kResourceLoadFailed, 404, 5})},
       {kWinEventDownloadUpdated,
-       [&](WinHost& w) { SendDownloadUpdated(WinEventOwner(w), download, nullptr); },
+       [&](BrowserWinHost& w) { SendDownloadUpdated(WinEventOwner(w), download, nullptr); },
        Array({JsonToText(DownloadItemRecord(download))})},
   };
   for (const Case& c : cases) {
@@ -347,7 +347,7 @@ TEST_F(WinEventsTest, ClosingTheWindowDropsHeldDecisionsWithoutRunningThem) {
   PopupRequest popup;
   popup.url = "http://h/pop";
   SendBeforePopup(WinEventOwner(Win()), popup);
-  std::weak_ptr<WinHost> held = FindWin(kWin);
+  std::weak_ptr<BrowserWinHost> held = FindWin(kWin);
   EXPECT_TRUE(SendWinWindowClosing(Win()));
   EXPECT_FALSE(WinOpen());
   EXPECT_TRUE(held.expired());

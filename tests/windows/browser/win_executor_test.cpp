@@ -63,7 +63,7 @@ class WinExecutorTest : public SharedStateTest {
   }
 
   // A shown window without a browser, recorded in the shared state with its geometry.
-  WinHost& MakeWin(int borderStyle = 2, const std::function<void(WindowOptions&)>& adjust = {}) {
+  BrowserWinHost& MakeWin(int borderStyle = 2, const std::function<void(WindowOptions&)>& adjust = {}) {
     WindowOptions options;
     options.borderStyle = borderStyle;
     options.left = 100;
@@ -74,7 +74,7 @@ class WinExecutorTest : public SharedStateTest {
     options.maxHeight = 400;
     if (adjust) adjust(options);
     GtkWidget* window = MakeNativeWindow(options, kWin, gtk_label_new(""));
-    auto win = std::make_shared<WinHost>(kWin, options, nullptr, window);
+    auto win = std::make_shared<BrowserWinHost>(kWin, options, nullptr, window);
     win->normalOptions() = options;
     BrowserWinObjects()[kWin] = win;
     ShowNativeWindow(window, options);
@@ -127,53 +127,53 @@ TEST_F(WinExecutorTest, PropertyChangesApplyAndRecordTheRewrittenMember) {
     const char* property;
     Json::Value value;
     Json::Value recorded;
-    std::function<void(WinHost&)> check;
+    std::function<void(BrowserWinHost&)> check;
   };
   const Case cases[] = {
-      {2, "width", 5000, 500, [](WinHost& win) { EXPECT_EQ(win.options().width, 500); }},
-      {2, "height", 250, 250, [](WinHost& win) { EXPECT_EQ(win.options().height, 250); }},
-      {2, "left", 140, 140, [](WinHost& win) { EXPECT_EQ(win.options().left, 140); }},
+      {2, "width", 5000, 500, [](BrowserWinHost& win) { EXPECT_EQ(win.options().width, 500); }},
+      {2, "height", 250, 250, [](BrowserWinHost& win) { EXPECT_EQ(win.options().height, 250); }},
+      {2, "left", 140, 140, [](BrowserWinHost& win) { EXPECT_EQ(win.options().left, 140); }},
       {0, "opacity", 150, 100,
-       [](WinHost& win) {
+       [](BrowserWinHost& win) {
          EXPECT_EQ(win.options().opacity, 100);
          EXPECT_DOUBLE_EQ(gtk_widget_get_opacity(win.window()), 1.0);
        }},
       {3, "opacity", 40, 40,
-       [](WinHost& win) {
+       [](BrowserWinHost& win) {
          EXPECT_EQ(win.options().opacity, 40);
          EXPECT_NEAR(gtk_widget_get_opacity(win.window()), 102 / 255.0, 0.01);
        }},
       // A window with a system frame is never faded, but the value is still recorded.
-      {2, "opacity", 150, 150, [](WinHost& win) { EXPECT_EQ(win.options().opacity, 100); }},
+      {2, "opacity", 150, 150, [](BrowserWinHost& win) { EXPECT_EQ(win.options().opacity, 100); }},
       {2, "title", "after",  "after",
-       [](WinHost& win) {
+       [](BrowserWinHost& win) {
          EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(win.window())), "after");
        }},
       {2, "enabled", false, false,
-       [](WinHost& win) {
+       [](BrowserWinHost& win) {
          EXPECT_FALSE(win.options().enabled);
          EXPECT_FALSE(gtk_widget_get_sensitive(win.window()));
        }},
       {2, "visible", false, false,
-       [](WinHost& win) {
+       [](BrowserWinHost& win) {
          EXPECT_FALSE(win.options().visible);
          EXPECT_FALSE(gtk_widget_get_visible(win.window()));
        }},
-      {2, "zoomLevel", 2.5, 2.5, [](WinHost& win) { EXPECT_DOUBLE_EQ(win.options().zoomLevel, 2.5); }},
+      {2, "zoomLevel", 2.5, 2.5, [](BrowserWinHost& win) { EXPECT_DOUBLE_EQ(win.options().zoomLevel, 2.5); }},
       {2, "url", "https://example.org", "https://example.org",
-       [](WinHost& win) { EXPECT_EQ(win.options().url.rfind("https://example.org", 0), 0u); }},
+       [](BrowserWinHost& win) { EXPECT_EQ(win.options().url.rfind("https://example.org", 0), 0u); }},
       {2, "defaultDownloadPath", "/tmp/down", "/tmp/down",
-       [](WinHost& win) { EXPECT_EQ(win.options().defaultDownloadPath, "/tmp/down"); }},
+       [](BrowserWinHost& win) { EXPECT_EQ(win.options().defaultDownloadPath, "/tmp/down"); }},
       // A name the table does not know is only recorded.
       {2, "colour", "red", "red",
-       [](WinHost& win) {
+       [](BrowserWinHost& win) {
          EXPECT_EQ(win.options().width, 300);
          EXPECT_EQ(win.options().opacity, 100);
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.property) + " on style " + std::to_string(c.borderStyle));
-    WinHost& win = MakeWin(c.borderStyle);
+    BrowserWinHost& win = MakeWin(c.borderStyle);
     Json::Value object = WithMember(c.property, c.value);
     ModifyWinProperty(win, c.property, object);
     EXPECT_EQ(object[c.property], c.recorded);
@@ -184,7 +184,7 @@ TEST_F(WinExecutorTest, PropertyChangesApplyAndRecordTheRewrittenMember) {
 }
 
 TEST_F(WinExecutorTest, AnUnchangedCornerOrSizeChangesNothingNotEvenTheRecord) {
-  WinHost& win = MakeWin();
+  BrowserWinHost& win = MakeWin();
   for (const char* property : {"top", "left", "width", "height"}) {
     Json::Value object = Record();
     object["title"] = "changed elsewhere";
@@ -194,7 +194,7 @@ TEST_F(WinExecutorTest, AnUnchangedCornerOrSizeChangesNothingNotEvenTheRecord) {
 }
 
 TEST_F(WinExecutorTest, AValueOfTheWrongKindThrowsAndRecordsNothing) {
-  WinHost& win = MakeWin();
+  BrowserWinHost& win = MakeWin();
   Json::Value object = WithMember("width", "wide");
   EXPECT_ANY_THROW(ModifyWinProperty(win, "width", object));
   EXPECT_EQ(Record()["width"], 300);
@@ -202,7 +202,7 @@ TEST_F(WinExecutorTest, AValueOfTheWrongKindThrowsAndRecordsNothing) {
 }
 
 TEST_F(WinExecutorTest, MaximisingAndRestoringReturnsToTheNormalGeometry) {
-  WinHost& win = MakeWin();
+  BrowserWinHost& win = MakeWin();
   Json::Value maximised = WithMember("windowState", 2);
   ModifyWinProperty(win, "windowState", maximised);
   EXPECT_EQ((Band{win.options().left, win.options().top, win.options().width, win.options().height}),
@@ -231,7 +231,7 @@ TEST_F(WinExecutorTest, MinimisingHidesOnlyAWindowThatGoesToTheTray) {
     bool visible;
   };
   for (const Case& c : {Case{true, true, false}, Case{true, false, true}, Case{false, true, true}}) {
-    WinHost& win = MakeWin(2, [&](WindowOptions& options) {
+    BrowserWinHost& win = MakeWin(2, [&](WindowOptions& options) {
       options.minimizeToTray = c.minimizeToTray;
       options.onTaskbar = c.onTaskbar;
     });
@@ -271,7 +271,7 @@ TEST_F(WinExecutorTest, WaitingMessagesHaveTheRulesOfTheirAnswerers) {
   };
   for (const auto& [name, rule] : cases) {
     bool found = false;
-    for (const ExecutorRow<WinHost>& row : WinMessageTable()) {
+    for (const ExecutorRow<BrowserWinHost>& row : WinMessageTable()) {
       if (std::string(row.name) != name) continue;
       found = true;
       EXPECT_EQ(row.rule, rule) << name;
@@ -303,7 +303,7 @@ TEST_F(WinExecutorTest, PropertyReadsAreFiledUnderTheWindowAndMessageName) {
 }
 
 TEST_F(WinExecutorTest, HeaderMapFollowsTheMessages) {
-  WinHost& win = MakeWin();
+  BrowserWinHost& win = MakeWin();
   Run(Message("SetHeaderMap", {R"(["X-One"])"}));
   EXPECT_TRUE(win.extraHeaders().isNull());
   Run(Message("SetHeaderMap", {R"({"X-One":"1"})"}));
@@ -318,7 +318,7 @@ TEST_F(WinExecutorTest, HeaderMapFollowsTheMessages) {
 }
 
 TEST_F(WinExecutorTest, ListenersAreTheWindowsOwnAndGoWithIt) {
-  WinHost& win = MakeWin();
+  BrowserWinHost& win = MakeWin();
   Run(Message("AddListener", {"OnCloseQuery", Json::UInt64(7)}));
   const Listener listener = FindWinListener(win, "OnCloseQuery");
   EXPECT_EQ(listener.browserId, kSender);
@@ -366,7 +366,7 @@ TEST_F(WinExecutorTest, FailingRowsStillReleaseTheirWaitingCaller) {
 }
 
 TEST_F(WinExecutorTest, FlashingLastsUntilTheWindowIsFocused) {
-  WinHost& win = MakeWin();
+  BrowserWinHost& win = MakeWin();
   Run(Message("Flash", {}));
   EXPECT_TRUE(gtk_window_get_urgency_hint(GTK_WINDOW(win.window())));
   GdkEvent* focus = gdk_event_new(GDK_FOCUS_CHANGE);

@@ -81,7 +81,7 @@ class WindowViewsTest : public SharedStateTest {
 
   // A shown window of that frame whose own view is a plain widget, recorded and placed as a
   // made window is; without `native` it has no native window at all (nothing holds its pages).
-  WinHost& MakeWin(const std::string& name, int borderStyle, bool native = true) {
+  BrowserWinHost& MakeWin(const std::string& name, int borderStyle, bool native = true) {
     WindowOptions options;
     options.borderStyle = borderStyle;
     options.left = 50;
@@ -91,7 +91,7 @@ class WindowViewsTest : public SharedStateTest {
     options.maxWidth = 900;
     options.maxHeight = 800;
     GtkWidget* window = native ? MakeNativeWindow(options, name, gtk_label_new("")) : nullptr;
-    auto win = std::make_shared<WinHost>(name, options, nullptr, window);
+    auto win = std::make_shared<BrowserWinHost>(name, options, nullptr, window);
     win->normalOptions() = options;
     BrowserWinObjects()[name] = win;
     Json::Value record(Json::objectValue);
@@ -104,7 +104,7 @@ class WindowViewsTest : public SharedStateTest {
     return *win;
   }
 
-  static std::shared_ptr<PageHost> MakePage(WinHost& win, const std::string& name,
+  static std::shared_ptr<BrowserPageHost> MakePage(BrowserWinHost& win, const std::string& name,
                                             const Json::Value& options) {
     EXPECT_TRUE(CreatePageObject(win, name, JsonToText(options)));
     return FindPage(win.name(), name);
@@ -118,10 +118,10 @@ class WindowViewsTest : public SharedStateTest {
     gtk_widget_translate_coordinates(view, top, 0, 0, &x, &y);
     return Band{x, y, gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view)};
   }
-  static Band DrawnBand(const PageHost& page) { return DrawnBand(page.browser()->widget()); }
+  static Band DrawnBand(const BrowserPageHost& page) { return DrawnBand(page.browser()->widget()); }
 
   // The window's overlay child drawn above the others.
-  static GtkWidget* TopmostOverlayChild(const WinHost& win) {
+  static GtkWidget* TopmostOverlayChild(const BrowserWinHost& win) {
     GtkWidget* overlay = gtk_bin_get_child(GTK_BIN(win.window()));
     GList* children = gtk_container_get_children(GTK_CONTAINER(overlay));
     GtkWidget* last = GTK_WIDGET(g_list_last(children)->data);

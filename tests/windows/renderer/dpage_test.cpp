@@ -56,7 +56,7 @@ class DpageTest : public DappTest {
     }));
     for (int id : {kWinBrowser, kOtherBrowser, kPageBrowser}) OpenSharedState(id);
     ASSERT_TRUE(RegistryPut(kRegistryKindWin, WinRecord("main", kWinBrowser)));
-    main = std::make_shared<WinHost>(WinRecord("main", kWinBrowser), "main", kWinBrowser);
+    main = std::make_shared<RendererWinHost>(WinRecord("main", kWinBrowser), "main", kWinBrowser);
     app->winObjects().Insert("main", main);
     win = std::make_unique<TestPage>(kWinBrowser);
     main->SetThisWinGlobal(win->context());
@@ -96,7 +96,7 @@ class DpageTest : public DappTest {
     return ItemsText(sent.back().message);
   }
 
-  std::shared_ptr<WinHost> main;
+  std::shared_ptr<RendererWinHost> main;
   std::unique_ptr<TestPage> win;
   std::unique_ptr<TestPage> own;
   std::map<std::string, Json::Value> answers;
@@ -159,7 +159,7 @@ TEST_F(DpageTest, RemovePageDropsThePageAndItsRecordAndOldObjectsFail) {
 
 TEST_F(DpageTest, SameNamedPagesOfTwoWindowsNeverShareAnObjectOrAListener) {
   ASSERT_TRUE(RegistryPut(kRegistryKindWin, WinRecord("second", kWinBrowser)));
-  auto second = std::make_shared<WinHost>(WinRecord("second", kWinBrowser), "second", kWinBrowser);
+  auto second = std::make_shared<RendererWinHost>(WinRecord("second", kWinBrowser), "second", kWinBrowser);
   app->winObjects().Insert("second", second);
   DefineScriptGlobal(win->context(), "dwin2", second->MakeV8Object(win->context()).get());
   win->Eval("var a = dwin.createPage('p', {url: 'a.html'}); var b = dwin2.createPage('p', {url: 'b.html'});");

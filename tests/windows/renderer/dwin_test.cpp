@@ -63,7 +63,7 @@ class DwinTest : public DappTest {
     OpenSharedState(kWinBrowser);
     OpenSharedState(kOtherBrowser);
     ASSERT_TRUE(RegistryPut(kRegistryKindWin, MainRecord()));
-    win = std::make_shared<WinHost>(MainRecord(), "main", kWinBrowser);
+    win = std::make_shared<RendererWinHost>(MainRecord(), "main", kWinBrowser);
     app->winObjects().Insert("main", win);
     own = std::make_unique<TestPage>(kWinBrowser);
     win->SetThisWinGlobal(own->context());
@@ -82,7 +82,7 @@ class DwinTest : public DappTest {
     return ItemsText(sent.back().message);
   }
 
-  std::shared_ptr<WinHost> win;
+  std::shared_ptr<RendererWinHost> win;
   std::unique_ptr<TestPage> own;
   std::map<std::string, Json::Value> answers;
   bool answering = true;
@@ -570,7 +570,7 @@ TEST_F(DwinTest, CopyListenerGivesTheNewWindowTheSourcesListenerAndATabWindowIts
     RouteRendererMessage(kOtherBrowser, nullptr, WinEvent(kWinEventTitleChange, c.target, {"T"}));
     const std::string heard = c.heard;
     EXPECT_EQ(own->Text("heard"), heard.empty() ? "" : heard + " " + c.target + " T");
-    if (std::shared_ptr<WinHost> made = app->FindWin(c.target)) {
+    if (std::shared_ptr<RendererWinHost> made = app->FindWin(c.target)) {
       EXPECT_EQ(made->browserId(), kOtherBrowser);
     }
   }

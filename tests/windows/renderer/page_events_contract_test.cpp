@@ -38,16 +38,16 @@ class PageEventsContract : public EventContractTest {
   // Window kWinName holding page kPageName (neither with a view), both recorded.
   void SetUp() override {
     EventContractTest::SetUp();
-    auto win = std::make_shared<WinHost>(kWinName, WindowOptions{}, nullptr, nullptr);
+    auto win = std::make_shared<BrowserWinHost>(kWinName, WindowOptions{}, nullptr, nullptr);
     BrowserWinObjects()[kWinName] = win;
-    win->pages()[kPageName] = std::make_shared<PageHost>(kPageName, kWinName, PageOptions{}, nullptr);
+    win->pages()[kPageName] = std::make_shared<BrowserPageHost>(kPageName, kWinName, PageOptions{}, nullptr);
     Json::Value record(Json::objectValue);
     record["name"] = kPageName;
     record["winName"] = kWinName;
     RegistryPut(kRegistryKindPage, record, kWinName);
   }
 
-  static PageHost& Page() { return *FindPage(kWinName, kPageName); }
+  static BrowserPageHost& Page() { return *FindPage(kWinName, kPageName); }
   static bool PageKept() { return FindPage(kWinName, kPageName) != nullptr; }
   static EventOwner Owner() { return PageEventOwner(Page()); }
   static ObjectAddress Address() { return ObjectAddress{ObjectKind::kPage, kPageName, kWinName}; }

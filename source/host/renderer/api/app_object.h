@@ -39,7 +39,7 @@ class AppObject : public std::enable_shared_from_this<AppObject> {
   const std::shared_ptr<CustomFuncV8Handler>& customFunctionHandler() const { return functions_; }
   Json::Value& extraHeaders() { return extraHeaders_; }
 
-  ObjectMap<WinHost>& winObjects() { return winObjects_; }
+  ObjectMap<RendererWinHost>& winObjects() { return winObjects_; }
   ObjectMap<TrayObject>& trayObjects() { return trayObjects_; }
   ObjectMap<DbObject>& dbObjects() { return dbObjects_; }
   ObjectMap<DownloadTaskObject>& downloadTaskObjects() { return downloadTaskObjects_; }
@@ -76,12 +76,12 @@ class AppObject : public std::enable_shared_from_this<AppObject> {
   std::string GetAllWinNames() const;
   bool RemoveWinObject(const std::string& name);
 
-  std::shared_ptr<WinHost> FindWin(const std::string& name) const { return winObjects_.Find(name); }
+  std::shared_ptr<RendererWinHost> FindWin(const std::string& name) const { return winObjects_.Find(name); }
   std::shared_ptr<TrayObject> FindTray(const std::string& name) const { return trayObjects_.Find(name); }
 
  private:
   int applicationBrowserId_;
-  ObjectMap<WinHost> winObjects_;
+  ObjectMap<RendererWinHost> winObjects_;
   ObjectMap<TrayObject> trayObjects_;
   ObjectMap<DbObject> dbObjects_;
   ObjectMap<DownloadTaskObject> downloadTaskObjects_;

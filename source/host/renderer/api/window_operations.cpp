@@ -33,7 +33,7 @@ bool AppObject::CreateWinObject(JSCContext* context, const std::string& name,
   WindowOptions parsed = ParseWindowOptions(options, ScreenExtent{screen.width, screen.height});
   ClampNewWindowSize(parsed, options);
   const int browserId = ContextBrowserId(context);
-  winObjects_.Insert(name, std::make_shared<WinHost>(options, name, browserId));
+  winObjects_.Insert(name, std::make_shared<RendererWinHost>(options, name, browserId));
   options["name"] = name;
   options["browserId"] = browserId;
   RegistryPut(kRegistryKindWin, options);
@@ -42,7 +42,7 @@ bool AppObject::CreateWinObject(JSCContext* context, const std::string& name,
 
 GRef<JSCValue> AppObject::LookupWinObject(JSCContext* context, const std::string& name) {
   return GetRegistered(winObjects_, ObjectKind::kWin, context, name, [&](const Json::Value& record) {
-    return std::make_shared<WinHost>(OptionsRecord(record), name, ContextBrowserId(context));
+    return std::make_shared<RendererWinHost>(OptionsRecord(record), name, ContextBrowserId(context));
   });
 }
 

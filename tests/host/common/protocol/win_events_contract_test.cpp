@@ -33,7 +33,7 @@ class WinEventsContract : public EventContractTest {
 
   void SetUp() override {
     EventContractTest::SetUp();
-    BrowserWinObjects()[kWinName] = std::make_shared<WinHost>(kWinName, WindowOptions{}, nullptr, nullptr);
+    BrowserWinObjects()[kWinName] = std::make_shared<BrowserWinHost>(kWinName, WindowOptions{}, nullptr, nullptr);
     Json::Value record(Json::objectValue);
     record["name"] = kWinName;
     RegistryPut(kRegistryKindWin, record);
@@ -44,7 +44,7 @@ class WinEventsContract : public EventContractTest {
     };
   }
 
-  static WinHost& Win() { return *FindWin(kWinName); }
+  static BrowserWinHost& Win() { return *FindWin(kWinName); }
   static bool WinOpen() { return FindWin(kWinName) != nullptr; }
   static EventOwner Owner() { return WinEventOwner(Win()); }
 

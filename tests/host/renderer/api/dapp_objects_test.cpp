@@ -188,8 +188,8 @@ TEST_F(DappObjectsTest, DatabaseNamesAreOnlyThisProcesssBusiness) {
 
 TEST_F(DappObjectsTest, WindowAndPageGlobalsAreBuiltAnewForEachDocument) {
   StartApp();
-  auto win = std::make_shared<WinHost>(Json::Value(Json::objectValue), "main", kAppBrowser);
-  auto pageHost = std::make_shared<PageHost>(Json::Value(Json::objectValue), "main", "p1", kAppBrowser);
+  auto win = std::make_shared<RendererWinHost>(Json::Value(Json::objectValue), "main", kAppBrowser);
+  auto pageHost = std::make_shared<RendererPageHost>(Json::Value(Json::objectValue), "main", "p1", kAppBrowser);
   win->pages().Insert("p1", pageHost);
   SetScriptGlobal(page->context(), kWinGlobalName, *win);
   SetScriptGlobal(page->context(), kPageGlobalName, *pageHost);
