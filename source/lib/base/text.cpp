@@ -343,6 +343,91 @@ Json::Value ParseJsonText(const std::string& text) {
   }
 }
 
+namespace {
+
+// The reader's report is "* Line 1, Column 12\n  Missing ...\n" per error, sometimes with a
+// "See Line ..., Column ... for detail." line: one log line reads better.
+std::string OneLineReport(const std::string& report) {
+  std::string line;
+  for (const std::string& piece : SplitByChar(report, '\n')) {
+    if (piece.rfind("* ", 0) == 0) {
+      if (!line.empty()) line += "; ";
+      line += piece.substr(2);
+    } else if (piece.rfind("  ", 0) == 0) {
+      line += ": " + piece.substr(2);
+    } else if (!piece.empty()) {
+      line += " (" + piece + ")";
+    }
+  }
+  return line;
+}
+
+// Where the first "/" outside a string is, as "Line 1, Column 9", or "" when there is none.
+// No JSON text holds one, yet the reader lets a comment after a member or an element through
+// even when comments are off.
+std::string CommentPlace(const std::string& text) {
+  int line = 1;
+  std::size_t lineStart = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '/') {
+      return "Line " + std::to_string(line) + ", Column " + std::to_string(i - lineStart + 1);
+    }
+    if (c == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+bool ParseJsonObjectStrictly(const std::string& text, Json::Value& object, std::string& problem) {
+  object = Json::Value();
+  problem.clear();
+  if (text.empty()) {
+    problem = "empty text";
+    return false;
+  }
+  if (text[0] != '{') {
+    problem = text.rfind("\xEF\xBB\xBF", 0) == 0
+                  ? "Line 1, Column 1: a byte order mark comes before the object's '{'"
+                  : "Line 1, Column 1: a JSON object must begin here with '{'";
+    return false;
+  }
+  Json::CharReaderBuilder builder;
+  Json::CharReaderBuilder::strictMode(&builder.settings_);
+  builder["rejectDupKeys"] = false;
+  builder["skipBom"] = false;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string report;
+  try {
+    if (reader->parse(text.data(), text.data() + text.size(), &object, &report)) {
+      const std::string comment = CommentPlace(text);
+      if (comment.empty()) return true;
+      problem = comment + ": a comment, which JSON does not allow";
+    } else {
+      problem = OneLineReport(report);
+    }
+  } catch (const std::exception& e) {
+    // Nesting deeper than the reader's stack limit.
+    problem = e.what();
+  }
+  if (problem.empty()) problem = "not JSON";
+  object = Json::Value();
+  return false;
+}
+
 std::string JsonToText(const Json::Value& value) {
   try {
     switch (value.type()) {
