@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <locale>
 
@@ -362,25 +363,38 @@ std::string OneLineReport(const std::string& report) {
   return line;
 }
 
-// Where the first "/" outside a string is, as "Line 1, Column 9", or "" when there is none.
-// No JSON text holds one, yet the reader lets a comment after a member or an element through
-// even when comments are off.
-std::string CommentPlace(const std::string& text) {
+// The place and kind of the first thing in `text`, a document the reader has accepted, that
+// JSON does not allow, or "" when there is none. Even in its strict mode the reader lets a
+// comment after a member or an element through, takes numbers such as 01, 1., +1 or a lone -,
+// and keeps control characters inside a text as they are.
+std::string WhatTheReaderLetThrough(const std::string& text) {
+  static const std::regex number(R"(-?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?)");
   int line = 1;
   std::size_t lineStart = 0;
   bool inString = false;
+  const auto at = [&](std::size_t i, const char* what) {
+    return "Line " + std::to_string(line) + ", Column " + std::to_string(i - lineStart + 1) +
+           ": " + what;
+  };
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
+    const unsigned char c = static_cast<unsigned char>(text[i]);
     if (inString) {
       if (c == '\\') {
         ++i;
       } else if (c == '"') {
         inString = false;
+      } else if (c < 0x20) {
+        return at(i, "a control character inside a text, which JSON writes as an escape");
       }
     } else if (c == '"') {
       inString = true;
     } else if (c == '/') {
-      return "Line " + std::to_string(line) + ", Column " + std::to_string(i - lineStart + 1);
+      return at(i, "a comment, which JSON does not allow");
+    } else if (std::strchr("-+.0123456789", c) != nullptr) {
+      const std::size_t end = text.find_first_not_of("+-.0123456789eE", i);
+      const std::string token = text.substr(i, end - i);
+      if (!std::regex_match(token, number)) return at(i, "a number JSON does not allow");
+      i += token.size() - 1;
     }
     if (c == '\n') {
       ++line;
@@ -413,9 +427,8 @@ bool ParseJsonObjectStrictly(const std::string& text, Json::Value& object, std::
   std::string report;
   try {
     if (reader->parse(text.data(), text.data() + text.size(), &object, &report)) {
-      const std::string comment = CommentPlace(text);
-      if (comment.empty()) return true;
-      problem = comment + ": a comment, which JSON does not allow";
+      problem = WhatTheReaderLetThrough(text);
+      if (problem.empty()) return true;
     } else {
       problem = OneLineReport(report);
     }

@@ -253,8 +253,9 @@ TEST(Json, ParseJsonTextOfABrokenDocumentKeepsWhatWasRead) {
   EXPECT_EQ(array[1].asInt(), 2);
 }
 
-// Exactly one JSON object: everything the lenient reader would half-read is refused, with the
-// place and the reader's words on one line.
+// Exactly one JSON object: everything the lenient reader would half-read, and what the
+// library's strict reader still lets through, is refused, with the place and what is wrong on
+// one line.
 TEST(Json, StrictObjectReading) {
   const std::string deep = std::string("{\"a\":") + std::string(5000, '[');
   struct Case {
@@ -276,6 +277,14 @@ TEST(Json, StrictObjectReading) {
        "Line 2, Column 9: a comment"},
       {"comment in a list", "{\"a\": [1 /* x */, 2]}", false, "Line 1, Column 10: a comment"},
       {"comment before a key", "{ /* x */ \"a\": 1}", false, "Line 1, Column 3"},
+      {"numbers JSON allows", "{\"a\": [0, -0, 12, -1.5, 1e3, 2E-2, 0.5e+1]}", true, ""},
+      {"leading zero", "{\"a\": 01}", false, "Line 1, Column 7: a number"},
+      {"nothing after the point", "{\"a\": 1.}", false, "Line 1, Column 7: a number"},
+      {"plus sign", "{\"a\": [1, +1]}", false, "Line 1, Column 11: a number"},
+      {"lone minus", "{\"a\": -}", false, "Line 1, Column 7: a number"},
+      {"tab inside a text", "{\"a\": \"x\ty\"}", false, "Line 1, Column 9: a control character"},
+      {"line break inside a text", "{\"a\": \"x\ny\"}", false, "Line 1, Column 9: a control"},
+      {"escapes inside a text", "{\"a\": \"x\\ty\\n\\u0041\\\\\"}", true, ""},
       {"slashes inside texts are no comment", "{\"a\": \"//x/*\\\"/\"}", true, ""},
       {"block comment", "/* note */{\"a\": 1}", false, "Line 1, Column 1: a JSON object"},
       {"text after the object", "{\"a\": 1} x", false, "Line 1, Column 10"},
