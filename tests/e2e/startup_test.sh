@@ -118,14 +118,25 @@ if start_stand_in "$app_id"; then
   stop_stand_in
 fi
 
-# 4. Start-up errors without a display go to stderr and the host log; the exit code says the
-# start-up failed.
+# 4. Start-up errors without a display go to stderr and the host log, both naming what was
+# looked for; the exit code says the start-up failed.
 mkdir -p "$tmp/empty"
 run_duvo3 env -u DISPLAY "$duvo3" "--app=$tmp/empty"
-if [ "$rc" -eq 1 ] && [[ "$err" == *"应用配置文件不存在！"* ]] && grep -q "应用配置文件不存在！" "$prog/duvo3.log"; then
+missing="应用配置文件不存在！ $tmp/empty/manifest.json: No such file or directory"
+if [ "$rc" -eq 1 ] && [ "$err" = "启动出错: $missing" ] && grep -qF "启动出错: $missing" "$prog/duvo3.log"; then
   pass "missing manifest reported"
 else
   fail "missing manifest: rc=$rc err='$err'"
+fi
+# An application that would start: without a display the engine cannot, and says so on
+# stderr besides its host log record.
+: > "$prog/duvo3.log"
+run_duvo3 env -u DISPLAY "$duvo3" "--app=$app"
+if [ "$rc" -eq 1 ] && [ "$err" = "duvo3: no display: set DISPLAY to an X server" ] &&
+   grep -qF "[Engine Error]:no display" "$prog/duvo3.log"; then
+  pass "no display reported on stderr"
+else
+  fail "no display: rc=$rc err='$err' log='$(cat "$prog/duvo3.log")'"
 fi
 app3="$tmp/apps/nostart"
 cp -r "$example" "$app3"
@@ -144,8 +155,10 @@ else
   fail "manifest value: rc=$rc err='$err'"
 fi
 
-# 5. With a display the error is a box; OK ends the process with the failure status.
+# 5. With a display the error is a box; OK ends the process with the failure status. The
+# host log line names what was looked for all the same.
 # The box can take a while to map while the other end-to-end tests load the display.
+: > "$prog/duvo3.log"
 timeout 180 "$duvo3" "--app=$tmp/empty" > /dev/null 2>&1 &
 box_pid=$!
 # One search at a time: a window of another test that goes while xdotool walks the tree ends
@@ -171,10 +184,10 @@ if [ -n "$box" ]; then
 fi
 wait "$box_pid"
 box_rc=$?
-if [ -n "$box" ] && [ "$box_rc" -eq 1 ]; then
+if [ -n "$box" ] && [ "$box_rc" -eq 1 ] && grep -qF "启动出错: $missing" "$prog/duvo3.log"; then
   pass "error box shown and closed"
 else
-  fail "error box: window='$box' rc=$box_rc"
+  fail "error box: window='$box' rc=$box_rc log='$(cat "$prog/duvo3.log")'"
 fi
 
 # 6. An engine sub-process reads no manifest and ends with code 0.

@@ -14,8 +14,14 @@
 namespace {
 
 void CheckSettings(const std::string& text) {
-  const Json::Value manifest = duvo3::ParseManifest(text);
-  if (!duvo3::IsManifestShape(manifest)) return;
+  Json::Value manifest;
+  std::string problem;
+  if (!duvo3::ParseManifest(text, manifest, problem)) {
+    // The host log line of the refusal stays one line.
+    if (problem.empty() || problem.find('\n') != std::string::npos) std::abort();
+    return;
+  }
+  if (!manifest.isObject()) std::abort();
   duvo3::ManifestSettings settings;
   try {
     settings = duvo3::ReadManifestSettings(manifest, {"name", "id"});

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "engine/view_transport.h"
@@ -28,6 +29,7 @@ inline constexpr const char* kExtensionsSubfolder = "bin";
 inline constexpr const char* kPageLanguage = "zh-CN";
 inline constexpr const char* kPageLanguageFallback = "zh";
 inline constexpr const char* kNoDisplayRecord = "[Engine Error]:no display";
+inline constexpr const char* kNoDisplayMessage = "duvo3: no display: set DISPLAY to an X server";
 inline constexpr const char* kNoContextRecord = "[Engine Error]:no context";
 inline constexpr const char* kPacNotAppliedRecord =
     "[Engine Error]:proxy-pac-url not applied, connections use the system proxy settings";
@@ -37,6 +39,8 @@ inline constexpr const char* kPacNotAppliedRecord =
 int RunBrowserEngine() {
   if (!gtk_init_check(nullptr, nullptr)) {
     WriteHostLog(kNoDisplayRecord);
+    // Started from a terminal, the log beside the program is the last place one looks.
+    std::fprintf(stderr, "%s\n", kNoDisplayMessage);
     return kEngineStartFailed;
   }
   WebContextOptions options;

@@ -24,12 +24,24 @@ bool Present(const Json::Value& manifest, const char* key) {
   return value != nullptr && !value->isNull();
 }
 
+// The key's value converted by `convert`, or `fallback` when the key is missing. The library's
+// conversion error does not say which key it was.
+template <typename T, typename Convert>
+T ValueOr(const Json::Value& manifest, const char* key, T fallback, Convert convert) {
+  if (!Present(manifest, key)) return fallback;
+  try {
+    return convert(manifest[key]);
+  } catch (const Json::Exception& e) {
+    throw Json::LogicError("\"" + std::string(key) + "\": " + e.what());
+  }
+}
+
 std::string TextOr(const Json::Value& manifest, const char* key, const std::string& fallback) {
-  return Present(manifest, key) ? manifest[key].asString() : fallback;
+  return ValueOr(manifest, key, fallback, [](const Json::Value& v) { return v.asString(); });
 }
 
 bool BoolOr(const Json::Value& manifest, const char* key, bool fallback) {
-  return Present(manifest, key) ? manifest[key].asBool() : fallback;
+  return ValueOr(manifest, key, fallback, [](const Json::Value& v) { return v.asBool(); });
 }
 
 
@@ -48,16 +60,27 @@ class FileHandle {
   int fd_;
 };
 
-// The whole content of a regular file of at most `limit` bytes; the refusal otherwise. The
-// file is opened without blocking and checked on the open descriptor, so a FIFO put in its
-// place after a look never stops the reader.
-const char* ReadRegularFile(const std::string& path, std::int64_t limit, std::string& content) {
+// The whole content of a regular file of at most `limit` bytes; the refusal otherwise, with
+// what was wrong in `problem`. The file is opened without blocking and checked on the open
+// descriptor, so a FIFO put in its place after a look never stops the reader.
+const char* ReadRegularFile(const std::string& path, std::int64_t limit, std::string& content,
+                            std::string& problem) {
   FileHandle file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (file.get() < 0) {
+    problem = std::strerror(errno);
     return errno == ENOENT || errno == ENOTDIR ? kManifestMissing : kManifestMalformed;
   }
   struct stat info;
-  if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit) {
+  if (fstat(file.get(), &info) != 0) {
+    problem = std::strerror(errno);
+    return kManifestMalformed;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    problem = "not a regular file";
+    return kManifestMalformed;
+  }
+  if (info.st_size > limit) {
+    problem = "larger than " + std::to_string(limit) + " bytes";
     return kManifestMalformed;
   }
   content.assign(static_cast<std::size_t>(info.st_size), '\0');
@@ -94,7 +117,7 @@ std::string RealPath(const std::string& path) {
 ManifestText ReadManifestText(const std::string& path, const std::string& cipherKey) {
   ManifestText result;
   std::string raw;
-  result.refusal = ReadRegularFile(path, kManifestMaxBytes, raw);
+  result.refusal = ReadRegularFile(path, kManifestMaxBytes, raw, result.problem);
   if (result.refusal != nullptr) return result;
   result.plain = raw.find(kPlainManifestMarker) != std::string::npos;
   if (result.plain) {
@@ -143,8 +166,8 @@ std::string LogFileName(const std::string& appName) {
   return name + ".log";
 }
 
-Json::Value ParseManifest(const std::string& text) {
-  return ParseJsonText(Utf8ToAnsi(text));
+bool ParseManifest(const std::string& text, Json::Value& manifest, std::string& problem) {
+  return ParseJsonObjectStrictly(Utf8ToAnsi(text), manifest, problem);
 }
 
 std::string EngineCachePath(const std::string& cachePath, const std::string& appFolder,
@@ -155,10 +178,6 @@ std::string EngineCachePath(const std::string& cachePath, const std::string& app
   return userCacheFolder + "/duvo3/" + (dotsOnly ? "_" + appId : appId);
 }
 
-bool IsManifestShape(const Json::Value& manifest) {
-  return manifest.isObject() || manifest.isNull();
-}
-
 ManifestSettings ReadManifestSettings(const Json::Value& manifest,
                                       const ManifestDefaults& defaults) {
   ManifestSettings out;
@@ -167,15 +186,13 @@ ManifestSettings ReadManifestSettings(const Json::Value& manifest,
   info.version = TextOr(manifest, kManifestVersion, "");
   info.url = TextOr(manifest, kManifestIndex, "");
   info.id = TextOr(manifest, kManifestId, defaults.id);
-  info.logsizelimit = Present(manifest, kManifestLogSizeLimit)
-                          ? manifest[kManifestLogSizeLimit].asInt64()
-                          : kDefaultLogSizeLimit;
+  info.logsizelimit = ValueOr(manifest, kManifestLogSizeLimit, kDefaultLogSizeLimit,
+                              [](const Json::Value& v) { return v.asInt64(); });
   info.logdir = TextOr(manifest, kManifestLogDir, kDefaultLogDir);
   info.description = AnsiToUtf8(TextOr(manifest, kManifestDescription, ""));
   info.icon = TextOr(manifest, kManifestIcon, "");
-  info.manifest_version = Present(manifest, kManifestManifestVersion)
-                              ? manifest[kManifestManifestVersion].asInt()
-                              : 0;
+  info.manifest_version = ValueOr(manifest, kManifestManifestVersion, 0,
+                                  [](const Json::Value& v) { return v.asInt(); });
   info.repeatrundisabled = BoolOr(manifest, kManifestRepeatRunDisabled, true);
   info.defaultDownloadPath = AnsiToUtf8(TextOr(manifest, kManifestDefaultDownloadPath, ""));
   info.showDownloadDlg = BoolOr(manifest, kManifestShowDownloadDlg, true);

@@ -47,6 +47,8 @@ struct ManifestText {
   // most kManifestMaxBytes (a FIFO or a device is never opened for reading, so it cannot
   // block the start-up); null otherwise.
   const char* refusal = nullptr;
+  // With a refusal, what was wrong with the file, for the host log.
+  std::string problem;
 };
 
 // Reads the whole file; a text without the plain marker is decrypted (raw cipher text) with
@@ -59,11 +61,10 @@ ManifestText ReadManifestText(const std::string& path, const std::string& cipher
 std::string EngineCachePath(const std::string& cachePath, const std::string& appFolder,
                             const std::string& userCacheFolder, const std::string& appId);
 
-// Parses the text; the result is an object, null, or something the start-up refuses.
-Json::Value ParseManifest(const std::string& text);
-
-// True for what the start-up accepts as a manifest: an object or null.
-bool IsManifestShape(const Json::Value& manifest);
+// Reads the plain text as the manifest: one JSON object, read strictly, so that a manifest
+// broken off or with a stray comma is refused rather than run with part of its keys. False
+// with what is wrong (the reader's message and its line) in `problem`.
+bool ParseManifest(const std::string& text, Json::Value& manifest, std::string& problem);
 
 struct ManifestDefaults {
   std::string name;       // the current application name
@@ -99,8 +100,8 @@ std::string LogFileName(const std::string& appName);
 std::vector<std::string>& TrustedOriginTexts();
 
 // The keys in their documented order, each converted by the JSON library to its type; a key
-// that is absent or null takes its default. Throws Json::Exception when a value cannot be
-// converted (an array or object where a scalar belongs).
+// that is absent or null takes its default. Throws Json::Exception, its message naming the
+// key, when a value cannot be converted (an array or object where a scalar belongs).
 ManifestSettings ReadManifestSettings(const Json::Value& manifest, const ManifestDefaults& defaults);
 
 }  // namespace duvo3

@@ -9,11 +9,13 @@
 
 namespace duvo3 {
 
-void ShowStartupMessage(const std::string& text) {
+void ShowStartupMessage(const std::string& text, const std::string& detail) {
+  const std::string line =
+      std::string(kStartupErrorCaption) + ": " + text + (detail.empty() ? "" : " " + detail);
+  WriteHostLog(line);
   // gtk_init_check is safe to repeat, and fails quietly when there is no display to show on.
   if (!gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "%s: %s\n", kStartupErrorCaption, text.c_str());
-    WriteHostLog(std::string(kStartupErrorCaption) + ": " + text);
+    std::fprintf(stderr, "%s\n", line.c_str());
     return;
   }
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,

@@ -111,35 +111,48 @@ void ApplyBrowserSwitches(const CommandOptions& options) {
   }
 }
 
+// What the host log says besides the box's text when the manifest's "id" or "index" is
+// refused.
+std::string SettingsRefusalDetail(const char* refusal, const AppInfo& info) {
+  if (refusal == kManifestMalformed) {
+    return "\"id\" \"" + info.id + "\" cannot be an application id";
+  }
+  return "\"index\" \"" + info.url + "\" names no page inside the application folder";
+}
+
 // Reads and applies the manifest; false after the box that says why it cannot be used.
 bool ApplyManifest(const CommandOptions& options) {
   std::string path =
       options.manifestPath.empty() ? AppFolder() + kManifestFileName : options.manifestPath;
   ManifestText manifestText = ReadManifestText(path, DefaultCipherKey());
   if (manifestText.refusal != nullptr) {
-    ShowStartupMessage(manifestText.refusal);
+    ShowStartupMessage(manifestText.refusal, path + ": " + manifestText.problem);
     return false;
   }
   DevMode() = manifestText.plain;
   ManifestSettings settings;
   try {
-    Json::Value manifest = ParseManifest(manifestText.text);
-    if (!IsManifestShape(manifest)) {
-      ShowStartupMessage(kManifestMalformed);
+    Json::Value manifest;
+    std::string problem;
+    if (!ParseManifest(manifestText.text, manifest, problem)) {
+      // A plain manifest that lacks the marker was decrypted, which is rarely what its
+      // author meant.
+      const std::string how = manifestText.plain
+                                  ? ""
+                                  : std::string("no \"") + kPlainManifestMarker +
+                                        "\" in it, read as cipher text: ";
+      ShowStartupMessage(kManifestMalformed, path + ": " + how + problem);
       return false;
     }
     ManifestDefaults defaults{AppName(), NewGuidText()};
     settings = ReadManifestSettings(manifest, defaults);
     if (const char* refusal = ManifestSettingsRefusal(settings.info)) {
-      ShowStartupMessage(refusal);
+      ShowStartupMessage(refusal, path + ": " + SettingsRefusalDetail(refusal, settings.info));
       return false;
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // A value of a type that cannot be read as its key's type: the manifest is malformed.
-    ShowStartupMessage(kManifestMalformed);
-    return false;
-  } catch (const char*) {
-    ShowStartupMessage(kManifestMalformed);
+    ShowStartupMessage(kManifestMalformed, path + ": " + e.what());
     return false;
   }
   AppName() = settings.info.name;
@@ -269,7 +282,8 @@ StartupOutcome RunStartup(const StartupInput& input) {
       break;
   }
   if (const char* refusal = StartPageRefusal(AppFolder(), RunningAppInfo().url)) {
-    ShowStartupMessage(refusal);
+    ShowStartupMessage(refusal, AppFolder() + RunningAppInfo().url +
+                                    ": no readable file inside the application folder");
     return StartupOutcome::kFailed;
   }
   PrepareLogs();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <locale>
 
@@ -341,6 +342,103 @@ Json::Value ParseJsonText(const std::string& text) {
   } catch (...) {
     throw kParseJsonError;
   }
+}
+
+namespace {
+
+// The reader's report is "* Line 1, Column 12\n  Missing ...\n" per error, sometimes with a
+// "See Line ..., Column ... for detail." line: one log line reads better.
+std::string OneLineReport(const std::string& report) {
+  std::string line;
+  for (const std::string& piece : SplitByChar(report, '\n')) {
+    if (piece.rfind("* ", 0) == 0) {
+      if (!line.empty()) line += "; ";
+      line += piece.substr(2);
+    } else if (piece.rfind("  ", 0) == 0) {
+      line += ": " + piece.substr(2);
+    } else if (!piece.empty()) {
+      line += " (" + piece + ")";
+    }
+  }
+  return line;
+}
+
+// The place and kind of the first thing in `text`, a document the reader has accepted, that
+// JSON does not allow, or "" when there is none. Even in its strict mode the reader lets a
+// comment after a member or an element through, takes numbers such as 01, 1., +1 or a lone -,
+// and keeps control characters inside a text as they are.
+std::string WhatTheReaderLetThrough(const std::string& text) {
+  static const std::regex number(R"(-?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?)");
+  int line = 1;
+  std::size_t lineStart = 0;
+  bool inString = false;
+  const auto at = [&](std::size_t i, const char* what) {
+    return "Line " + std::to_string(line) + ", Column " + std::to_string(i - lineStart + 1) +
+           ": " + what;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      } else if (c < 0x20) {
+        return at(i, "a control character inside a text, which JSON writes as an escape");
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '/') {
+      return at(i, "a comment, which JSON does not allow");
+    } else if (std::strchr("-+.0123456789", c) != nullptr) {
+      const std::size_t end = text.find_first_not_of("+-.0123456789eE", i);
+      const std::string token = text.substr(i, end - i);
+      if (!std::regex_match(token, number)) return at(i, "a number JSON does not allow");
+      i += token.size() - 1;
+    }
+    if (c == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+bool ParseJsonObjectStrictly(const std::string& text, Json::Value& object, std::string& problem) {
+  object = Json::Value();
+  problem.clear();
+  if (text.empty()) {
+    problem = "empty text";
+    return false;
+  }
+  if (text[0] != '{') {
+    problem = text.rfind("\xEF\xBB\xBF", 0) == 0
+                  ? "Line 1, Column 1: a byte order mark comes before the object's '{'"
+                  : "Line 1, Column 1: a JSON object must begin here with '{'";
+    return false;
+  }
+  Json::CharReaderBuilder builder;
+  Json::CharReaderBuilder::strictMode(&builder.settings_);
+  builder["rejectDupKeys"] = false;
+  builder["skipBom"] = false;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string report;
+  try {
+    if (reader->parse(text.data(), text.data() + text.size(), &object, &report)) {
+      problem = WhatTheReaderLetThrough(text);
+      if (problem.empty()) return true;
+    } else {
+      problem = OneLineReport(report);
+    }
+  } catch (const std::exception& e) {
+    // Nesting deeper than the reader's stack limit.
+    problem = e.what();
+  }
+  if (problem.empty()) problem = "not JSON";
+  object = Json::Value();
+  return false;
 }
 
 std::string JsonToText(const Json::Value& value) {

@@ -84,6 +84,13 @@ void HexToBytes(const char* hex, unsigned char* out, std::size_t count);
 // Texts starting with "{" or "[" are parsed leniently (a broken document keeps what was read);
 // anything else becomes a JSON string. Throws the C string kParseJsonError on internal failure.
 Json::Value ParseJsonText(const std::string& text);
+// Reads `text` as exactly one JSON object and nothing else: its "{" comes first (no blank or
+// byte order mark before it, as ParseJsonText requires too), no comments, no trailing commas,
+// no single quotes, nothing but blanks after its "}". A key given twice is still JSON: the last
+// value wins. True with the object in `object`; false with what is wrong as one line, the
+// reader's message after its place ("Line 1, Column 12: Missing ',' or '}' in object
+// declaration"), in `problem`.
+bool ParseJsonObjectStrictly(const std::string& text, Json::Value& object, std::string& problem);
 // Compact JSON for objects and arrays, decimal ints, reals with 6 significant digits, strings
 // as themselves, "true"/"false"; "" for null, unsigned and 64-bit values.
 // Throws the C string kJsonToTextError on internal failure.

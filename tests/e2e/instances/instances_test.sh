@@ -44,26 +44,33 @@ make_app() {
   printf '%s\n' "$closing_page" > "$1/index.html"
 }
 
-# 1. Refused manifests: each row is a name, the manifest text and the message. The start-up
-# runs without a display, so the message goes to stderr and the host log.
+# 1. Refused manifests: each row is a name, the manifest text, the message and what the host
+# log line adds after it (the reader's complaint with its place, the value refused). The
+# start-up runs without a display, so the message goes to stderr and the host log.
 mkdir -p "$tmp/other"
 printf '%s\n' "$closing_page" > "$tmp/other/index.html"
 rows=(
-  'no index|{"manifest_version": 1, "id": "bad-app"}|无效的应用初始路径！'
-  'index names a folder|{"manifest_version": 1, "id": "bad-app", "index": "pages"}|无效的应用初始路径！'
-  'index leaves the folder|{"manifest_version": 1, "id": "bad-app", "index": "../other/index.html"}|无效的应用初始路径！'
-  'absolute index|{"manifest_version": 1, "id": "bad-app", "index": "/etc/hostname"}|无效的应用初始路径！'
-  'index is a link out of the folder|{"manifest_version": 1, "id": "bad-app", "index": "away.html"}|无效的应用初始路径！'
-  'empty id|{"manifest_version": 1, "id": "", "index": "index.html"}|应用配置文件格式有误！'
-  'space in the id|{"manifest_version": 1, "id": "bad app", "index": "index.html"}|应用配置文件格式有误！'
-  'slash in the id|{"manifest_version": 1, "id": "bad/app", "index": "index.html"}|应用配置文件格式有误！'
-  'colon in the id|{"manifest_version": 1, "id": "bad:app", "index": "index.html"}|应用配置文件格式有误！'
-  'at sign in the id|{"manifest_version": 1, "id": "me@app", "index": "index.html"}|应用配置文件格式有误！'
-  'non-ASCII id|{"manifest_version": 1, "id": "应用", "index": "index.html"}|应用配置文件格式有误！'
+  'no index|{"manifest_version": 1, "id": "bad-app"}|无效的应用初始路径！|manifest.json: "index" "" names no page'
+  'index names a folder|{"manifest_version": 1, "id": "bad-app", "index": "pages"}|无效的应用初始路径！|/pages: no readable file'
+  'index leaves the folder|{"manifest_version": 1, "id": "bad-app", "index": "../other/index.html"}|无效的应用初始路径！|"index" "../other/index.html" names no page'
+  'absolute index|{"manifest_version": 1, "id": "bad-app", "index": "/etc/hostname"}|无效的应用初始路径！|"index" "/etc/hostname" names no page'
+  'index is a link out of the folder|{"manifest_version": 1, "id": "bad-app", "index": "away.html"}|无效的应用初始路径！|/away.html: no readable file'
+  'empty id|{"manifest_version": 1, "id": "", "index": "index.html"}|应用配置文件格式有误！|"id" "" cannot be an application id'
+  'space in the id|{"manifest_version": 1, "id": "bad app", "index": "index.html"}|应用配置文件格式有误！|"id" "bad app" cannot be'
+  'slash in the id|{"manifest_version": 1, "id": "bad/app", "index": "index.html"}|应用配置文件格式有误！|"id" "bad/app" cannot be'
+  'colon in the id|{"manifest_version": 1, "id": "bad:app", "index": "index.html"}|应用配置文件格式有误！|"id" "bad:app" cannot be'
+  'at sign in the id|{"manifest_version": 1, "id": "me@app", "index": "index.html"}|应用配置文件格式有误！|"id" "me@app" cannot be'
+  'non-ASCII id|{"manifest_version": 1, "id": "应用", "index": "index.html"}|应用配置文件格式有误！|"id" "应用" cannot be'
+  'value of the wrong kind|{"manifest_version": 1, "id": "bad-app", "index": ["index.html"]}|应用配置文件格式有误！|manifest.json: "index": '
+  'missing closing brace|{"manifest_version": 1, "id": "bad-app", "index": "index.html"|应用配置文件格式有误！|manifest.json: Line 2, Column 1: Missing'
+  'trailing comma|{"manifest_version": 1, "id": "bad-app", "index": "index.html",}|应用配置文件格式有误！|manifest.json: Line 1, Column 64: Missing'
+  'comment|{"manifest_version": 1, "id": "bad-app", "index": "index.html" /* start */}|应用配置文件格式有误！|manifest.json: Line 1, Column 64: a comment'
+  'text after the object|{"manifest_version": 1, "id": "bad-app", "index": "index.html"} more|应用配置文件格式有误！|manifest.json: Line 1, Column 65: Extra'
+  'plain text without the marker|{"id": "bad-app", "index": "index.html"}|应用配置文件格式有误！|no "manifest_version" in it, read as cipher text: '
 )
 n=0
 for row in "${rows[@]}"; do
-  IFS='|' read -r what manifest message <<< "$row"
+  IFS='|' read -r what manifest message detail <<< "$row"
   n=$((n + 1))
   app="$tmp/bad/$n"
   make_app "$app" "$manifest"
@@ -72,7 +79,9 @@ for row in "${rows[@]}"; do
   : > "$prog/duvo3.log"
   timeout 120 env -u DISPLAY "$duvo3" "--app=$app" > "$tmp/run.out" 2> "$tmp/run.err"
   rc=$?
-  if [ "$rc" -eq 1 ] && grep -qF "启动出错: $message" "$prog/duvo3.log" && [ ! -e "$app/logs" ]; then
+  logged="$(grep -F "启动出错: $message " "$prog/duvo3.log")"
+  if [ "$rc" -eq 1 ] && [[ "$logged" == *"$detail"* ]] && [ "$(grep -cF "$detail" "$tmp/run.err")" -eq 1 ] \
+     && [ ! -e "$app/logs" ]; then
     pass "$what: refused"
   else
     fail "$what: rc=$rc log='$(cat "$prog/duvo3.log")' err='$(cat "$tmp/run.err")'"
@@ -89,7 +98,7 @@ for file in "$tmp/bad/fifo.json" /dev/zero "$tmp/bad/large.json"; do
   : > "$prog/duvo3.log"
   timeout 120 env -u DISPLAY "$duvo3" "--app=$app" "--manifest=$file" > /dev/null 2> "$tmp/run.err"
   rc=$?
-  if [ "$rc" -eq 1 ] && grep -qF "启动出错: 应用配置文件格式有误！" "$prog/duvo3.log"; then
+  if [ "$rc" -eq 1 ] && grep -qF "启动出错: 应用配置文件格式有误！ $file: " "$prog/duvo3.log"; then
     pass "manifest $(basename "$file") refused unread"
   else
     fail "manifest $(basename "$file"): rc=$rc log='$(cat "$prog/duvo3.log")'"

@@ -18,6 +18,14 @@ namespace {
 constexpr const char* kCipherKey = "abcdefghijklmnopqrstuvwx";
 const ManifestDefaults kDefaults{"duvo3app", "0123456789ABCDEF0123456789ABCDEF"};
 
+// The manifest of a text that must read.
+Json::Value Parsed(const std::string& text) {
+  Json::Value manifest;
+  std::string problem;
+  EXPECT_TRUE(ParseManifest(text, manifest, problem)) << text << ": " << problem;
+  return manifest;
+}
+
 TEST(ManifestText, PlainOrEncrypted) {
   struct Case {
     const char* what;
@@ -49,22 +57,34 @@ TEST(ManifestText, UnderAnotherKeyIsRefused) {
       "manifest.json", BlowfishEncryptString("{\"name\":\"secret app\"}", "another key", false));
   ManifestText read = ReadManifestText(path, kCipherKey);
   EXPECT_FALSE(read.plain);
-  EXPECT_FALSE(IsManifestShape(ParseManifest(read.text)));
+  Json::Value manifest;
+  std::string problem;
+  EXPECT_FALSE(ParseManifest(read.text, manifest, problem));
+  EXPECT_FALSE(problem.empty());
 }
 
-TEST(ManifestText, OnlyObjectsAndNullAreManifests) {
+// Only a whole JSON object is a manifest: one broken off or with a stray comma is refused, not
+// run with the keys read before the break.
+TEST(ManifestText, OnlyWholeObjectsAreManifests) {
   struct Case {
     const char* text;
     bool accepted;
   } cases[] = {
-      {"{\"name\":\"a\"}", true}, {"{\"name\":\"a\"", true},  // a broken object keeps what was read
-      {"[1,2]", false},           {"null", false},            // text that is no object is a string
-      {"", false},                {"not json", false},
+      {"{\"name\":\"a\"}", true},
+      {"{\"name\":\"a\"", false},
+      {"{\"name\":\"a\",}", false},
+      {"{\"name\":\"a\"} {\"name\":\"b\"}", false},
+      {"[1,2]", false},
+      {"null", false},
+      {"", false},
+      {"not json", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(IsManifestShape(ParseManifest(c.text)), c.accepted) << c.text;
+    Json::Value manifest;
+    std::string problem;
+    EXPECT_EQ(ParseManifest(c.text, manifest, problem), c.accepted) << c.text;
+    EXPECT_EQ(problem.empty(), c.accepted) << c.text << ": " << problem;
   }
-  EXPECT_TRUE(IsManifestShape(Json::Value()));
 }
 
 TEST(ManifestSettings, DefaultsForMissingAndNullKeys) {
@@ -90,7 +110,7 @@ TEST(ManifestSettings, DefaultsForMissingAndNullKeys) {
 }
 
 TEST(ManifestSettings, EveryKeyAndLibraryConversions) {
-  Json::Value manifest = ParseManifest(R"({
+  Json::Value manifest = Parsed(R"({
     "name": "hello", "version": 3, "index": "pages/index.html", "id": "hello-id",
     "logsizelimit": 2048, "logdir": "mylogs", "description": "说明", "icon": "a.png",
     "manifest_version": true, "repeatrundisabled": 0, "defaultDownloadPath": "/d",
@@ -135,10 +155,25 @@ TEST(ManifestSettings, EngineCachePathIsTheApplicationsOwn) {
   }
 }
 
-TEST(ManifestSettings, UnconvertibleValuesThrow) {
-  for (const char* text : {R"({"name": ["a"]})", R"({"logsizelimit": "big"})",
-                           R"({"repeatrundisabled": {}})", R"({"index": {"a": 1}})"}) {
-    EXPECT_THROW(ReadManifestSettings(ParseManifest(text), kDefaults), Json::Exception) << text;
+// The error names the key, so that the host log says which value to mend.
+TEST(ManifestSettings, UnconvertibleValuesThrowNamingTheKey) {
+  struct Case {
+    const char* text;
+    const char* key;
+  } cases[] = {
+      {R"({"name": ["a"]})", "\"name\": "},
+      {R"({"logsizelimit": "big"})", "\"logsizelimit\": "},
+      {R"({"repeatrundisabled": {}})", "\"repeatrundisabled\": "},
+      {R"({"index": {"a": 1}})", "\"index\": "},
+      {R"({"manifest_version": [2]})", "\"manifest_version\": "},
+  };
+  for (const Case& c : cases) {
+    try {
+      ReadManifestSettings(Parsed(c.text), kDefaults);
+      ADD_FAILURE() << c.text << " was read";
+    } catch (const Json::Exception& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.key, 0), 0u) << c.text << ": " << e.what();
+    }
   }
 }
 
@@ -158,18 +193,21 @@ TEST(ManifestText, FilesThatAreNotReadAreRefused) {
     const char* what;
     std::string path;
     const char* refusal;
+    const char* problem;  // what the host log adds
   } cases[] = {
-      {"missing file", folder.path() + "none.json", kManifestMissing},
-      {"missing folder on the way", folder.path() + "none/manifest.json", kManifestMissing},
-      {"FIFO", fifo, kManifestMalformed},
-      {"character device", "/dev/zero", kManifestMalformed},
-      {"folder", folder.path(), kManifestMalformed},
-      {"one byte over the limit", overLimit, kManifestMalformed},
-      {"at the limit", atLimit, nullptr},
+      {"missing file", folder.path() + "none.json", kManifestMissing, "No such file or directory"},
+      {"missing folder on the way", folder.path() + "none/manifest.json", kManifestMissing,
+       "No such file or directory"},
+      {"FIFO", fifo, kManifestMalformed, "not a regular file"},
+      {"character device", "/dev/zero", kManifestMalformed, "not a regular file"},
+      {"folder", folder.path(), kManifestMalformed, "not a regular file"},
+      {"one byte over the limit", overLimit, kManifestMalformed, "larger than 524288 bytes"},
+      {"at the limit", atLimit, nullptr, ""},
   };
   for (const Case& c : cases) {
     ManifestText read = ReadManifestText(c.path, kCipherKey);
     EXPECT_STREQ(read.refusal, c.refusal) << c.what;
+    EXPECT_EQ(read.problem, c.problem) << c.what;
     if (c.refusal != nullptr) {
       EXPECT_TRUE(read.text.empty()) << c.what;
     }

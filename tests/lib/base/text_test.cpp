@@ -253,6 +253,72 @@ TEST(Json, ParseJsonTextOfABrokenDocumentKeepsWhatWasRead) {
   EXPECT_EQ(array[1].asInt(), 2);
 }
 
+// Exactly one JSON object: everything the lenient reader would half-read, and what the
+// library's strict reader still lets through, is refused, with the place and what is wrong on
+// one line.
+TEST(Json, StrictObjectReading) {
+  const std::string deep = std::string("{\"a\":") + std::string(5000, '[');
+  struct Case {
+    const char* what;
+    std::string text;
+    bool read;
+    const char* problem;  // a piece of the problem line when refused
+  } cases[] = {
+      {"object", "{\"a\": [1, {\"b\": null}], \"c\": \"x\"}", true, ""},
+      {"blanks after the end", "{\"a\": 1}\n\t \n", true, ""},
+      {"line breaks inside", "{\n  \"a\": 1,\n  \"b\": 2\n}", true, ""},
+      {"a key twice, the last wins", "{\"a\": 1, \"a\": 2}", true, ""},
+      {"missing closing brace", "{\"a\": 1", false, "Line 1, Column 8: Missing ',' or '}'"},
+      {"missing brace after lines", "{\n\"a\": 1,\n\"b\": 2\n", false, "Line 4, Column 1"},
+      {"trailing comma in the object", "{\"a\": 1,}", false, "Line 1, Column 9"},
+      {"trailing comma in a list", "{\"a\": [1,]}", false, "Line 1, Column 10"},
+      {"line comment", "{\"a\": 1 // note\n}", false, "Line 1, Column 9: a comment"},
+      {"comment on a later line", "{\"a\": 1,\n \"b\": 2 /* x */}", false,
+       "Line 2, Column 9: a comment"},
+      {"comment in a list", "{\"a\": [1 /* x */, 2]}", false, "Line 1, Column 10: a comment"},
+      {"comment before a key", "{ /* x */ \"a\": 1}", false, "Line 1, Column 3"},
+      {"numbers JSON allows", "{\"a\": [0, -0, 12, -1.5, 1e3, 2E-2, 0.5e+1]}", true, ""},
+      {"leading zero", "{\"a\": 01}", false, "Line 1, Column 7: a number"},
+      {"nothing after the point", "{\"a\": 1.}", false, "Line 1, Column 7: a number"},
+      {"plus sign", "{\"a\": [1, +1]}", false, "Line 1, Column 11: a number"},
+      {"lone minus", "{\"a\": -}", false, "Line 1, Column 7: a number"},
+      {"tab inside a text", "{\"a\": \"x\ty\"}", false, "Line 1, Column 9: a control character"},
+      {"line break inside a text", "{\"a\": \"x\ny\"}", false, "Line 1, Column 9: a control"},
+      {"escapes inside a text", "{\"a\": \"x\\ty\\n\\u0041\\\\\"}", true, ""},
+      {"slashes inside texts are no comment", "{\"a\": \"//x/*\\\"/\"}", true, ""},
+      {"block comment", "/* note */{\"a\": 1}", false, "Line 1, Column 1: a JSON object"},
+      {"text after the object", "{\"a\": 1} x", false, "Line 1, Column 10"},
+      {"a second object", "{\"a\": 1}{}", false, "Line 1, Column 9"},
+      {"single quotes", "{'a': 1}", false, "Line 1, Column 2"},
+      {"key without quotes", "{a: 1}", false, "Line 1, Column 2"},
+      {"not a number", "{\"a\": NaN}", false, "Line 1, Column 7"},
+      {"empty text", "", false, "empty text"},
+      {"blank before the object", " {\"a\": 1}", false, "Line 1, Column 1: a JSON object"},
+      {"byte order mark", "\xEF\xBB\xBF{\"a\": 1}", false, "byte order mark"},
+      {"list", "[1, 2]", false, "Line 1, Column 1: a JSON object"},
+      {"null", "null", false, "Line 1, Column 1: a JSON object"},
+      {"nesting past the reader's limit", deep, false, "stackLimit"},
+  };
+  for (const Case& c : cases) {
+    Json::Value object(123);
+    std::string problem = "old";
+    const bool read = ParseJsonObjectStrictly(c.text, object, problem);
+    EXPECT_EQ(read, c.read) << c.what << ": " << problem;
+    if (c.read) {
+      EXPECT_TRUE(object.isObject()) << c.what;
+      EXPECT_EQ(problem, "") << c.what;
+    } else {
+      EXPECT_TRUE(object.isNull()) << c.what;
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << c.what << ": " << problem;
+      EXPECT_EQ(problem.find('\n'), std::string::npos) << c.what << ": " << problem;
+    }
+  }
+  Json::Value twice;
+  std::string problem;
+  ASSERT_TRUE(ParseJsonObjectStrictly("{\"a\": 1, \"a\": 2}", twice, problem));
+  EXPECT_EQ(twice["a"].asInt(), 2);
+}
+
 TEST(Json, JsonToTextOfEachKind) {
   Json::Value object(Json::objectValue);
   object["b"] = 1;

@@ -196,8 +196,10 @@ void ReloadManifest(AppObject& app, CallFrame& frame) {
   if (text.find(kPlainManifestMark) == std::string::npos) {
     text = BlowfishDecryptFileToString(LoadCipherKeySetting(ExeFolder()), path, false);
   }
-  const Json::Value manifest = ParseJsonText(Utf8ToAnsi(text));
-  if (!manifest.isObject() && !manifest.isNull()) {
+  // Read as strictly as at start-up: a manifest saved half-way must not blank the record.
+  Json::Value manifest;
+  std::string problem;
+  if (!ParseJsonObjectStrictly(Utf8ToAnsi(text), manifest, problem)) {
     frame.ReturnBool(false);
     return;
   }

@@ -262,10 +262,14 @@ TEST_F(ReloadManifestTest, RewritesFourMembersOfTheRecord) {
   EXPECT_EQ(record["name"].asString(), "sample");
   EXPECT_EQ(record["path"].asString(), "/apps/sample/");
 
-  // Not an object (nor null): refused, the record stays.
-  Write("manifest.json", R"(["manifest_version"])");
-  EXPECT_EQ(page->Text("dapp.reloadManifest()"), "false");
-  EXPECT_EQ(RegistryGet(kRegistryKindApp, "sample")["version"].asString(), "2.0");
+  // Not an object (nor null), or an object broken off or with a stray comma (as an editor
+  // may have left it half-saved): refused, the record stays.
+  for (const char* text : {R"(["manifest_version"])", R"({"manifest_version": 4, "version": "4.0")",
+                           R"({"manifest_version": 4, "version": "4.0",})"}) {
+    Write("manifest.json", text);
+    EXPECT_EQ(page->Text("dapp.reloadManifest()"), "false") << text;
+    EXPECT_EQ(RegistryGet(kRegistryKindApp, "sample")["version"].asString(), "2.0") << text;
+  }
 
   // A registry without the record (as after a read that failed) is not overwritten with the
   // four members.
