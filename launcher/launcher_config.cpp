@@ -19,7 +19,7 @@ std::string ReadProfileString(const char* section, const char* key, const char* 
 
 // Path values are stored as UTF-8 and may be written with either separator.
 std::string ReadPathValue(const std::string& ini, const char* key) {
-  std::string value = Utf8ToAnsi(ReadProfileString(kIniSection, key, "", ini, kPathBufferChars));
+  std::string value = NormalizeUtf8(ReadProfileString(kIniSection, key, "", ini, kPathBufferChars));
   for (char& c : value) {
     if (c == '\\') c = '/';
   }

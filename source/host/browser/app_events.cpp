@@ -119,7 +119,7 @@ bool SaveDownloadByOptions(const DownloadSaveOptions& options, const DownloadIte
     control->Cancel();
     return true;
   }
-  control->Continue(Utf8ToAnsi(*target), false);
+  control->Continue(NormalizeUtf8(*target), false);
   return true;
 }
 

@@ -250,9 +250,9 @@ void SetDetectIeFileDownload(Context&, const MessageSource&, const ObjectMessage
 }
 
 void SendAppMessage(Context& context, const MessageSource&, const ObjectMessage& message) {
-  context.effects.SendCopyData(Utf8ToAnsi(ArgumentText(message, 0)),
-                               Utf8ToAnsi(ArgumentText(message, 1)),
-                               Utf8ToAnsi(AnsiToUtf8(ArgumentText(message, 2))));
+  context.effects.SendCopyData(NormalizeUtf8(ArgumentText(message, 0)),
+                               NormalizeUtf8(ArgumentText(message, 1)),
+                               NormalizeUtf8(ArgumentText(message, 2)));
 }
 
 void ExecuteJavaScript(Context& context, const MessageSource&, const ObjectMessage& message) {

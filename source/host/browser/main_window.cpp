@@ -98,7 +98,7 @@ Json::Value MakeAppRecord(int browserId) {
   record["repeatrundisabled"] = info.repeatrundisabled;
   record["isDetectIeFileDownload"] = false;
   record["proxy_server"] = ProxyServer();
-  record["cache_path"] = AnsiToUtf8(CachePath());
+  record["cache_path"] = NormalizeUtf8(CachePath());
   record["showDownloadDlg"] = info.showDownloadDlg;
   record["defaultDownloadPath"] = info.defaultDownloadPath;
   record["silentDownload"] = info.silentDownload;

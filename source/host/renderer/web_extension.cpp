@@ -119,10 +119,10 @@ void ApplyAppInfoList(const Json::Value& list) {
   InRendererProcess() = true;
   if (!list.isArray() || list.size() < kAppInfoListSize) return;
   AppName() = TextAt(list, kAppInfoListAppName);
-  AppFolder() = Utf8ToAnsi(TextAt(list, kAppInfoListAppFolder));
-  ExeFolder() = Utf8ToAnsi(TextAt(list, kAppInfoListExeFolder));
+  AppFolder() = NormalizeUtf8(TextAt(list, kAppInfoListAppFolder));
+  ExeFolder() = NormalizeUtf8(TextAt(list, kAppInfoListExeFolder));
   AppId() = TextAt(list, kAppInfoListAppId);
-  LaunchParams() = Utf8ToAnsi(TextAt(list, kAppInfoListLaunchParams));
+  LaunchParams() = NormalizeUtf8(TextAt(list, kAppInfoListLaunchParams));
   // The host's own choice: its folder, or the per-user one when that is not writable.
   HostLogPath() = DefaultHostLogPath(ExeFolder());
   ShareMemoryName() = "shareMemory_" + AppId();
@@ -132,7 +132,7 @@ void ApplyAppInfoList(const Json::Value& list) {
   SemaphoreName() = "Semaphore_" + AppId();
   DevMode() = list[kAppInfoListDevMode].isBool() && list[kAppInfoListDevMode].asBool();
   ProgramFileName() = TextAt(list, kAppInfoListProgramFileName);
-  DllFolder() = Utf8ToAnsi(TextAt(list, kAppInfoListDllFolder));
+  DllFolder() = NormalizeUtf8(TextAt(list, kAppInfoListDllFolder));
   ScaleFactor() = list[kAppInfoListScaleFactor].isNumeric()
                       ? list[kAppInfoListScaleFactor].asDouble()
                       : 1.0;

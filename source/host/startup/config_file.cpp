@@ -65,7 +65,7 @@ std::string LoadProxyKeySetting() {
 }
 
 std::string ReadDllPathSetting(const std::string& configPath) {
-  return Utf8ToAnsi(ReadIniString(configPath, kSectionGlobal, kKeyDllPath));
+  return NormalizeUtf8(ReadIniString(configPath, kSectionGlobal, kKeyDllPath));
 }
 
 BrowserSwitches BuildBrowserSwitches(const std::string& configPath, bool skipProxy,

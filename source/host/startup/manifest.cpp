@@ -167,7 +167,7 @@ std::string LogFileName(const std::string& appName) {
 }
 
 bool ParseManifest(const std::string& text, Json::Value& manifest, std::string& problem) {
-  return ParseJsonObjectStrictly(Utf8ToAnsi(text), manifest, problem);
+  return ParseJsonObjectStrictly(NormalizeUtf8(text), manifest, problem);
 }
 
 std::string EngineCachePath(const std::string& cachePath, const std::string& appFolder,
@@ -189,12 +189,12 @@ ManifestSettings ReadManifestSettings(const Json::Value& manifest,
   info.logsizelimit = ValueOr(manifest, kManifestLogSizeLimit, kDefaultLogSizeLimit,
                               [](const Json::Value& v) { return v.asInt64(); });
   info.logdir = TextOr(manifest, kManifestLogDir, kDefaultLogDir);
-  info.description = AnsiToUtf8(TextOr(manifest, kManifestDescription, ""));
+  info.description = NormalizeUtf8(TextOr(manifest, kManifestDescription, ""));
   info.icon = TextOr(manifest, kManifestIcon, "");
   info.manifest_version = ValueOr(manifest, kManifestManifestVersion, 0,
                                   [](const Json::Value& v) { return v.asInt(); });
   info.repeatrundisabled = BoolOr(manifest, kManifestRepeatRunDisabled, true);
-  info.defaultDownloadPath = AnsiToUtf8(TextOr(manifest, kManifestDefaultDownloadPath, ""));
+  info.defaultDownloadPath = NormalizeUtf8(TextOr(manifest, kManifestDefaultDownloadPath, ""));
   info.showDownloadDlg = BoolOr(manifest, kManifestShowDownloadDlg, true);
   info.silentDownload = BoolOr(manifest, kManifestSilentDownload, false);
   out.cachePath = TextOr(manifest, kManifestCachePath, "");

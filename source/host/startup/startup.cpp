@@ -159,7 +159,7 @@ bool ApplyManifest(const CommandOptions& options) {
   AppId() = settings.info.id;
   RunningAppInfo() = settings.info;
   RunningAppInfo().name = AppName();
-  RunningAppInfo().path = AnsiToUtf8(AppFolder());
+  RunningAppInfo().path = NormalizeUtf8(AppFolder());
   RunningAppInfo().isDevMode = DevMode();
   RunningAppInfo().logdir = SafeLogDir(settings.info.logdir);
   CachePath() = EngineCachePath(settings.cachePath, AppFolder(), g_get_user_cache_dir(),
@@ -223,7 +223,7 @@ void LoadWhiteList() {
   std::string text =
       BlowfishDecryptFileToString(DefaultCipherKey(), AppFolder() + kWhiteListFileName, false);
   if (text.empty()) return;
-  for (const std::string& mask : SplitByAnyChar(Utf8ToAnsi(text), "\r\n")) {
+  for (const std::string& mask : SplitByAnyChar(NormalizeUtf8(text), "\r\n")) {
     DvoWhiteList().push_back(mask);
   }
 }

@@ -79,7 +79,7 @@ bool SevenZipArchiver::InstallDvoPackage(const std::string& package_path, const 
   std::vector<std::string> masks;
   const std::string white_list = ReadFileText(temp.path() + "/" + kDvoWhiteListFileName);
   if (!white_list.empty()) {
-    for (std::string mask : SplitByAnyChar(Utf8ToAnsi(white_list), "\r\n")) {
+    for (std::string mask : SplitByAnyChar(NormalizeUtf8(white_list), "\r\n")) {
       ReplaceAll(mask, "\\", "/");
       masks.push_back(mask);
       DvoWhiteList().push_back(mask);

@@ -32,7 +32,7 @@ std::string DiskPath(std::string path) {
   return path;
 }
 
-std::string PathFromScriptText(const std::string& utf8) { return HoldsNul(utf8) ? utf8 : Utf8ToAnsi(utf8); }
+std::string PathFromScriptText(const std::string& utf8) { return HoldsNul(utf8) ? utf8 : NormalizeUtf8(utf8); }
 
 int OpenRegularFile(const std::string& path, int flags, mode_t mode) {
   if (path.empty() || HoldsNul(path)) {

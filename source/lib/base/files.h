@@ -61,7 +61,7 @@ bool HoldsNul(std::string_view text);
 // "/". A text holding NUL gives the empty path, which every file call refuses.
 std::string DiskPath(std::string path);
 
-// A path text from a script as the file functions take it: in the code page (Utf8ToAnsi). A
+// A path text from a script as the file functions take it: in the code page (NormalizeUtf8). A
 // text holding NUL is handed on whole, since the conversion would end it at the NUL and so
 // name another file; whole, it names none and every file function refuses it.
 std::string PathFromScriptText(const std::string& utf8);

@@ -68,7 +68,7 @@ std::string DefaultHostLogPath(const std::string& program_folder) {
 
 void WriteHostLog(const std::string& message, bool from_utf8) {
   try {
-    std::string text = from_utf8 ? Utf8ToAnsi(message) : message;
+    std::string text = from_utf8 ? NormalizeUtf8(message) : message;
     if (HostLogPath().empty()) HostLogPath() = DefaultHostLogPath();
     AppendRecord(HostLogPath(), "[" + NowText() + "] " + text + "\n");
   } catch (...) {

@@ -127,15 +127,6 @@ std::string EncodeUtf8(const char16_t* text, std::size_t size) {
   return out;
 }
 
-// UTF-8 -> code points -> UTF-8: the round trip through UTF-16 that the narrow/wide
-// conversions make, collapsed into one pass since both narrow encodings are UTF-8 here.
-std::string NormalizeUtf8(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  DecodeUtf8(text.data(), text.size(), [&](char32_t cp) { AppendUtf8(out, cp); });
-  return out;
-}
-
 }  // namespace
 
 // ---- UTF-8 codec ----
@@ -270,9 +261,12 @@ std::string WideToAnsi(const char16_t* text) {
   return EncodeUtf8(text, std::char_traits<char16_t>::length(text));
 }
 
-std::string AnsiToUtf8(const std::string& text) { return NormalizeUtf8(text); }
-
-std::string Utf8ToAnsi(const std::string& text) { return NormalizeUtf8(text); }
+std::string NormalizeUtf8(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  DecodeUtf8(text.data(), text.size(), [&](char32_t cp) { AppendUtf8(out, cp); });
+  return out;
+}
 
 char* CopyToCharArray(const std::string& text) {
   std::size_t length = std::strlen(text.c_str());

@@ -59,9 +59,9 @@ std::u16string AnsiToWide(const std::string& text);
 void AnsiToWide(const char* text, char16_t* buffer);
 std::string WideToAnsi(const std::u16string& text);
 std::string WideToAnsi(const char16_t* text);
-std::string AnsiToUtf8(const std::string& text);
-// Invalid UTF-8 becomes U+FFFD.
-std::string Utf8ToAnsi(const std::string& text);
+// The text up to its first NUL, invalid UTF-8 replaced by U+FFFD. The system's narrow code page
+// is UTF-8 here, so this is all that converting between it and UTF-8, either way, comes to.
+std::string NormalizeUtf8(const std::string& text);
 // A new[]-allocated NUL-terminated copy of the text up to its first NUL; free with delete[].
 char* CopyToCharArray(const std::string& text);
 

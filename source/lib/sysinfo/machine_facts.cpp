@@ -212,7 +212,7 @@ std::map<std::string, std::string> ParseEnvironment(const std::vector<std::strin
       variables.emplace(entry, std::string());
       continue;
     }
-    variables.emplace(entry.substr(0, equals), AnsiToUtf8(entry.substr(equals + 1)));
+    variables.emplace(entry.substr(0, equals), NormalizeUtf8(entry.substr(equals + 1)));
   }
   return variables;
 }

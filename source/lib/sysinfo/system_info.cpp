@@ -66,7 +66,7 @@ std::string SystemInfo::GetEnvironmentValue(const std::string& name, bool to_utf
   try {
     const char* value = std::getenv(name.c_str());
     if (value == nullptr) return "%" + name + "%";
-    return to_utf8 ? AnsiToUtf8(value) : std::string(value);
+    return to_utf8 ? NormalizeUtf8(value) : std::string(value);
   } catch (...) {
     return "%" + name + "%";
   }

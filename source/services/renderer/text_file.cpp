@@ -59,12 +59,12 @@ std::string TextFile::ReadLine() {
 std::string TextFile::Readln(bool raw) {
   if (mode_ != Mode::kReading || eof()) return {};
   std::string line = ReadLine();
-  return raw ? line : AnsiToUtf8(line);
+  return raw ? line : NormalizeUtf8(line);
 }
 
 bool TextFile::Write(const std::string& text, bool raw) {
   if (mode_ != Mode::kWriting || !file_) return false;
-  const std::string bytes = raw ? text : Utf8ToAnsi(text);
+  const std::string bytes = raw ? text : NormalizeUtf8(text);
   std::fwrite(bytes.data(), 1, bytes.size(), file_.get());
   std::fflush(file_.get());
   return true;

@@ -43,13 +43,13 @@ using StringCipher = std::string (*)(std::string, std::string, bool);
 
 ScriptCallResult EncryptText(const ScriptCall& call, StringCipher encrypt) {
   const std::string plain = PlainText(call.arguments[0]);
-  return TextResult(call, encrypt(KeepsUtf8(call) ? plain : Utf8ToAnsi(plain), TextArg(call, 1), true));
+  return TextResult(call, encrypt(KeepsUtf8(call) ? plain : NormalizeUtf8(plain), TextArg(call, 1), true));
 }
 
 ScriptCallResult DecryptText(const ScriptCall& call, StringCipher decrypt) {
   std::string cipher = TextArg(call, 0);
   const std::string plain = decrypt(ToUpper(cipher), TextArg(call, 1), true);
-  return TextResult(call, KeepsUtf8(call) ? plain : AnsiToUtf8(plain));
+  return TextResult(call, KeepsUtf8(call) ? plain : NormalizeUtf8(plain));
 }
 
 using DigestText = std::string (*)(const std::string&, bool);

@@ -147,7 +147,7 @@ ScriptCallResult Dir(State&, const ScriptCall& call) {
     item["MD"] = entry.modified;
     list.append(std::move(item));
   }
-  return Text(call, AnsiToUtf8(list.empty() ? std::string("[]") : JsonToText(list)));
+  return Text(call, NormalizeUtf8(list.empty() ? std::string("[]") : JsonToText(list)));
 }
 
 ScriptCallResult MakeDirectories(State&, const ScriptCall& call) {
@@ -167,7 +167,7 @@ ScriptCallResult MatchMask(State&, const ScriptCall& call) {
 
 ScriptCallResult ReadFile(State&, const ScriptCall& call) {
   const std::string stored = ReadFileText(PathArg(call, 0));
-  return Text(call, KeepAt(call, 1) ? stored : AnsiToUtf8(stored));
+  return Text(call, KeepAt(call, 1) ? stored : NormalizeUtf8(stored));
 }
 
 ScriptCallResult ReadFileBinary(State&, const ScriptCall& call) {
@@ -181,20 +181,20 @@ ScriptCallResult ReadFileBinary(State&, const ScriptCall& call) {
 
 ScriptCallResult WriteFile(State&, const ScriptCall& call) {
   const std::string content = TextArg(call, 1);
-  return Boolean(call, WriteFileText(PathArg(call, 0), KeepAt(call, 3) ? content : Utf8ToAnsi(content),
+  return Boolean(call, WriteFileText(PathArg(call, 0), KeepAt(call, 3) ? content : NormalizeUtf8(content),
                                      TextArg(call, 2)));
 }
 
 ScriptCallResult ReadConfigFileItem(State&, const ScriptCall& call) {
   const std::string value =
       ReadIniValue(PathArg(call, 0), TextArg(call, 1), TextArg(call, 2), std::string(), kIniWholeValue);
-  return Text(call, KeepAt(call, 3) ? value : AnsiToUtf8(value));
+  return Text(call, KeepAt(call, 3) ? value : NormalizeUtf8(value));
 }
 
 ScriptCallResult WriteConfigFileItem(State&, const ScriptCall& call) {
   const std::string value = TextArg(call, 3);
   return Boolean(call, WriteIniString(PathArg(call, 0), TextArg(call, 1), TextArg(call, 2),
-                                      KeepAt(call, 4) ? value : Utf8ToAnsi(value)));
+                                      KeepAt(call, 4) ? value : NormalizeUtf8(value)));
 }
 
 // ---- Programs and processes ----

@@ -15,7 +15,7 @@ namespace duvo3 {
 namespace {
 
 GRef<JSCValue> ParamsValue(JSCContext* context) {
-  const std::string text = AnsiToUtf8(LaunchParams());
+  const std::string text = NormalizeUtf8(LaunchParams());
   const Json::Value json = ParseJsonText(text);
   if (json.isObject() || json.isArray()) return JsonToV8Value(context, json);
   return NewScriptString(context, text);
@@ -39,15 +39,15 @@ GRef<JSCValue> BuildSystemObject(JSCContext* context) {
   // object at every read).
   const auto text = [&](const std::string& utf8) { return NewScriptString(context, utf8); };
   state->properties = {
-      {"binPath", text(AnsiToUtf8(ExeFolder()))},
-      {"workPath", text(AnsiToUtf8(AppFolder()))},
+      {"binPath", text(NormalizeUtf8(ExeFolder()))},
+      {"workPath", text(NormalizeUtf8(AppFolder()))},
       {"version", text(process.version())},
       {"hostname", text(process.host_name())},
       {"params", ParamsValue(context)},
       {"ieVersion", text(process.ie_version())},
       {"osVersion", text(process.os_name())},
       {"name", text(ProgramFileName())},
-      {"dllPath", text(AnsiToUtf8(DllFolder()))},
+      {"dllPath", text(NormalizeUtf8(DllFolder()))},
       {"scale", GRef<JSCValue>(jsc_value_new_number(context, ScaleFactor()))},
       {"userInfo", UserInfoValue(context, process)},
   };

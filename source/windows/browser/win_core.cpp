@@ -226,7 +226,7 @@ Recorded SetStayOnTop(BrowserWinHost& win, Json::Value& object, const char* name
 
 Recorded SetTitle(BrowserWinHost& win, Json::Value& object, const char* name) {
   const std::string title = JsonGetString(object, name, "");
-  win.options().title = AnsiToWide(Utf8ToAnsi(title));
+  win.options().title = AnsiToWide(NormalizeUtf8(title));
   if (win.window() != nullptr) gtk_window_set_title(GTK_WINDOW(win.window()), title.c_str());
   return Recorded::kYes;
 }

@@ -82,7 +82,7 @@ WindowOptions ParseWindowOptions(Json::Value& json, const ScreenExtent& screen) 
   WindowOptions options;
   ReadOptions(json, table, options);
   const std::string title = JsonGetString(json, "title", "", OnRejected::kFallback);
-  options.title = AnsiToWide(Utf8ToAnsi(title));
+  options.title = AnsiToWide(NormalizeUtf8(title));
   options.borderColor = ReadBorderColor(json, options.borderColor);
   options.opacity = std::clamp(options.opacity, 0, 100);
 

@@ -115,8 +115,7 @@ TEST(CodePages, ConvertBetweenUtf8AndUtf16) {
     EXPECT_EQ(AnsiToWide(c.narrow), c.wide) << c.narrow;
     EXPECT_EQ(WideToAnsi(c.wide), c.narrow) << c.narrow;
     EXPECT_EQ(WideToAnsi(c.wide.c_str()), c.narrow) << c.narrow;
-    EXPECT_EQ(AnsiToUtf8(c.narrow), c.narrow);
-    EXPECT_EQ(Utf8ToAnsi(c.narrow), c.narrow);
+    EXPECT_EQ(NormalizeUtf8(c.narrow), c.narrow);
   }
 }
 
@@ -132,8 +131,7 @@ TEST(CodePages, InvalidInputBecomesReplacementCharacters) {
       {"\xE2\x82" "x", kReplacement + "x"},               // sequence broken by ASCII
   };
   for (auto& c : cases) {
-    EXPECT_EQ(Utf8ToAnsi(c.in), c.out);
-    EXPECT_EQ(AnsiToUtf8(c.in), c.out);
+    EXPECT_EQ(NormalizeUtf8(c.in), c.out);
     EXPECT_EQ(WideToAnsi(AnsiToWide(c.in)), c.out);
   }
   // An unpaired surrogate in wide text, alone and before another character.
@@ -144,8 +142,7 @@ TEST(CodePages, InvalidInputBecomesReplacementCharacters) {
 TEST(CodePages, ANulEndsTheConvertedText) {
   std::string with_nul("ab\0cd", 5);
   EXPECT_EQ(AnsiToWide(with_nul), u"ab");
-  EXPECT_EQ(Utf8ToAnsi(with_nul), "ab");
-  EXPECT_EQ(AnsiToUtf8(with_nul), "ab");
+  EXPECT_EQ(NormalizeUtf8(with_nul), "ab");
   EXPECT_EQ(WideToAnsi(std::u16string(u"xy\0z", 4)), "xy");
 
   char* copy = CopyToCharArray(with_nul);

@@ -26,11 +26,11 @@ std::shared_ptr<AppObject>& Instance() {
 namespace family_make {
 
 std::shared_ptr<DbObject> Db(AppObject& app, const std::string& name, CallFrame& frame) {
-  // Through the code page and back, as the path goes to the database; a text holding NUL stays
-  // whole and names no file.
+  // Normalised as the path goes to the database; a text holding NUL stays whole and names no
+  // file.
   const std::string path = frame.StringArgument(1);
   return std::make_shared<DbObject>(app.applicationBrowserId(), name,
-                                    HoldsNul(path) ? path : AnsiToUtf8(Utf8ToAnsi(path)));
+                                    HoldsNul(path) ? path : NormalizeUtf8(path));
 }
 std::shared_ptr<RegObject> Reg(AppObject& app, const std::string& name, CallFrame&) {
   return std::make_shared<RegObject>(app.applicationBrowserId(), name);

@@ -153,8 +153,8 @@ void GetCookie(AppObject& app, CallFrame& frame) {
 }
 
 void IeCookie(AppObject& app, CallFrame& frame) {
-  frame.Add(Utf8ToAnsi(frame.StringArgument(0)));
-  frame.Add(Utf8ToAnsi(frame.StringArgument(1)));
+  frame.Add(NormalizeUtf8(frame.StringArgument(0)));
+  frame.Add(NormalizeUtf8(frame.StringArgument(1)));
   frame.send = true;
   frame.wait = true;
   frame.read = true;
@@ -199,7 +199,7 @@ void ReloadManifest(AppObject& app, CallFrame& frame) {
   // Read as strictly as at start-up: a manifest saved half-way must not blank the record.
   Json::Value manifest;
   std::string problem;
-  if (!ParseJsonObjectStrictly(Utf8ToAnsi(text), manifest, problem)) {
+  if (!ParseJsonObjectStrictly(NormalizeUtf8(text), manifest, problem)) {
     frame.ReturnBool(false);
     return;
   }
@@ -212,7 +212,7 @@ void ReloadManifest(AppObject& app, CallFrame& frame) {
   }
   record["version"] = MemberText(manifest, "version");
   record["url"] = MemberText(manifest, "index");
-  record["description"] = AnsiToUtf8(MemberText(manifest, "description"));
+  record["description"] = NormalizeUtf8(MemberText(manifest, "description"));
   record["manifest_version"] = MemberInt(manifest, "manifest_version");
   RegistryPut(kObjectKindApp, record);
   frame.ReturnBool(true);

@@ -26,7 +26,7 @@ constexpr const char* kSetDownloadTaskError = "set downloadTask property error."
 std::optional<std::string> SetAddress(Task& task, JSCContext*, const std::string& name, JSCValue* value) {
   if (task.task().busy()) return std::nullopt;
   const std::string text =
-      name == "fileName" ? PathFromScriptText(WrittenString(value)) : Utf8ToAnsi(WrittenString(value));
+      name == "fileName" ? PathFromScriptText(WrittenString(value)) : NormalizeUtf8(WrittenString(value));
   if (name == "fileName" && !CreatePathOnDisk(text)) return kTaskIllegalFileName;
   task.task().SetProperty(name, text);
   return std::nullopt;

@@ -16,7 +16,7 @@ using Method = ScriptMethod<RegObject>;
 
 // A script text as the registry takes names and paths: through the code page into UTF-16.
 std::u16string WideArgument(const ScriptCall& call, std::size_t index) {
-  return AnsiToWide(Utf8ToAnsi(ScriptStringToUtf8(call.arguments[index])));
+  return AnsiToWide(NormalizeUtf8(ScriptStringToUtf8(call.arguments[index])));
 }
 
 ScriptCallResult Boolean(const ScriptCall& call, bool value) {
@@ -56,7 +56,7 @@ ScriptCallResult CloseKey(RegObject& object, const ScriptCall&) {
 
 ScriptCallResult Read(RegObject& object, const ScriptCall& call) {
   const Json::Value value = object.key().Read(WideArgument(call, 0));
-  if (value.isString()) return ScriptCallResult::Return(NewScriptString(call.context, AnsiToUtf8(value.asString())));
+  if (value.isString()) return ScriptCallResult::Return(NewScriptString(call.context, NormalizeUtf8(value.asString())));
   return ScriptCallResult::Return(JsonToV8Value(call.context, value));
 }
 
@@ -73,7 +73,7 @@ ScriptCallResult GetDataInfo(RegObject& object, const ScriptCall& call) {
 // The names travel as JSON text, so false and 0 arrive as the texts "false" and "0".
 template <Json::Value (RegistryKey::*List)() const>
 ScriptCallResult Names(RegObject& object, const ScriptCall& call) {
-  const Json::Value names = ParseJsonText(AnsiToUtf8(JsonToText((object.key().*List)())));
+  const Json::Value names = ParseJsonText(NormalizeUtf8(JsonToText((object.key().*List)())));
   return ScriptCallResult::Return(JsonToV8Value(call.context, names));
 }
 
@@ -140,7 +140,7 @@ std::string RegistryDataText(JSCValue* value, std::uint32_t type) {
     if (jsc_value_is_boolean(value)) return jsc_value_to_boolean(value) ? "1" : "0";
     if (IsScriptUint32(value)) return std::to_string(static_cast<std::uint32_t>(jsc_value_to_double(value)));
   }
-  return Utf8ToAnsi(JsonToText(V8ValueToJson(value)));
+  return NormalizeUtf8(JsonToText(V8ValueToJson(value)));
 }
 
 }  // namespace duvo3

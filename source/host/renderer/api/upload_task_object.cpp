@@ -23,7 +23,7 @@ ScriptCallResult Headers(UploadTaskObject& object, JSCContext* context, const st
 }
 
 std::optional<std::string> SetUrl(UploadTaskObject& object, JSCContext*, const std::string&, JSCValue* value) {
-  object.task().SetUrl(Utf8ToAnsi(WrittenString(value)));
+  object.task().SetUrl(NormalizeUtf8(WrittenString(value)));
   return std::nullopt;
 }
 
