@@ -6,7 +6,8 @@
 # start_example_server APP_FOLDER: starts the server when the folder has "served"; sets
 #   served_pid and served_argument ("--served=http://127.0.0.1:PORT/"), both empty when there is
 #   no such folder. False when the server did not come up within five seconds.
-# stop_example_server: stops it again.
+# stop_example_server: stops it again; always true, so that a caller under "set -e" (an EXIT
+#   trap included) ends with its own status, not the server's.
 
 start_example_server() {
   served_pid=""
@@ -24,14 +25,15 @@ start_example_server() {
     sleep 0.05
   done
   rm -f "$announced"
-  [ -n "$port" ] || return 1
+  [ -n "$port" ] || { stop_example_server; return 1; }
   served_argument="--served=http://127.0.0.1:$port/"
 }
 
 stop_example_server() {
   if [ -n "${served_pid:-}" ]; then
-    kill "$served_pid" 2>/dev/null
-    wait "$served_pid" 2>/dev/null
+    kill "$served_pid" 2>/dev/null || true
+    # A server ended by the signal reports 143.
+    wait "$served_pid" 2>/dev/null || true
     served_pid=""
   fi
   return 0

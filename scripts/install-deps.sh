@@ -1,35 +1,60 @@
 #!/usr/bin/env bash
-# Installs every Debian package duvo3 needs to build, run and test.
-# Idempotent: when everything is present it prints nothing and touches no package list.
+# Installs the Debian packages duvo3 needs: "run" (the default) what building the programs and
+# running an application take, "test" that and what the tests, benchmarks and fuzzers add.
+# Idempotent: when everything is present it prints nothing and touches no package list (one
+# look into dpkg's database, no apt).
+# Usage: install-deps.sh [run|test]
 set -euo pipefail
 
-PACKAGES=(
+RUN_PACKAGES=(
   # build
   build-essential cmake ninja-build pkg-config ccache
   # engine and libraries
   libwebkit2gtk-4.1-dev libgtk-3-dev libjsoncpp-dev libsqlite3-dev libcurl4-openssl-dev
-  libx11-dev libxtst-dev libxrandr-dev libxss-dev libnotify-dev
-  # archive library (loaded at run time) and the 7zz program for test fixtures
-  p7zip-full 7zip
+  libx11-dev libxtst-dev libxrandr-dev libxss-dev libnotify-dev libgif-dev
+  # the archive library, loaded at run time
+  p7zip-full
+  # workbooks: a headless spreadsheet office driven over UNO, and its SDK, which the office
+  # helper program is built with
+  libreoffice-calc-nogui libreoffice-dev
+  # a font for the system's own Chinese texts (start-up errors, the context menu)
+  fonts-wqy-zenhei
+  # the examples' local web server
+  python3
+)
+
+TEST_PACKAGES=(
   # tests
-  libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils openbox wmctrl locales poppler-utils python3
+  libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils openbox wmctrl locales poppler-utils
+  # the 7zz program for test fixtures
+  7zip
   # trays: an X11 tray host, a private session bus and the test notification daemon's GLib binding
   trayer dbus-daemon libglib2.0-bin python3-gi
   # the database benchmark's comparison program
   sqlite3
-  # workbooks: a headless spreadsheet office driven over UNO, its SDK, and a second reader for tests
-  libreoffice-calc-nogui libreoffice-dev python3-xlrd
-  # screen and clipboard images: GIF encoding, and a clipboard owner for tests
-  libgif-dev xclip
+  # a second workbook reader for tests
+  python3-xlrd
+  # a clipboard owner for tests
+  xclip
   # fuzzing (clang's libFuzzer)
   clang
 )
 
+case "${1:-run}" in
+  run) packages=("${RUN_PACKAGES[@]}") ;;
+  test) packages=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *) echo "usage: install-deps.sh [run|test]" >&2; exit 2 ;;
+esac
+
+# The packages dpkg knows as installed, asked once for all of them (a package dpkg never heard
+# of is simply not listed).
+declare -A installed=()
+while read -r status name; do
+  [ "$status" = installed ] && installed[$name]=1
+done < <(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
-for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+for p in "${packages[@]}"; do
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 [ ${#missing[@]} -eq 0 ] && exit 0

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds duvo3 and runs a sample application.
-# Needs an X display (GDK_BACKEND is x11); the application given by --app= defaults to
+# Installs what running needs, builds the programs and runs a sample application; exits with
+# duvo3's status. Needs an X display (GDK_BACKEND is x11): without DISPLAY it says so and ends
+# before installing or building anything. The application given by --app= defaults to
 # examples/hello. An application with a folder "served" (examples/tour) gets a local web server
 # for it while it runs (scripts/example-server.sh).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${DUVO3_BUILD_DIR:-$root/build}"
-bash "$root/scripts/build.sh"
+if [ -z "${DISPLAY:-}" ]; then
+  echo "run-example.sh: an X display is needed: DISPLAY is not set (run it in a desktop session, or under xvfb-run)" >&2
+  exit 1
+fi
+bash "$root/scripts/build.sh" run
 if [ $# -eq 0 ]; then set -- "--app=$root/examples/hello"; fi
 app=""
 for arg in "$@"; do

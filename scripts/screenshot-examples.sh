@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Makes the pictures of the example applications that the README shows
-# (examples/screenshots/NAME.png): builds duvo3, then, on a virtual display of its own with a
-# window manager, runs each example on a scratch copy with a scratch home folder, waits until
-# its pages have reported (logs/NAME.log), and takes the picture of its window.
+# (examples/screenshots/NAME.png): installs the virtual display and window tools (the test
+# packages) and builds the programs, then, on a virtual display of its own with a window
+# manager, runs each example on a scratch copy with a scratch home folder, waits until its
+# pages have reported (logs/NAME.log), and takes the picture of its window. Exits 0 when both
+# pictures were written.
 # Usage: bash scripts/screenshot-examples.sh
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${DUVO3_BUILD_DIR:-$root/build}"
 if [ "${1:-}" != --on-display ]; then
-  bash "$root/scripts/build.sh"
+  bash "$root/scripts/install-deps.sh" test
+  bash "$root/scripts/build.sh" run
   exec xvfb-run -a -s "-screen 0 1280x800x24" bash "${BASH_SOURCE[0]}" --on-display
 fi
 

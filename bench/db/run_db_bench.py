@@ -68,7 +68,7 @@ def main():
     queries = int(sys.argv[2]) if len(sys.argv) > 2 else 10
     rows = int(sys.argv[3]) if len(sys.argv) > 3 else 10000
     if shutil.which("sqlite3") is None:
-        sys.exit("sqlite3 is missing (scripts/install-deps.sh installs it)")
+        sys.exit("sqlite3 is missing (scripts/install-deps.sh test installs it)")
     work = tempfile.mkdtemp(prefix="duvo3-db-bench-")
     try:
         database = os.path.join(work, "bench.db")

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer target for a short, bounded time (DUVO3_FUZZ_SECONDS, 20 by default).
 # Builds them with clang into their own folder (build-fuzz, or $DUVO3_FUZZ_BUILD_DIR), with the
-# libraries instrumented too. Fails when clang is not installed (scripts/install-deps.sh brings
-# it), when no fuzzer was built, and on any crash.
+# libraries instrumented too. Fails when clang is not installed (scripts/install-deps.sh test
+# brings it), when no fuzzer was built, and on any crash.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${DUVO3_FUZZ_BUILD_DIR:-$root/build-fuzz}"
@@ -12,7 +12,7 @@ seconds="${DUVO3_FUZZ_SECONDS:-20}"
 seed="${DUVO3_FUZZ_SEED:-1}"
 
 if ! command -v clang >/dev/null 2>&1 || ! command -v clang++ >/dev/null 2>&1; then
-  echo "fuzz: FAILED: clang is not installed (scripts/install-deps.sh installs it)"
+  echo "fuzz: FAILED: clang is not installed (scripts/install-deps.sh test installs it)"
   exit 1
 fi
 

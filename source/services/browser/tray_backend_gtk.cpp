@@ -92,34 +92,43 @@ class GtkTrayBackend : public TrayBackend {
     return std::make_shared<PixbufImage>(std::move(pixbuf));
   }
 
-  bool Place(const TrayImage* image) override {
-    if (icon_) return false;
-    icon_.reset(gtk_status_icon_new());
-    gtk_status_icon_set_visible(icon_.get(), FALSE);
-    gtk_status_icon_set_from_pixbuf(icon_.get(), PixbufOf(image));
-    g_signal_connect(icon_.get(), "button-press-event", G_CALLBACK(OnButtonPress), this);
-    g_signal_connect(icon_.get(), "popup-menu", G_CALLBACK(OnPopupMenu), this);
+  // A hidden icon shows nothing in the system tray, so the status icon is made only when it
+  // is first shown, visible from the start. Made at once and hidden straight away, its tray
+  // window is unmapped before the tray host has embedded it, and GDK then meets a map with
+  // no unmap before it (a Gdk-CRITICAL on every start of an application with a tray icon).
+  bool Place(const TrayImage*) override {
+    if (placed_) return false;
+    placed_ = true;
     return true;
   }
 
   bool Show(const TrayImage* image) override {
-    if (!icon_) return false;
+    if (!placed_) return false;
+    if (!icon_) {
+      icon_.reset(image ? gtk_status_icon_new_from_pixbuf(PixbufOf(image)) : gtk_status_icon_new());
+      g_signal_connect(icon_.get(), "button-press-event", G_CALLBACK(OnButtonPress), this);
+      g_signal_connect(icon_.get(), "popup-menu", G_CALLBACK(OnPopupMenu), this);
+      return true;
+    }
     gtk_status_icon_set_from_pixbuf(icon_.get(), PixbufOf(image));
     gtk_status_icon_set_visible(icon_.get(), TRUE);
     return true;
   }
 
   bool Hide() override {
-    if (!icon_) return false;
-    gtk_status_icon_set_visible(icon_.get(), FALSE);
+    if (!placed_) return false;
+    if (icon_) gtk_status_icon_set_visible(icon_.get(), FALSE);
     return true;
   }
 
   bool Remove() override {
-    if (!icon_) return false;
-    g_signal_handlers_disconnect_by_data(icon_.get(), this);
-    gtk_status_icon_set_visible(icon_.get(), FALSE);
-    icon_.reset();
+    if (!placed_) return false;
+    placed_ = false;
+    if (icon_) {
+      g_signal_handlers_disconnect_by_data(icon_.get(), this);
+      gtk_status_icon_set_visible(icon_.get(), FALSE);
+      icon_.reset();
+    }
     CloseBalloon();
     return true;
   }
@@ -263,6 +272,7 @@ class GtkTrayBackend : public TrayBackend {
   }
 
   TrayBackendEvents* events_ = nullptr;
+  bool placed_ = false;
   GRef<GtkStatusIcon> icon_;
   GRef<GtkWidget> menu_;
   std::map<int, GtkWidget*> items_;

@@ -27,7 +27,7 @@ panel="$(first_output 600 sh -c "xdotool search --classname '^panel\$' | head -1
 prog="$tmp/prog"
 e2e_make_program "$prog" "$duvo3_built" "$library"
 app="$tmp/app"
-cp -r "$source_app" "$app"
+e2e_copy_app "$source_app" "$app"
 start_example_server "$app" || { echo "FAIL: the example's web server did not start"; exit 1; }
 "$prog/duvo3" "--app=$app" "$served_argument" > "$tmp/out.txt" 2> "$tmp/err.txt" &
 host_pid=$!
@@ -71,6 +71,8 @@ if [ -n "$icon" ]; then
   [ "$host_rc" = 0 ] || fail "the tray menu's Quit did not end the tour: status $host_rc"
   # The tray goes before the windows at the end: its menu's toplevel is not destroyed under it.
   ! grep -q 'GLib-GObject' "$tmp/err.txt" || fail "the end of the tour misused GLib objects: $(grep -m1 'GLib-GObject' "$tmp/err.txt")"
+  # Nor did GTK or GDK find a misuse anywhere in the run: the tray icon's start included.
+  ! grep -q -e '-CRITICAL \*\*' "$tmp/err.txt" || fail "the tour's run was criticised: $(grep -m1 -e '-CRITICAL \*\*' "$tmp/err.txt")"
 else
   fail "no tray icon of the tour in the system tray"
 fi

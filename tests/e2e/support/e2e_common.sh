@@ -19,9 +19,12 @@
 # e2e_await_report LOG MARKER: waits up to two minutes, while the host ($host_pid) runs, for
 #   a line of the application log LOG holding MARKER; $report is the last such line from MARKER
 #   on, "" when none came.
+# e2e_copy_app APP_SOURCE FOLDER: a copy of the application APP_SOURCE as FOLDER without its
+#   application log folder "logs": an application run from its source folder (the examples,
+#   by the run command) leaves its log there, and a test reads only the lines of its own run.
 # e2e_start_copied_app BUILT LIBRARY APP_SOURCE: a program folder $prog (as e2e_make_program), a
-#   copy of APP_SOURCE as $app, and the host started on it in the background ($host_pid), its
-#   output in $tmp/out.txt and $tmp/err.txt.
+#   copy of APP_SOURCE as $app (e2e_copy_app), and the host started on it in the background
+#   ($host_pid), its output in $tmp/out.txt and $tmp/err.txt.
 # fail TEXT: reports a failed check and counts it in $failures.
 # e2e_require_tools TOOL...: fails the script when a tool is missing (never a reason to pass).
 # e2e_start_window_manager: starts openbox on the test display for this script alone ($wm_pid,
@@ -101,11 +104,15 @@ e2e_await_report() {
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+e2e_copy_app() {
+  cp -r "$1" "$2" && rm -rf "$2/logs"
+}
+
 e2e_start_copied_app() {
   prog="$tmp/prog"
   e2e_make_program "$prog" "$1" "$2"
   app="$tmp/app"
-  cp -r "$3" "$app"
+  e2e_copy_app "$3" "$app"
   "$prog/duvo3" "--app=$app" > "$tmp/out.txt" 2> "$tmp/err.txt" &
   host_pid=$!
 }
