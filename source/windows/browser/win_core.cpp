@@ -29,7 +29,7 @@
 #include "windows/browser/win_events.h"
 #include "windows/browser/win_executor.h"
 #include "windows/browser/win_host.h"
-#include "windows/common/json_members.h"
+#include "lib/base/json_members.h"
 #include "windows/common/window_options.h"
 
 namespace duvo3 {
@@ -163,7 +163,16 @@ bool IsCurrentPlace(BrowserWinHost& win, const Band& geometry) {
   const bool there = geometry.x == asked.x && geometry.y == asked.y &&
                      geometry.width == NativeExtent(limited.width) &&
                      geometry.height == NativeExtent(limited.height);
-  if (!there && g_get_monotonic_time() < placing->until) return false;
+  if (!there) {
+    // A window not yet shown is on its way whatever the clock says (a busy machine shows it
+    // late): the window manager's frame may stand anywhere until it has placed the window.
+    GdkWindow* surface = gtk_widget_get_window(win.window());
+    if (surface == nullptr || !gdk_window_is_viewable(surface)) {
+      placing->until = std::max(placing->until, g_get_monotonic_time() + kPlacingWaitMicroseconds);
+      return false;
+    }
+    if (g_get_monotonic_time() < placing->until) return false;
+  }
   placing.reset();
   return true;
 }
@@ -420,7 +429,13 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText,
     // The tab window frames its tabs itself: its geometry is the one asked for.
     win->clientRect() = Band{0, 0, options.width, options.height};
   } else {
-    PlaceWinBrowser(*win, Band{options.left, options.top, options.width, options.height});
+    const Band asked{options.left, options.top, options.width, options.height};
+    PlaceWinBrowser(*win, asked);
+    // What the window shows before the window manager has placed it is not where it stands.
+    if (options.windowState == 0) {
+      win->placing() =
+          BrowserWinHost::Placing{asked, g_get_monotonic_time() + kPlacingWaitMicroseconds};
+    }
   }
   win->normalOptions() = normal;
   if (!tab) ShowNativeWindow(window, win->options());
