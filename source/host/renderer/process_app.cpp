@@ -10,7 +10,7 @@
 #include "host/renderer/api/app_texts.h"
 #include "host/renderer/api/listener_map.h"
 #include "host/renderer/api/script_contexts.h"
-#include "host/renderer/api/v8_object_cache.h"
+#include "host/renderer/api/js_object_cache.h"
 #include "host/renderer/context_hosts.h"
 #include "host/renderer/context_installers.h"
 #include "host/renderer/document_origin.h"

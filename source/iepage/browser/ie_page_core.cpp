@@ -27,7 +27,7 @@
 #include "lib/base/text.h"
 #include "windows/browser/page_core.h"
 #include "windows/browser/win_executor.h"
-#include "windows/common/json_members.h"
+#include "lib/base/json_members.h"
 #include "windows/common/page_options.h"
 
 namespace duvo3 {

@@ -20,7 +20,7 @@
 #include "lib/crypto/bigint.h"
 #include "lib/script/gchar_ptr.h"
 #include "lib/script/script_value.h"
-#include "system/renderer/call_arguments.h"
+#include "lib/script/call_arguments.h"
 
 namespace duvo3 {
 

@@ -104,7 +104,7 @@ EventEnvironment IePageEventEnvironment() {
   EventEnvironment environment = ProcessAppEventEnvironment();
   environment.makeObject = [](JSCContext* context, const ObjectAddress& address) {
     std::shared_ptr<IePageHost> page = FindIePage(address.name, address.winName);
-    return page != nullptr ? page->MakeV8Object(context) : GRef<JSCValue>();
+    return page != nullptr ? page->MakeJsObject(context) : GRef<JSCValue>();
   };
   return environment;
 }

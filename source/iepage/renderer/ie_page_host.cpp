@@ -15,7 +15,7 @@ const ScriptObjectKind<IePageHost>& IePageHost::ScriptKind() {
   return kind;
 }
 
-GRef<JSCValue> IePageHost::MakeV8Object(JSCContext* context) {
+GRef<JSCValue> IePageHost::MakeJsObject(JSCContext* context) {
   return MakeScriptObject<IePageHost>(context, ScriptKind(), ScriptObjectKey(name(), winName_),
                                       ResolveStrongly(shared_from_this()));
 }

@@ -29,10 +29,10 @@ class IePageHost : public ScriptWrapper<IePageHost, ObjectKind::kIePage> {
   // The IE page's properties and methods, in the order scripts see them.
   static const ScriptObjectKind<IePageHost>& ScriptKind();
 
-  // The IE page's script object in this context, kept in the V8ObjectCache under the IE page's
+  // The IE page's script object in this context, kept in the JsObjectCache under the IE page's
   // and its window's names. It keeps this object alive: whether the IE page exists is told by
   // its record, which another process may remove.
-  GRef<JSCValue> MakeV8Object(JSCContext* context);
+  GRef<JSCValue> MakeJsObject(JSCContext* context);
 
   // The IE page's record in the shared state; null when there is none.
   Json::Value Record() const;

@@ -1,4 +1,4 @@
-#include "windows/common/json_members.h"
+#include "lib/base/json_members.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-// Making script values: JsonToV8Value, JsonToV8CustomObject and the string builders.
+// Making script values: JsonToJsValue, JsonToJsCustomObject and the string builders.
 #include <stdexcept>
 #include <string_view>
 
@@ -118,20 +118,20 @@ class ScriptBuilder {
 
 }  // namespace
 
-GRef<JSCValue> JsonToV8Value(JSCContext* context, const Json::Value& json) {
+GRef<JSCValue> JsonToJsValue(JSCContext* context, const Json::Value& json) {
   return ScriptBuilder(context).Plain(json);
 }
 
-GRef<JSCValue> JsonToV8CustomObject(JSCContext* context, const Json::Value& json,
+GRef<JSCValue> JsonToJsCustomObject(JSCContext* context, const Json::Value& json,
                                     std::shared_ptr<ScriptFunctionHandler> handler, std::string name) {
   return ScriptBuilder(context, std::move(handler)).Custom(json, std::move(name));
 }
 
-GRef<JSCValue> StringMapToV8Object(JSCContext* context, const std::map<std::string, std::string>& entries) {
+GRef<JSCValue> StringMapToJsObject(JSCContext* context, const std::map<std::string, std::string>& entries) {
   return ScriptBuilder(context).ReadOnlyStrings(entries);
 }
 
-GRef<JSCValue> StringListToV8Array(JSCContext* context, const std::vector<std::string>& items) {
+GRef<JSCValue> StringListToJsArray(JSCContext* context, const std::vector<std::string>& items) {
   return ScriptBuilder(context).Strings(items);
 }
 

@@ -3,7 +3,7 @@
 // Functions cannot travel as JSON; they cross as markers. A function becomes an object whose
 // member "is_cus_function" holds the string "true"; a member that held a function becomes the
 // string "app_function_" + member name; a custom object names itself in "AppCustomObjName".
-// JsonToV8CustomObject turns the markers back into script functions served by a handler.
+// JsonToJsCustomObject turns the markers back into script functions served by a handler.
 //
 // Everything here runs on the thread of the context whose values it makes or reads.
 #pragma once
@@ -27,7 +27,7 @@ inline constexpr char kCustomFunctionFlag[] = "true";
 inline constexpr char kFunctionMemberPrefix[] = "app_function_";
 inline constexpr char kCustomObjectNameMember[] = "AppCustomObjName";
 
-// Values nested deeper than this (the value given to V8ValueToJson or V8ValueHasFunction
+// Values nested deeper than this (the value given to JsValueToJson or JsValueHasFunction
 // being at depth 1) are left out, as is an object met again inside itself (a cycle), so that
 // no script value can make the conversion recurse without bound. Objects shared by several
 // members without a cycle are converted at each place. The depth matches what the host's JSON
@@ -55,7 +55,7 @@ struct ScriptJsonResult {
 // infinities give null, also as members and elements (as JSON.stringify writes them), since
 // no JSON reader takes them back. Exceptions raised while reading are dropped, never left on
 // the context.
-Json::Value V8ValueToJson(JSCValue* value) noexcept;
+Json::Value JsValueToJson(JSCValue* value) noexcept;
 
 // The same conversion for a caller that keeps the value only when it is whole: it stops at
 // the first failure, a value nested too deep included, and says which. `maxTextBytes` bounds
@@ -63,28 +63,28 @@ Json::Value V8ValueToJson(JSCValue* value) noexcept;
 // Every array index and object member read counts as at least two bytes (a separator and one
 // character), also when it is left out, so a long sparse array fails before it is read.
 // `json` then holds what was built so far and is not meant to be used.
-ScriptJsonResult V8ValueToJsonChecked(JSCValue* value, std::size_t maxTextBytes) noexcept;
+ScriptJsonResult JsValueToJsonChecked(JSCValue* value, std::size_t maxTextBytes) noexcept;
 
 // True when the value is a function or holds one at any depth (dates are not searched).
 // Gives false on any failure.
-bool V8ValueHasFunction(JSCValue* value) noexcept;
+bool JsValueHasFunction(JSCValue* value) noexcept;
 
 // A new script value from JSON. Every integer kind becomes a number (beyond 2^53 rounded as
 // any script number is). Properties are plain data properties, defined in member order.
 // Failures of the engine are thrown as std::runtime_error.
-GRef<JSCValue> JsonToV8Value(JSCContext* context, const Json::Value& json);
+GRef<JSCValue> JsonToJsValue(JSCContext* context, const Json::Value& json);
 
-// As JsonToV8Value, but an object's function markers become script functions served by
+// As JsonToJsValue, but an object's function markers become script functions served by
 // `handler`, named by the object's name, "." and the member path (shop.buy, shop.cart.clear).
 // An empty `name` is taken from the object's "AppCustomObjName" member. Elements of arrays
-// are converted by JsonToV8Value, so markers inside arrays stay strings.
-GRef<JSCValue> JsonToV8CustomObject(JSCContext* context, const Json::Value& json,
+// are converted by JsonToJsValue, so markers inside arrays stay strings.
+GRef<JSCValue> JsonToJsCustomObject(JSCContext* context, const Json::Value& json,
                                     std::shared_ptr<ScriptFunctionHandler> handler,
                                     std::string name = {});
 
 // A new object with one read-only string property per entry, in key order.
-GRef<JSCValue> StringMapToV8Object(JSCContext* context, const std::map<std::string, std::string>& entries);
+GRef<JSCValue> StringMapToJsObject(JSCContext* context, const std::map<std::string, std::string>& entries);
 // A new array whose element i is the i-th string.
-GRef<JSCValue> StringListToV8Array(JSCContext* context, const std::vector<std::string>& items);
+GRef<JSCValue> StringListToJsArray(JSCContext* context, const std::vector<std::string>& items);
 
 }  // namespace duvo3

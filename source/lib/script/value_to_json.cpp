@@ -1,4 +1,4 @@
-// Reading script values: V8ValueToJson and V8ValueHasFunction.
+// Reading script values: JsValueToJson and JsValueHasFunction.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -349,15 +349,15 @@ ScriptJsonResult Convert(JSCValue* value, std::size_t maxTextBytes, Completeness
 
 }  // namespace
 
-Json::Value V8ValueToJson(JSCValue* value) noexcept {
+Json::Value JsValueToJson(JSCValue* value) noexcept {
   return Convert(value, std::numeric_limits<std::size_t>::max(), Completeness::kKeepWhatFits).json;
 }
 
-ScriptJsonResult V8ValueToJsonChecked(JSCValue* value, std::size_t maxTextBytes) noexcept {
+ScriptJsonResult JsValueToJsonChecked(JSCValue* value, std::size_t maxTextBytes) noexcept {
   return Convert(value, maxTextBytes, Completeness::kWholeOrFail);
 }
 
-bool V8ValueHasFunction(JSCValue* value) noexcept {
+bool JsValueHasFunction(JSCValue* value) noexcept {
   if (!value) return false;
   try {
     FunctionFinder finder(jsc_value_get_context(value), std::numeric_limits<std::size_t>::max(),

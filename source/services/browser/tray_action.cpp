@@ -9,7 +9,7 @@
 #include "lib/base/text.h"
 #include "services/browser/tray_backend_gtk.h"
 #include "services/common/tray_protocol.h"
-#include "windows/common/json_members.h"
+#include "lib/base/json_members.h"
 
 namespace duvo3 {
 

@@ -32,7 +32,7 @@ struct TrayEventRow {
 std::string EventKey(const ObjectMessage& message) { return message.name; }
 
 GRef<JSCValue> TrayArgument(JSCContext* context, TrayObject& tray, const ObjectMessage&) {
-  return tray.MakeV8Object(context);
+  return tray.MakeJsObject(context);
 }
 
 GRef<JSCValue> ItemArgument(JSCContext* context, TrayObject&, const ObjectMessage& message) {

@@ -76,7 +76,7 @@ void AddMenuItem(TrayObject& tray, CallFrame& frame) {
 
 void SetMenuItem(TrayObject& tray, CallFrame& frame) {
   frame.Add(frame.StringArgument(0));
-  frame.Add(JsonToText(V8ValueToJson(frame.Argument(1))));
+  frame.Add(JsonToText(JsValueToJson(frame.Argument(1))));
   Send(tray, frame);
 }
 
@@ -137,7 +137,7 @@ ScriptCallResult ReadIconIndex(TrayObject& tray, JSCContext* context, const std:
   if (SendToPeerProcess(PeerProcess::kBrowser, true, browserId, message, kCallTimeout)) {
     answer = TakeCallReply(ReplyBaseKey(tray.Address(), kTrayIconIndexMessage), browserId, message);
   }
-  return ScriptCallResult::Return(JsonToV8Value(context, answer));
+  return ScriptCallResult::Return(JsonToJsValue(context, answer));
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ const ScriptObjectKind<TrayObject>& TrayObject::ScriptKind() {
   return kind;
 }
 
-GRef<JSCValue> TrayObject::MakeV8Object(JSCContext* context) {
+GRef<JSCValue> TrayObject::MakeJsObject(JSCContext* context) {
   return MakeScriptObject<TrayObject>(context, ScriptKind(), name(), ResolveStrongly(shared_from_this()));
 }
 

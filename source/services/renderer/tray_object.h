@@ -24,10 +24,10 @@ class TrayObject : public ScriptWrapper<TrayObject, ObjectKind::kTray> {
   static std::string SendFailedText(const std::string& method);
   static const ScriptObjectKind<TrayObject>& ScriptKind();
 
-  // The tray's script object in this context, kept in the V8ObjectCache under ("tray", name).
+  // The tray's script object in this context, kept in the JsObjectCache under ("tray", name).
   // Unlike other kinds it holds the tray strongly: a tray's methods never ask whether it still
   // exists, so after removeTray they still send (the browser process drops the messages).
-  GRef<JSCValue> MakeV8Object(JSCContext* context);
+  GRef<JSCValue> MakeJsObject(JSCContext* context);
 
  private:
   int shellFlag_;

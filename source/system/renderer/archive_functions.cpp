@@ -8,7 +8,7 @@
 #include "lib/base/app_values.h"
 #include "lib/base/files.h"
 #include "lib/script/script_json.h"
-#include "system/renderer/call_arguments.h"
+#include "lib/script/call_arguments.h"
 
 namespace duvo3 {
 
@@ -168,7 +168,7 @@ ScriptCallResult GetCompressListBody(State&, const ScriptCall& call) {
     if (FirstTextsAre(call, 2) && (count == 2 || (count == 3 && IsPasswordAt(call, 2)))) {
       items = archiver.ListItems(archive, TextArg(call, 1), PasswordAt(call, 2, archive));
     }
-    return ScriptCallResult::Return(StringListToV8Array(call.context, items));
+    return ScriptCallResult::Return(StringListToJsArray(call.context, items));
   });
 }
 

@@ -12,7 +12,7 @@
 #include "lib/crypto/crc32.h"
 #include "lib/crypto/md5.h"
 #include "lib/script/script_value.h"
-#include "system/renderer/call_arguments.h"
+#include "lib/script/call_arguments.h"
 
 namespace duvo3 {
 

@@ -3,7 +3,7 @@
 #include "lib/base/files.h"
 #include "platform/ximage/screen_image.h"
 #include "platform/xwindows/x_display.h"
-#include "system/renderer/call_arguments.h"
+#include "lib/script/call_arguments.h"
 #include "system/renderer/window_functions.h"
 
 namespace duvo3 {

@@ -3,7 +3,7 @@
 #include "host/renderer/api/reg_object.h"
 #include "lib/script/script_json.h"
 #include "services/renderer/registry_key.h"
-#include "system/renderer/call_arguments.h"
+#include "lib/script/call_arguments.h"
 
 namespace duvo3 {
 
@@ -29,7 +29,7 @@ ScriptCallResult OnNamedKey(SystemFunctionsState&, const ScriptCall& call) {
 ScriptCallResult ReadRegBody(SystemFunctionsState&, const ScriptCall& call) {
   const std::optional<RegistryKeyHandle> key = OpenNamedKey(call);
   const Json::Value value = key ? ReadRegistryValue(*key, WideArg(call, 2)) : Json::Value();
-  return ScriptCallResult::Return(JsonToV8Value(call.context, value));
+  return ScriptCallResult::Return(JsonToJsValue(call.context, value));
 }
 
 ScriptCallResult WriteRegBody(SystemFunctionsState&, const ScriptCall& call) {

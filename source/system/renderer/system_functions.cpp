@@ -10,7 +10,7 @@
 #include "lib/sysinfo/processes.h"
 #include "platform/ini/ini_reader.h"
 #include "platform/ini/ini_writer.h"
-#include "system/renderer/call_arguments.h"
+#include "lib/script/call_arguments.h"
 #include "system/renderer/cipher_functions.h"
 #include "system/renderer/idle_time.h"
 #include "system/renderer/programs.h"
@@ -59,7 +59,7 @@ GRef<JSCValue> NumberRecord(JSCContext* context,
 }
 
 ScriptCallResult GetAllIp(State& state, const ScriptCall& call) {
-  return ScriptCallResult::Return(StringListToV8Array(call.context, state.info.ip_addresses()));
+  return ScriptCallResult::Return(StringListToJsArray(call.context, state.info.ip_addresses()));
 }
 
 ScriptCallResult GetLastInput(State&, const ScriptCall& call) {
@@ -72,7 +72,7 @@ ScriptCallResult GetMacByIpBody(State&, const ScriptCall& call) {
 
 ScriptCallResult GetEnvStr(State&, const ScriptCall& call) {
   if (call.arguments.empty()) {
-    return ScriptCallResult::Return(StringMapToV8Object(call.context, GetEnvironmentMap()));
+    return ScriptCallResult::Return(StringMapToJsObject(call.context, GetEnvironmentMap()));
   }
   return ScriptCallResult::Return(
       NewScriptString(call.context, SystemInfo::GetEnvironmentValue(TextArg(call, 0), true)));

@@ -17,7 +17,7 @@ namespace {
 GRef<JSCValue> ParamsValue(JSCContext* context) {
   const std::string text = NormalizeUtf8(LaunchParams());
   const Json::Value json = ParseJsonText(text);
-  if (json.isObject() || json.isArray()) return JsonToV8Value(context, json);
+  if (json.isObject() || json.isArray()) return JsonToJsValue(context, json);
   return NewScriptString(context, text);
 }
 

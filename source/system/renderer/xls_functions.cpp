@@ -3,7 +3,7 @@
 #include "lib/base/text.h"
 #include "lib/script/script_json.h"
 #include "services/renderer/xls_file.h"
-#include "system/renderer/call_arguments.h"
+#include "lib/script/call_arguments.h"
 
 namespace duvo3 {
 
@@ -17,7 +17,7 @@ ScriptCallResult ExportToXlsBody(SystemFunctionsState&, const ScriptCall& call) 
     // Only a text that starts like a JSON document gives rows; any other writes none and
     // fails in the range it makes.
     const Json::Value rows =
-        IsStringAt(call, 0) ? ParseJsonText(TextArg(call, 0)) : V8ValueToJson(call.arguments[0]);
+        IsStringAt(call, 0) ? ParseJsonText(TextArg(call, 0)) : JsValueToJson(call.arguments[0]);
     file.writeData("A1", rows);
     return BoolResult(call, file.closeFile());
   } catch (const XlsError& error) {

@@ -4,7 +4,7 @@
 
 #include "host/common/protocol/win_protocol.h"
 #include "lib/base/text.h"
-#include "windows/common/json_members.h"
+#include "lib/base/json_members.h"
 
 namespace duvo3 {
 

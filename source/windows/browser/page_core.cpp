@@ -26,7 +26,7 @@
 #include "windows/browser/popups.h"
 #include "windows/browser/view_window.h"
 #include "windows/browser/win_host.h"
-#include "windows/common/json_members.h"
+#include "lib/base/json_members.h"
 
 namespace duvo3 {
 

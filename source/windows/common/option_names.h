@@ -9,7 +9,7 @@
 
 #include <json/json.h>
 
-#include "windows/common/json_members.h"
+#include "lib/base/json_members.h"
 
 namespace duvo3 {
 

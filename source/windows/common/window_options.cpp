@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "lib/base/text.h"
-#include "windows/common/json_members.h"
+#include "lib/base/json_members.h"
 #include "windows/common/option_names.h"
 
 namespace duvo3 {

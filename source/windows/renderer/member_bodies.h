@@ -73,7 +73,7 @@ ScriptCallResult ReadRecord(Native& native, JSCContext* context, const std::stri
   const Json::Value record = RecordOrThrow(native);
   const std::string member = Native::RecordMemberOf(name);
   const Json::Value value = record.isObject() && record.isMember(member) ? record[member] : Json::Value();
-  return ScriptCallResult::Return(JsonToV8Value(context, value));
+  return ScriptCallResult::Return(JsonToJsValue(context, value));
 }
 
 // What a live property reads in this process, if anything; the rest is asked of the browser
@@ -98,7 +98,7 @@ ScriptCallResult ReadLive(Native& native, JSCContext* context, const std::string
       return ScriptCallResult::Return(NewScriptString(context, *text));
     }
   }
-  return ScriptCallResult::Return(JsonToV8Value(context, AskBrowserProcess(native.Address(), browserId, name)));
+  return ScriptCallResult::Return(JsonToJsValue(context, AskBrowserProcess(native.Address(), browserId, name)));
 }
 
 // The record with the written member goes to the browser process; the record here stays as
@@ -225,7 +225,7 @@ inline constexpr char kStopScript[] = "window.stop()";
 template <typename Native>
 void PrintToPdf(Native& native, CallFrame& frame, const Json::Value& record) {
   frame.Add(frame.StringArgument(0));
-  if (frame.Count() == 2) frame.Add(JsonToText(V8ValueToJson(frame.Argument(1))));
+  if (frame.Count() == 2) frame.Add(JsonToText(JsValueToJson(frame.Argument(1))));
   Request(native, frame, record);
 }
 
@@ -234,7 +234,7 @@ void PrintToPdf(Native& native, CallFrame& frame, const Json::Value& record) {
 // browser process passes them on to the object's other browsers.
 template <typename Native>
 void SetHeaderMap(Native& native, CallFrame& frame, const Json::Value& record) {
-  const Json::Value headers = V8ValueToJson(frame.Argument(0));
+  const Json::Value headers = JsValueToJson(frame.Argument(0));
   SetExtraHeaders(native.Address(), headers);
   frame.Add(JsonToText(headers));
   Request(native, frame, record);

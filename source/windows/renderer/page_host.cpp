@@ -14,7 +14,7 @@ const ScriptObjectKind<RendererPageHost>& RendererPageHost::ScriptKind() {
   return kind;
 }
 
-GRef<JSCValue> RendererPageHost::MakeV8Object(JSCContext* context) {
+GRef<JSCValue> RendererPageHost::MakeJsObject(JSCContext* context) {
   return MakeScriptObject<RendererPageHost>(context, ScriptKind(), ScriptObjectKey(name(), winName_),
                                     ResolveStrongly(shared_from_this()));
 }

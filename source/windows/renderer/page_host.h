@@ -30,10 +30,10 @@ class RendererPageHost : public ScriptWrapper<RendererPageHost, ObjectKind::kPag
   // dpage's properties and methods, in the order scripts see them.
   static const ScriptObjectKind<RendererPageHost>& ScriptKind();
 
-  // The page's script object in this context, kept in the V8ObjectCache under the page's and
+  // The page's script object in this context, kept in the JsObjectCache under the page's and
   // its window's names. Like a window's, it keeps this object alive: whether the page exists
   // is told by its record, which another process may remove.
-  GRef<JSCValue> MakeV8Object(JSCContext* context);
+  GRef<JSCValue> MakeJsObject(JSCContext* context);
 
   // Puts a fresh "dpage" on the context's global object (a new document of the page).
   void SetThisPageGlobal(JSCContext* context);

@@ -102,7 +102,7 @@ EventEnvironment PageEventEnvironment() {
   EventEnvironment environment = ProcessAppEventEnvironment();
   environment.makeObject = [](JSCContext* context, const ObjectAddress& address) {
     std::shared_ptr<RendererPageHost> page = FindPage(address.name, address.winName);
-    return page != nullptr ? page->MakeV8Object(context) : GRef<JSCValue>();
+    return page != nullptr ? page->MakeJsObject(context) : GRef<JSCValue>();
   };
   return environment;
 }
@@ -116,7 +116,7 @@ EventEnvironment WinEventEnvironment() {
   EventEnvironment environment = ProcessAppEventEnvironment();
   environment.makeObject = [](JSCContext* context, const ObjectAddress& address) {
     std::shared_ptr<RendererWinHost> win = FindWin(address.name);
-    return win != nullptr ? win->MakeV8Object(context) : GRef<JSCValue>();
+    return win != nullptr ? win->MakeJsObject(context) : GRef<JSCValue>();
   };
   return environment;
 }

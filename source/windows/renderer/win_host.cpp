@@ -14,7 +14,7 @@ const ScriptObjectKind<RendererWinHost>& RendererWinHost::ScriptKind() {
   return kind;
 }
 
-GRef<JSCValue> RendererWinHost::MakeV8Object(JSCContext* context) {
+GRef<JSCValue> RendererWinHost::MakeJsObject(JSCContext* context) {
   return MakeScriptObject<RendererWinHost>(context, ScriptKind(), name(), ResolveStrongly(shared_from_this()));
 }
 

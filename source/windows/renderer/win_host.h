@@ -32,10 +32,10 @@ class RendererWinHost : public ScriptWrapper<RendererWinHost, ObjectKind::kWin> 
   // dwin's properties and methods, in the order scripts see them.
   static const ScriptObjectKind<RendererWinHost>& ScriptKind();
 
-  // The window's script object in this context, kept in the V8ObjectCache under ("win", name).
+  // The window's script object in this context, kept in the JsObjectCache under ("win", name).
   // It keeps this object alive: whether the window exists is told by its record in the shared
   // state, which another process may remove, not by this object.
-  GRef<JSCValue> MakeV8Object(JSCContext* context);
+  GRef<JSCValue> MakeJsObject(JSCContext* context);
 
   // Puts a fresh "dwin" on the context's global object (a new document, a page's context).
   void SetThisWinGlobal(JSCContext* context);

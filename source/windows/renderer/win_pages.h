@@ -11,7 +11,7 @@
 
 #include "host/common/shared_state.h"
 #include "host/renderer/api/object_map.h"
-#include "host/renderer/api/v8_object_cache.h"
+#include "host/renderer/api/js_object_cache.h"
 #include "lib/script/gobject_ref.h"
 #include "windows/common/page_options.h"
 #include "windows/renderer/win_host.h"
@@ -37,7 +37,7 @@ GRef<JSCValue> LookupWinChildObject(ObjectMap<Host>& children, const char* kind,
   Json::Value record = RegistryGet(kind, name, winName);
   if (record.isNull()) return GRef<JSCValue>();
   ParsePageOptions(record);
-  return KeepWinChild(children, record, winName, name, browserId)->MakeV8Object(context);
+  return KeepWinChild(children, record, winName, name, browserId)->MakeJsObject(context);
 }
 
 // Drops the child here (its script objects and its place in the map) and its record. False

@@ -16,7 +16,7 @@
 #include "host/renderer/api/app_texts.h"
 #include "windows/renderer/page_host.h"
 #include "host/renderer/api/script_contexts.h"
-#include "host/renderer/api/v8_object_cache.h"
+#include "host/renderer/api/js_object_cache.h"
 #include "windows/renderer/win_host.h"
 #include "host/renderer/context_hosts.h"
 #include "host/renderer/context_installers.h"

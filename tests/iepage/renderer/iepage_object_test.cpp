@@ -42,7 +42,7 @@ class IePageObjectTest : public DappTest {
       auto host = std::make_shared<RendererWinHost>(WinRecord(name), name, kWinBrowser);
       app->winObjects().Insert(name, host);
       DefineScriptGlobal(win->context(), name == std::string("main") ? "dwin" : "dwin2",
-                         host->MakeV8Object(win->context()).get());
+                         host->MakeJsObject(win->context()).get());
     }
   }
   void TearDown() override {

@@ -16,7 +16,7 @@ class CustomObjectTest : public ScriptTest {
   // Converts `json`, binds it to `v` and returns the name each listed call reached the handler as.
   std::string NameCalled(const Json::Value& json, const std::string& call, const std::string& name = {}) {
     handler_->calls.clear();
-    GRef<JSCValue> value = JsonToV8CustomObject(context(), json, handler_, name);
+    GRef<JSCValue> value = JsonToJsCustomObject(context(), json, handler_, name);
     jsc_context_set_value(context(), "v", value.get());
     Eval(call);
     return handler_->calls.size() == 1 ? handler_->calls[0].name : "<" + std::to_string(handler_->calls.size()) + " calls>";
@@ -60,7 +60,7 @@ TEST_F(CustomObjectTest, OtherMembersStayValues) {
       "{\"AppCustomObjName\": \"shop\", \"f\": \"app_function_f\", \"n\": 1, \"r\": 0.5, \"t\": false,"
       " \"short\": \"app_func\", \"text\": \"x app_function_\", \"none\": null,"
       " \"list\": [\"app_function_x\", {\"g\": \"app_function_g\"}], \"big\": 4294967296}");
-  GRef<JSCValue> value = JsonToV8CustomObject(context(), json, handler_);
+  GRef<JSCValue> value = JsonToJsCustomObject(context(), json, handler_);
   const char* checks[] = {
       "typeof v.f === 'function'",
       "v.n === 1 && v.r === 0.5 && v.t === false",
@@ -77,19 +77,19 @@ TEST_F(CustomObjectTest, OtherMembersStayValues) {
 }
 
 TEST_F(CustomObjectTest, ScalarsAndArraysAtTheTopConvertAsPlainValues) {
-  EXPECT_EQ(Inspect(JsonToV8CustomObject(context(), Json::Value("app_function_f"), handler_).get(),
+  EXPECT_EQ(Inspect(JsonToJsCustomObject(context(), Json::Value("app_function_f"), handler_).get(),
                     "v === 'app_function_f'"),
             "true");
-  EXPECT_EQ(Inspect(JsonToV8CustomObject(context(), Json::Value(Json::UInt(3000000000u)), handler_).get(),
+  EXPECT_EQ(Inspect(JsonToJsCustomObject(context(), Json::Value(Json::UInt(3000000000u)), handler_).get(),
                     "v === 3000000000"),
             "true");
-  EXPECT_EQ(Inspect(JsonToV8CustomObject(context(), Json::Value(), handler_).get(), "v === null"), "true");
+  EXPECT_EQ(Inspect(JsonToJsCustomObject(context(), Json::Value(), handler_).get(), "v === null"), "true");
 }
 
 TEST_F(CustomObjectTest, FunctionsPassArgumentsAndReturnTheHandlersValue) {
   handler_->reply = Parse("{\"total\": 12.5}");
   GRef<JSCValue> value =
-      JsonToV8CustomObject(context(), Parse("{\"AppCustomObjName\": \"CART\", \"getTotal\": \"app_function_getTotal\"}"),
+      JsonToJsCustomObject(context(), Parse("{\"AppCustomObjName\": \"CART\", \"getTotal\": \"app_function_getTotal\"}"),
                            handler_);
   EXPECT_EQ(Inspect(value.get(), "v.getTotal(1, 'x', [true], {k: null}, function () {}).total"), "12.5");
   ASSERT_EQ(handler_->calls.size(), 1u);
@@ -99,11 +99,11 @@ TEST_F(CustomObjectTest, FunctionsPassArgumentsAndReturnTheHandlersValue) {
 
 TEST_F(CustomObjectTest, ConvertedBackTheMarkersAreFoundAgain) {
   GRef<JSCValue> value = Eval("({AppCustomObjName: 'shop', buy() {}, cart: {clear() {}}, n: 1})");
-  Json::Value json = V8ValueToJson(value.get());
-  EXPECT_TRUE(V8ValueHasFunction(value.get()));
-  GRef<JSCValue> back = JsonToV8CustomObject(context(), json, handler_);
-  EXPECT_TRUE(V8ValueHasFunction(back.get()));
-  EXPECT_EQ(V8ValueToJson(back.get()),
+  Json::Value json = JsValueToJson(value.get());
+  EXPECT_TRUE(JsValueHasFunction(value.get()));
+  GRef<JSCValue> back = JsonToJsCustomObject(context(), json, handler_);
+  EXPECT_TRUE(JsValueHasFunction(back.get()));
+  EXPECT_EQ(JsValueToJson(back.get()),
             Parse("{\"buy\": \"app_function_buy\", \"cart\": {\"clear\": \"app_function_clear\"}, \"n\": 1}"));
   jsc_context_set_value(context(), "v", back.get());
   Eval("v.cart.clear()");

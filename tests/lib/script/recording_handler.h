@@ -20,9 +20,9 @@ class RecordingHandler : public ScriptFunctionHandler {
 
   ScriptCallResult Execute(const ScriptCall& call) override {
     Json::Value arguments(Json::arrayValue);
-    for (JSCValue* argument : call.arguments) arguments.append(V8ValueToJson(argument));
+    for (JSCValue* argument : call.arguments) arguments.append(JsValueToJson(argument));
     calls.push_back({call.name, arguments});
-    if (!reply.isNull()) return ScriptCallResult::Return(JsonToV8Value(call.context, reply));
+    if (!reply.isNull()) return ScriptCallResult::Return(JsonToJsValue(call.context, reply));
     return {};
   }
 

@@ -70,18 +70,18 @@ TEST_F(ValueToJsonTest, ConvertsEachKindOfValue) {
   };
   for (const auto& c : cases) {
     GRef<JSCValue> value = Eval(c.script);
-    Json::Value json = V8ValueToJson(value.get());
+    Json::Value json = JsValueToJson(value.get());
     EXPECT_EQ(json, Parse(c.json)) << c.script << " gave " << Compact(json);
   }
 }
 
 TEST_F(ValueToJsonTest, NegativeZeroStaysAReal) {
-  Json::Value json = V8ValueToJson(Eval("-0").get());
+  Json::Value json = JsValueToJson(Eval("-0").get());
   ASSERT_TRUE(json.type() == Json::realValue) << Compact(json);
   EXPECT_TRUE(std::signbit(json.asDouble()));
 }
 
-TEST_F(ValueToJsonTest, NullPointerGivesNull) { EXPECT_TRUE(V8ValueToJson(nullptr).isNull()); }
+TEST_F(ValueToJsonTest, NullPointerGivesNull) { EXPECT_TRUE(JsValueToJson(nullptr).isNull()); }
 
 TEST_F(ValueToJsonTest, CyclesAreLeftOutAndSharedObjectsKept) {
   const ToJsonCase cases[] = {
@@ -92,7 +92,7 @@ TEST_F(ValueToJsonTest, CyclesAreLeftOutAndSharedObjectsKept) {
       {"var s = {k: 1}; ({x: s, y: [s, s]})", "{\"x\": {\"k\": 1}, \"y\": [{\"k\": 1}, {\"k\": 1}]}"},
   };
   for (const auto& c : cases) {
-    Json::Value json = V8ValueToJson(Eval(c.script).get());
+    Json::Value json = JsValueToJson(Eval(c.script).get());
     EXPECT_EQ(json, Parse(c.json)) << c.script << " gave " << Compact(json);
   }
 }
@@ -105,14 +105,14 @@ int ObjectDepth(const Json::Value& json) {
 
 TEST_F(ValueToJsonTest, DeepNestingStopsAtTheDepthLimitAndReadsBack) {
   GRef<JSCValue> deep = Eval("var d = {}; for (var i = 0; i < 100000; ++i) d = {next: d}; d");
-  Json::Value json = V8ValueToJson(deep.get());
+  Json::Value json = JsValueToJson(deep.get());
   EXPECT_EQ(ObjectDepth(json), kMaxScriptValueDepth);
   // The host's reader, with its default limits, takes the text back.
   EXPECT_EQ(Parse(Compact(json)), json);
 
-  EXPECT_FALSE(V8ValueHasFunction(deep.get()));
+  EXPECT_FALSE(JsValueHasFunction(deep.get()));
   GRef<JSCValue> deep_array = Eval("var a = [function () {}]; for (var i = 0; i < 100000; ++i) a = [a]; a");
-  EXPECT_FALSE(V8ValueHasFunction(deep_array.get()));
+  EXPECT_FALSE(JsValueHasFunction(deep_array.get()));
 }
 
 TEST_F(ValueToJsonTest, ThrowingGetterStopsAndKeepsWhatWasBuilt) {
@@ -124,7 +124,7 @@ TEST_F(ValueToJsonTest, ThrowingGetterStopsAndKeepsWhatWasBuilt) {
       {"new Proxy({}, {ownKeys() { throw 1 }})", "{}"},
   };
   for (const auto& c : cases) {
-    Json::Value json = V8ValueToJson(Eval(c.script).get());
+    Json::Value json = JsValueToJson(Eval(c.script).get());
     EXPECT_EQ(json, Parse(c.json)) << c.script << " gave " << Compact(json);
     EXPECT_EQ(jsc_context_get_exception(context()), nullptr) << "left on the context by " << c.script;
   }
@@ -133,7 +133,7 @@ TEST_F(ValueToJsonTest, ThrowingGetterStopsAndKeepsWhatWasBuilt) {
 TEST_F(ValueToJsonTest, ExceptionAlreadyPendingOnTheContextSurvives) {
   GRef<JSCValue> value = Eval("({a: 1, get b() { throw new Error('inner') }})");
   jsc_context_throw(context(), "outer");
-  EXPECT_EQ(V8ValueToJson(value.get()), Parse("{\"a\": 1}"));
+  EXPECT_EQ(JsValueToJson(value.get()), Parse("{\"a\": 1}"));
   JSCException* pending = jsc_context_get_exception(context());
   ASSERT_NE(pending, nullptr);
   EXPECT_STREQ(jsc_exception_get_message(pending), "outer");
@@ -171,12 +171,12 @@ TEST_F(CheckedToJsonTest, WholeValuesConvertAsTheLenientConversionDoes) {
   };
   for (const char* script : scripts) {
     GRef<JSCValue> value = Eval(script);
-    ScriptJsonResult result = V8ValueToJsonChecked(value.get(), kStoreBytes);
+    ScriptJsonResult result = JsValueToJsonChecked(value.get(), kStoreBytes);
     EXPECT_TRUE(result.complete()) << script << ": " << FailureName(result.failure);
-    EXPECT_EQ(result.json, V8ValueToJson(value.get())) << script;
+    EXPECT_EQ(result.json, JsValueToJson(value.get())) << script;
   }
   // The deepest value the reader takes back, and the same one level deeper.
-  ScriptJsonResult deepest = V8ValueToJsonChecked(Eval(Chain(kMaxScriptValueDepth, "{}")).get(), kStoreBytes);
+  ScriptJsonResult deepest = JsValueToJsonChecked(Eval(Chain(kMaxScriptValueDepth, "{}")).get(), kStoreBytes);
   EXPECT_TRUE(deepest.complete()) << FailureName(deepest.failure);
   EXPECT_EQ(Parse(Compact(deepest.json)), deepest.json);
 }
@@ -217,7 +217,7 @@ TEST_F(CheckedToJsonTest, ValuesThatCannotBeHadWholeFailQuickly) {
     SCOPED_TRACE(c.what);
     GRef<JSCValue> value = Eval(c.script);
     const auto start = std::chrono::steady_clock::now();
-    ScriptJsonResult result = V8ValueToJsonChecked(value.get(), kStoreBytes);
+    ScriptJsonResult result = JsValueToJsonChecked(value.get(), kStoreBytes);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_STREQ(FailureName(result.failure), FailureName(c.failure));
     EXPECT_LT(took, std::chrono::milliseconds(500));
@@ -236,10 +236,10 @@ TEST_F(CheckedToJsonTest, TheLimitIsTheLengthOfTheCompactText) {
   for (const char* script : scripts) {
     GRef<JSCValue> value = Eval(script);
     // The store's writer: compact, UTF-8 unescaped.
-    const std::size_t bytes = JsonToText(V8ValueToJson(value.get())).size();
-    EXPECT_STREQ(FailureName(V8ValueToJsonChecked(value.get(), bytes).failure), "none")
+    const std::size_t bytes = JsonToText(JsValueToJson(value.get())).size();
+    EXPECT_STREQ(FailureName(JsValueToJsonChecked(value.get(), bytes).failure), "none")
         << script << " in " << bytes;
-    EXPECT_STREQ(FailureName(V8ValueToJsonChecked(value.get(), bytes - 1).failure), "too large")
+    EXPECT_STREQ(FailureName(JsValueToJsonChecked(value.get(), bytes - 1).failure), "too large")
         << script << " in " << bytes - 1;
   }
 }
@@ -293,7 +293,7 @@ TEST_F(JsonToValueTest, ConvertsEachKindOfValue) {
        "typeof v === 'object' && v.f === 'app_function_f'"},
   };
   for (const auto& c : cases) {
-    GRef<JSCValue> value = JsonToV8Value(context(), c.json);
+    GRef<JSCValue> value = JsonToJsValue(context(), c.json);
     ASSERT_TRUE(value);
     EXPECT_EQ(Inspect(value.get(), c.check), "true") << Compact(c.json) << ": " << c.check;
   }
@@ -303,14 +303,14 @@ TEST_F(JsonToValueTest, RoundTripKeepsTheDocument) {
   Json::Value document = Parse(
       "{\"n\": 1, \"r\": 2.5, \"s\": \"\\u00e9\\u0000z\", \"t\": true, \"list\": [1, \"two\", [3.25], {}],"
       " \"nested\": {\"deeper\": {\"x\": -7}}, \"e\": []}");
-  EXPECT_EQ(V8ValueToJson(JsonToV8Value(context(), document).get()), document);
+  EXPECT_EQ(JsValueToJson(JsonToJsValue(context(), document).get()), document);
 }
 
 TEST_F(JsonToValueTest, NullMembersAreKeptButLeftOutOnTheWayBack) {
   Json::Value document = Parse("{\"a\": null, \"b\": [null, 1]}");
-  GRef<JSCValue> value = JsonToV8Value(context(), document);
+  GRef<JSCValue> value = JsonToJsValue(context(), document);
   EXPECT_EQ(Inspect(value.get(), "'a' in v && v.a === null && v.b.length === 2"), "true");
-  EXPECT_EQ(V8ValueToJson(value.get()), Parse("{\"b\": [1]}"));
+  EXPECT_EQ(JsValueToJson(value.get()), Parse("{\"b\": [1]}"));
 }
 
 class HasFunctionTest : public ScriptTest {};
@@ -333,17 +333,17 @@ TEST_F(HasFunctionTest, FindsFunctionsAtAnyDepth) {
       {"({get a() { throw 1 }, b() {}})", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(V8ValueHasFunction(Eval(c.script).get()), c.expected) << c.script;
+    EXPECT_EQ(JsValueHasFunction(Eval(c.script).get()), c.expected) << c.script;
     EXPECT_EQ(jsc_context_get_exception(context()), nullptr) << c.script;
   }
-  EXPECT_FALSE(V8ValueHasFunction(nullptr));
+  EXPECT_FALSE(JsValueHasFunction(nullptr));
 }
 
 class StringBuilderTest : public ScriptTest {};
 
 TEST_F(StringBuilderTest, MapGivesReadOnlyStringPropertiesInKeyOrder) {
   std::map<std::string, std::string> entries{{"b", "2"}, {"a", std::string("1\0x", 3)}, {"c", "\xC3\xA9"}};
-  GRef<JSCValue> object = StringMapToV8Object(context(), entries);
+  GRef<JSCValue> object = StringMapToJsObject(context(), entries);
   EXPECT_EQ(Inspect(object.get(), "Object.keys(v).join()"), "a,b,c");
   EXPECT_EQ(Inspect(object.get(), "v.a === '1\\u0000x' && v.b === '2' && v.c === '\\u00e9'"), "true");
   EXPECT_EQ(Inspect(object.get(), "(function () { 'use strict'; try { v.b = 'x'; return 'written' }"
@@ -354,11 +354,11 @@ TEST_F(StringBuilderTest, MapGivesReadOnlyStringPropertiesInKeyOrder) {
 }
 
 TEST_F(StringBuilderTest, ListGivesArrayOfItsStrings) {
-  GRef<JSCValue> array = StringListToV8Array(context(), {"x", "", std::string("n\0l", 3), "\xE4\xB8\xAD"});
+  GRef<JSCValue> array = StringListToJsArray(context(), {"x", "", std::string("n\0l", 3), "\xE4\xB8\xAD"});
   EXPECT_EQ(Inspect(array.get(), "Array.isArray(v) && v.length === 4 && v[0] === 'x' && v[1] === '' &&"
                                  " v[2] === 'n\\u0000l' && v[3] === '\\u4e2d'"),
             "true");
-  EXPECT_EQ(Inspect(StringListToV8Array(context(), {}).get(), "Array.isArray(v) && v.length === 0"), "true");
+  EXPECT_EQ(Inspect(StringListToJsArray(context(), {}).get(), "Array.isArray(v) && v.length === 0"), "true");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "windows/common/json_members.h"
+#include "lib/base/json_members.h"
 #include "windows/common/page_options.h"
 #include "windows/common/window_options.h"
 

@@ -161,7 +161,7 @@ TEST_F(DpageTest, SameNamedPagesOfTwoWindowsNeverShareAnObjectOrAListener) {
   ASSERT_TRUE(RegistryPut(kRegistryKindWin, WinRecord("second", kWinBrowser)));
   auto second = std::make_shared<RendererWinHost>(WinRecord("second", kWinBrowser), "second", kWinBrowser);
   app->winObjects().Insert("second", second);
-  DefineScriptGlobal(win->context(), "dwin2", second->MakeV8Object(win->context()).get());
+  DefineScriptGlobal(win->context(), "dwin2", second->MakeJsObject(win->context()).get());
   win->Eval("var a = dwin.createPage('p', {url: 'a.html'}); var b = dwin2.createPage('p', {url: 'b.html'});");
   EXPECT_EQ(win->Text("a === b"), "false");
   EXPECT_EQ(win->Text("dwin.getPage('p').url + ',' + dwin2.getPage('p').url"), "a.html,b.html");

@@ -59,10 +59,10 @@ class ScriptWrapper : public ApiObject, public std::enable_shared_from_this<Deri
   ScriptWrapper(int browserId, std::string name) : ApiObject(browserId, std::move(name)) {}
   static constexpr ObjectKind kKind = Kind;
 
-  // The object's script object in this context, kept in the V8ObjectCache under (kind, name).
+  // The object's script object in this context, kept in the JsObjectCache under (kind, name).
   // It holds the wrapper weakly: once the map drops the wrapper, its methods fail with the
   // kind's "failed to get" text instead of acting on an object the application removed.
-  GRef<JSCValue> MakeV8Object(JSCContext* context) {
+  GRef<JSCValue> MakeJsObject(JSCContext* context) {
     const std::string key = ScriptObjectKey(name(), static_cast<const Derived*>(this)->Address().winName);
     return MakeScriptObject<Derived>(context, Derived::ScriptKind(), key,
                                      ResolveWeakly(this->shared_from_this()));
@@ -87,7 +87,7 @@ template <typename Native>
 void SetScriptGlobal(JSCContext* context, const char* globalName, Native& native) {
   const std::string key = ScriptObjectKey(native.name(), native.Address().winName);
   ScriptObjectCache().Erase(context, Native::ScriptKind().kind, key);
-  GRef<JSCValue> object = native.MakeV8Object(context);
+  GRef<JSCValue> object = native.MakeJsObject(context);
   DefineScriptGlobal(context, globalName, object.get());
 }
 

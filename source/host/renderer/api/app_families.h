@@ -20,7 +20,7 @@
 #include "host/renderer/api/call_frame.h"
 #include "host/renderer/api/listener_map.h"
 #include "host/renderer/api/script_error.h"
-#include "host/renderer/api/v8_object_cache.h"
+#include "host/renderer/api/js_object_cache.h"
 
 namespace duvo3 {
 
@@ -61,7 +61,7 @@ GRef<JSCValue> GetFromFamily(AppObject& app, const ObjectFamily<T>& family, JSCC
                              const std::string& name) {
   std::shared_ptr<T> object = (app.*family.map)().Find(name);
   if (!object) return GRef<JSCValue>(jsc_value_new_null(context));
-  return object->MakeV8Object(context);
+  return object->MakeJsObject(context);
 }
 
 // Remove: the script objects of the name go in every context, and so do the listeners of its
@@ -95,7 +95,7 @@ GRef<JSCValue> GetRegistered(ObjectMap<T>& map, ObjectKind kind, JSCContext* con
     object = makeShell(record);
     map.Insert(name, object);
   }
-  return object->MakeV8Object(context);
+  return object->MakeJsObject(context);
 }
 
 // ---- The generated bodies; the name is the first argument ----

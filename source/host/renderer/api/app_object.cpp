@@ -47,7 +47,7 @@ std::shared_ptr<XlsObject> Xls(AppObject&, const std::string& name, CallFrame&) 
 AppObject::AppObject(int applicationBrowserId)
     : applicationBrowserId_(applicationBrowserId),
       state_(std::make_shared<AppState>()),
-      functions_(std::make_shared<CustomFuncV8Handler>(state_)) {}
+      functions_(std::make_shared<CustomFuncJsHandler>(state_)) {}
 
 std::string AppObject::name() const { return AppName(); }
 

@@ -36,7 +36,7 @@ class AppObject : public std::enable_shared_from_this<AppObject> {
 
   int applicationBrowserId() const { return applicationBrowserId_; }
   const std::shared_ptr<AppState>& state() const { return state_; }
-  const std::shared_ptr<CustomFuncV8Handler>& customFunctionHandler() const { return functions_; }
+  const std::shared_ptr<CustomFuncJsHandler>& customFunctionHandler() const { return functions_; }
   Json::Value& extraHeaders() { return extraHeaders_; }
 
   ObjectMap<RendererWinHost>& winObjects() { return winObjects_; }
@@ -56,7 +56,7 @@ class AppObject : public std::enable_shared_from_this<AppObject> {
   static std::string SendFailedText(const std::string& method);
   static const ScriptObjectKind<AppObject>& ScriptKind();
   // The application's script object of this context, built on first use.
-  GRef<JSCValue> MakeV8Object(JSCContext* context);
+  GRef<JSCValue> MakeJsObject(JSCContext* context);
 
   // ---- Trays: recorded in the shared registry, their icons owned by the browser process.
   // create gives false for an empty name and keeps an existing entry; get gives the script
@@ -91,7 +91,7 @@ class AppObject : public std::enable_shared_from_this<AppObject> {
   ObjectMap<XlsObject> xlsObjects_;
   Json::Value extraHeaders_;
   std::shared_ptr<AppState> state_;
-  std::shared_ptr<CustomFuncV8Handler> functions_;
+  std::shared_ptr<CustomFuncJsHandler> functions_;
 };
 
 // The names of a member map of the application's registry record ("winMap", "trayMap") in

@@ -17,7 +17,7 @@ namespace {
 ScriptCallResult ReadAppRecord(AppObject&, JSCContext* context, const std::string& name) {
   const Json::Value record = RegistryGet(kRegistryKindApp, AppName());
   if (record.isNull()) return ScriptCallResult::Throw(kAppNotExists);
-  return ScriptCallResult::Return(JsonToV8Value(context, record.get(name, Json::Value())));
+  return ScriptCallResult::Return(JsonToJsValue(context, record.get(name, Json::Value())));
 }
 
 // The 15 read-only properties, in their documented order.
@@ -44,7 +44,7 @@ const ScriptObjectKind<AppObject>& AppObject::ScriptKind() {
   return kind;
 }
 
-GRef<JSCValue> AppObject::MakeV8Object(JSCContext* context) {
+GRef<JSCValue> AppObject::MakeJsObject(JSCContext* context) {
   return MakeScriptObject<AppObject>(context, ScriptKind(), AppName(), ResolveWeakly(shared_from_this()));
 }
 

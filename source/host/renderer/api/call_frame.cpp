@@ -44,7 +44,7 @@ ScriptCallResult CallFrame::Finish() {
   if (send) {
     if (read) {
       // A read is always of a waited answer.
-      result = JsonToV8Value(context, SendAndWait());
+      result = JsonToJsValue(context, SendAndWait());
     } else {
       Send(Message(wait));
     }

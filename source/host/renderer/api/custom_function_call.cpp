@@ -85,7 +85,7 @@ Json::Value CallCustomFunction(CustomObjectStore& store,
         const Json::Value& items = message.arguments;
         for (Json::ArrayIndex i = kFirstArgumentItem; items.isArray() && i < items.size(); ++i) {
           // A DOM event object travels as null and arrives as the empty text.
-          arguments.push_back(JsonToV8CustomObject(context.get(), ParseJsonText(TextItem(message, i)),
+          arguments.push_back(JsonToJsCustomObject(context.get(), ParseJsonText(TextItem(message, i)),
                                                    functions));
         }
         std::vector<JSCValue*> raw;

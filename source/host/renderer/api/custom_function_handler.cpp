@@ -41,8 +41,8 @@ Json::Value ArgumentItem(CustomObjectStore& store, JSCValue* argument,
   if (jsc_value_is_object(argument) && jsc_value_object_has_property(argument, kDomEventMember)) {
     return Json::Value();
   }
-  Json::Value json = V8ValueToJson(argument);
-  if (jsc_value_is_object(argument) && V8ValueHasFunction(argument) &&
+  Json::Value json = JsValueToJson(argument);
+  if (jsc_value_is_object(argument) && JsValueHasFunction(argument) &&
       argument != sharedObject().get()) {
     const std::string name = (jsc_value_is_function(argument) ? kTempFunctionPrefix : kTempObjectPrefix) +
                              NewGuidText();
@@ -70,7 +70,7 @@ Json::Value PollResult(const std::string& key, std::uint64_t sequence) {
 
 }  // namespace
 
-ScriptCallResult CustomFuncV8Handler::Execute(const ScriptCall& call) {
+ScriptCallResult CustomFuncJsHandler::Execute(const ScriptCall& call) {
   return RunGuarded([&]() -> ScriptCallResult {
     JSCContext* context = call.context;
     std::vector<std::string> parts = SplitByChar(call.name, '.');
@@ -100,7 +100,7 @@ ScriptCallResult CustomFuncV8Handler::Execute(const ScriptCall& call) {
     if (const std::optional<int> owner = OwnerInThisProcess(store, objectName)) {
       Json::Value reply = CallCustomFunction(store, shared_from_this(), *owner, message);
       if (!wantsResult || reply.isNull()) return ScriptCallResult::Return(Null(context));
-      return ScriptCallResult::Return(JsonToV8Value(context, reply[kCustomFunctionResultMember]));
+      return ScriptCallResult::Return(JsonToJsValue(context, reply[kCustomFunctionResultMember]));
     }
 
     if (!SendToPeerProcess(PeerProcess::kBrowser, false, browserId, message, kCallTimeout)) {
@@ -109,7 +109,7 @@ ScriptCallResult CustomFuncV8Handler::Execute(const ScriptCall& call) {
     if (!wantsResult) return ScriptCallResult::Return(Null(context));
     Json::Value reply = PollResult(CustomFunctionReplyKey(call.name, browserId), message.sequence);
     if (reply.isNull()) return ScriptCallResult::Return(Null(context));
-    return ScriptCallResult::Return(JsonToV8Value(context, reply[kCustomFunctionResultMember]));
+    return ScriptCallResult::Return(JsonToJsValue(context, reply[kCustomFunctionResultMember]));
   });
 }
 

@@ -29,10 +29,10 @@ inline constexpr const char* kCustomFunctionCallFailed = "failed to call the fun
 inline constexpr std::chrono::milliseconds kCustomResultPollStep{50};
 inline constexpr int kCustomResultPolls = 10;
 
-class CustomFuncV8Handler : public ScriptFunctionHandler,
-                            public std::enable_shared_from_this<CustomFuncV8Handler> {
+class CustomFuncJsHandler : public ScriptFunctionHandler,
+                            public std::enable_shared_from_this<CustomFuncJsHandler> {
  public:
-  explicit CustomFuncV8Handler(std::shared_ptr<AppState> state) : state_(std::move(state)) {}
+  explicit CustomFuncJsHandler(std::shared_ptr<AppState> state) : state_(std::move(state)) {}
 
   ScriptCallResult Execute(const ScriptCall& call) override;
 

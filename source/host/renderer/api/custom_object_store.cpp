@@ -61,7 +61,7 @@ GRef<JSCValue> CustomObjectStore::GetObj(JSCContext* context, const std::string&
     case Json::nullValue:
     case Json::arrayValue:
     case Json::objectValue:
-      return JsonToV8CustomObject(context, data, functions);
+      return JsonToJsCustomObject(context, data, functions);
     case Json::intValue:
       // A number the script's integers cannot hold exactly is not handed out.
       if (data.isInt()) return GRef<JSCValue>(jsc_value_new_number(context, data.asInt()));

@@ -79,7 +79,7 @@ DbObject::DbObject(int browserId, std::string name, std::string path)
   db_->Open(path_);
 }
 
-GRef<JSCValue> DbObject::MakeV8Object(JSCContext* context) {
+GRef<JSCValue> DbObject::MakeJsObject(JSCContext* context) {
   return MakeScriptObject(context, DbScriptKind(), name(),
                           ResolveWhileNamed(&AppObject::dbObjects, db_));
 }

@@ -20,10 +20,10 @@ class DbObject : public ScriptWrapper<DbObject, ObjectKind::kDb> {
   const std::string& path() const { return path_; }
   const std::shared_ptr<SqliteDb>& db() const { return db_; }
 
-  // The script object `db`, kept in the V8ObjectCache under ("db", name). It holds the
+  // The script object `db`, kept in the JsObjectCache under ("db", name). It holds the
   // connection itself, so a script that keeps it keeps the connection open; each of its
   // accesses fails with "failed to get db." while this process holds no database of its name.
-  GRef<JSCValue> MakeV8Object(JSCContext* context);
+  GRef<JSCValue> MakeJsObject(JSCContext* context);
 
   static const ScriptObjectKind<SqliteDb>& DbScriptKind();
 

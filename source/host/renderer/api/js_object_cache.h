@@ -19,7 +19,7 @@
 
 namespace duvo3 {
 
-class V8ObjectCache {
+class JsObjectCache {
  public:
   // The object kept for (context, kind, name), or empty.
   GRef<JSCValue> Find(JSCContext* context, const std::string& kind, const std::string& name) const;
@@ -43,6 +43,6 @@ class V8ObjectCache {
 };
 
 // The cache of this process.
-V8ObjectCache& ScriptObjectCache();
+JsObjectCache& ScriptObjectCache();
 
 }  // namespace duvo3

@@ -57,7 +57,7 @@ ScriptCallResult CloseKey(RegObject& object, const ScriptCall&) {
 ScriptCallResult Read(RegObject& object, const ScriptCall& call) {
   const Json::Value value = object.key().Read(WideArgument(call, 0));
   if (value.isString()) return ScriptCallResult::Return(NewScriptString(call.context, NormalizeUtf8(value.asString())));
-  return ScriptCallResult::Return(JsonToV8Value(call.context, value));
+  return ScriptCallResult::Return(JsonToJsValue(call.context, value));
 }
 
 ScriptCallResult Write(RegObject& object, const ScriptCall& call) {
@@ -67,14 +67,14 @@ ScriptCallResult Write(RegObject& object, const ScriptCall& call) {
 }
 
 ScriptCallResult GetDataInfo(RegObject& object, const ScriptCall& call) {
-  return ScriptCallResult::Return(JsonToV8Value(call.context, object.key().GetDataInfo(WideArgument(call, 0))));
+  return ScriptCallResult::Return(JsonToJsValue(call.context, object.key().GetDataInfo(WideArgument(call, 0))));
 }
 
 // The names travel as JSON text, so false and 0 arrive as the texts "false" and "0".
 template <Json::Value (RegistryKey::*List)() const>
 ScriptCallResult Names(RegObject& object, const ScriptCall& call) {
   const Json::Value names = ParseJsonText(NormalizeUtf8(JsonToText((object.key().*List)())));
-  return ScriptCallResult::Return(JsonToV8Value(call.context, names));
+  return ScriptCallResult::Return(JsonToJsValue(call.context, names));
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ std::string RegistryDataText(JSCValue* value, std::uint32_t type) {
     if (jsc_value_is_boolean(value)) return jsc_value_to_boolean(value) ? "1" : "0";
     if (IsScriptUint32(value)) return std::to_string(static_cast<std::uint32_t>(jsc_value_to_double(value)));
   }
-  return NormalizeUtf8(JsonToText(V8ValueToJson(value)));
+  return NormalizeUtf8(JsonToText(JsValueToJson(value)));
 }
 
 }  // namespace duvo3

@@ -25,7 +25,7 @@
 
 #include "host/renderer/api/argument_check.h"
 #include "host/renderer/api/script_error.h"
-#include "host/renderer/api/v8_object_cache.h"
+#include "host/renderer/api/js_object_cache.h"
 #include "lib/script/gobject_ref.h"
 #include "lib/script/script_function.h"
 
@@ -169,11 +169,11 @@ GRef<JSCValue> BuildScriptObject(JSCContext* context, const ScriptObjectKind<Nat
 }
 
 // The factory of every kind: the script object of (kind, instance name) in this context, built
-// on first use and kept in the process's V8ObjectCache.
+// on first use and kept in the process's JsObjectCache.
 template <typename Native>
 GRef<JSCValue> MakeScriptObject(JSCContext* context, const ScriptObjectKind<Native>& kind,
                                 const std::string& instanceName, NativeResolver<Native> resolve) {
-  V8ObjectCache& cache = ScriptObjectCache();
+  JsObjectCache& cache = ScriptObjectCache();
   if (GRef<JSCValue> kept = cache.Find(context, kind.kind, instanceName)) return kept;
   GRef<JSCValue> object = BuildScriptObject(context, kind, std::move(resolve));
   cache.Insert(context, kind.kind, instanceName, object);

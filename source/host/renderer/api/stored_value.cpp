@@ -8,7 +8,7 @@
 namespace duvo3 {
 
 std::optional<Json::Value> StorableJson(JSCValue* value) noexcept {
-  ScriptJsonResult converted = V8ValueToJsonChecked(value, kSharedDocumentBytes);
+  ScriptJsonResult converted = JsValueToJsonChecked(value, kSharedDocumentBytes);
   if (!converted.complete()) return std::nullopt;
   return std::move(converted.json);
 }

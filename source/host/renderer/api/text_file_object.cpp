@@ -62,7 +62,7 @@ ScriptCallResult Seekln(TextFile& file, const ScriptCall& call) {
 TextFileObject::TextFileObject(int browserId, std::string name)
     : ScriptWrapper(browserId, name), textFile_(std::make_shared<TextFile>(std::move(name))) {}
 
-GRef<JSCValue> TextFileObject::MakeV8Object(JSCContext* context) {
+GRef<JSCValue> TextFileObject::MakeJsObject(JSCContext* context) {
   return MakeScriptObject(context, TextFileScriptKind(), name(),
                           ResolveWhileNamed(&AppObject::textFileObjects, textFile_));
 }

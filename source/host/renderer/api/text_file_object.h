@@ -18,10 +18,10 @@ class TextFileObject : public ScriptWrapper<TextFileObject, ObjectKind::kTextFil
 
   const std::shared_ptr<TextFile>& textFile() const { return textFile_; }
 
-  // The script object, kept in the V8ObjectCache under ("textfile", name). It holds the text
+  // The script object, kept in the JsObjectCache under ("textfile", name). It holds the text
   // file itself; each of its accesses fails with "failed to get textfile." while this process
   // holds no text file of its name.
-  GRef<JSCValue> MakeV8Object(JSCContext* context);
+  GRef<JSCValue> MakeJsObject(JSCContext* context);
 
   static const ScriptObjectKind<TextFile>& TextFileScriptKind();
 

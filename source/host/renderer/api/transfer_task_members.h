@@ -102,7 +102,7 @@ struct TransferTaskMembers {
     CallTaskListener({Object::kKind, id, event.name}, event, [id](JSCContext* context) {
       AppObject* app = AppObjectInstance();
       std::shared_ptr<Object> object = app != nullptr ? (app->*Tasks)().Find(id) : nullptr;
-      return object ? object->MakeV8Object(context) : GRef<JSCValue>();
+      return object ? object->MakeJsObject(context) : GRef<JSCValue>();
     });
   }
 

@@ -28,16 +28,16 @@ ScriptCallResult CloseFile(XlsFile& file, const ScriptCall& call) {
 }
 
 ScriptCallResult WriteData(XlsFile& file, const ScriptCall& call) {
-  const bool written = file.writeData(TextArgument(call, 0), V8ValueToJson(call.arguments[1]));
+  const bool written = file.writeData(TextArgument(call, 0), JsValueToJson(call.arguments[1]));
   return ScriptCallResult::Return(Boolean(call.context, written));
 }
 
 ScriptCallResult ReadData(XlsFile& file, const ScriptCall& call) {
-  return ScriptCallResult::Return(JsonToV8Value(call.context, file.readData(TextArgument(call, 0))));
+  return ScriptCallResult::Return(JsonToJsValue(call.context, file.readData(TextArgument(call, 0))));
 }
 
 ScriptCallResult ReadLine(XlsFile& file, const ScriptCall& call) {
-  return ScriptCallResult::Return(JsonToV8Value(call.context, file.readLine(IntArgument(call, 0))));
+  return ScriptCallResult::Return(JsonToJsValue(call.context, file.readLine(IntArgument(call, 0))));
 }
 
 ScriptCallResult GetRowCount(XlsFile& file, const ScriptCall& call) {

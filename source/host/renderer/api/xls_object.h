@@ -8,7 +8,7 @@
 
 namespace duvo3 {
 
-// The script object `xls`, kept in the V8ObjectCache under ("xls", name). It holds the
+// The script object `xls`, kept in the JsObjectCache under ("xls", name). It holds the
 // wrapper weakly: once removeXls drops the name, the wrapper and its workbook go (an open
 // workbook is closed unsaved and its office ends) and each method fails with "failed to get
 // xls.".

@@ -41,7 +41,7 @@ GRef<JSCValue> DecodeItem(JSCContext* context, EventItem type, const ObjectMessa
       return GRef<JSCValue>(jsc_value_new_boolean(context, item.isBool() && item.asBool()));
     case EventItem::kJsonText:
       // An object or array when the text is one, else the text.
-      return JsonToV8Value(context, ParseJsonText(TextItem(message, index)));
+      return JsonToJsValue(context, ParseJsonText(TextItem(message, index)));
   }
   return GRef<JSCValue>(jsc_value_new_undefined(context));
 }
@@ -177,7 +177,7 @@ EventEnvironment ProcessAppEventEnvironment() {
   environment.appName = AppName();
   environment.makeObject = [](JSCContext* context, const ObjectAddress&) {
     AppObject* app = AppObjectInstance();
-    return app != nullptr ? app->MakeV8Object(context) : GRef<JSCValue>();
+    return app != nullptr ? app->MakeJsObject(context) : GRef<JSCValue>();
   };
   environment.sendToHost = [](int browserId, const ObjectMessage& message, HostAnswerRoute route) {
     if (route == HostAnswerRoute::kSend) {

@@ -23,7 +23,7 @@
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/listener_map.h"
 #include "host/renderer/api/script_contexts.h"
-#include "host/renderer/api/v8_object_cache.h"
+#include "host/renderer/api/js_object_cache.h"
 #include "lib/base/app_values.h"
 #include "lib/script/gobject_ref.h"
 #include "lib/script/script_test_context.h"

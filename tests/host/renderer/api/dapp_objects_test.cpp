@@ -201,7 +201,7 @@ TEST_F(DappObjectsTest, WindowAndPageGlobalsAreBuiltAnewForEachDocument) {
   SetScriptGlobal(page->context(), kPageGlobalName, *pageHost);
   EXPECT_EQ(page->Text("dwin === firstWin || dpage === firstPage"), "false");
   // The factory hands out the object of the current document.
-  jsc_context_set_value(page->context(), "built", win->MakeV8Object(page->context()).get());
+  jsc_context_set_value(page->context(), "built", win->MakeJsObject(page->context()).get());
   EXPECT_EQ(page->Text("built === dwin"), "true");
 }
 

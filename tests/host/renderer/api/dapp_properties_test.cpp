@@ -101,8 +101,8 @@ TEST_F(DappPropertiesTest, EnumerationListsTheFifteenPropertiesThenTheSixtyTwoMe
 
 TEST_F(DappPropertiesTest, EachContextGetsItsOwnObjectAndANewOneWhenMadeAgain) {
   StartApp();
-  GRef<JSCValue> first = app->MakeV8Object(page->context());
-  EXPECT_EQ(app->MakeV8Object(page->context()).get(), first.get());
+  GRef<JSCValue> first = app->MakeJsObject(page->context());
+  EXPECT_EQ(app->MakeJsObject(page->context()).get(), first.get());
   EXPECT_EQ(page->Text("dapp === this.dapp"), "true");
 
   // A new document in the same context slot gets a new object.
@@ -112,7 +112,7 @@ TEST_F(DappPropertiesTest, EachContextGetsItsOwnObjectAndANewOneWhenMadeAgain) {
 
   // Two frames: two objects, both reading the same record.
   TestPage& frame = OtherPage();
-  EXPECT_NE(app->MakeV8Object(frame.context()).get(), app->MakeV8Object(page->context()).get());
+  EXPECT_NE(app->MakeJsObject(frame.context()).get(), app->MakeJsObject(page->context()).get());
   EXPECT_EQ(frame.Text("dapp.version"), page->Text("dapp.version"));
 }
 

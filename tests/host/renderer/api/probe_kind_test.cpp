@@ -65,7 +65,7 @@ EventEnvironment GadgetEnvironment() {
   EventEnvironment environment;
   environment.listeners = &ScriptListeners();
   environment.makeObject = [](JSCContext* context, const ObjectAddress& address) {
-    return TheGadget() && TheGadget()->name() == address.name ? TheGadget()->MakeV8Object(context)
+    return TheGadget() && TheGadget()->name() == address.name ? TheGadget()->MakeJsObject(context)
                                                               : GRef<JSCValue>();
   };
   return environment;

@@ -8,7 +8,7 @@
 
 #include "api_test_fixture.h"
 #include "host/renderer/api/listener_map.h"
-#include "host/renderer/api/v8_object_cache.h"
+#include "host/renderer/api/js_object_cache.h"
 #include "lib/base/files.h"
 #include "lib/script/script_value.h"
 
