@@ -3,7 +3,8 @@
 #
 # The tree says which process a file runs in: a "renderer" folder is WebKit's web process (our
 # extension), a "browser" folder, host/startup, host/main and engine are the duvo3 process,
-# and a "common" folder is used by both. Lower layers know nothing of the ones above them.
+# and a "common" folder is used by both. Lower layers know nothing of the ones above them, and
+# only the platform layer includes X11 headers.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root/source" || exit 1
@@ -34,6 +35,15 @@ while IFS= read -r file; do
       status=1
     fi
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+  # Xlib is reached through the platform layer alone (platform/xwindows opens the connections
+  # and traps their errors): Xlib has one error handler for the whole process, and a second
+  # trap beside the platform's would restore the wrong one.
+  if [[ ! $file =~ ^platform/ ]]; then
+    while IFS= read -r header; do
+      echo "source/$file includes <$header>: an X11 header outside the platform layer"
+      status=1
+    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\(X11\/[^>]*\)>.*/\1/p' "$file")
+  fi
 done < <(find . -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) | sed 's#^\./##' | sort)
 
 if [[ $status -eq 0 ]]; then echo "layers: every include keeps to its layer and process side"; fi

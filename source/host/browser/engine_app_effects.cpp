@@ -9,12 +9,11 @@
 #include "host/browser/event_routing.h"
 #include "host/browser/main_window.h"
 #include "host/browser/shutdown.h"
-#include "host/browser/synthetic_keys.h"
 #include "host/common/peer_messaging.h"
-#include "host/startup/key_chord.h"
 #include "lib/base/app_values.h"
 #include "lib/base/text.h"
 #include "platform/copydata/copy_data_sender.h"
+#include "platform/xwindows/x_input.h"
 
 namespace duvo3 {
 
@@ -56,11 +55,7 @@ void EngineAppEffects::ApplyCrossOriginWhitelist(const std::vector<CrossOriginEn
 }
 
 void EngineAppEffects::SendKeys(const std::vector<std::uint32_t>& virtualKeys) {
-  if (virtualKeys.size() == 2) {
-    SendKeyChord(virtualKeys[0], virtualKeys[1]);
-  } else {
-    SendKeyStrokes(virtualKeys);
-  }
+  SendKeyStrokes(virtualKeys);
 }
 
 void EngineAppEffects::CollectCookies(const std::string& url, int browserId, std::uint64_t sequence) {

@@ -1,12 +1,12 @@
 #include "host/browser/input_handlers.h"
 
-#include <X11/keysym.h>
+#include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
 
 #include "host/browser/pdf_saver.h"
-#include "host/startup/key_chord.h"
 #include "lib/base/callback_guard.h"
+#include "platform/xwindows/x_input.h"
 
 namespace duvo3 {
 
@@ -27,8 +27,8 @@ struct GeneralKeyRow {
   std::uint32_t virtualKey;
 };
 constexpr GeneralKeyRow kGeneralKeys[] = {
-    {XK_Alt_R, kVkAlt},  {XK_Meta_L, kVkAlt},  {XK_Meta_R, kVkAlt},
-    {XK_Shift_R, 0x10},  {XK_Control_R, 0x11},
+    {GDK_KEY_Alt_R, kVkAlt},  {GDK_KEY_Meta_L, kVkAlt},  {GDK_KEY_Meta_R, kVkAlt},
+    {GDK_KEY_Shift_R, 0x10},  {GDK_KEY_Control_R, 0x11},
 };
 inline constexpr std::uint32_t kLastVirtualKey = 0xFE;
 

@@ -24,10 +24,10 @@
 #include "iepage/browser/ie_page_executor.h"
 #include "lib/base/app_values.h"
 #include "lib/base/callback_guard.h"
+#include "lib/base/json_members.h"
 #include "lib/base/text.h"
 #include "windows/browser/page_core.h"
 #include "windows/browser/win_executor.h"
-#include "lib/base/json_members.h"
 #include "windows/common/page_options.h"
 
 namespace duvo3 {

@@ -18,9 +18,9 @@
 #include "host/renderer/process_app.h"
 #include "lib/base/text.h"
 #include "lib/crypto/bigint.h"
+#include "lib/script/call_arguments.h"
 #include "lib/script/gchar_ptr.h"
 #include "lib/script/script_value.h"
-#include "lib/script/call_arguments.h"
 
 namespace duvo3 {
 

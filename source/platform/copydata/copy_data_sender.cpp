@@ -2,82 +2,29 @@
 
 #include <X11/Xlib.h>
 
-#include <memory>
-#include <mutex>
-
 #include "platform/copydata/copy_data_protocol.h"
 #include "platform/copydata/x11_window_finder.h"
+#include "platform/xwindows/x_display.h"
 
 namespace duvo3 {
-namespace {
-
-struct DisplayCloser {
-  void operator()(Display* display) const { XCloseDisplay(display); }
-};
-
-// Xlib's error handler is one per process and the toolkit has its own; while a send runs,
-// errors of the send's private connection (a window vanishing half-way) are swallowed and
-// every other error still goes to the handler that was there before.
-class ErrorTrap {
- public:
-  explicit ErrorTrap(Display* display) : lock_(Mutex()) {
-    Current() = this;
-    display_ = display;
-    previous_ = XSetErrorHandler(&ErrorTrap::Handle);
-  }
-  ~ErrorTrap() {
-    XSync(display_, False);
-    XSetErrorHandler(previous_);
-    Current() = nullptr;
-  }
-  ErrorTrap(const ErrorTrap&) = delete;
-  ErrorTrap& operator=(const ErrorTrap&) = delete;
-
- private:
-  static std::mutex& Mutex() {
-    static std::mutex mutex;
-    return mutex;
-  }
-  static ErrorTrap*& Current() {
-    static ErrorTrap* current = nullptr;
-    return current;
-  }
-  static int Handle(Display* display, XErrorEvent* event) {
-    ErrorTrap* trap = Current();
-    if (trap != nullptr && display == trap->display_) return 0;
-    if (trap != nullptr && trap->previous_ != nullptr) return trap->previous_(display, event);
-    return 0;
-  }
-
-  std::lock_guard<std::mutex> lock_;
-  Display* display_ = nullptr;
-  XErrorHandler previous_ = nullptr;
-};
-
-}  // namespace
 
 bool SendCopyData(const std::string& className, const std::string& title, std::uint32_t dwData,
                   const std::string& data) {
-  std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+  const OwnDisplay display = OpenOwnDisplay();
   if (!display) return false;
   Display* d = display.get();
-  ErrorTrap trap(d);
+  // Errors of this connection (a window vanishing half-way) are swallowed; those of every
+  // other connection still go to the handler that was there before.
+  XErrorTrap trap(d);
   Window target = FindTopLevelWindow(d, className, title);
   if (target == None) return false;
 
-  Atom receiverMark = XInternAtom(d, kCopyDataReceiverAtom, False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* mark = nullptr;
-  XGetWindowProperty(d, target, receiverMark, 0, 0, False, AnyPropertyType, &type, &format,
-                     &count, &after, &mark);
-  if (mark != nullptr) XFree(mark);
+  const bool canReceive =
+      ReadWindowProperty(d, target, XInternAtom(d, kCopyDataReceiverAtom, False), 0, false).has_value();
   // A window that cannot receive (another program's, or one of ours a moment before its
   // receiver is in place) gets the message all the same, but replaced rather than appended,
   // so repeated sends never pile up on a window that does not read them.
-  int mode = type == None ? PropModeReplace : PropModeAppend;
+  const int mode = canReceive ? PropModeAppend : PropModeReplace;
 
   Atom dataAtom = XInternAtom(d, kCopyDataAtom, False);
   std::string record = EncodeCopyDataRecord(CopyDataMessage{dwData, data});

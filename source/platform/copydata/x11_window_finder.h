@@ -8,14 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace duvo3 {
+#include "platform/xwindows/x_display.h"
 
-// Frees what Xlib allocated for a caller; the deleter of unique_ptrs holding such memory.
-struct XFreeDeleter {
-  void operator()(void* p) const {
-    if (p != nullptr) XFree(p);
-  }
-};
+namespace duvo3 {
 
 // The client window of a top-level window, hidden ones included, whose WM_CLASS (either of
 // its two names) equals `className` and whose title (_NET_WM_NAME, else WM_NAME) equals

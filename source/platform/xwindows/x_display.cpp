@@ -6,8 +6,6 @@
 #include <memory>
 #include <thread>
 
-#include "platform/copydata/x11_window_finder.h"
-
 namespace duvo3 {
 namespace {
 
@@ -44,6 +42,16 @@ Display* ProcessDisplay() {
   // Never closed: the process's last use may come at any time before it ends.
   static Display* const display = XOpenDisplay(nullptr);
   return display;
+}
+
+void XDisplayCloser::operator()(Display* display) const {
+  if (display != nullptr) XCloseDisplay(display);
+}
+
+OwnDisplay OpenOwnDisplay() { return OwnDisplay(XOpenDisplay(nullptr)); }
+
+void XFreeDeleter::operator()(void* p) const {
+  if (p != nullptr) XFree(p);
 }
 
 XErrorTrap::XErrorTrap(Display* display)

@@ -1,10 +1,11 @@
-// The web process's own connection to the X server, for working on other programs' windows,
-// the screen and the clipboard without the toolkit, and the trap that keeps a bad window id
-// from ending the process.
+// Connections to the X server without the toolkit: the web process's own, for working on other
+// programs' windows, the screen and the clipboard, and connections a caller opens for itself;
+// and the trap that keeps a bad window id from ending the process.
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,6 +25,22 @@ using XId = unsigned long;
 // null when no X server can be reached. Use it on one thread only (the web process's main
 // thread).
 Display* ProcessDisplay();
+
+// Closes a connection that its caller opened for itself.
+struct XDisplayCloser {
+  void operator()(Display* display) const;
+};
+using OwnDisplay = std::unique_ptr<Display, XDisplayCloser>;
+
+// A connection of the caller's own to the display $DISPLAY names, closed when it goes; null
+// when no X server can be reached. For work that may run on any thread, or beside a toolkit
+// whose connection must not see these requests interleaved with its own.
+OwnDisplay OpenOwnDisplay();
+
+// Frees what Xlib allocated for a caller; the deleter of unique_ptrs holding such memory.
+struct XFreeDeleter {
+  void operator()(void* p) const;
+};
 
 // While it lives, X errors of requests on `display` are recorded instead of reaching Xlib's
 // default handler, which would end the process. Xlib has one error handler per process and the

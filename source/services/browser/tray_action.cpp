@@ -6,10 +6,10 @@
 #include <system_error>
 
 #include "host/browser/event_sender.h"
+#include "lib/base/json_members.h"
 #include "lib/base/text.h"
 #include "services/browser/tray_backend_gtk.h"
 #include "services/common/tray_protocol.h"
-#include "lib/base/json_members.h"
 
 namespace duvo3 {
 

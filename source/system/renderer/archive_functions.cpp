@@ -7,8 +7,8 @@
 #include "lib/archive/seven_zip_archiver.h"
 #include "lib/base/app_values.h"
 #include "lib/base/files.h"
-#include "lib/script/script_json.h"
 #include "lib/script/call_arguments.h"
+#include "lib/script/script_json.h"
 
 namespace duvo3 {
 

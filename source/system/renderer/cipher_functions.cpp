@@ -11,8 +11,8 @@
 #include "lib/crypto/ciphers.h"
 #include "lib/crypto/crc32.h"
 #include "lib/crypto/md5.h"
-#include "lib/script/script_value.h"
 #include "lib/script/call_arguments.h"
+#include "lib/script/script_value.h"
 
 namespace duvo3 {
 

@@ -1,9 +1,9 @@
 #include <unistd.h>
 
 #include "lib/base/files.h"
+#include "lib/script/call_arguments.h"
 #include "platform/ximage/screen_image.h"
 #include "platform/xwindows/x_display.h"
-#include "lib/script/call_arguments.h"
 #include "system/renderer/window_functions.h"
 
 namespace duvo3 {

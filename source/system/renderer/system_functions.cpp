@@ -3,6 +3,7 @@
 
 #include "lib/base/files.h"
 #include "lib/base/text.h"
+#include "lib/script/call_arguments.h"
 #include "lib/script/script_json.h"
 #include "lib/script/script_value.h"
 #include "lib/sysinfo/file_system.h"
@@ -10,9 +11,8 @@
 #include "lib/sysinfo/processes.h"
 #include "platform/ini/ini_reader.h"
 #include "platform/ini/ini_writer.h"
-#include "lib/script/call_arguments.h"
+#include "platform/xwindows/x_input.h"
 #include "system/renderer/cipher_functions.h"
-#include "system/renderer/idle_time.h"
 #include "system/renderer/programs.h"
 #include "system/renderer/registry_functions.h"
 #include "system/renderer/system_object.h"

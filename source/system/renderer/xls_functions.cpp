@@ -1,9 +1,9 @@
 #include "system/renderer/xls_functions.h"
 
 #include "lib/base/text.h"
+#include "lib/script/call_arguments.h"
 #include "lib/script/script_json.h"
 #include "services/renderer/xls_file.h"
-#include "lib/script/call_arguments.h"
 
 namespace duvo3 {
 

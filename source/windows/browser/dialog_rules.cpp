@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "host/common/protocol/win_protocol.h"
-#include "lib/base/text.h"
 #include "lib/base/json_members.h"
+#include "lib/base/text.h"
 
 namespace duvo3 {
 

@@ -18,6 +18,7 @@
 #include "host/startup/browser_list.h"
 #include "lib/base/app_values.h"
 #include "lib/base/content_types.h"
+#include "lib/base/json_members.h"
 #include "lib/base/text.h"
 #include "windows/browser/native_window.h"
 #include "windows/browser/page_events.h"
@@ -26,7 +27,6 @@
 #include "windows/browser/popups.h"
 #include "windows/browser/view_window.h"
 #include "windows/browser/win_host.h"
-#include "lib/base/json_members.h"
 
 namespace duvo3 {
 

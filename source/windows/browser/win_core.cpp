@@ -19,6 +19,7 @@
 #include "host/startup/browser_list.h"
 #include "lib/base/app_values.h"
 #include "lib/base/content_types.h"
+#include "lib/base/json_members.h"
 #include "lib/base/text.h"
 #include "lib/script/gchar_ptr.h"
 #include "windows/browser/native_window.h"
@@ -29,7 +30,6 @@
 #include "windows/browser/win_events.h"
 #include "windows/browser/win_executor.h"
 #include "windows/browser/win_host.h"
-#include "lib/base/json_members.h"
 #include "windows/common/window_options.h"
 
 namespace duvo3 {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "lib/base/text.h"
 #include "lib/base/json_members.h"
+#include "lib/base/text.h"
 #include "windows/common/option_names.h"
 
 namespace duvo3 {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "host/common/shared_state.h"
-#include "host/renderer/api/object_map.h"
 #include "host/renderer/api/js_object_cache.h"
+#include "host/renderer/api/object_map.h"
 #include "lib/script/gobject_ref.h"
 #include "windows/common/page_options.h"
 #include "windows/renderer/win_host.h"

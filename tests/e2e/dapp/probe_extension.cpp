@@ -14,8 +14,8 @@
 #include "host/common/shared_state.h"
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/app_texts.h"
-#include "host/renderer/api/script_contexts.h"
 #include "host/renderer/api/js_object_cache.h"
+#include "host/renderer/api/script_contexts.h"
 #include "lib/base/app_values.h"
 
 namespace {

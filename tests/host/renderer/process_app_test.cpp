@@ -14,15 +14,15 @@
 #include "host/common/shared_state_fixture.h"
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/app_texts.h"
-#include "windows/renderer/page_host.h"
-#include "host/renderer/api/script_contexts.h"
 #include "host/renderer/api/js_object_cache.h"
-#include "windows/renderer/win_host.h"
+#include "host/renderer/api/script_contexts.h"
 #include "host/renderer/context_hosts.h"
 #include "host/renderer/context_installers.h"
 #include "host/renderer/object_lookups.h"
 #include "lib/base/app_values.h"
 #include "lib/script/gobject_ref.h"
+#include "windows/renderer/page_host.h"
+#include "windows/renderer/win_host.h"
 
 namespace duvo3 {
 namespace {

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -17,6 +18,7 @@
 #include "platform/copydata/copy_data_receiver.h"
 #include "platform/copydata/copy_data_sender.h"
 #include "platform/copydata/x11_window_finder.h"
+#include "platform/xwindows/x_display.h"
 
 namespace duvo3 {
 namespace {
@@ -49,6 +51,71 @@ TEST(CopyDataProtocolTest, RecordsRoundTripAndStayBounded) {
   EXPECT_EQ(CopyDataText("stop\0junk"s), "stop");
   EXPECT_EQ(CopyDataText("stop"), "stop");  // no NUL: bounded by the length
   EXPECT_EQ(CopyDataText("stopx\0"s), "stopx");
+}
+
+// Errors that reach the handler the process had before any trap, by connection.
+std::atomic<Display*> gUntrappedOwner{nullptr};
+std::atomic<int> gUntrappedOfOwner{0};
+std::atomic<int> gUntrappedOfOthers{0};
+int CountUntrapped(Display* display, XErrorEvent*) {
+  (display == gUntrappedOwner.load() ? gUntrappedOfOwner : gUntrappedOfOthers)++;
+  return 0;
+}
+
+// No client of the display owns ids this high, so this one names no window.
+constexpr Window kNoWindow = 0x1fffff00;
+
+// Sends run on threads of their own beside a caller that traps the errors of its own
+// connection: the one process-wide handler must give each error to the trap of its
+// connection, or to the handler that was there before, whichever order the traps of the two
+// threads begin and end in.
+TEST(CopyDataErrorTrapTest, SendsBesideAnotherTrapLeaveEachErrorWhereItBelongs) {
+  Display* trapped = XOpenDisplay(nullptr);
+  ASSERT_NE(trapped, nullptr) << "no X display";
+  Display* untrapped = XOpenDisplay(nullptr);
+  ASSERT_NE(untrapped, nullptr);
+  gUntrappedOwner = untrapped;
+  gUntrappedOfOwner = 0;
+  gUntrappedOfOthers = 0;
+  const XErrorHandler before = XSetErrorHandler(&CountUntrapped);
+
+  std::atomic<bool> sending{true};
+  std::atomic<int> sends{0};
+  std::thread sender([&] {
+    const std::string nobody = "Duvo3CopyDataTrapTest" + std::to_string(getpid());
+    while (sending) {
+      SendCopyDataToWindow(nobody, "", "lost");
+      ++sends;
+    }
+  });
+  // Enough rounds and sends that the two threads' traps overlap in every order.
+  constexpr int kRounds = 300;
+  constexpr int kSends = 20;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int rounds = 0;
+  int caught = 0;
+  while ((rounds < kRounds || sends < kSends) && std::chrono::steady_clock::now() < deadline) {
+    {
+      XErrorTrap trap(trapped);
+      XWindowAttributes attributes;
+      XGetWindowAttributes(trapped, kNoWindow, &attributes);
+      if (trap.Failed()) ++caught;
+    }
+    XWindowAttributes attributes;
+    XGetWindowAttributes(untrapped, kNoWindow, &attributes);
+    ++rounds;
+  }
+  sending = false;
+  sender.join();
+
+  EXPECT_GE(sends.load(), kSends);
+  EXPECT_EQ(caught, rounds) << "errors that the trap of their connection missed";
+  EXPECT_EQ(gUntrappedOfOwner.load(), rounds) << "errors of the untrapped connection lost";
+  EXPECT_EQ(gUntrappedOfOthers.load(), 0) << "trapped errors that reached the process's handler";
+  // Every trap restored what it found: the process's handler is the one set before.
+  EXPECT_EQ(XSetErrorHandler(before), &CountUntrapped);
+  XCloseDisplay(untrapped);
+  XCloseDisplay(trapped);
 }
 
 // A receiving GTK window on the test's display, with the messages it got.

@@ -18,9 +18,9 @@
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/app_texts.h"
 #include "host/renderer/api/call_frame.h"
+#include "host/renderer/api/js_object_cache.h"
 #include "host/renderer/api/listener_map.h"
 #include "host/renderer/api/script_error.h"
-#include "host/renderer/api/js_object_cache.h"
 
 namespace duvo3 {
 

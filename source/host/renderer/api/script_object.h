@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "host/renderer/api/argument_check.h"
-#include "host/renderer/api/script_error.h"
 #include "host/renderer/api/js_object_cache.h"
+#include "host/renderer/api/script_error.h"
 #include "lib/script/gobject_ref.h"
 #include "lib/script/script_function.h"
 

@@ -1,22 +1,12 @@
 #include "host/renderer/api/synthetic_mouse.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/extensions/Xrandr.h>
-
 #include <algorithm>
-#include <memory>
 
 namespace duvo3 {
 
 namespace {
 
 constexpr int kNormalisedMax = 65535;
-
-struct DisplayCloser {
-  void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using DisplayHolder = std::unique_ptr<Display, DisplayCloser>;
 
 }  // namespace
 
@@ -55,52 +45,6 @@ std::vector<MouseStep> MouseStepsFor(std::uint32_t flags, int dx, int dy, const 
     if (flags & button.flag) steps.push_back({button.kind, 0, 0, button.button});
   }
   return steps;
-}
-
-ScreenSize PrimaryScreenSize() {
-  DisplayHolder display(XOpenDisplay(nullptr));
-  if (!display) return {};
-  ScreenSize size{DisplayWidth(display.get(), DefaultScreen(display.get())),
-                  DisplayHeight(display.get(), DefaultScreen(display.get()))};
-  int count = 0;
-  XRRMonitorInfo* monitors =
-      XRRGetMonitors(display.get(), DefaultRootWindow(display.get()), True, &count);
-  if (monitors != nullptr) {
-    for (int i = 0; i < count; ++i) {
-      if (monitors[i].primary || (i == 0 && count == 1)) {
-        size = {monitors[i].width, monitors[i].height};
-        break;
-      }
-    }
-    XRRFreeMonitors(monitors);
-  }
-  return size;
-}
-
-bool RunMouseSteps(const std::vector<MouseStep>& steps) {
-  // A connection of its own: the web process's toolkit display must not see these requests.
-  DisplayHolder display(XOpenDisplay(nullptr));
-  if (!display) return false;
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display.get(), &eventBase, &errorBase, &major, &minor)) return false;
-  for (const MouseStep& step : steps) {
-    switch (step.kind) {
-      case MouseStep::Kind::kMoveTo:
-        XTestFakeMotionEvent(display.get(), DefaultScreen(display.get()), step.x, step.y, CurrentTime);
-        break;
-      case MouseStep::Kind::kMoveBy:
-        XTestFakeRelativeMotionEvent(display.get(), step.x, step.y, CurrentTime);
-        break;
-      case MouseStep::Kind::kPress:
-        XTestFakeButtonEvent(display.get(), static_cast<unsigned>(step.button), True, CurrentTime);
-        break;
-      case MouseStep::Kind::kRelease:
-        XTestFakeButtonEvent(display.get(), static_cast<unsigned>(step.button), False, CurrentTime);
-        break;
-    }
-  }
-  XSync(display.get(), False);
-  return true;
 }
 
 }  // namespace duvo3

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "api_test_fixture.h"
-#include "host/renderer/api/listener_map.h"
 #include "host/renderer/api/js_object_cache.h"
+#include "host/renderer/api/listener_map.h"
 #include "lib/base/files.h"
 #include "lib/script/script_value.h"
 
