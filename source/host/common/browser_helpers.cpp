@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "lib/base/callback_guard.h"
 #include "lib/base/text.h"
 #include "lib/script/gchar_ptr.h"
 
@@ -106,6 +107,7 @@ void JsonToHeaderMap(const Json::Value& headers, HeaderList& request) {
     request = std::move(merged);
   } catch (...) {
     // The request goes out as it was.
+    LogCallbackFailure("HeaderMap", CurrentExceptionText());
   }
 }
 

@@ -5,6 +5,7 @@
 #include "host/common/call_semaphore.h"
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
+#include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
 
 namespace duvo3 {
@@ -62,6 +63,13 @@ bool AwaitAnswer(int browserId, std::uint64_t sequence, std::chrono::millisecond
   }
 }
 
+// The caller answers the failure; the log says what was not sent and why.
+void LogSendFailure(int browserId, const ObjectMessage& message) {
+  WriteHostLog(std::string(kSendErrorPrefix) + message.Kind() + " " + message.name + " of browser " +
+                   std::to_string(browserId) + ": " + CurrentExceptionText(),
+               true);
+}
+
 }  // namespace
 
 void SetPeerTransport(std::shared_ptr<PeerTransport> transport) {
@@ -92,6 +100,7 @@ bool SendToPeerProcess(PeerProcess target, bool wait, int browserId, const Objec
     }
     return true;
   } catch (...) {
+    LogSendFailure(browserId, message);
     return false;
   }
 }
@@ -104,6 +113,7 @@ bool PostToPeerProcess(PeerProcess target, int browserId, std::uint64_t frameId,
     transport->PostToPeer(target, browserId, frameId, message);
     return true;
   } catch (...) {
+    LogSendFailure(browserId, message);
     return false;
   }
 }

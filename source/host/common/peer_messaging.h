@@ -38,6 +38,8 @@ inline constexpr std::chrono::milliseconds kCallWaitSlice{250};
 
 // The host log's record of a waiting call whose time-out passed without an answer.
 inline constexpr const char* kCallTimeoutPrefix = "[Call Timeout]: ";
+// The host log's record of a message the transport could not send.
+inline constexpr const char* kSendErrorPrefix = "[Send Error]: ";
 
 // Whether a wait without time-out is still wanted (e.g. its window still exists).
 using CallStillWanted = std::function<bool()>;

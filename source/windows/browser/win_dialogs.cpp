@@ -55,7 +55,8 @@ void Finish(OpenDialog* open, const Json::Value& answer) {
   try {
     FileAnswer(owned->caller.source, owned->caller.message, answer);
   } catch (...) {
-    // The caller is released below all the same.
+    // The caller is released below all the same, without an answer.
+    LogCallbackFailure("DialogAnswer", CurrentExceptionText());
   }
   ReleaseCallSemaphore(owned->caller.source.browserId, owned->caller.message.sequence);
   owned->close(owned->dialog);

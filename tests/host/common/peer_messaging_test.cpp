@@ -48,11 +48,20 @@ class PeerMessagingTest : public SharedStateTest {
   void SetUp() override {
     SharedStateTest::SetUp();
     OpenSharedState(kBrowser);
+    hostLog_ = HostLogPath();
+    HostLogPath() = "/tmp/peer-messaging-" + std::to_string(getpid()) + ".log";
+    std::remove(HostLogPath().c_str());
   }
   void TearDown() override {
     SetPeerTransport(nullptr);
+    std::remove(HostLogPath().c_str());
+    HostLogPath() = hostLog_;
     SharedStateTest::TearDown();
   }
+  static std::string Logged() { return ReadFileText(HostLogPath()); }
+
+ private:
+  std::string hostLog_;
 };
 
 TEST_F(PeerMessagingTest, WaitingCallGetsItsAnswer) {
@@ -79,9 +88,6 @@ TEST_F(PeerMessagingTest, WaitingCallGetsItsAnswer) {
 
 // The caller reads no answer; the host log tells a time-out from an empty answer.
 TEST_F(PeerMessagingTest, UnansweredCallReturnsAtItsTimeOut) {
-  const std::string hostLog = HostLogPath();
-  HostLogPath() = "/tmp/peer-messaging-" + std::to_string(getpid()) + ".log";
-  std::remove(HostLogPath().c_str());
   SetPeerTransport(std::make_shared<DirectTransport>([](const PeerDelivery& delivery) {
     if (delivery.message.name == "GetUrl") Answer(delivery, Json::Value());
   }));
@@ -93,14 +99,12 @@ TEST_F(PeerMessagingTest, UnansweredCallReturnsAtItsTimeOut) {
   EXPECT_GE(Clock::now() - start, milliseconds(145));
   EXPECT_TRUE(TakeCallReply("wGetTitle", kBrowser, call).isNull());
 
-  const std::string logged = ReadFileText(HostLogPath());
+  const std::string logged = Logged();
   EXPECT_NE(logged.find(std::string(kCallTimeoutPrefix) + "win GetTitle of browser " +
                         std::to_string(kBrowser) + ": no answer within 150 ms"),
             std::string::npos)
       << logged;
   EXPECT_EQ(logged.find("GetUrl"), std::string::npos) << logged;
-  std::remove(HostLogPath().c_str());
-  HostLogPath() = hostLog;
 }
 
 TEST_F(PeerMessagingTest, SendAndPostWithoutWaiting) {
@@ -124,6 +128,14 @@ TEST_F(PeerMessagingTest, SendFailsOnlyWhenDeliveryFails) {
       [](const PeerDelivery&) { throw std::runtime_error("gone"); }));
   EXPECT_FALSE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, message, kCallTimeout));
   EXPECT_FALSE(PostToPeerProcess(PeerProcess::kBrowser, kBrowser, 1, message));
+  // The two sends the transport refused are in the log; the two without a transport are not
+  // the transport's failures and say nothing.
+  const std::string line = std::string(kSendErrorPrefix) + "app Close of browser " +
+                           std::to_string(kBrowser) + ": gone\n";
+  const std::string logged = Logged();
+  const std::size_t first = logged.find(line);
+  ASSERT_NE(first, std::string::npos) << logged;
+  EXPECT_NE(logged.find(line, first + line.size()), std::string::npos) << logged;
 }
 
 // The host in a process of its own, answering over a pipe: the first call after 200 ms, the
