@@ -101,18 +101,19 @@ ScriptCallResult ReadLive(Native& native, JSCContext* context, const std::string
   return ScriptCallResult::Return(JsonToJsValue(context, AskBrowserProcess(native.Address(), browserId, name)));
 }
 
-// The record with the written member goes to the browser process; the record here stays as
-// it is until the browser process has rewritten it.
+// The written member alone goes to the browser process, as {name: value}; the record here
+// stays as it is until the browser process has merged the member into it. The record itself
+// need not travel: what the browser process does with a write depends on that member only.
 template <typename Native, const char* const& Message, const char* const& FailedText>
 std::optional<std::string> WriteRecord(Native& native, JSCContext* context, const std::string& name,
                                        JSCValue* value) {
-  // The browser process files the record in the shared store: only a whole value goes.
+  // The browser process files the member in the shared store: only a whole value goes.
   std::optional<Json::Value> written = StorableJson(value);
   if (!written) return std::string(kParamsInvalid);
-  Json::Value record = native.Record();
-  record[name] = std::move(*written);
+  Json::Value member(Json::objectValue);
+  member[name] = std::move(*written);
   ObjectMessage message = ObjectMessage::To(native.Address(), Message, false);
-  message.Add(name).Add(JsonToText(record));
+  message.Add(name).Add(JsonToText(member));
   if (!SendToPeerProcess(PeerProcess::kBrowser, false, ContextBrowserId(context), message, kCallTimeout)) {
     return std::string(FailedText);
   }

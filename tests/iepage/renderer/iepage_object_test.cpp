@@ -144,8 +144,8 @@ TEST_F(IePageObjectTest, TheObjectListsItsMembersInOrderAndOnlyWritablePropertie
   EXPECT_FALSE(sent[0].message.Waits());
   EXPECT_EQ(sent[0].message.Argument(0), "disabledPopupMenus");
   const Json::Value written = ParseJsonText(sent[0].message.Argument(1).asString());
-  EXPECT_EQ(JsonToText(written["disabledPopupMenus"]), "[1,2]");
-  EXPECT_EQ(written["width"], 300);
+  // The member alone travels, not the record around it.
+  EXPECT_EQ(JsonToText(written), R"({"disabledPopupMenus":[1,2]})");
   // Until the browser process rewrites the record, reads give what it holds.
   EXPECT_EQ(win->Text("ie.disabledPopupMenus"), "null");
 }

@@ -117,7 +117,7 @@ TEST_F(DwinTest, TheObjectListsItsMembersInOrderAndOnlyWritablePropertiesTakeWri
   EXPECT_TRUE(sent.empty());
 }
 
-TEST_F(DwinTest, AWriteSendsTheWholeRecordWithTheMemberAndLeavesTheRecordHere) {
+TEST_F(DwinTest, AWriteSendsTheMemberAloneAndLeavesTheRecordHere) {
   own->Eval("dwin.title = 'New'");
   ASSERT_EQ(sent.size(), 1u);
   const ObjectMessage& message = sent[0].message;
@@ -125,12 +125,10 @@ TEST_F(DwinTest, AWriteSendsTheWholeRecordWithTheMemberAndLeavesTheRecordHere) {
   EXPECT_FALSE(message.Waits());
   EXPECT_EQ(message.arguments[2].asString(), "main");
   EXPECT_EQ(message.arguments[3].asString(), "title");
-  Json::Value expected = MainRecord();
-  expected["title"] = "New";
-  EXPECT_EQ(ParseJsonText(message.arguments[4].asString()), expected);
+  EXPECT_EQ(message.arguments[4].asString(), R"({"title":"New"})");
   EXPECT_EQ(own->Text("dwin.title"), "Main");
 
-  // A removed window still sends, with a record of the one member.
+  // A removed window still sends, the host finding nothing to change.
   ASSERT_TRUE(RegistryRemove(kRegistryKindWin, "main"));
   own->Eval("dwin.width = 5");
   EXPECT_EQ(sent.back().message.arguments[4].asString(), R"({"width":5})");

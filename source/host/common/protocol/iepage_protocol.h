@@ -5,7 +5,7 @@
 // items from [4].
 //
 //   "ExecuteJavaScript"           [4] script, run in the IE page's top-level document
-//   "ModifyPageProperty"          [4] property name, [5] JSON text of the IE page's whole record
+//   "ModifyPageProperty"          [4] property name, [5] JSON text of {property: value}
 //                                 with the written member
 //   "BringToFront", "SetFocus"    act on the IE page's window
 //   "Print", "GoBack", "GoForward", "Reload", "ReloadIgnoreCache", "StopLoad"

@@ -5,7 +5,7 @@
 // marked, nobody waits; "(waits)" calls wait 3000 ms.
 //
 //   "ExecuteJavaScript"           [4] script, [5] main frame (bool), [6] frame name, [7] frame id
-//   "ModifyPageProperty"          [4] property name, [5] JSON text of the page's whole record
+//   "ModifyPageProperty"          [4] property name, [5] JSON text of {property: value}
 //                                 with the written member
 //   "BringToFront", "SetFocus", "ShowDevTools", "CloseDevTools", "Print", "GoBack",
 //   "GoForward", "Reload", "ReloadIgnoreCache", "StopLoad", "ClearHeaderMap"

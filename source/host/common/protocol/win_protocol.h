@@ -9,7 +9,7 @@
 //   "AddTab"                      [3] URL (tab windows only)
 //   "Pin"                         (tab windows only)
 //   "ExecuteJavaScript"           [3] script, [4] main frame (bool), [5] frame name, [6] frame id
-//   "ModifyWinProperty"           [3] property name, [4] JSON text of the window's whole record
+//   "ModifyWinProperty"           [3] property name, [4] JSON text of {property: value}
 //                                 with the written member
 //   "BringToFront", "SetFocus", "ShowDevTools", "CloseDevTools", "Print", "Close", "Move",
 //   "Flash", "GoBack", "GoForward", "Reload", "ReloadIgnoreCache", "StopLoad", "ClearHeaderMap"
