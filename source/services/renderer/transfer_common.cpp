@@ -14,6 +14,18 @@
 
 namespace duvo3 {
 
+std::span<const EventSchema> TransferEventSchemas() {
+  static const std::vector<EventSchema> schemas = {
+      {"OnStateChange", {EventItem::kInt}, {0}},
+      {"OnReceiveData", {EventItem::kInt}, {0}},
+      {"OnSendData", {EventItem::kInt}, {0}},
+      {"OnError", {EventItem::kInt}, {0}},
+      {"OnRedirect", {EventItem::kText}, {0}},
+      {"OnComplete", {}, {}},
+  };
+  return schemas;
+}
+
 namespace {
 
 // How often a waiting holder tries the lock again: flock has no wait with a time-out.

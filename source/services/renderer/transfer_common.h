@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "lib/messaging/event_schema.h"
 
 namespace duvo3 {
 
@@ -34,6 +37,10 @@ struct TransferEvent {
   std::int64_t number = 0;
   std::string text;  // OnRedirect
 };
+
+// What each event of a task gives its listener after the task's object: a kInt item is the
+// event's number, a kText item its text. Events of both kinds of task.
+std::span<const EventSchema> TransferEventSchemas();
 
 // The lock names of the two kinds of transfer.
 inline constexpr const char* kDownloadTransferLock = "DtMutex";

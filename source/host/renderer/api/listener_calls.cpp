@@ -2,6 +2,8 @@
 
 #include "host/renderer/api/listener_map.h"
 #include "host/renderer/api/script_contexts.h"
+#include "lib/base/callback_guard.h"
+#include "lib/script/script_exception_scope.h"
 
 namespace duvo3 {
 
@@ -37,6 +39,27 @@ void RemoveListenerInFrame(CallFrame& frame, ObjectKind kind, const std::string&
   ScriptListeners().Erase({kind, objectName, event});
   frame.Add(event);
   SendAndAnswerTrue(frame);
+}
+
+ListenerCallOutcome CallScriptListener(JSCValue* listener, const ListenerArgumentMaker& makeArguments,
+                                       const std::function<void(const std::string&)>& logError,
+                                       const std::string& where) {
+  // The listener's own context: it is alive while the map holds the function, and it is one
+  // that was given the object, which a page navigated to since may not be.
+  GRef<JSCContext> context = GRef<JSCContext>::Retain(jsc_value_get_context(listener));
+  ScriptExceptionScope scope(context.get());
+  // The receiver first: the engine's plain call would make the global object `this`, and
+  // the listener is called without one.
+  std::vector<GRef<JSCValue>> arguments;
+  arguments.emplace_back(jsc_value_new_undefined(context.get()));
+  for (auto& argument : makeArguments(context.get())) arguments.push_back(std::move(argument));
+  std::vector<JSCValue*> raw;
+  for (const auto& argument : arguments) raw.push_back(argument.get());
+  ListenerCallOutcome outcome;
+  outcome.result.reset(jsc_value_object_invoke_methodv(listener, "call", static_cast<guint>(raw.size()), raw.data()));
+  outcome.threw = scope.Failed();
+  if (outcome.threw && logError) logError(kCallbackErrorPrefix + where + ": " + scope.TakeMessage());
+  return outcome;
 }
 
 }  // namespace duvo3

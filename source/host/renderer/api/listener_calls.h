@@ -4,9 +4,14 @@
 // call returns false and sends nothing.
 #pragma once
 
+#include <jsc/jsc.h>
+
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "host/renderer/api/call_frame.h"
+#include "lib/script/gobject_ref.h"
 
 namespace duvo3 {
 
@@ -14,5 +19,24 @@ namespace duvo3 {
 void AddListenerInFrame(CallFrame& frame, ObjectKind kind, const std::string& objectName);
 // (event): "RemoveListener" [event], sent also when nothing was registered.
 void RemoveListenerInFrame(CallFrame& frame, ObjectKind kind, const std::string& objectName);
+
+// The host log's record of a listener that threw.
+inline constexpr const char* kCallbackErrorPrefix = "[Callback Error]:";
+
+// What a listener's call gave: its result (null when it threw) and whether it threw.
+struct ListenerCallOutcome {
+  GRef<JSCValue> result;
+  bool threw = false;
+};
+// The listener's arguments, made in the listener's own context.
+using ListenerArgumentMaker = std::function<std::vector<GRef<JSCValue>>(JSCContext*)>;
+
+// The one way a listener of any kind is called: in its own context (the one whose script
+// registered it) without a receiver (`this` unset), with the arguments `makeArguments` makes
+// there. A listener that throws is given to `logError` as "[Callback Error]:" + where + ": " and
+// its message. What `makeArguments` throws passes on.
+ListenerCallOutcome CallScriptListener(JSCValue* listener, const ListenerArgumentMaker& makeArguments,
+                                       const std::function<void(const std::string&)>& logError,
+                                       const std::string& where);
 
 }  // namespace duvo3

@@ -1,6 +1,7 @@
 #include "host/renderer/api/transfer_task_members.h"
 
-#include "lib/script/script_exception_scope.h"
+#include "host/renderer/api/listener_calls.h"
+#include "lib/base/logs.h"
 
 namespace duvo3 {
 
@@ -10,26 +11,26 @@ std::string WrittenString(JSCValue* value) {
 
 void CallTaskListener(const ListenerKey& key, const TransferEvent& event,
                       const std::function<GRef<JSCValue>(JSCContext*)>& makeObject) {
+  const EventSchema* schema = FindEventSchema(TransferEventSchemas(), event.name);
   GRef<JSCValue> listener = ScriptListeners().Find(key);
-  if (!listener || !jsc_value_is_function(listener.get())) return;
-  // The listener's own context: the page that added it, alive while the map holds the function.
-  GRef<JSCContext> context = GRef<JSCContext>::Retain(jsc_value_get_context(listener.get()));
-  GRef<JSCValue> object = makeObject(context.get());
+  if (schema == nullptr || !listener || !jsc_value_is_function(listener.get())) return;
+  GRef<JSCValue> object = makeObject(jsc_value_get_context(listener.get()));
   if (!object) return;
-  ScriptExceptionScope scope(context.get());
-  // The receiver first: the engine's plain call would make the global object `this`.
-  std::vector<GRef<JSCValue>> arguments;
-  arguments.emplace_back(jsc_value_new_undefined(context.get()));
-  arguments.push_back(std::move(object));
-  if (event.name == "OnRedirect") {
-    arguments.push_back(NewScriptString(context.get(), event.text));
-  } else if (event.name != "OnComplete") {
-    arguments.emplace_back(jsc_value_new_number(context.get(), static_cast<double>(event.number)));
-  }
-  std::vector<JSCValue*> raw;
-  for (const auto& argument : arguments) raw.push_back(argument.get());
-  GRef<JSCValue> result(
-      jsc_value_object_invoke_methodv(listener.get(), "call", static_cast<guint>(raw.size()), raw.data()));
+  CallScriptListener(
+      listener.get(),
+      [&](JSCContext* context) {
+        std::vector<GRef<JSCValue>> arguments;
+        arguments.push_back(object);
+        for (int index : schema->listenerArguments) {
+          if (schema->items[static_cast<std::size_t>(index)] == EventItem::kText) {
+            arguments.push_back(NewScriptString(context, event.text));
+          } else {
+            arguments.emplace_back(jsc_value_new_number(context, static_cast<double>(event.number)));
+          }
+        }
+        return arguments;
+      },
+      [](const std::string& text) { WriteHostLog(text, true); }, event.name);
 }
 
 }  // namespace duvo3

@@ -30,8 +30,8 @@ std::string WrittenString(JSCValue* value);
 
 // Calls the listener kept under (kind, task id, event), if any, in the context it was made in,
 // without a `this`: its arguments are the task's script object in that context (`makeObject`;
-// no call when it gives none) and the value the event carries (none for OnComplete). A listener
-// that throws ends only its call.
+// no call when it gives none) and what the event carries by its schema (TransferEventSchemas).
+// A listener that throws ends only its call, and the host log says so.
 void CallTaskListener(const ListenerKey& key, const TransferEvent& event,
                       const std::function<GRef<JSCValue>(JSCContext*)>& makeObject);
 

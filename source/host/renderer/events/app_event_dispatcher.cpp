@@ -105,22 +105,7 @@ std::vector<GRef<JSCValue>> EventListenerArguments(JSCContext* context, const Ev
 
 ListenerCallOutcome CallListener(JSCValue* listener, const ListenerArgumentMaker& makeArguments,
                                  const EventEnvironment& environment, const std::string& where) {
-  // The listener's own context: it is alive while the map holds the function, and it is one
-  // that was given the object, which a page navigated to since may not be.
-  GRef<JSCContext> context = GRef<JSCContext>::Retain(jsc_value_get_context(listener));
-  ScriptExceptionScope scope(context.get());
-  // The receiver first: the engine's plain call would make the global object `this`, and
-  // the listener is called without one.
-  std::vector<GRef<JSCValue>> arguments;
-  arguments.emplace_back(jsc_value_new_undefined(context.get()));
-  for (auto& argument : makeArguments(context.get())) arguments.push_back(std::move(argument));
-  std::vector<JSCValue*> raw;
-  for (const auto& argument : arguments) raw.push_back(argument.get());
-  ListenerCallOutcome outcome;
-  outcome.result.reset(jsc_value_object_invoke_methodv(listener, "call", static_cast<guint>(raw.size()), raw.data()));
-  outcome.threw = scope.Failed();
-  if (outcome.threw) LogFailure(environment, where, scope.TakeMessage());
-  return outcome;
+  return CallScriptListener(listener, makeArguments, environment.logError, where);
 }
 
 bool DispatchEventCallback(int browserId, const ObjectMessage& message,

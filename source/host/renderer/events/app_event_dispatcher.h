@@ -12,14 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "host/renderer/api/listener_calls.h"
 #include "host/renderer/api/listener_map.h"
 #include "lib/messaging/event_schema.h"
 #include "lib/messaging/object_message.h"
 #include "lib/script/gobject_ref.h"
 
 namespace duvo3 {
-
-inline constexpr const char* kCallbackErrorPrefix = "[Callback Error]:";
 
 // How a listener's decision goes to the host: posted through the frame of the browser the
 // event came through, or sent through its main frame at once (nobody waits either way).
@@ -68,17 +67,7 @@ struct EventKindRules {
 std::vector<GRef<JSCValue>> EventListenerArguments(JSCContext* context, const EventSchema& schema,
                                                    const ObjectMessage& message, int browserId);
 
-// What a listener's call gave: its result (null when it threw) and whether it threw.
-struct ListenerCallOutcome {
-  GRef<JSCValue> result;
-  bool threw = false;
-};
-// The listener's arguments, made in the listener's own context.
-using ListenerArgumentMaker = std::function<std::vector<GRef<JSCValue>>(JSCContext*)>;
-
-// Calls `listener` in its own context (the one whose script registered it) without a receiver
-// (`this` unset), with the arguments `makeArguments` makes there. A listener that throws is
-// written to the environment's log under `where`. What `makeArguments` throws passes on.
+// CallScriptListener with the environment's log.
 ListenerCallOutcome CallListener(JSCValue* listener, const ListenerArgumentMaker& makeArguments,
                                  const EventEnvironment& environment, const std::string& where);
 
