@@ -26,60 +26,22 @@ std::string TextItem(const ObjectMessage& message, int index) {
   return item.isString() ? item.asString() : std::string();
 }
 
-// What lets a held action of the IE view go on.
-enum class GoesOnWhen {
-  kFalse,          // the boolean false
-  kNonEmptyText,   // a text that is not empty, which the answer carries last
-};
-
-// A held action, the event's items its answer carries back unchanged, and what a refusal
-// does here besides sending nothing.
-struct IeDecisionRow {
-  const char* event;
-  GoesOnWhen goesOn;
-  std::vector<int> echoedItems;
-  void (*onRefusal)(const EventEnvironment&, int browserId, const ObjectMessage&);
-};
-
 void DropRefusedPage(const EventEnvironment& environment, int browserId, const ObjectMessage& message) {
   DropRefusedNewWindowPage(environment, browserId, message.WindowName());
 }
 
-const std::vector<IeDecisionRow>& IeDecisions() {
-  static const std::vector<IeDecisionRow> rows = {
-      {kIePageEventBeforeNavigate2, GoesOnWhen::kFalse, {0, 1}, nullptr},
-      {kIePageEventNavigateError, GoesOnWhen::kFalse, {0, 1, 2}, nullptr},
-      {kEventGetIEDownload, GoesOnWhen::kFalse, {0}, nullptr},
-      {kIePageEventEvaluateNewWindow, GoesOnWhen::kFalse, {0, 1, 2}, &DropRefusedPage},
+// The IE view's held actions.
+std::span<const HeldDecisionRow> IeDecisions() {
+  static const std::vector<HeldDecisionRow> rows = {
+      {kIePageEventBeforeNavigate2, GoesOnWhen::kFalse, {0, 1}, HostAnswerRoute::kSend},
+      {kIePageEventNavigateError, GoesOnWhen::kFalse, {0, 1, 2}, HostAnswerRoute::kSend},
+      {kEventGetIEDownload, GoesOnWhen::kFalse, {0}, HostAnswerRoute::kSend},
+      {kIePageEventEvaluateNewWindow, GoesOnWhen::kFalse, {0, 1, 2}, HostAnswerRoute::kSend,
+       &DropRefusedPage},
       // The new window's URL, then the name of the IE page that shows it.
-      {kIePageEventNewWindow2, GoesOnWhen::kNonEmptyText, {0}, nullptr},
+      {kIePageEventNewWindow2, GoesOnWhen::kNonEmptyText, {0}, HostAnswerRoute::kSend},
   };
   return rows;
-}
-
-bool GoesOn(GoesOnWhen rule, JSCValue* result) {
-  if (result == nullptr) return false;
-  if (rule == GoesOnWhen::kFalse) return jsc_value_is_boolean(result) && !jsc_value_to_boolean(result);
-  return jsc_value_is_string(result) && !TakeGChar(jsc_value_to_string(result)).empty();
-}
-
-void AnswerIePageDecision(const EventEnvironment& environment, int browserId, const ObjectMessage& message,
-                          JSCValue* result) {
-  const std::string event = message.name.substr(std::string(kCallbackPrefix).size());
-  for (const IeDecisionRow& row : IeDecisions()) {
-    if (event != row.event) continue;
-    if (!GoesOn(row.goesOn, result)) {
-      if (row.onRefusal != nullptr) row.onRefusal(environment, browserId, message);
-      return;
-    }
-    const std::optional<ObjectAddress> address = message.Address();
-    if (!address || !environment.sendToHost) return;
-    ObjectMessage answer = ObjectMessage::To(*address, ContinueMessageName(event), false);
-    for (int item : row.echoedItems) answer.Add(message.Argument(static_cast<Json::ArrayIndex>(item)));
-    if (row.goesOn == GoesOnWhen::kNonEmptyText) answer.Add(TakeGChar(jsc_value_to_string(result)));
-    environment.sendToHost(browserId, answer, HostAnswerRoute::kSend);
-    return;
-  }
 }
 
 // The IE page kind's rows serve only IE pages this process holds.
@@ -110,7 +72,7 @@ EventEnvironment IePageEventEnvironment() {
 }
 
 bool DispatchIePageCallback(int browserId, const ObjectMessage& message, const EventEnvironment& environment) {
-  static const EventKindRules rules{IePageEventSchemas(), {}, &AnswerIePageDecision};
+  static const EventKindRules rules{IePageEventSchemas(), {}, IeDecisions()};
   return DispatchEventCallback(browserId, message, environment, rules);
 }
 

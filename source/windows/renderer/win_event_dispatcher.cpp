@@ -22,56 +22,18 @@ namespace {
 // The certificate's texts follow the URL and the error code.
 constexpr int kCertificateFirstItem = 2;
 
-enum class AnswerWhen { kOnFalse, kAlways };
-
-// A held action and the answer its listener's result gives.
-struct DecisionRow {
-  const char* event;
-  AnswerWhen when;
-  std::vector<int> echoedItems;  // the event's items the answer carries back, unchanged
-  bool withAllow;                // the answer ends with whether the result allows
-  HostAnswerRoute route;
-};
-
-const std::vector<DecisionRow>& Decisions() {
-  static const std::vector<DecisionRow> rows = {
-      {kWinEventCloseQuery, AnswerWhen::kOnFalse, {}, false, HostAnswerRoute::kPost},
-      {kWinEventBeforePopup, AnswerWhen::kOnFalse, {}, false, HostAnswerRoute::kPost},
+// The window's and page's held actions.
+std::span<const HeldDecisionRow> Decisions() {
+  static const std::vector<HeldDecisionRow> rows = {
+      {kWinEventCloseQuery, GoesOnWhen::kFalse, {}, HostAnswerRoute::kPost},
+      {kWinEventBeforePopup, GoesOnWhen::kFalse, {}, HostAnswerRoute::kPost},
       // The URL and the requesting frame's id item, which the host opens the URL in.
-      {kWinEventOpenUrlFromTab, AnswerWhen::kOnFalse, {0, 3}, false, HostAnswerRoute::kSend},
+      {kWinEventOpenUrlFromTab, GoesOnWhen::kFalse, {0, 3}, HostAnswerRoute::kSend},
       // A certificate is always answered: a listener that throws or returns anything but
       // true or "true" refuses it.
-      {kWinEventCertificateError, AnswerWhen::kAlways, {0}, true, HostAnswerRoute::kPost},
+      {kWinEventCertificateError, GoesOnWhen::kAlways, {0}, HostAnswerRoute::kPost},
   };
   return rows;
-}
-
-bool IsBooleanFalse(JSCValue* result) {
-  return result != nullptr && jsc_value_is_boolean(result) && !jsc_value_to_boolean(result);
-}
-
-bool Allows(JSCValue* result) {
-  if (result == nullptr) return false;
-  if (jsc_value_is_boolean(result)) return jsc_value_to_boolean(result);
-  return jsc_value_is_string(result) && TakeGChar(jsc_value_to_string(result)) == "true";
-}
-
-void AnswerDecision(const EventEnvironment& environment, int browserId, const ObjectMessage& message,
-                    JSCValue* result) {
-  const std::string event = message.name.substr(std::string(kCallbackPrefix).size());
-  for (const DecisionRow& row : Decisions()) {
-    if (event != row.event) continue;
-    if (row.when == AnswerWhen::kOnFalse && !IsBooleanFalse(result)) return;
-    if (!environment.sendToHost) return;
-    const std::optional<ObjectAddress> address = message.Address();
-    if (!address) return;
-    // Answered to the object the event came for: the window, or the page with its window.
-    ObjectMessage answer = ObjectMessage::To(*address, ContinueMessageName(event), false);
-    for (int item : row.echoedItems) answer.Add(message.Argument(static_cast<Json::ArrayIndex>(item)));
-    if (row.withAllow) answer.Add(Allows(result));
-    environment.sendToHost(browserId, answer, row.route);
-    return;
-  }
 }
 
 // The certificate object of "OnCertificateError", made of its items after the URL and code.
@@ -89,12 +51,12 @@ std::string TextArgument(const ObjectMessage& message, Json::ArrayIndex n) {
 }  // namespace
 
 const EventKindRules& WinEventRules() {
-  static const EventKindRules rules{WinEventSchemas(), CertificateArgument(), &AnswerDecision};
+  static const EventKindRules rules{WinEventSchemas(), CertificateArgument(), Decisions()};
   return rules;
 }
 
 const EventKindRules& PageEventRules() {
-  static const EventKindRules rules{PageEventSchemas(), CertificateArgument(), &AnswerDecision};
+  static const EventKindRules rules{PageEventSchemas(), CertificateArgument(), Decisions()};
   return rules;
 }
 

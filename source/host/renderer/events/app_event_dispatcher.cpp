@@ -13,6 +13,7 @@
 #include "lib/base/app_values.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"
+#include "lib/script/gchar_ptr.h"
 #include "lib/script/script_exception_scope.h"
 #include "lib/script/script_json.h"
 #include "lib/script/script_value.h"
@@ -50,16 +51,38 @@ void LogFailure(const EventEnvironment& environment, const std::string& where, c
   if (environment.logError) environment.logError(kCallbackErrorPrefix + where + ": " + text);
 }
 
+// The IE page a download came through, named by the event's first two items.
+std::optional<ObjectAddress> DownloadsIePage(const ObjectMessage& message) {
+  return ObjectAddress{ObjectKind::kIePage, TextItem(message, 0), TextItem(message, 1)};
+}
+
 // A listener of an IE page's download that returns false refuses it: the IE page is told so.
-void AnswerIeDownloadRefusal(const EventEnvironment& environment, int browserId,
-                             const ObjectMessage& message, JSCValue* result) {
-  if (message.name != CallbackMessageName(kEventGetIEDownload)) return;
-  if (result == nullptr || !jsc_value_is_boolean(result) || jsc_value_to_boolean(result)) return;
-  if (!environment.sendToHost) return;
-  ObjectMessage answer = ObjectMessage::ForIePage(ContinueMessageName(kEventGetIEDownload), false,
-                                                  TextItem(message, 0), TextItem(message, 1));
-  answer.Add(TextItem(message, 2));
-  environment.sendToHost(browserId, answer, HostAnswerRoute::kPost);
+std::span<const HeldDecisionRow> AppDecisions() {
+  static const std::vector<HeldDecisionRow> rows = {
+      {kEventGetIEDownload, GoesOnWhen::kFalse, {2}, HostAnswerRoute::kPost, nullptr, &DownloadsIePage},
+  };
+  return rows;
+}
+
+// A listener that threw (a null result) lets nothing go on, but what is always answered is
+// answered all the same.
+bool GoesOn(GoesOnWhen rule, JSCValue* result) {
+  switch (rule) {
+    case GoesOnWhen::kFalse:
+      return result != nullptr && jsc_value_is_boolean(result) && !jsc_value_to_boolean(result);
+    case GoesOnWhen::kNonEmptyText:
+      return result != nullptr && jsc_value_is_string(result) &&
+             !TakeGChar(jsc_value_to_string(result)).empty();
+    case GoesOnWhen::kAlways:
+      return true;
+  }
+  return false;
+}
+
+bool Allows(JSCValue* result) {
+  if (result == nullptr) return false;
+  if (jsc_value_is_boolean(result)) return jsc_value_to_boolean(result);
+  return jsc_value_is_string(result) && TakeGChar(jsc_value_to_string(result)) == "true";
 }
 
 bool StartsWith(const std::string& text, const char* start) { return text.rfind(start, 0) == 0; }
@@ -108,6 +131,27 @@ ListenerCallOutcome CallListener(JSCValue* listener, const ListenerArgumentMaker
   return CallScriptListener(listener, makeArguments, environment.logError, where);
 }
 
+void AnswerHeldDecision(std::span<const HeldDecisionRow> rows, const EventEnvironment& environment,
+                        int browserId, const ObjectMessage& message, JSCValue* result) {
+  const std::string event = message.name.substr(std::string(kCallbackPrefix).size());
+  for (const HeldDecisionRow& row : rows) {
+    if (event != row.event) continue;
+    if (!GoesOn(row.goesOn, result)) {
+      if (row.onRefusal != nullptr) row.onRefusal(environment, browserId, message);
+      return;
+    }
+    const std::optional<ObjectAddress> address =
+        row.answerTo != nullptr ? row.answerTo(message) : message.Address();
+    if (!address || !environment.sendToHost) return;
+    ObjectMessage answer = ObjectMessage::To(*address, ContinueMessageName(event), false);
+    for (int item : row.echoedItems) answer.Add(message.Argument(static_cast<Json::ArrayIndex>(item)));
+    if (row.goesOn == GoesOnWhen::kNonEmptyText) answer.Add(TakeGChar(jsc_value_to_string(result)));
+    if (row.goesOn == GoesOnWhen::kAlways) answer.Add(Allows(result));
+    environment.sendToHost(browserId, answer, row.route);
+    return;
+  }
+}
+
 bool DispatchEventCallback(int browserId, const ObjectMessage& message,
                            const EventEnvironment& environment, const EventKindRules& rules) {
   const std::string& name = message.name;
@@ -137,8 +181,9 @@ bool DispatchEventCallback(int browserId, const ObjectMessage& message,
           return arguments;
         },
         environment, name);
-    if (rules.onResult != nullptr) {
-      rules.onResult(environment, browserId, message, outcome.threw ? nullptr : outcome.result.get());
+    if (!rules.decisions.empty()) {
+      AnswerHeldDecision(rules.decisions, environment, browserId, message,
+                         outcome.threw ? nullptr : outcome.result.get());
     }
     return true;
   } catch (const std::exception& error) {
@@ -153,7 +198,7 @@ bool DispatchEventCallback(int browserId, const ObjectMessage& message,
 
 bool DispatchAppCallback(int browserId, const ObjectMessage& message, const EventEnvironment& environment) {
   return DispatchEventCallback(browserId, message, environment,
-                               {AppEventSchemas(), {}, &AnswerIeDownloadRefusal});
+                               {AppEventSchemas(), {}, AppDecisions()});
 }
 
 EventEnvironment ProcessAppEventEnvironment() {

@@ -8,6 +8,7 @@
 #include <jsc/jsc.h>
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,10 +40,32 @@ struct EventEnvironment {
 };
 using AppEventEnvironment = EventEnvironment;
 
-// What a kind does with a listener's result (the application: the refusal of an IE download;
-// a window: its decisions). `result` is null when the listener threw.
-using ListenerResultHook = void (*)(const EventEnvironment& environment, int browserId,
-                                    const ObjectMessage& message, JSCValue* result);
+// What lets an action the host holds for a listener go on, read from the listener's result
+// (null when it threw).
+enum class GoesOnWhen {
+  kFalse,         // the boolean false; anything else refuses, and nothing is answered
+  kNonEmptyText,  // a text that is not empty, which the answer carries last
+  kAlways,        // every result is answered; the answer ends with whether it allows (the
+                  // boolean true or the text "true")
+};
+
+// An action the host holds until the listener's result: the answer "Continue_" + event goes,
+// when the result lets it, to the event's object (or the one `answerTo` reads from the items),
+// carrying the event's items `echoedItems` unchanged, by `route`. A refusal also runs
+// `onRefusal` when there is one.
+struct HeldDecisionRow {
+  const char* event;
+  GoesOnWhen goesOn;
+  std::vector<int> echoedItems;
+  HostAnswerRoute route;
+  void (*onRefusal)(const EventEnvironment&, int browserId, const ObjectMessage&) = nullptr;
+  std::optional<ObjectAddress> (*answerTo)(const ObjectMessage&) = nullptr;
+};
+
+// Answers the held action of the message's event by its row in `rows`; nothing for an event
+// without a row.
+void AnswerHeldDecision(std::span<const HeldDecisionRow> rows, const EventEnvironment& environment,
+                        int browserId, const ObjectMessage& message, JSCValue* result);
 
 // A listener argument after the schema's: one plain object whose members, in order, are the
 // event's items from `firstItem` on, decoded by the schema (a window's certificate).
@@ -52,12 +75,12 @@ struct ItemsObjectArgument {
   std::span<const char* const> members;
 };
 
-// How a kind's events are delivered: its schemas, the objects made of items, and the hook
-// that sees the listener's result.
+// How a kind's events are delivered: its schemas, the objects made of items, and the actions
+// held for its listeners' results.
 struct EventKindRules {
   std::span<const EventSchema> schemas;
   std::span<const ItemsObjectArgument> itemsObjects = {};
-  ListenerResultHook onResult = nullptr;
+  std::span<const HeldDecisionRow> decisions = {};
 };
 
 // The listener's arguments after the object itself, as the schema's listenerArguments give
