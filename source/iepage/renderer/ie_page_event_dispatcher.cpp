@@ -11,7 +11,6 @@
 #include "host/renderer/object_lookups.h"
 #include "host/renderer/renderer_router.h"
 #include "iepage/renderer/ie_pages.h"
-#include "lib/script/gchar_ptr.h"
 #include "lib/script/script_value.h"
 #include "windows/renderer/win_host.h"
 

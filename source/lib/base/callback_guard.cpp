@@ -16,8 +16,12 @@ std::string CurrentExceptionText() {
   }
 }
 
+std::string CallbackFailureText(const std::string& where, const std::string& text) {
+  return "[Callback Error]:" + where + ": " + text;
+}
+
 void LogCallbackFailure(const char* where, const std::string& text) {
-  WriteHostLog(std::string("[Callback Error]:") + (where != nullptr ? where : "") + ": " + text, true);
+  WriteHostLog(CallbackFailureText(where != nullptr ? where : "", text), true);
 }
 
 }  // namespace duvo3

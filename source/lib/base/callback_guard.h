@@ -17,7 +17,9 @@ namespace duvo3 {
 // is, "unknown exception" for anything else. Call only inside a catch block.
 std::string CurrentExceptionText();
 
-// "[Callback Error]:" + where + ": " + text, to the host log.
+// The record of a callback or listener that failed: "[Callback Error]:" + where + ": " + text.
+std::string CallbackFailureText(const std::string& where, const std::string& text);
+// That record, to the host log.
 void LogCallbackFailure(const char* where, const std::string& text);
 
 // Runs `body`; what it throws is logged and `fallback` is returned instead.

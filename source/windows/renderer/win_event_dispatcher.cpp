@@ -11,7 +11,6 @@
 #include "host/renderer/api/listener_map.h"
 #include "host/renderer/context_hosts.h"
 #include "host/renderer/object_lookups.h"
-#include "lib/script/gchar_ptr.h"
 #include "windows/renderer/page_host.h"
 #include "windows/renderer/win_host.h"
 

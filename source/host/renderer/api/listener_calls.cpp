@@ -58,7 +58,7 @@ ListenerCallOutcome CallScriptListener(JSCValue* listener, const ListenerArgumen
   ListenerCallOutcome outcome;
   outcome.result.reset(jsc_value_object_invoke_methodv(listener, "call", static_cast<guint>(raw.size()), raw.data()));
   outcome.threw = scope.Failed();
-  if (outcome.threw && logError) logError(kCallbackErrorPrefix + where + ": " + scope.TakeMessage());
+  if (outcome.threw && logError) logError(CallbackFailureText(where, scope.TakeMessage()));
   return outcome;
 }
 

@@ -20,9 +20,6 @@ void AddListenerInFrame(CallFrame& frame, ObjectKind kind, const std::string& ob
 // (event): "RemoveListener" [event], sent also when nothing was registered.
 void RemoveListenerInFrame(CallFrame& frame, ObjectKind kind, const std::string& objectName);
 
-// The host log's record of a listener that threw.
-inline constexpr const char* kCallbackErrorPrefix = "[Callback Error]:";
-
 // What a listener's call gave: its result (null when it threw) and whether it threw.
 struct ListenerCallOutcome {
   GRef<JSCValue> result;
@@ -33,8 +30,8 @@ using ListenerArgumentMaker = std::function<std::vector<GRef<JSCValue>>(JSCConte
 
 // The one way a listener of any kind is called: in its own context (the one whose script
 // registered it) without a receiver (`this` unset), with the arguments `makeArguments` makes
-// there. A listener that throws is given to `logError` as "[Callback Error]:" + where + ": " and
-// its message. What `makeArguments` throws passes on.
+// there. A listener that throws is given to `logError` as CallbackFailureText(where, its
+// message). What `makeArguments` throws passes on.
 ListenerCallOutcome CallScriptListener(JSCValue* listener, const ListenerArgumentMaker& makeArguments,
                                        const std::function<void(const std::string&)>& logError,
                                        const std::string& where);

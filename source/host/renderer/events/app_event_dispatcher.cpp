@@ -11,10 +11,10 @@
 #include "host/renderer/api/frame_script.h"
 #include "host/renderer/renderer_router.h"
 #include "lib/base/app_values.h"
+#include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"
 #include "lib/script/gchar_ptr.h"
-#include "lib/script/script_exception_scope.h"
 #include "lib/script/script_json.h"
 #include "lib/script/script_value.h"
 
@@ -48,7 +48,7 @@ GRef<JSCValue> DecodeItem(JSCContext* context, EventItem type, const ObjectMessa
 }
 
 void LogFailure(const EventEnvironment& environment, const std::string& where, const std::string& text) {
-  if (environment.logError) environment.logError(kCallbackErrorPrefix + where + ": " + text);
+  if (environment.logError) environment.logError(CallbackFailureText(where, text));
 }
 
 // The IE page a download came through, named by the event's first two items.
