@@ -107,10 +107,11 @@ class WinBrowserEvents : public OwnerBrowserEvents {
     if (written.empty()) return;
     GCharPtr resolved(g_uri_resolve_relative(url.c_str(), written.c_str(), G_URI_FLAGS_NONE, nullptr));
     if (!resolved || url != resolved.get()) return;
-    Json::Value record = RegistryGet(kRegistryKindWin, win->name());
-    if (!record.isObject()) return;
-    record["url"] = written;
-    RegistryPut(kRegistryKindWin, record);
+    // Only the member: what another process filed in the record meanwhile stays.
+    Json::Value members(Json::objectValue);
+    members["name"] = win->name();
+    members["url"] = written;
+    RegistryMerge(kRegistryKindWin, members, "", MergeInto::kExistingRecord);
   }
   std::optional<double> ZoomLevelOption(const BrowserEntry& entry) override {
     if (std::shared_ptr<BrowserWinHost> win = FindWin(entry.name)) return win->options().zoomLevel;
