@@ -208,7 +208,7 @@ GtkWidget* MakeNativeWindow(const WindowOptions& options, const std::string& tit
   g_signal_connect(window, "size-allocate", G_CALLBACK(OnSizeAllocate), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(OnDestroy), nullptr);
 
-  PlaceNativeWindow(window, Band{options.left, options.top, options.width, options.height});
+  PlaceNativeWindow(window, GeometryOf(options));
   gtk_widget_realize(window);
   SetFrameFunctions(window, options);
   return window;

@@ -314,20 +314,14 @@ void LayoutAnchoredPages(BrowserWinHost& win, const Band& previous) {
     PageOptions& options = page->options();
     if (!options.akLeft && !options.akTop && !options.akRight && !options.akBottom) continue;
     const Band band = AnchoredPageBand(options, previous, win.clientRect());
-    if (band == Band{options.left, options.top, options.width, options.height}) continue;
-    options.left = band.x;
-    options.top = band.y;
-    options.width = band.width;
-    options.height = band.height;
+    if (band == GeometryOf(options)) continue;
+    SetGeometry(options, band);
     PlacePageView(*page);
     if (options.visible) {
       if (GtkWidget* view = ViewOf(*page)) RaiseOverlayChild(view);
     }
     Json::Value members(Json::objectValue);
-    members["left"] = band.x;
-    members["top"] = band.y;
-    members["width"] = band.width;
-    members["height"] = band.height;
+    PutGeometry(members, band);
     RecordPageMembers(*page, members);
   }
 }

@@ -141,13 +141,8 @@ constexpr std::int64_t kPlacingWaitMicroseconds = 2 * G_USEC_PER_SEC;
 // of its earlier places still come.
 void MoveToOptions(BrowserWinHost& win) {
   const WindowOptions& options = win.options();
-  const Band asked{options.left, options.top, options.width, options.height};
-  if (options.windowState == 0) {
-    win.normalOptions().left = asked.x;
-    win.normalOptions().top = asked.y;
-    win.normalOptions().width = asked.width;
-    win.normalOptions().height = asked.height;
-  }
+  const Band asked = GeometryOf(options);
+  if (options.windowState == 0) SetGeometry(win.normalOptions(), asked);
   if (win.window() == nullptr) return;
   win.placing() = BrowserWinHost::Placing{asked, g_get_monotonic_time() + kPlacingWaitMicroseconds};
   PlaceNativeWindow(win.window(), asked);
@@ -258,15 +253,9 @@ void PlaceAndShow(BrowserWinHost& win, Json::Value& object, const Band& geometry
   WindowOptions& options = win.options();
   options.visible = true;
   object["visible"] = true;
-  if (always || Band{options.left, options.top, options.width, options.height} != geometry) {
-    options.left = geometry.x;
-    options.top = geometry.y;
-    options.width = geometry.width;
-    options.height = geometry.height;
-    object["left"] = geometry.x;
-    object["top"] = geometry.y;
-    object["width"] = geometry.width;
-    object["height"] = geometry.height;
+  if (always || GeometryOf(options) != geometry) {
+    SetGeometry(options, geometry);
+    PutGeometry(object, geometry);
     MoveToOptions(win);
   }
   ShowNormal(win);
@@ -295,7 +284,7 @@ Recorded SetWindowState(BrowserWinHost& win, Json::Value& object, const char* na
       break;
     case 0: {
       const WindowOptions& normal = win.normalOptions();
-      PlaceAndShow(win, object, Band{normal.left, normal.top, normal.width, normal.height},
+      PlaceAndShow(win, object, GeometryOf(normal),
                    true);
       break;
     }
@@ -360,11 +349,7 @@ void ModifyWinProperty(BrowserWinHost& win, const std::string& property, Json::V
   members[property] = object.isObject() ? object[property] : Json::Value();
   // The geometry is the one asked for (a state's, the setters'), read back before the window
   // is seen there: configure events of its earlier places never record theirs meanwhile.
-  const WindowOptions& options = win.options();
-  members["left"] = options.left;
-  members["top"] = options.top;
-  members["width"] = options.width;
-  members["height"] = options.height;
+  PutGeometry(members, GeometryOf(win.options()));
   RegistryMerge(kRegistryKindWin, members, "", MergeInto::kExistingRecord);
 }
 
@@ -430,7 +415,7 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText,
     // The tab window frames its tabs itself: its geometry is the one asked for.
     win->clientRect() = Band{0, 0, options.width, options.height};
   } else {
-    const Band asked{options.left, options.top, options.width, options.height};
+    const Band asked = GeometryOf(options);
     PlaceWinBrowser(*win, asked);
     // What the window shows before the window manager has placed it is not where it stands.
     if (options.windowState == 0) {
@@ -498,23 +483,12 @@ void PlaceWinBrowser(BrowserWinHost& win, const Band& geometry) {
   const Band recorded{geometry.x, geometry.y, RecordedExtent(options.width, geometry.width),
                       RecordedExtent(options.height, geometry.height)};
   // Where the window really is in the normal state is where it returns to.
-  if (options.windowState == 0) {
-    win.normalOptions().left = recorded.x;
-    win.normalOptions().top = recorded.y;
-    win.normalOptions().width = recorded.width;
-    win.normalOptions().height = recorded.height;
-  }
-  if (recorded == Band{options.left, options.top, options.width, options.height}) return;
-  options.left = recorded.x;
-  options.top = recorded.y;
-  options.width = recorded.width;
-  options.height = recorded.height;
+  if (options.windowState == 0) SetGeometry(win.normalOptions(), recorded);
+  if (recorded == GeometryOf(options)) return;
+  SetGeometry(options, recorded);
   Json::Value members(Json::objectValue);
   members["name"] = win.name();
-  members["left"] = recorded.x;
-  members["top"] = recorded.y;
-  members["width"] = recorded.width;
-  members["height"] = recorded.height;
+  PutGeometry(members, recorded);
   RegistryMerge(kRegistryKindWin, members, "", MergeInto::kExistingRecord);
 }
 

@@ -79,6 +79,26 @@ struct Band {
   bool operator==(const Band&) const = default;
 };
 
+// The left, top, width and height of window or page options, as a band and back, and as the
+// members of a record.
+template <typename Options>
+Band GeometryOf(const Options& options) {
+  return Band{options.left, options.top, options.width, options.height};
+}
+template <typename Options>
+void SetGeometry(Options& options, const Band& band) {
+  options.left = band.x;
+  options.top = band.y;
+  options.width = band.width;
+  options.height = band.height;
+}
+inline void PutGeometry(Json::Value& members, const Band& band) {
+  members["left"] = band.x;
+  members["top"] = band.y;
+  members["width"] = band.width;
+  members["height"] = band.height;
+}
+
 // The outline of a window with cut corners; rcTop and rcBottom cut at most 4 pixels.
 struct CornerShape {
   enum class Change { kKeep, kRemove, kSet } change = Change::kKeep;
