@@ -29,10 +29,11 @@ constexpr char32_t kReplacementChar = 0xFFFD;
 // Decodes UTF-8, handing each code point to `emit`; the code-page conversions stop at the
 // first NUL, the plain codec keeps it. Any malformed sequence (bad lead byte, missing
 // continuation, overlong form, surrogate, > U+10FFFF) yields one U+FFFD for the maximal
-// invalid prefix, as the usual decoders do.
+// invalid prefix, as the usual decoders do, and sets `malformed` when given.
 enum class AtNul { kStop, kKeep };
 template <typename Emit>
-void DecodeUtf8(const char* text, std::size_t size, Emit emit, AtNul at_nul = AtNul::kStop) {
+void DecodeUtf8(const char* text, std::size_t size, Emit emit, AtNul at_nul = AtNul::kStop,
+                bool* malformed = nullptr) {
   const auto* s = reinterpret_cast<const unsigned char*>(text);
   std::size_t i = 0;
   while (i < size && (s[i] != 0 || at_nul == AtNul::kKeep)) {
@@ -56,6 +57,7 @@ void DecodeUtf8(const char* text, std::size_t size, Emit emit, AtNul at_nul = At
       if (c == 0xF0) lo = 0x90;
       if (c == 0xF4) hi = 0x8F;
     } else {
+      if (malformed) *malformed = true;
       emit(kReplacementChar);
       ++i;
       continue;
@@ -72,6 +74,7 @@ void DecodeUtf8(const char* text, std::size_t size, Emit emit, AtNul at_nul = At
     if (ok) {
       emit(cp);
     } else {
+      if (malformed) *malformed = true;
       emit(kReplacementChar);
     }
     i = j;
@@ -109,8 +112,13 @@ void AppendUtf8(std::string& out, char32_t cp) {
 // Encodes UTF-16 up to the first NUL as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string EncodeUtf8(const char16_t* text, std::size_t size) {
   std::string out;
-  out.reserve(size);
-  for (std::size_t i = 0; i < size && text[i] != 0; ++i) {
+  std::size_t i = 0;
+  // A leading ASCII run (often the whole text) is narrowed in one go.
+  while (i < size && text[i] != 0 && text[i] < 0x80) ++i;
+  out.resize(i);
+  for (std::size_t k = 0; k < i; ++k) out[k] = static_cast<char>(text[k]);
+  if (i < size && text[i] != 0) out.reserve(size + size / 2);
+  for (; i < size && text[i] != 0; ++i) {
     char32_t u = text[i];
     if (u >= 0xD800 && u <= 0xDBFF) {
       if (i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
@@ -148,10 +156,29 @@ std::string CodePointsToUtf8(std::u32string_view points) {
   return out;
 }
 
+bool IsWellFormedUtf8(std::string_view text) {
+  bool malformed = false;
+  DecodeUtf8(text.data(), text.size(), [](char32_t) {}, AtNul::kKeep, &malformed);
+  return !malformed;
+}
+
 std::string RepairUtf8(std::string_view text) {
+  // ASCII is its own repair: its runs are copied as they stand and only the bytes between them
+  // are decoded, which keeps large texts (query results, file contents) from going a code
+  // point at a time. A malformed sequence ends at the first ASCII byte either way.
   std::string out;
   out.reserve(text.size());
-  DecodeUtf8(text.data(), text.size(), [&](char32_t cp) { AppendUtf8(out, cp); }, AtNul::kKeep);
+  const auto isAscii = [&](std::size_t i) { return static_cast<unsigned char>(text[i]) < 0x80; };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t end = i;
+    while (end < text.size() && isAscii(end)) ++end;
+    out.append(text.substr(i, end - i));
+    i = end;
+    while (end < text.size() && !isAscii(end)) ++end;
+    DecodeUtf8(text.data() + i, end - i, [&](char32_t cp) { AppendUtf8(out, cp); }, AtNul::kKeep);
+    i = end;
+  }
   return out;
 }
 
@@ -235,9 +262,13 @@ std::vector<std::string> SplitByAnyChar(const std::string& text, const std::stri
 // ---- Code pages ----
 
 std::u16string AnsiToWide(const std::string& text) {
-  std::u16string out;
+  // A leading ASCII run (often the whole text) is widened in one go.
+  std::size_t ascii = 0;
+  while (ascii < text.size() && text[ascii] != 0 && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+  std::u16string out(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(ascii));
+  if (ascii == text.size() || text[ascii] == 0) return out;
   out.reserve(text.size());
-  DecodeUtf8(text.data(), text.size(), [&](char32_t cp) { AppendUtf16(out, cp); });
+  DecodeUtf8(text.data() + ascii, text.size() - ascii, [&](char32_t cp) { AppendUtf16(out, cp); });
   return out;
 }
 

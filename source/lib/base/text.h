@@ -51,6 +51,8 @@ std::u32string Utf8ToCodePoints(std::string_view text);
 std::string CodePointsToUtf8(std::u32string_view points);
 // Well-formed text stays byte for byte.
 std::string RepairUtf8(std::string_view text);
+// True when RepairUtf8 would give the text back unchanged.
+bool IsWellFormedUtf8(std::string_view text);
 
 // ---- Code pages (a NUL inside the input ends the converted text) ----
 

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -41,10 +43,6 @@ int OpenConnection(const std::string& path, SqliteConnection& connection) {
 // How long a statement waits for a lock that another connection holds.
 constexpr int kBusyWaitMilliseconds = 5000;
 
-struct TableFreer {
-  void operator()(char** table) const { sqlite3_free_table(table); }
-};
-
 // SQLite's own message, which it allocated and we release.
 std::string TakeSqliteText(char* message) {
   std::string text = message ? message : "";
@@ -63,19 +61,25 @@ Statement Prepare(sqlite3* connection, const std::string& sql) {
 // as JSON values (compact, UTF-8 kept, members in byte order of their names): building the
 // values first doubled the time of a large query.
 
-bool NeedsEscape(char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
+// The bytes a JSON string must escape: '"', '\' and the control characters.
+constexpr std::array<bool, 256> kEscaped = [] {
+  std::array<bool, 256> escaped{};
+  for (int c = 0; c < 0x20; ++c) escaped[c] = true;
+  escaped['"'] = escaped['\\'] = true;
+  return escaped;
+}();
 
-// A JSON string of the cell's text; a NULL is the empty string.
-void AppendQuoted(std::string& out, const char* text) {
+// A JSON string of the text.
+void AppendQuoted(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  const char* c = text ? text : "";
-  while (*c != '\0') {
-    const char* run = c;
-    while (*c != '\0' && !NeedsEscape(*c)) ++c;
-    out.append(run, c);
-    if (*c == '\0') break;
-    switch (*c) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!kEscaped[c]) continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       case '\b': out += "\\b"; break;
@@ -85,22 +89,22 @@ void AppendQuoted(std::string& out, const char* text) {
       case '\t': out += "\\t"; break;
       default:
         out += "\\u00";
-        out += kHex[static_cast<unsigned char>(*c) >> 4];
-        out += kHex[*c & 0xf];
+        out += kHex[c >> 4];
+        out += kHex[c & 0xf];
     }
-    ++c;
   }
+  out.append(text.data() + run, text.size() - run);
   out += '"';
 }
 
 // A cell of the object form: a text that begins like a JSON object or array becomes the value
 // it spells, anything else a JSON string. A text nested deeper than the JSON reader goes stays
 // the string it is: a cell is the table's data and never fails the whole query.
-void AppendObjectCell(std::string& out, const char* cell) {
-  if (cell && (cell[0] == '{' || cell[0] == '[')) {
+void AppendObjectCell(std::string& out, std::string_view cell) {
+  if (!cell.empty() && (cell[0] == '{' || cell[0] == '[')) {
     Json::Value value;
     try {
-      value = ParseJsonText(cell);
+      value = ParseJsonText(std::string(cell));
     } catch (const char*) {
       AppendQuoted(out, cell);
       return;
@@ -114,20 +118,91 @@ void AppendObjectCell(std::string& out, const char* cell) {
   }
 }
 
+// A cell's text; a NULL is the empty text. A cell ends at its first NUL, as a C text does.
+std::string_view CellText(sqlite3_stmt* statement, int column) {
+  const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  if (!text) return {};
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+  return std::string_view(text, strnlen(text, size));
+}
+
 // The columns of the object form in the order its members appear: by name in byte order, and
 // of columns with the same name only the last.
-std::vector<int> MemberColumns(char** names, int columnCount) {
+std::vector<int> MemberColumns(const std::vector<std::string>& names) {
   std::vector<int> columns;
-  for (int column = 0; column < columnCount; ++column) columns.push_back(column);
-  auto name = [names](int column) { return std::string_view(names[column] ? names[column] : ""); };
-  std::stable_sort(columns.begin(), columns.end(), [&](int a, int b) { return name(a) < name(b); });
+  for (int column = 0; column < static_cast<int>(names.size()); ++column) columns.push_back(column);
+  std::stable_sort(columns.begin(), columns.end(), [&](int a, int b) { return names[a] < names[b]; });
   std::vector<int> kept;
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (i + 1 < columns.size() && name(columns[i]) == name(columns[i + 1])) continue;
+    if (i + 1 < columns.size() && names[columns[i]] == names[columns[i + 1]]) continue;
     kept.push_back(columns[i]);
   }
   return kept;
 }
+
+// The rows of a query as JSON text, written as each row is stepped to, so that no cell is
+// copied before it is written.
+class QueryWriter {
+ public:
+  explicit QueryWriter(bool rowsAsArrays) : arrays_(rowsAsArrays) {}
+
+  // False when the row has another number of columns than the first row had.
+  bool AddRow(sqlite3_stmt* statement) {
+    const int count = sqlite3_column_count(statement);
+    if (rows_ == 0) {
+      TakeColumns(statement, count);
+    } else if (count != columnCount_) {
+      return false;
+    }
+    text_ += rows_++ == 0 ? '[' : ',';
+    if (arrays_) {
+      text_ += '[';
+      for (int column = 0; column < count; ++column) {
+        if (column > 0) text_ += ',';
+        AppendQuoted(text_, CellText(statement, column));
+      }
+      text_ += ']';
+    } else {
+      text_ += '{';
+      for (std::size_t i = 0; i < members_.size(); ++i) {
+        if (i > 0) text_ += ',';
+        text_ += keys_[i];
+        AppendObjectCell(text_, CellText(statement, members_[i]));
+      }
+      text_ += '}';
+    }
+    return true;
+  }
+
+  std::string Finish() {
+    if (rows_ == 0) return "[]";
+    text_ += ']';
+    return std::move(text_);
+  }
+
+ private:
+  void TakeColumns(sqlite3_stmt* statement, int count) {
+    columnCount_ = count;
+    if (arrays_) return;
+    std::vector<std::string> names;
+    for (int column = 0; column < count; ++column) {
+      const char* name = sqlite3_column_name(statement, column);
+      names.emplace_back(name ? name : "");
+    }
+    members_ = MemberColumns(names);
+    for (int column : members_) {
+      AppendQuoted(keys_.emplace_back(), names[column]);
+      keys_.back() += ':';
+    }
+  }
+
+  bool arrays_;
+  std::size_t rows_ = 0;
+  int columnCount_ = 0;
+  std::vector<int> members_;      // the object form's columns in member order
+  std::vector<std::string> keys_;  // each member's quoted name and colon
+  std::string text_;
+};
 
 }  // namespace
 
@@ -172,47 +247,31 @@ bool SqliteDb::ExecSql(const std::string& sql) { return Start() && RunSql(sql.c_
 
 std::string SqliteDb::Query(const std::string& sql, bool rowsAsArrays) {
   if (!Start()) return "[]";
-  char** cells = nullptr;
-  int rowCount = 0;
-  int columnCount = 0;
-  char* message = nullptr;
-  const int result = sqlite3_get_table(connection_.get(), sql.c_str(), &cells, &rowCount, &columnCount, &message);
-  std::unique_ptr<char*, TableFreer> table(cells);
-  if (result != SQLITE_OK) {
-    Fail(TakeSqliteText(message));
-    return "[]";
-  }
-  if (rowCount == 0) return "[]";
-  // Row 0 of the table holds the column names.
-  const std::vector<int> members = rowsAsArrays ? std::vector<int>() : MemberColumns(cells, columnCount);
-  std::vector<std::string> keys;
-  for (int column : members) {
-    AppendQuoted(keys.emplace_back(), cells[column]);
-    keys.back() += ':';
-  }
-  std::string text = "[";
-  for (int row = 0; row < rowCount; ++row) {
-    char** rowCells = cells + static_cast<std::size_t>(row + 1) * columnCount;
-    if (row > 0) text += ',';
-    if (rowsAsArrays) {
-      text += '[';
-      for (int column = 0; column < columnCount; ++column) {
-        if (column > 0) text += ',';
-        AppendQuoted(text, rowCells[column]);
+  QueryWriter writer(rowsAsArrays);
+  // Every statement of the text runs in turn, and the rows of all of them make one result, as
+  // long as they have one number of columns; the names are the first row's.
+  const char* next = sql.c_str();
+  while (*next != '\0') {
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(connection_.get(), next, -1, &prepared, &next) != SQLITE_OK) {
+      FailWithSqliteMessage();
+      return "[]";
+    }
+    if (!prepared) continue;  // only a comment or white space was left
+    Statement statement(prepared);
+    int stepped;
+    while ((stepped = sqlite3_step(statement.get())) == SQLITE_ROW) {
+      if (!writer.AddRow(statement.get())) {
+        Fail(kDbIncompatibleQueriesError);
+        return "[]";
       }
-      text += ']';
-    } else {
-      text += '{';
-      for (std::size_t i = 0; i < members.size(); ++i) {
-        if (i > 0) text += ',';
-        text += keys[i];
-        AppendObjectCell(text, rowCells[members[i]]);
-      }
-      text += '}';
+    }
+    if (stepped != SQLITE_DONE) {
+      FailWithSqliteMessage();
+      return "[]";
     }
   }
-  text += ']';
-  return text;
+  return writer.Finish();
 }
 
 bool SqliteDb::LoadFile(const std::string& sql, const std::string& path) {

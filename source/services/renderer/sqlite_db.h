@@ -76,5 +76,7 @@ inline constexpr const char* kDbTransactionOpenError = "Transaction is already o
 inline constexpr const char* kDbTransactionNotOpenError = "Transaction is not open!";
 inline constexpr const char* kDbBackupError = "failed to backup the db!";
 inline constexpr const char* kDbNotOpenError = "the db is not open!";
+// SQLite's own text for statements of one query whose rows have different numbers of columns.
+inline constexpr const char* kDbIncompatibleQueriesError = "sqlite3_get_table() called with two or more incompatible queries";
 
 }  // namespace duvo3

@@ -161,6 +161,8 @@ TEST(CodePages, ANulEndsTheConvertedText) {
 TEST(Utf8Codec, KeepsNulsAndRepairsMalformedSequences) {
   const std::string nul_inside("a\0b", 3);
   EXPECT_EQ(RepairUtf8(nul_inside), nul_inside);
+  EXPECT_TRUE(IsWellFormedUtf8(nul_inside));
+  EXPECT_TRUE(IsWellFormedUtf8("\xEF\xBF\xBD"));  // a U+FFFD of its own is no repair
   EXPECT_EQ(Utf8ToCodePoints(nul_inside), std::u32string(U"a\0b", 3));
 
   struct Case { std::string in; std::string repaired; std::u32string points; };
@@ -168,10 +170,12 @@ TEST(Utf8Codec, KeepsNulsAndRepairsMalformedSequences) {
       {"\xC3\xA9\xF0\x9F\x98\x80", "\xC3\xA9\xF0\x9F\x98\x80", U"\u00E9\U0001F600"},
       {"x\xFFy", "x\xEF\xBF\xBDy", U"x\uFFFDy"},
       {"\xE2\x82", "\xEF\xBF\xBD", U"\uFFFD"},               // cut-off sequence: one U+FFFD
+      {"ab\xE2\x82z\xC3\xA9.", "ab\xEF\xBF\xBDz\xC3\xA9.", U"ab\uFFFDz\u00E9."},  // cut off by ASCII
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", U"\uFFFD\uFFFD\uFFFD"},  // surrogate
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RepairUtf8(c.in), c.repaired);
+    EXPECT_EQ(IsWellFormedUtf8(c.in), c.in == c.repaired) << c.in;
     EXPECT_EQ(Utf8ToCodePoints(c.in), c.points);
   }
   EXPECT_EQ(CodePointsToUtf8(std::u32string{U'a', char32_t{0xD800}, char32_t{0x110000}}),

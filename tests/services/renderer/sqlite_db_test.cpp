@@ -146,6 +146,31 @@ TEST_F(SqliteDbTest, FailuresLeaveSqlitesMessageAndASuccessEmptiesIt) {
   EXPECT_EQ(db.lastInsertRowid(), 2);
 }
 
+// A query's text may hold several statements: each runs, in order, and the rows of all of them
+// are one result while they agree on their columns; a later statement's failure or a row of
+// another width fails the whole query, and what ran before it stays done.
+TEST_F(SqliteDbTest, QueryRunsEveryStatementOfItsText) {
+  Exec("create table t(v)");
+  struct Case {
+    const char* sql;
+    const char* rows;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"insert into t values ('a'); select v from t", R"([["a"]])", ""},
+      {"select 1 as x; select 2 as y; -- the end", R"([["1"],["2"]])", ""},
+      {"select v from t; select v, v from t", "[]", kDbIncompatibleQueriesError},
+      {"insert into t values ('b'); select * from missing", "[]", "no such table: missing"},
+      {"select v from t order by v", R"([["a"],["b"]])", ""},
+      {"  ", "[]", ""},
+      {"select 'x' || char(0) || 'y'", R"([["x"]])", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(db.Query(c.sql, true), c.rows) << c.sql;
+    EXPECT_EQ(db.errorText(), c.error) << c.sql;
+  }
+}
+
 TEST_F(SqliteDbTest, RowIdsBeyondThirtyTwoBitsComeWhole) {
   Exec("create table t(id integer primary key, v)");
   Exec("insert into t values (4294967301, 'a')");
