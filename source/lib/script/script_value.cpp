@@ -1,5 +1,7 @@
 #include "lib/script/script_value.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -75,9 +77,33 @@ std::string ScriptStringToUtf8(JSCValue* value) {
 }
 
 GRef<JSCValue> NewScriptString(JSCContext* context, std::string_view utf8) {
-  std::string repaired = RepairUtf8(utf8);
-  g_autoptr(GBytes) bytes = g_bytes_new(repaired.data(), repaired.size());
+  // The engine copies the bytes into its own string, so well-formed text (large query results
+  // among it) is handed over where it lies; only malformed text is repaired into a copy.
+  std::string repaired;
+  if (!IsWellFormedUtf8(utf8)) {
+    repaired = RepairUtf8(utf8);
+    utf8 = repaired;
+  }
+  g_autoptr(GBytes) bytes = g_bytes_new_static(utf8.data(), utf8.size());
   return GRef<JSCValue>(jsc_value_new_string_from_bytes(context, bytes));
+}
+
+GRef<JSCValue> NewScriptByteArray(JSCContext* context, std::span<const std::uint8_t> bytes) {
+  // Setting the elements one by one through the API wraps every number in an object of its
+  // own, which for a file of megabytes takes many seconds. The bytes go over in one copy as a
+  // typed array instead, and a loop run by the engine fills a plain array made at its full
+  // length (growing one as it fills costs three times as much memory traffic).
+  GRef<JSCValue> typed(jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, bytes.size()));
+  if (!bytes.empty()) {
+    gsize length = 0;
+    auto* data = static_cast<std::uint8_t*>(jsc_value_typed_array_get_data(typed.get(), &length));
+    std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length), data);
+  }
+  static constexpr char kToArray[] =
+      "(function (typed) { var count = typed.length; var list = new Array(count);"
+      " for (var i = 0; i < count; i++) list[i] = typed[i]; return list; })";
+  GRef<JSCValue> toArray(jsc_context_evaluate(context, kToArray, -1));
+  return GRef<JSCValue>(jsc_value_function_call(toArray.get(), JSC_TYPE_VALUE, typed.get(), G_TYPE_NONE));
 }
 
 GRef<JSCValue> ScriptObjectKeyArray(JSCValue* object) {

@@ -7,6 +7,8 @@
 
 #include <jsc/jsc.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,9 @@ std::string ScriptStringToUtf8(JSCValue* value);
 // A script string from UTF-8, NUL characters included. Malformed UTF-8, which the engine
 // would turn into an empty string, has each bad sequence replaced by U+FFFD first.
 GRef<JSCValue> NewScriptString(JSCContext* context, std::string_view utf8);
+
+// A plain script array of the bytes as numbers (0-255).
+GRef<JSCValue> NewScriptByteArray(JSCContext* context, std::span<const std::uint8_t> bytes);
 
 // The object's own enumerable string keys, in the engine's order (Object.keys).
 std::vector<std::string> ScriptObjectKeys(JSCValue* object);

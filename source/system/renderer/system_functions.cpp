@@ -171,12 +171,7 @@ ScriptCallResult ReadFile(State&, const ScriptCall& call) {
 }
 
 ScriptCallResult ReadFileBinary(State&, const ScriptCall& call) {
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(PathArg(call, 0));
-  GRef<JSCValue> list(jsc_value_new_array(call.context, G_TYPE_NONE));
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    jsc_value_object_set_property_at_index(list.get(), static_cast<guint>(i), Number(call.context, bytes[i]).get());
-  }
-  return ScriptCallResult::Return(std::move(list));
+  return ScriptCallResult::Return(NewScriptByteArray(call.context, ReadFileBytes(PathArg(call, 0))));
 }
 
 ScriptCallResult WriteFile(State&, const ScriptCall& call) {

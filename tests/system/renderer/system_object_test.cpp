@@ -181,7 +181,12 @@ TEST_F(SystemObjectTest, FileFunctionsWorkOnRealFiles) {
   TempFolder dir;
   dir.Write("a.txt", "abc");
   dir.Write("sub/b.txt", "\xC3\xA4");
+  std::string everyByte;
+  for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(255 - b);
+  TempFolder other;
+  other.Write("bytes.bin", everyByte);
   jsc_context_set_value(context(), "fx", NewScriptString(context(), dir.path()).get());
+  jsc_context_set_value(context(), "bx", NewScriptString(context(), other.path()).get());
   struct Case {
     const char* expression;
     const char* expected;
@@ -192,6 +197,9 @@ TEST_F(SystemObjectTest, FileFunctionsWorkOnRealFiles) {
       {"duvo.readFile(fx + '/missing')", ""},
       {"duvo.readFileBinary(fx + '/sub/b.txt').join()", "195,164"},
       {"duvo.readFileBinary(fx + '/missing').length", "0"},
+      // A plain array of every byte value, in the file's order.
+      {"(function (b) { return Array.isArray(b) && b.length === 256 && b.every(function (v, i) {"
+       " return v === 255 - i; }); })(duvo.readFileBinary(bx + '/bytes.bin'))", "true"},
       {"duvo.writeFile(fx + '/w.txt', 'one', '0')", "true"},
       {"duvo.writeFile(fx + '/w.txt', '-two', '0', false)", "true"},
       {"duvo.readFile(fx + '/w.txt')", "one-two"},
