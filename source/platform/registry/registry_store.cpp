@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <unordered_map>
 #include <cstdlib>
 #include <utility>
 
@@ -104,12 +105,46 @@ std::string UserDataFolder() {
   return std::string(home != nullptr && home[0] != '\0' ? home : g_get_home_dir()) + "/.local/share";
 }
 
+// The connection's prepared statements, each made once and kept for the connection's life:
+// preparing costs more than running the small statements of this store.
+class StatementCache {
+ public:
+  explicit StatementCache(sqlite3* db) : db_(db) {}
+  ~StatementCache() {
+    for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+  }
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+
+  sqlite3* db() const { return db_; }
+
+  // The statement of `sql` (a literal: it is kept by its address); null when SQLite refuses it.
+  sqlite3_stmt* Get(const char* sql) {
+    sqlite3_stmt*& statement = statements_[sql];
+    if (statement == nullptr &&
+        sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(statement);
+      statement = nullptr;
+    }
+    return statement;
+  }
+
+ private:
+  sqlite3* db_;
+  std::unordered_map<const char*, sqlite3_stmt*> statements_;
+};
+
+// One use of a cached statement; reset and its bindings cleared when the use ends, so that no
+// read stays open and no bound data is kept.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) statement_ = nullptr;
+  Statement(StatementCache& cache, const char* sql) : statement_(cache.Get(sql)) {}
+  ~Statement() {
+    if (statement_) {
+      sqlite3_reset(statement_);
+      sqlite3_clear_bindings(statement_);
+    }
   }
-  ~Statement() { sqlite3_finalize(statement_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -117,12 +152,11 @@ class Statement {
     if (statement_) sqlite3_bind_int64(statement_, index, value);
     return *this;
   }
-  Statement& Bind(int index, const void* bytes, std::size_t size) {
-    // A zero-length blob, not NULL: the columns are NOT NULL.
-    if (statement_) sqlite3_bind_blob64(statement_, index, size == 0 ? "" : bytes, size, SQLITE_TRANSIENT);
-    return *this;
+  Statement& Bind(int index, const std::string& bytes) { return BindBlob(index, bytes.data(), bytes.size(), SQLITE_TRANSIENT); }
+  // Binds without a copy: the bytes must outlive this use of the statement.
+  Statement& BindInPlace(int index, const void* bytes, std::size_t size) {
+    return BindBlob(index, bytes, size, SQLITE_STATIC);
   }
-  Statement& Bind(int index, const std::string& bytes) { return Bind(index, bytes.data(), bytes.size()); }
 
   int Step() { return statement_ ? sqlite3_step(statement_) : SQLITE_ERROR; }
   bool Run() { return Step() == SQLITE_DONE; }
@@ -133,9 +167,20 @@ class Statement {
     const int size = sqlite3_column_bytes(statement_, column);
     return data ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)) : std::string();
   }
+  std::vector<std::uint8_t> ByteVector(int column) const {
+    const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, column));
+    const int size = sqlite3_column_bytes(statement_, column);
+    return data ? std::vector<std::uint8_t>(data, data + size) : std::vector<std::uint8_t>();
+  }
 
  private:
-  sqlite3_stmt* statement_ = nullptr;
+  Statement& BindBlob(int index, const void* bytes, std::size_t size, sqlite3_destructor_type keep) {
+    // A zero-length blob, not NULL: the columns are NOT NULL.
+    if (statement_) sqlite3_bind_blob64(statement_, index, size == 0 ? "" : bytes, size, keep);
+    return *this;
+  }
+
+  sqlite3_stmt* statement_;
 };
 
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -146,22 +191,23 @@ bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, 
 class Transaction {
  public:
   enum class Kind { kRead, kWrite };
-  Transaction(sqlite3* db, Kind kind) : db_(db), open_(Exec(db, kind == Kind::kWrite ? "BEGIN IMMEDIATE" : "BEGIN")) {}
+  Transaction(StatementCache& statements, Kind kind)
+      : statements_(statements), open_(Statement(statements, kind == Kind::kWrite ? "BEGIN IMMEDIATE" : "BEGIN").Run()) {}
   ~Transaction() {
-    if (open_) Exec(db_, "ROLLBACK");
+    if (open_) Statement(statements_, "ROLLBACK").Run();
   }
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
 
   bool open() const { return open_; }
   bool Commit() {
-    if (!open_ || !Exec(db_, "COMMIT")) return false;
+    if (!open_ || !Statement(statements_, "COMMIT").Run()) return false;
     open_ = false;
     return true;
   }
 
  private:
-  sqlite3* db_;
+  StatementCache& statements_;
   bool open_;
 };
 
@@ -188,8 +234,11 @@ struct RegistryKeyHandle::Database {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
   };
   std::unique_ptr<sqlite3, Closer> connection;
+  // Declared after the connection, so that its statements are finalized before it closes.
+  std::unique_ptr<StatementCache> cache;
 
   sqlite3* db() const { return connection.get(); }
+  StatementCache& statements() { return *cache; }
 
   // Opens the file for reading and writing, making it and its folder when missing.
   static std::unique_ptr<Database> Open(const std::string& file) {
@@ -199,6 +248,7 @@ struct RegistryKeyHandle::Database {
     const int opened = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto database = std::make_unique<Database>();
     database->connection.reset(raw);
+    database->cache = std::make_unique<StatementCache>(raw);
     // SQLite falls back to reading a file it may not write; full access must fail there.
     if (opened != SQLITE_OK || sqlite3_db_readonly(raw, "main") != 0) return nullptr;
     sqlite3_busy_timeout(raw, kBusyTimeoutMs);
@@ -207,7 +257,7 @@ struct RegistryKeyHandle::Database {
   }
 
   int SchemaVersion() {
-    Statement version(db(), "PRAGMA user_version");
+    Statement version(statements(), "PRAGMA user_version");
     return version.Step() == SQLITE_ROW ? static_cast<int>(version.Int(0)) : -1;
   }
 
@@ -216,14 +266,14 @@ struct RegistryKeyHandle::Database {
     if (SchemaVersion() == kSchemaVersion) return true;
     // Readers never wait for the writer in write-ahead mode. The mode stays with the file.
     Exec(db(), "PRAGMA journal_mode=WAL");
-    Transaction transaction(db(), Transaction::Kind::kWrite);
+    Transaction transaction(statements(), Transaction::Kind::kWrite);
     if (!transaction.open()) return false;
     if (SchemaVersion() == kSchemaVersion) return true;
     if (!Exec(db(), kSchema)) return false;
     for (const RootName& entry : kRoots) {
       if (!entry.stored) continue;
       const std::u16string name = Widen(entry.name);
-      Statement insert(db(), "INSERT OR IGNORE INTO reg_keys(parent, name, folded) VALUES(0, ?, ?)");
+      Statement insert(statements(), "INSERT OR IGNORE INTO reg_keys(parent, name, folded) VALUES(0, ?, ?)");
       if (!insert.Bind(1, NameBytes(name)).Bind(2, FoldedBytes(name)).Run()) return false;
       const std::optional<std::int64_t> root = Child(0, name);
       if (!root || (entry.softwareKey && !Walk(*root, Widen(entry.softwareKey), true))) return false;
@@ -233,12 +283,12 @@ struct RegistryKeyHandle::Database {
   }
 
   bool KeyExists(std::int64_t id) {
-    Statement select(db(), "SELECT 1 FROM reg_keys WHERE id = ?");
+    Statement select(statements(), "SELECT 1 FROM reg_keys WHERE id = ?");
     return select.Bind(1, id).Step() == SQLITE_ROW;
   }
 
   std::optional<std::int64_t> Child(std::int64_t parent, std::u16string_view name) {
-    Statement select(db(), "SELECT id FROM reg_keys WHERE parent = ? AND folded = ?");
+    Statement select(statements(), "SELECT id FROM reg_keys WHERE parent = ? AND folded = ?");
     if (select.Bind(1, parent).Bind(2, FoldedBytes(name)).Step() != SQLITE_ROW) return std::nullopt;
     return select.Int(0);
   }
@@ -251,7 +301,7 @@ struct RegistryKeyHandle::Database {
     for (std::u16string_view part : *parts) {
       std::optional<std::int64_t> next = Child(current, part);
       if (!next && create) {
-        Statement insert(db(), "INSERT INTO reg_keys(parent, name, folded) VALUES(?, ?, ?)");
+        Statement insert(statements(), "INSERT INTO reg_keys(parent, name, folded) VALUES(?, ?, ?)");
         if (!insert.Bind(1, current).Bind(2, NameBytes(part)).Bind(3, FoldedBytes(part)).Run()) return std::nullopt;
         next = sqlite3_last_insert_rowid(db());
       }
@@ -262,9 +312,9 @@ struct RegistryKeyHandle::Database {
   }
 
   std::optional<std::vector<std::u16string>> Names(std::int64_t key, const char* sql) {
-    Transaction transaction(db(), Transaction::Kind::kRead);
+    Transaction transaction(statements(), Transaction::Kind::kRead);
     if (!transaction.open() || !KeyExists(key)) return std::nullopt;
-    Statement select(db(), sql);
+    Statement select(statements(), sql);
     select.Bind(1, key);
     std::vector<std::u16string> names;
     int step = SQLITE_ROW;
@@ -273,11 +323,16 @@ struct RegistryKeyHandle::Database {
     return names;
   }
 
+  // Runs `change` in a write transaction; the change itself fails on a key that is gone.
+  template <typename Change>
+  bool Write(Change change) {
+    Transaction transaction(statements(), Transaction::Kind::kWrite);
+    return transaction.open() && change() && transaction.Commit();
+  }
   // Runs `change` in a write transaction on a key that still exists.
   template <typename Change>
-  bool Write(std::int64_t key, Change change) {
-    Transaction transaction(db(), Transaction::Kind::kWrite);
-    return transaction.open() && KeyExists(key) && change() && transaction.Commit();
+  bool WriteOnKey(std::int64_t key, Change change) {
+    return Write([&] { return KeyExists(key) && change(); });
   }
 };
 
@@ -309,7 +364,7 @@ std::optional<RegistryKeyHandle> RegistryKeyHandle::Open(RegistryRoot root, std:
   if (!database) return std::nullopt;
   std::optional<std::int64_t> key;
   {
-    Transaction transaction(database->db(), Transaction::Kind::kRead);
+    Transaction transaction(database->statements(), Transaction::Kind::kRead);
     if (!transaction.open()) return std::nullopt;
     const std::optional<std::int64_t> top = database->Child(0, Widen(RootEntry(root).name));
     if (top) key = database->Walk(*top, path, false);
@@ -319,46 +374,50 @@ std::optional<RegistryKeyHandle> RegistryKeyHandle::Open(RegistryRoot root, std:
 }
 
 bool RegistryKeyHandle::CreateSubKey(std::u16string_view path) {
-  return database_->Write(keyId_, [&] { return database_->Walk(keyId_, path, true).has_value(); });
+  return database_->WriteOnKey(keyId_, [&] { return database_->Walk(keyId_, path, true).has_value(); });
 }
 
 bool RegistryKeyHandle::DeleteSubKey(std::u16string_view path) {
   if (path.empty()) return false;
-  return database_->Write(keyId_, [&] {
+  return database_->WriteOnKey(keyId_, [&] {
     const std::optional<std::int64_t> key = database_->Walk(keyId_, path, false);
     if (!key) return false;
-    Statement children(database_->db(), "SELECT 1 FROM reg_keys WHERE parent = ? LIMIT 1");
+    Statement children(database_->statements(), "SELECT 1 FROM reg_keys WHERE parent = ? LIMIT 1");
     if (children.Bind(1, *key).Step() != SQLITE_DONE) return false;
-    Statement values(database_->db(), "DELETE FROM reg_values WHERE key = ?");
-    Statement self(database_->db(), "DELETE FROM reg_keys WHERE id = ?");
+    Statement values(database_->statements(), "DELETE FROM reg_values WHERE key = ?");
+    Statement self(database_->statements(), "DELETE FROM reg_keys WHERE id = ?");
     return values.Bind(1, *key).Run() && self.Bind(1, *key).Run();
   });
 }
 
 std::optional<RegistryValue> RegistryKeyHandle::QueryValue(std::u16string_view name) const {
-  Statement select(database_->db(), "SELECT type, data FROM reg_values WHERE key = ? AND folded = ?");
+  Statement select(database_->statements(), "SELECT type, data FROM reg_values WHERE key = ? AND folded = ?");
   if (select.Bind(1, keyId_).Bind(2, FoldedBytes(name)).Step() != SQLITE_ROW) return std::nullopt;
-  const std::string data = select.Bytes(1);
-  return RegistryValue{static_cast<std::uint32_t>(select.Int(0)), std::vector<std::uint8_t>(data.begin(), data.end())};
+  return RegistryValue{static_cast<std::uint32_t>(select.Int(0)), select.ByteVector(1)};
 }
 
 bool RegistryKeyHandle::SetValue(std::u16string_view name, const RegistryValue& value) {
-  return database_->Write(keyId_, [&] {
-    Statement upsert(database_->db(),
-                     "INSERT INTO reg_values(key, name, folded, type, data) VALUES(?, ?, ?, ?, ?) "
-                     "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
+  // One statement writes the value and finds out whether the key still exists: a key that is
+  // gone inserts nothing.
+  return database_->Write([&] {
+    Statement upsert(database_->statements(),
+                     "INSERT INTO reg_values(key, name, folded, type, data)"
+                     " SELECT ?1, ?2, ?3, ?4, ?5 WHERE EXISTS (SELECT 1 FROM reg_keys WHERE id = ?1)"
+                     " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
     return upsert.Bind(1, keyId_)
-        .Bind(2, NameBytes(name))
-        .Bind(3, FoldedBytes(name))
-        .Bind(4, static_cast<std::int64_t>(value.type))
-        .Bind(5, value.data.data(), value.data.size())
-        .Run();
+               .Bind(2, NameBytes(name))
+               .Bind(3, FoldedBytes(name))
+               .Bind(4, static_cast<std::int64_t>(value.type))
+               .BindInPlace(5, value.data.data(), value.data.size())
+               .Run() &&
+           sqlite3_changes(database_->db()) > 0;
   });
 }
 
 bool RegistryKeyHandle::DeleteValue(std::u16string_view name) {
-  return database_->Write(keyId_, [&] {
-    Statement remove(database_->db(), "DELETE FROM reg_values WHERE key = ? AND folded = ?");
+  // The values of a key that is gone went with it, so nothing is removed then.
+  return database_->Write([&] {
+    Statement remove(database_->statements(), "DELETE FROM reg_values WHERE key = ? AND folded = ?");
     return remove.Bind(1, keyId_).Bind(2, FoldedBytes(name)).Run() && sqlite3_changes(database_->db()) > 0;
   });
 }

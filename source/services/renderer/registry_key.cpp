@@ -1,6 +1,8 @@
 #include "services/renderer/registry_key.h"
 
+#include <bit>
 #include <cctype>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -11,16 +13,20 @@ namespace duvo3 {
 
 namespace {
 
-void AppendUnit(std::vector<std::uint8_t>& data, char16_t unit) {
-  data.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-  data.push_back(static_cast<std::uint8_t>(unit >> 8));
-}
+// Stored units are little-endian; on a little-endian machine they are copied as they lie,
+// which matters for values of megabytes.
+constexpr bool kUnitsLieAsStored = std::endian::native == std::endian::little;
 
 std::vector<std::uint8_t> UnitsWithTerminator(const std::u16string& units) {
-  std::vector<std::uint8_t> data;
-  data.reserve(units.size() * 2 + 2);
-  for (char16_t unit : units) AppendUnit(data, unit);
-  AppendUnit(data, 0);
+  std::vector<std::uint8_t> data(units.size() * 2 + 2, 0);
+  if constexpr (kUnitsLieAsStored) {
+    std::memcpy(data.data(), units.data(), units.size() * 2);
+  } else {
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      data[2 * i] = static_cast<std::uint8_t>(units[i] & 0xFF);
+      data[2 * i + 1] = static_cast<std::uint8_t>(units[i] >> 8);
+    }
+  }
   return data;
 }
 
@@ -56,12 +62,20 @@ std::int64_t ElementValue(const Json::Value& element) {
   return 0;
 }
 
-// The UTF-16 units of stored data, never past its size; an odd last byte is no unit.
-std::u16string StoredUnits(const std::vector<std::uint8_t>& data) {
-  std::u16string units;
-  units.reserve(data.size() / 2);
-  for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
-    units.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+// The UTF-16 units of stored data, never past its size; an odd last byte is no unit. With
+// `toNul`, the units end before the first NUL unit.
+std::u16string StoredUnits(const std::vector<std::uint8_t>& data, bool toNul = false) {
+  std::size_t count = data.size() / 2;
+  if (toNul) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (data[2 * i] == 0 && data[2 * i + 1] == 0) count = i;
+    }
+  }
+  std::u16string units(count, u'\0');
+  if constexpr (kUnitsLieAsStored) {
+    std::memcpy(units.data(), data.data(), count * 2);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
   }
   return units;
 }
@@ -116,8 +130,7 @@ Json::Value RegistryValueToJson(const RegistryValue& value) {
   switch (value.type) {
     case kRegSz:
     case kRegExpandSz: {
-      const std::u16string units = StoredUnits(value.data);
-      return WideToAnsi(units.substr(0, units.find(u'\0')));
+      return WideToAnsi(StoredUnits(value.data, true));
     }
     case kRegMultiSz: {
       // The list ends at its first empty string, or with the data.
