@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""duvo.readFileBinary of files of 1, 5 and 20 MB, timed by the page around the call.
+
+Each round starts the host once on a copy of the benchmark application, whose page reads each
+file RUNS times. The medians per size and the time per megabyte are printed, so that growth
+faster than the size shows. Needs an X display (xvfb-run -a).
+Usage: run_file_bench.py [ROUNDS] [RUNS]
+"""
+import json
+import os
+import shutil
+import statistics
+import sys
+import tempfile
+
+sys.path.insert(0, "@PROJECT_SOURCE_DIR@/bench")
+import page_bench  # noqa: E402
+
+PROGRAM = "@DUVO3_PROGRAM@"
+LIBRARY = "@DUVO3_LIBRARY@"
+APP = "@CMAKE_CURRENT_SOURCE_DIR@/app"
+SIZES_MB = (1, 5, 20)
+
+
+def main():
+    rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 3
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    work = tempfile.mkdtemp(prefix="duvo3-file-bench-")
+    try:
+        files = []
+        for mb in SIZES_MB:
+            path = os.path.join(work, "data-%d.bin" % mb)
+            data = bytes(range(256)) * (mb * 4096)
+            with open(path, "wb") as out:
+                out.write(data)
+            files.append({"path": path, "size": mb, "last": data[-1]})
+        program = page_bench.make_program(work, PROGRAM, LIBRARY)
+        config = "var BENCH = %s;\n" % json.dumps({"files": files, "runs": runs})
+        times = {mb: [] for mb in SIZES_MB}
+        for _ in range(rounds):
+            text = page_bench.run_page(program, APP, os.path.join(work, "app"), config,
+                                       "filebench.log", 120, "its reads")
+            for words in page_bench.page_runs(text):
+                times[int(words[0])].append(float(words[1]))
+        print("rounds: %d, reads per file and round: %d" % (rounds, runs))
+        for mb in SIZES_MB:
+            median = statistics.median(times[mb])
+            print("%2d MB: median %.1f ms, %.1f ms per MB (%s)" % (
+                mb, median, median / mb, " ".join("%.0f" % t for t in times[mb])))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
