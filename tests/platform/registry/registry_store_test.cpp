@@ -184,6 +184,7 @@ TEST_F(RegistryStoreTest, OnlyKeysWithoutSubKeysCanBeDeletedAndAStaleHandleFinds
   EXPECT_TRUE(top.DeleteSubKey(u"app\\INNER"));
   EXPECT_FALSE(software.QueryValue(u"v"));
   EXPECT_FALSE(software.SetValue(u"v", {kRegSz, {}}));
+  EXPECT_FALSE(software.DeleteValue(u"v"));
   EXPECT_FALSE(software.SubKeyNames());
   EXPECT_FALSE(software.ValueNames());
   EXPECT_FALSE(software.CreateSubKey(u"x"));
