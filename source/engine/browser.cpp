@@ -405,7 +405,8 @@ class EngineDownload : public DownloadControl,
     std::shared_ptr<Browser> browser = browser_.lock();
     if (!browser || !browser->handler()) return;
     std::shared_ptr<EngineDownload> self = shared_from_this();
-    browser->handler()->OnDownloadUpdated(browser, Info(), self);
+    browser->Emit(
+        {BrowserEventKind::kDownloadUpdated, DownloadEvent{Info(), suggestedName_}, self});
   }
 
   static gboolean OnDecideDestination(WebKitDownload*, gchar* suggested, gpointer data) {
@@ -416,8 +417,8 @@ class EngineDownload : public DownloadControl,
       self->suggestedName_ = Text(suggested);
       std::shared_ptr<Browser> browser = self->browser_.lock();
       if (!browser || !browser->handler()) return;
-      handled = browser->handler()->OnBeforeDownload(browser, self->Info(), self->suggestedName_,
-                                                     keep);
+      handled = browser->Emit({BrowserEventKind::kBeforeDownload,
+                               DownloadEvent{self->Info(), self->suggestedName_}, keep});
       if (!handled) {
         // The engine's own choice would be this folder and name, but it would delete a file
         // of that name instead of choosing a free one.
@@ -1267,7 +1268,8 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
           WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, ""));
       const LoadError mapped = MapLoadError(refused.get());
       browser->loadFailed_ = true;
-      browser->handler_->OnLoadError(browser, mapped, browser->loadStartedAt_);
+      browser->Emit({BrowserEventKind::kLoadError,
+                     FailedLoad{mapped, browser->loadStartedAt_, browser->Url()}});
       browser->handler_->HideErrorPage(browser, mapped, browser->loadStartedAt_);
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
@@ -1291,7 +1293,7 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
       // The address of the new document is told here, also to listeners added after the
       // load was asked for (the view's own notice of it came before they were there).
       browser->TellAddress();
-      browser->handler_->OnLoadStart(browser, Text(webkit_web_view_get_uri(view)));
+      browser->Emit({BrowserEventKind::kLoadStart, Text(webkit_web_view_get_uri(view))});
     }
     if (event != WEBKIT_LOAD_FINISHED) return;
     if (browser->errorPageLoading_) {
@@ -1332,7 +1334,7 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
         const char* loaded = webkit_web_resource_get_uri(resource);
         if (browser->loadCommitted_ && loaded && *loaded) url = loaded;
       }
-      browser->handler_->OnLoadComplete(browser, url, status);
+      browser->Emit({BrowserEventKind::kLoadComplete, LoadEnd{url, status}});
     }
     browser->handler_->OnLoadEnd(browser, browser->loadFailed_);
   });
@@ -1381,7 +1383,7 @@ gboolean Browser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri
     browser->errorPagePending_ = event == WEBKIT_LOAD_STARTED && !quiet;
     if (!browser->handler_) return;
     const LoadError mapped = MapLoadError(error);
-    browser->handler_->OnLoadError(browser, mapped, Text(uri));
+    browser->Emit({BrowserEventKind::kLoadError, FailedLoad{mapped, Text(uri), browser->Url()}});
     if (browser->errorPagePending_ && browser->handler_->HideErrorPage(browser, mapped, Text(uri))) {
       browser->errorPagePending_ = false;
       takenOver = true;
@@ -1394,10 +1396,8 @@ gboolean Browser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri
 void Browser::OnTitleNotify(GObject* view, GParamSpec*, gpointer self) {
   GuardCallback("OnTitleChange", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
-    if (browser->handler_) {
-      browser->handler_->OnTitleChange(browser,
-                                       Text(webkit_web_view_get_title(WEBKIT_WEB_VIEW(view))));
-    }
+    browser->Emit(
+        {BrowserEventKind::kTitleChange, Text(webkit_web_view_get_title(WEBKIT_WEB_VIEW(view)))});
   });
 }
 
@@ -1446,12 +1446,18 @@ void Browser::OnLoadingNotify(GObject* view, GParamSpec*, gpointer self) {
   });
 }
 
+bool Browser::Emit(BrowserEvent event) {
+  if (!handler_) return false;
+  handler_->OnEvent(shared_from_this(), event);
+  return event.taken;
+}
+
 void Browser::TellAddress() {
   if (!handler_ || closed_) return;
   std::string address = Text(webkit_web_view_get_uri(view()));
   if (address == toldAddress_) return;
   toldAddress_ = address;
-  handler_->OnAddressChange(shared_from_this(), address);
+  Emit({BrowserEventKind::kAddressChange, address});
 }
 
 void Browser::OnFaviconNotify(GObject* view, GParamSpec*, gpointer self) {
@@ -1468,7 +1474,7 @@ void Browser::OnFaviconNotify(GObject* view, GParamSpec*, gpointer self) {
       GCharPtr icon(webkit_favicon_database_get_favicon_uri(database, page));
       if (icon) urls.emplace_back(icon.get());
     }
-    browser->handler_->OnFaviconURLChange(browser, urls);
+    browser->Emit({BrowserEventKind::kFaviconUrlChange, urls});
   });
 }
 
@@ -1481,7 +1487,7 @@ void Browser::OnMouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint, gpo
     // The pointer moving over the same link (or over no link) is no new status.
     if (text == browser->statusText_) return;
     browser->statusText_ = text;
-    if (browser->handler_) browser->handler_->OnStatusMessage(browser, text);
+    browser->Emit({BrowserEventKind::kStatusMessage, text});
   });
 }
 
@@ -1546,7 +1552,7 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
       G_GNUC_END_IGNORE_DEPRECATIONS
       PopupRequest request = PopupOf(action, frameName, kDispositionNewForegroundTab);
       request.starter = LoadStarter::Document(browser->documentUrl_);
-      cancel = browser->handler_->OnOpenUrlFromTab(browser, request);
+      cancel = browser->Emit({BrowserEventKind::kOpenUrlFromTab, request});
       return;
     }
     const NavigationRequest navigation = NavigationOf(action);
@@ -1558,7 +1564,7 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
       return browser->handler_->HoldNavigation(browser, navigation, hold);
     });
     if (held) return;
-    cancel = browser->handler_->OnBeforeBrowse(browser, navigation);
+    cancel = browser->Emit({BrowserEventKind::kBeforeBrowse, navigation});
     if (!cancel && starter) {
       browser->loadStartUrl_ = navigation.url;
       browser->loadStarter_ = *starter;
@@ -1583,7 +1589,7 @@ GtkWidget* Browser::OnCreate(WebKitWebView* view, WebKitNavigationAction* action
     PopupRequest request = PopupOf(action, nullptr, disposition);
     request.starter = LoadStarter::Document(opener->documentUrl_);
     opener->handler_->FillPopupFeatures(opener, request);
-    if (opener->handler_->OnBeforePopup(opener, request)) return;
+    if (opener->Emit({BrowserEventKind::kBeforePopup, request})) return;
     // Related to the opener's view: the same web process, context, settings and content
     // manager, so that the opener's window.open returns the popup's window.
     std::shared_ptr<Browser> popup = MakeLive(
@@ -1618,7 +1624,7 @@ gboolean Browser::OnTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate* certi
     if (!browser->handler_) return;
     CertificateError error = CertificateErrorOf(uri, certificate, errors);
     auto decision = std::make_shared<EngineCertificateDecision>(browser, certificate, error.host);
-    pending = browser->handler_->OnCertificateError(browser, error, decision);
+    pending = browser->Emit({BrowserEventKind::kCertificateError, error, nullptr, decision});
     if (!pending) decision->Refuse();
   });
   // A held decision keeps the engine from loading its error page, which would race with the
@@ -1652,7 +1658,7 @@ void Browser::OnResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
               load.contentLength =
                   static_cast<std::int64_t>(webkit_uri_response_get_content_length(response));
             }
-            browser->handler_->OnResourceLoadComplete(browser, load);
+            browser->Emit({BrowserEventKind::kResourceLoadComplete, load});
           });
         }),
         watched, [](gpointer data, GClosure*) { delete static_cast<WatchedResource*>(data); },

@@ -368,11 +368,13 @@ TEST_F(PageTest, ThePageFollowsItsBrowserAndEndsWithIt) {
   ASSERT_TRUE(page);
   const int id = page->browser()->id();
 
-  RouteAddressChange(id, page->browser(), "about:blank#moved");
+  BrowserEvent moved(BrowserEventKind::kAddressChange, "about:blank#moved");
+  RouteEvent(id, page->browser(), moved);
   EXPECT_EQ(page->options().url, "about:blank#moved");
   EXPECT_EQ(PageRecord("w1", "p1")["url"], "about:blank#moved");
   page->options().zoomLevel = 2.0;
-  HandleLoadStart(id, page->browser(), "about:blank");
+  BrowserEvent started(BrowserEventKind::kLoadStart, "about:blank");
+  RouteEvent(id, page->browser(), started);
   EXPECT_DOUBLE_EQ(page->browser()->ZoomLevel(), 2.0);
 
   page->browser()->Destroy();
