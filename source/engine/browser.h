@@ -267,11 +267,20 @@ enum class BrowserEventKind {
   kStatusMessage,         // text: the link under the pointer, or empty when it left the link
   kFaviconUrlChange,      // texts
   kBeforeBrowse,          // NavigationRequest; taken cancels the navigation
-  kBeforeDownload,        // DownloadEvent and its control; taken: the host handles the download
+  // DownloadEvent and its control. Taken: the host handles the download through the control
+  // (one left undecided after its first update is cancelled); else the engine saves it its own
+  // way, into UserDownloadFolder() under the suggested name or a free one beside it.
+  kBeforeDownload,
   kDownloadUpdated,       // DownloadEvent and its control
-  kOpenUrlFromTab,        // PopupRequest (a link with a target); taken drops the navigation
-  kBeforePopup,           // PopupRequest; taken cancels the popup (window.open gets null)
-  kCertificateError,      // CertificateError and its decision; taken: decided later
+  // PopupRequest: a navigation meant for a new browser (a link with a target); taken: the
+  // host took it over and the navigation is dropped.
+  kOpenUrlFromTab,
+  // PopupRequest: the engine is about to make a new browser for it; taken cancels it (the
+  // page's window.open gets null). Sent after FillPopupFeatures.
+  kBeforePopup,
+  // CertificateError and its decision: a load failed on the server's certificate; taken: the
+  // host decides later through the decision, else the certificate is refused now.
+  kCertificateError,
   kResourceLoadComplete,  // ResourceLoad: a resource of one of the pages finished or failed
 };
 
