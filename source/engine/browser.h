@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/print_setup.h"
@@ -255,6 +256,83 @@ struct KeyEvent {
   bool inEditable = false;
 };
 
+// The engine's events of a browser, each with the items the engine makes of it
+// (BrowserEvent::items holds the type named here).
+enum class BrowserEventKind {
+  kLoadStart,             // text: the URL the main frame committed
+  kLoadComplete,          // LoadEnd: a main-frame load that succeeded
+  kLoadError,             // FailedLoad: a main-frame load that failed
+  kTitleChange,           // text
+  kAddressChange,         // text
+  kStatusMessage,         // text: the link under the pointer, or empty when it left the link
+  kFaviconUrlChange,      // texts
+  kBeforeBrowse,          // NavigationRequest; taken cancels the navigation
+  // DownloadEvent and its control. Taken: the host handles the download through the control
+  // (one left undecided after its first update is cancelled); else the engine saves it its own
+  // way, into UserDownloadFolder() under the suggested name or a free one beside it.
+  kBeforeDownload,
+  kDownloadUpdated,       // DownloadEvent and its control
+  // PopupRequest: a navigation meant for a new browser (a link with a target); taken: the
+  // host took it over and the navigation is dropped.
+  kOpenUrlFromTab,
+  // PopupRequest: the engine is about to make a new browser for it; taken cancels it (the
+  // page's window.open gets null). Sent after FillPopupFeatures.
+  kBeforePopup,
+  // CertificateError and its decision: a load failed on the server's certificate; taken: the
+  // host decides later through the decision, else the certificate is refused now.
+  kCertificateError,
+  kResourceLoadComplete,  // ResourceLoad: a resource of one of the pages finished or failed
+};
+
+// A main-frame load that succeeded, with the HTTP status of its main resource (0 when it had
+// none).
+struct LoadEnd {
+  std::string url;
+  int httpStatusCode = 0;
+};
+
+// A failed load: the error, the URL that failed and the URL the view showed then.
+struct FailedLoad {
+  LoadError error;
+  std::string failedUrl;
+  std::string frameUrl;
+};
+
+// A download at one moment, with the name the engine suggests for it.
+struct DownloadEvent {
+  DownloadItemInfo item;
+  std::string suggestedName;
+};
+
+using BrowserEventItems = std::variant<std::string, std::vector<std::string>, LoadEnd, FailedLoad,
+                                       NavigationRequest, DownloadEvent, PopupRequest,
+                                       CertificateError, ResourceLoad>;
+
+// One engine event as the host gets it: its kind, its items, the engine's action that the host
+// answers through (a download's control, a refused certificate's decision) and the host's
+// answer (`taken`, whose meaning each kind gives).
+struct BrowserEvent {
+  BrowserEvent(BrowserEventKind kind, BrowserEventItems items,
+               std::shared_ptr<DownloadControl> download = nullptr,
+               std::shared_ptr<CertificateDecision> certificate = nullptr)
+      : kind(kind),
+        items(std::move(items)),
+        download(std::move(download)),
+        certificate(std::move(certificate)) {}
+
+  BrowserEventKind kind;
+  BrowserEventItems items;
+  std::shared_ptr<DownloadControl> download;
+  std::shared_ptr<CertificateDecision> certificate;
+  bool taken = false;
+
+  template <typename Items>
+  const Items& Get() const {
+    return std::get<Items>(items);
+  }
+  const std::string& Text() const { return Get<std::string>(); }
+};
+
 // Why a browser's web process ended.
 enum class WebProcessEnd { kCrashed, kOutOfMemory, kEndedByHost };
 
@@ -275,26 +353,11 @@ class BrowserHandler {
   // The main frame finished loading (`failed` after an error page).
   virtual void OnLoadEnd(const std::shared_ptr<Browser>& browser, bool failed) {}
 
-  // Engine events. The host sees only main frames, so every frame argument is the main one.
-  virtual void OnLoadStart(const std::shared_ptr<Browser>& browser, const std::string& url) {}
-  // A load that succeeded, with the HTTP status of the main resource (0 when it had none).
-  virtual void OnLoadComplete(const std::shared_ptr<Browser>& browser, const std::string& url,
-                              int httpStatusCode) {}
-  virtual void OnLoadError(const std::shared_ptr<Browser>& browser, const LoadError& error,
-                           const std::string& failedUrl) {}
-  virtual void OnTitleChange(const std::shared_ptr<Browser>& browser, const std::string& title) {}
-  virtual void OnAddressChange(const std::shared_ptr<Browser>& browser, const std::string& url) {}
-  // The link under the pointer, or the empty text when it left the link.
-  virtual void OnStatusMessage(const std::shared_ptr<Browser>& browser, const std::string& text) {}
-  virtual void OnFaviconURLChange(const std::shared_ptr<Browser>& browser,
-                                  const std::vector<std::string>& urls) {}
-  // True cancels the navigation.
-  virtual bool OnBeforeBrowse(const std::shared_ptr<Browser>& browser,
-                              const NavigationRequest& request) {
-    return false;
-  }
+  // An engine event of the browser (BrowserEventKind). The host sees only main frames, so
+  // every frame the items name is the main one.
+  virtual void OnEvent(const std::shared_ptr<Browser>& browser, BrowserEvent& event) {}
   // Asked first for every navigation of the browser's frames: true when the host holds it and
-  // decides later through `hold` (OnBeforeBrowse is then not asked).
+  // decides later through `hold` (no kBeforeBrowse event is then sent).
   virtual bool HoldNavigation(const std::shared_ptr<Browser>& browser,
                               const NavigationRequest& request,
                               const std::shared_ptr<PolicyHold>& hold) {
@@ -308,37 +371,15 @@ class BrowserHandler {
   }
   // A load failed before it was committed and the engine is about to show its error page (a
   // cancelled load or one turned into a download shows none and is not asked). True: no
-  // error page; the view keeps what it showed. Asked after OnLoadError.
+  // error page; the view keeps what it showed. Asked after the kLoadError event.
   virtual bool HideErrorPage(const std::shared_ptr<Browser>& browser, const LoadError& error,
                              const std::string& failedUrl) {
     return false;
   }
-  // True: the host handles the download through `control` (a download left undecided after
-  // its first update is cancelled); false: the engine saves it its own way, into
-  // UserDownloadFolder() under the suggested name or a free one beside it.
-  virtual bool OnBeforeDownload(const std::shared_ptr<Browser>& browser,
-                                const DownloadItemInfo& item, const std::string& suggestedName,
-                                const std::shared_ptr<DownloadControl>& control) {
-    return false;
-  }
-  virtual void OnDownloadUpdated(const std::shared_ptr<Browser>& browser,
-                                 const DownloadItemInfo& item,
-                                 const std::shared_ptr<DownloadControl>& control) {}
-  // A navigation meant for a new browser (a link with a target). True when the host takes it
-  // over: the navigation is dropped.
-  virtual bool OnOpenUrlFromTab(const std::shared_ptr<Browser>& browser,
-                                const PopupRequest& request) {
-    return false;
-  }
   // What the engine cannot tell of a page's popup request before the popup exists (the
   // position and size its window.open asked for): the host fills it in from its own sources.
-  // Called first, before OnBeforePopup.
+  // Called first, before the kBeforePopup event.
   virtual void FillPopupFeatures(const std::shared_ptr<Browser>& opener, PopupRequest& request) {}
-  // The engine is about to make a new browser for the request. True cancels it (the page's
-  // window.open gets null); false lets the engine make the popup.
-  virtual bool OnBeforePopup(const std::shared_ptr<Browser>& browser, const PopupRequest& request) {
-    return false;
-  }
   // The engine made `popup` for the request of `opener` and has not handed it to the page
   // yet: the host registers it or puts it into a container now. OnAfterCreated follows as for
   // every browser. A popup that nobody put into a container is shown in a window of its own
@@ -350,16 +391,6 @@ class BrowserHandler {
   // can say who the tab is before its web process asks.
   virtual void OnNewTab(const std::shared_ptr<Browser>& source,
                         const std::shared_ptr<Browser>& tab) {}
-  // A load failed on the server's certificate. True when the host decides later through
-  // `decision`; false refuses the certificate now.
-  virtual bool OnCertificateError(const std::shared_ptr<Browser>& browser,
-                                  const CertificateError& error,
-                                  const std::shared_ptr<CertificateDecision>& decision) {
-    return false;
-  }
-  // A resource of one of the browser's pages finished loading, or failed.
-  virtual void OnResourceLoadComplete(const std::shared_ptr<Browser>& browser,
-                                      const ResourceLoad& load) {}
   // True when the host answers through `callback`; false refuses the challenge.
   virtual bool GetAuthCredentials(const std::shared_ptr<Browser>& browser,
                                   const AuthChallenge& challenge,
@@ -493,6 +524,9 @@ class Browser : public std::enable_shared_from_this<Browser> {
   bool RunCommand(BrowserCommand command);
   // The top-level window of the tab window this browser is a tab of, or null.
   GtkWindow* tabWindow() const;
+  // Hands an engine event of this browser to its handler (the engine's signal handlers and
+  // download tracker make them); the handler's answer (BrowserEvent::taken), false without one.
+  bool Emit(BrowserEvent event);
   // Zoom level n stands for the zoom factor 1.2^n.
   double ZoomLevel() const;
   void SetZoomLevel(double level);

@@ -26,9 +26,10 @@ struct ToldError {
 
 class LoadRecorder : public QuietHandler {
  public:
-  void OnLoadError(const std::shared_ptr<Browser>&, const LoadError& error,
-                   const std::string& url) override {
-    errors.push_back({error.code, url});
+  void OnEvent(const std::shared_ptr<Browser>&, BrowserEvent& event) override {
+    if (event.kind != BrowserEventKind::kLoadError) return;
+    const FailedLoad& failed = event.Get<FailedLoad>();
+    errors.push_back({failed.error.code, failed.failedUrl});
   }
   void OnLoadEnd(const std::shared_ptr<Browser>&, bool) override { ++ends; }
   std::vector<ToldError> errors;

@@ -18,16 +18,15 @@ namespace {
 
 class CountingHandler : public QuietHandler {
  public:
-  bool OnBeforeDownload(const std::shared_ptr<Browser>&, const DownloadItemInfo&,
-                        const std::string&,
-                        const std::shared_ptr<DownloadControl>& control) override {
-    ++offered;
-    control->Continue(target + "-" + std::to_string(offered), false);
-    return true;
-  }
-  void OnDownloadUpdated(const std::shared_ptr<Browser>&, const DownloadItemInfo& item,
-                         const std::shared_ptr<DownloadControl>&) override {
-    if (item.complete || item.canceled || !item.isValid) ++ended;
+  void OnEvent(const std::shared_ptr<Browser>&, BrowserEvent& event) override {
+    if (event.kind == BrowserEventKind::kBeforeDownload) {
+      ++offered;
+      event.download->Continue(target + "-" + std::to_string(offered), false);
+      event.taken = true;
+    } else if (event.kind == BrowserEventKind::kDownloadUpdated) {
+      const DownloadItemInfo& item = event.Get<DownloadEvent>().item;
+      if (item.complete || item.canceled || !item.isValid) ++ended;
+    }
   }
   std::string target;
   int offered = 0;

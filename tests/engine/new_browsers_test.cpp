@@ -23,20 +23,27 @@ namespace {
 
 class RecordingHandler : public QuietHandler {
  public:
-  void OnTitleChange(const std::shared_ptr<Browser>&, const std::string& text) override {
-    title = text;
-  }
-  // The link's navigation is taken over; anything else goes on to the popup.
-  bool OnOpenUrlFromTab(const std::shared_ptr<Browser>&, const PopupRequest& request) override {
-    openedFromTab.push_back(request);
-    return request.url.find("linked.html") != std::string::npos;
-  }
-  bool OnBeforePopup(const std::shared_ptr<Browser>&, const PopupRequest& request) override {
-    popups.push_back(request);
-    return true;
-  }
-  void OnResourceLoadComplete(const std::shared_ptr<Browser>&, const ResourceLoad& load) override {
-    resources.push_back(load);
+  // The link's navigation is taken over; anything else goes on to the popup, which is
+  // cancelled.
+  void OnEvent(const std::shared_ptr<Browser>&, BrowserEvent& event) override {
+    switch (event.kind) {
+      case BrowserEventKind::kTitleChange:
+        title = event.Text();
+        break;
+      case BrowserEventKind::kOpenUrlFromTab:
+        openedFromTab.push_back(event.Get<PopupRequest>());
+        event.taken = event.Get<PopupRequest>().url.find("linked.html") != std::string::npos;
+        break;
+      case BrowserEventKind::kBeforePopup:
+        popups.push_back(event.Get<PopupRequest>());
+        event.taken = true;
+        break;
+      case BrowserEventKind::kResourceLoadComplete:
+        resources.push_back(event.Get<ResourceLoad>());
+        break;
+      default:
+        break;
+    }
   }
   std::string title;
   std::vector<PopupRequest> openedFromTab;

@@ -43,8 +43,8 @@ class HoldingHandler : public QuietHandler {
     failed.push_back(url);
     return hideErrors;
   }
-  void OnLoadStart(const std::shared_ptr<Browser>&, const std::string& url) override {
-    committed.push_back(url);
+  void OnEvent(const std::shared_ptr<Browser>&, BrowserEvent& event) override {
+    if (event.kind == BrowserEventKind::kLoadStart) committed.push_back(event.Text());
   }
 
   std::vector<std::shared_ptr<PolicyHold>> navigations;

@@ -46,8 +46,12 @@ class PopupHandler : public QuietHandler {
   void OnBeforeClose(const std::shared_ptr<Browser>& browser) override {
     closed.push_back(browser->id());
   }
-  void OnTitleChange(const std::shared_ptr<Browser>& browser, const std::string& text) override {
-    titles[browser->id()] = text;
+  void OnEvent(const std::shared_ptr<Browser>& browser, BrowserEvent& event) override {
+    if (event.kind == BrowserEventKind::kTitleChange) titles[browser->id()] = event.Text();
+    if (event.kind == BrowserEventKind::kBeforePopup) {
+      asked.push_back(event.Get<PopupRequest>());
+      event.taken = Contains(event.Get<PopupRequest>().url, "cancelled");
+    }
   }
   // The host's account of the features (its web extension's, in the host).
   void FillPopupFeatures(const std::shared_ptr<Browser>&, PopupRequest& request) override {
@@ -59,10 +63,6 @@ class PopupHandler : public QuietHandler {
     } else if (Contains(request.url, "narrow")) {
       request.width = 333;
     }
-  }
-  bool OnBeforePopup(const std::shared_ptr<Browser>&, const PopupRequest& request) override {
-    asked.push_back(request);
-    return Contains(request.url, "cancelled");
   }
   void OnPopupCreated(const std::shared_ptr<Browser>&, const std::shared_ptr<Browser>& popup,
                       const PopupRequest& request) override {

@@ -88,8 +88,8 @@ class TabHandler : public QuietHandler {
   void OnLoadEnd(const std::shared_ptr<Browser>& browser, bool) override {
     loadsEnded[Name(browser)]++;
   }
-  void OnTitleChange(const std::shared_ptr<Browser>& browser, const std::string& text) override {
-    titles[Name(browser)] = text;
+  void OnEvent(const std::shared_ptr<Browser>& browser, BrowserEvent& event) override {
+    if (event.kind == BrowserEventKind::kTitleChange) titles[Name(browser)] = event.Text();
   }
 
   bool Logged(const std::string& entry) const {

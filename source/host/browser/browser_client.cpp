@@ -391,60 +391,8 @@ void BrowserClient::OnLoadEnd(const std::shared_ptr<Browser>& browser, bool fail
 
 namespace duvo3 {
 
-void BrowserClient::OnLoadStart(const std::shared_ptr<Browser>& browser, const std::string& url) {
-  HandleLoadStart(browser->id(), browser, url);
-}
-
-void BrowserClient::OnLoadComplete(const std::shared_ptr<Browser>& browser, const std::string& url,
-                                   int httpStatusCode) {
-  RouteLoadEnd(browser->id(), browser, url, httpStatusCode);
-}
-
-void BrowserClient::OnLoadError(const std::shared_ptr<Browser>& browser, const LoadError& error,
-                                const std::string& failedUrl) {
-  RouteLoadError(browser->id(), browser, error, failedUrl, browser->Url());
-}
-
-void BrowserClient::OnTitleChange(const std::shared_ptr<Browser>& browser,
-                                  const std::string& title) {
-  RouteTitleChange(browser->id(), browser, title);
-}
-
-void BrowserClient::OnAddressChange(const std::shared_ptr<Browser>& browser,
-                                    const std::string& url) {
-  RouteAddressChange(browser->id(), browser, url);
-}
-
-void BrowserClient::OnStatusMessage(const std::shared_ptr<Browser>& browser,
-                                    const std::string& text) {
-  RouteStatusMessage(browser->id(), browser, text);
-}
-
-void BrowserClient::OnFaviconURLChange(const std::shared_ptr<Browser>& browser,
-                                       const std::vector<std::string>& urls) {
-  RouteFaviconUrlChange(browser->id(), browser, urls);
-}
-
-bool BrowserClient::OnBeforeBrowse(const std::shared_ptr<Browser>& browser,
-                                   const NavigationRequest& request) {
-  return HandleBeforeBrowse(browser->id(), browser, request);
-}
-
-bool BrowserClient::OnBeforeDownload(const std::shared_ptr<Browser>& browser,
-                                     const DownloadItemInfo& item, const std::string& suggestedName,
-                                     const std::shared_ptr<DownloadControl>& control) {
-  return RouteBeforeDownload(browser->id(), browser, item, suggestedName, control);
-}
-
-void BrowserClient::OnDownloadUpdated(const std::shared_ptr<Browser>& browser,
-                                      const DownloadItemInfo& item,
-                                      const std::shared_ptr<DownloadControl>& control) {
-  RouteDownloadUpdated(browser->id(), browser, item, control);
-}
-
-bool BrowserClient::OnOpenUrlFromTab(const std::shared_ptr<Browser>& browser,
-                                     const PopupRequest& request) {
-  return RouteOpenUrlFromTab(browser->id(), browser, request);
+void BrowserClient::OnEvent(const std::shared_ptr<Browser>& browser, BrowserEvent& event) {
+  RouteEvent(browser->id(), browser, event);
 }
 
 void BrowserClient::FillPopupFeatures(const std::shared_ptr<Browser>& opener,
@@ -462,11 +410,6 @@ void BrowserClient::ReadPopupFeatures(int openerId, PopupRequest& request) {
   request.height = features.height;
 }
 
-bool BrowserClient::OnBeforePopup(const std::shared_ptr<Browser>& browser,
-                                  const PopupRequest& request) {
-  return RouteBeforePopup(browser->id(), browser, request);
-}
-
 void BrowserClient::OnPopupCreated(const std::shared_ptr<Browser>& opener,
                                    const std::shared_ptr<Browser>& popup, const PopupRequest&) {
   PopupCreated(opener->id(), popup);
@@ -475,17 +418,6 @@ void BrowserClient::OnPopupCreated(const std::shared_ptr<Browser>& opener,
 void BrowserClient::PopupCreated(int openerId, const std::shared_ptr<Browser>& popup) {
   const BrowserEntry entry = FindBrowserEntry(openerId);
   if (entry.browserId != -1) RunStep(BrowserStep::kPopupCreated, entry, popup);
-}
-
-bool BrowserClient::OnCertificateError(const std::shared_ptr<Browser>& browser,
-                                       const CertificateError& error,
-                                       const std::shared_ptr<CertificateDecision>& decision) {
-  return RouteCertificateError(browser->id(), browser, error, decision);
-}
-
-void BrowserClient::OnResourceLoadComplete(const std::shared_ptr<Browser>& browser,
-                                           const ResourceLoad& load) {
-  RouteResourceLoadComplete(browser->id(), browser, load);
 }
 
 bool BrowserClient::GetAuthCredentials(const std::shared_ptr<Browser>&,

@@ -101,37 +101,14 @@ class BrowserClient : public BrowserHandler {
                                 const ObjectMessage& message, bool fromRenderer) override;
   void OnLoadEnd(const std::shared_ptr<Browser>& browser, bool failed) override;
 
-  // Engine events, handed to the owner of the browser (event_routing.h).
-  void OnLoadStart(const std::shared_ptr<Browser>& browser, const std::string& url) override;
-  void OnLoadComplete(const std::shared_ptr<Browser>& browser, const std::string& url,
-                      int httpStatusCode) override;
-  void OnLoadError(const std::shared_ptr<Browser>& browser, const LoadError& error,
-                   const std::string& failedUrl) override;
-  void OnTitleChange(const std::shared_ptr<Browser>& browser, const std::string& title) override;
-  void OnAddressChange(const std::shared_ptr<Browser>& browser, const std::string& url) override;
-  void OnStatusMessage(const std::shared_ptr<Browser>& browser, const std::string& text) override;
-  void OnFaviconURLChange(const std::shared_ptr<Browser>& browser,
-                          const std::vector<std::string>& urls) override;
-  bool OnBeforeBrowse(const std::shared_ptr<Browser>& browser,
-                      const NavigationRequest& request) override;
-  bool OnBeforeDownload(const std::shared_ptr<Browser>& browser, const DownloadItemInfo& item,
-                        const std::string& suggestedName,
-                        const std::shared_ptr<DownloadControl>& control) override;
-  void OnDownloadUpdated(const std::shared_ptr<Browser>& browser, const DownloadItemInfo& item,
-                         const std::shared_ptr<DownloadControl>& control) override;
-  bool OnOpenUrlFromTab(const std::shared_ptr<Browser>& browser,
-                        const PopupRequest& request) override;
+  // Engine events go to the owner of the browser (RouteEvent, event_routing.h).
+  void OnEvent(const std::shared_ptr<Browser>& browser, BrowserEvent& event) override;
   // The features of the opener's window.open, as its web extension left them in the reply
   // store (popup_features.h), into the request.
   void FillPopupFeatures(const std::shared_ptr<Browser>& opener, PopupRequest& request) override;
-  bool OnBeforePopup(const std::shared_ptr<Browser>& browser, const PopupRequest& request) override;
   // The kPopupCreated step of the opener's type; a popup of an unlisted browser is left alone.
   void OnPopupCreated(const std::shared_ptr<Browser>& opener, const std::shared_ptr<Browser>& popup,
                       const PopupRequest& request) override;
-  bool OnCertificateError(const std::shared_ptr<Browser>& browser, const CertificateError& error,
-                          const std::shared_ptr<CertificateDecision>& decision) override;
-  void OnResourceLoadComplete(const std::shared_ptr<Browser>& browser,
-                              const ResourceLoad& load) override;
   bool GetAuthCredentials(const std::shared_ptr<Browser>& browser, const AuthChallenge& challenge,
                           const std::shared_ptr<AuthCallback>& callback) override;
   bool OnConsoleMessage(const std::shared_ptr<Browser>& browser, int level,

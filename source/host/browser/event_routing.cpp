@@ -19,75 +19,54 @@ namespace duvo3 {
 
 namespace {
 
-// The application browser's events go to the application's senders.
-class AppEventTarget : public BrowserEventTarget {
- public:
-  void OnAddressChange(const BrowserEntry&, const std::shared_ptr<Browser>& browser,
-                       const std::string& url) override {
-    AppEvents().OnAddressChange(browser, true, url);
-  }
-  void OnTitleChange(const BrowserEntry&, const std::shared_ptr<Browser>& browser,
-                     const std::string& title) override {
-    AppEvents().OnTitleChange(browser, title);
-  }
-  void OnFaviconUrlChange(const BrowserEntry&, const std::shared_ptr<Browser>& browser,
-                          const std::string& urlsText) override {
-    AppEvents().OnFaviconUrlChange(browser, urlsText);
-  }
-  void OnStatusMessage(const BrowserEntry&, const std::shared_ptr<Browser>& browser,
-                       const std::string& text) override {
-    AppEvents().OnStatusMessage(browser, text);
-  }
-  bool OnGetDownload(const BrowserEntry& entry, const std::shared_ptr<Browser>& browser,
-                     const DownloadItemInfo& item, const std::string& suggestedName,
-                     const std::shared_ptr<DownloadControl>& control) override {
-    return AppEvents().OnGetDownload(entry.browserId, browser, item, suggestedName, control);
-  }
-  void OnDownloadUpdated(const BrowserEntry&, const std::shared_ptr<Browser>& browser,
-                         const DownloadItemInfo& item,
-                         const std::shared_ptr<DownloadControl>& control) override {
-    AppEvents().OnDownloadUpdated(browser, item, control);
-  }
-  void OnLoadEnd(const BrowserEntry&, const std::shared_ptr<Browser>& browser, bool mainFrame,
-                 const std::string& frameUrl, int httpStatusCode) override {
-    AppEvents().OnLoadEnd(browser, mainFrame, frameUrl, httpStatusCode);
-  }
-  void OnLoadError(const BrowserEntry&, const std::shared_ptr<Browser>& browser, bool mainFrame,
-                   const LoadError& error, const std::string& failedUrl,
-                   const std::string& frameUrl) override {
-    AppEvents().OnLoadError(browser, mainFrame, error.code, error.text, failedUrl, frameUrl);
-  }
-  // The application browser raises no navigation events: nothing is cancelled.
-  bool OnBeforeBrowse(const BrowserEntry&, const std::shared_ptr<Browser>&,
-                      const NavigationRequest&) override {
-    return false;
-  }
-  void SetUrlOption(const BrowserEntry&, const std::string& url) override {
-    RunningAppInfo().url = url;
-  }
+// The application browser's events go to the application's senders. It raises no navigation
+// events: nothing is cancelled.
+constexpr EventRow<const RoutedBrowser> kAppEvents[] = {
+    {BrowserEventKind::kAddressChange,
+     [](const RoutedBrowser& at, BrowserEvent& event) {
+       RunningAppInfo().url = event.Text();
+       AppEvents().OnAddressChange(at.browser, true, event.Text());
+     }},
+    {BrowserEventKind::kTitleChange,
+     [](const RoutedBrowser& at, BrowserEvent& event) {
+       AppEvents().OnTitleChange(at.browser, event.Text());
+     }},
+    {BrowserEventKind::kFaviconUrlChange,
+     [](const RoutedBrowser& at, BrowserEvent& event) {
+       AppEvents().OnFaviconUrlChange(at.browser,
+                                      FaviconUrlsText(event.Get<std::vector<std::string>>()));
+     }},
+    {BrowserEventKind::kStatusMessage,
+     [](const RoutedBrowser& at, BrowserEvent& event) {
+       AppEvents().OnStatusMessage(at.browser, event.Text());
+     }},
+    {BrowserEventKind::kBeforeDownload,
+     [](const RoutedBrowser& at, BrowserEvent& event) {
+       const DownloadEvent& download = event.Get<DownloadEvent>();
+       event.taken = AppEvents().OnGetDownload(at.browserId, at.browser, download.item,
+                                               download.suggestedName, event.download);
+     }},
+    {BrowserEventKind::kDownloadUpdated,
+     [](const RoutedBrowser& at, BrowserEvent& event) {
+       AppEvents().OnDownloadUpdated(at.browser, event.Get<DownloadEvent>().item, event.download);
+     }},
+    {BrowserEventKind::kLoadComplete,
+     [](const RoutedBrowser& at, BrowserEvent& event) {
+       const LoadEnd& end = event.Get<LoadEnd>();
+       AppEvents().OnLoadEnd(at.browser, true, end.url, end.httpStatusCode);
+     }},
+    {BrowserEventKind::kLoadError,
+     [](const RoutedBrowser& at, BrowserEvent& event) {
+       const FailedLoad& failed = event.Get<FailedLoad>();
+       AppEvents().OnLoadError(at.browser, true, failed.error.code, failed.error.text,
+                               failed.failedUrl, failed.frameUrl);
+     }},
 };
 
 std::map<std::string, std::shared_ptr<BrowserEventTarget>>& Targets() {
   static std::map<std::string, std::shared_ptr<BrowserEventTarget>> targets{
-      {kBrowserTypeApp, std::make_shared<AppEventTarget>()}};
+      {kBrowserTypeApp, std::make_shared<TableEventTarget>(kAppEvents)}};
   return targets;
-}
-
-struct Routed {
-  BrowserEntry entry;
-  std::shared_ptr<BrowserEventTarget> target;
-  explicit operator bool() const { return static_cast<bool>(target); }
-};
-
-// The browser's owner and its senders; empty when the browser is not listed or its kind has
-// no senders (yet).
-Routed Route(int browserId) {
-  Routed routed;
-  routed.entry = FindBrowserEntry(browserId);
-  if (routed.entry.browserId == -1) return routed;
-  auto found = Targets().find(routed.entry.type);
-  if (found != Targets().end()) routed.target = found->second;
-  return routed;
 }
 
 // The records of the shared registry keep the address of their browser's page.
@@ -100,6 +79,53 @@ void RecordAddress(const BrowserEntry& entry, const std::string& url) {
   members["url"] = url;
   RegistryMerge(entry.type, members, entry.pname, MergeInto::kExistingRecord);
 }
+
+// Outside developer mode the developer tools' front end gets no page: its browser goes, once
+// the engine's policy callback has returned. Nothing is routed or recorded then.
+bool RefuseDevTools(const RoutedBrowser& at, BrowserEvent& event) {
+  if (event.Get<NavigationRequest>().url != kDevToolsFrontEndUrl || DevMode()) return false;
+  if (at.browser) {
+    auto* held = new std::shared_ptr<Browser>(at.browser);
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::shared_ptr<Browser>*>(data))->Destroy();
+          return G_SOURCE_REMOVE;
+        },
+        held, [](gpointer data) { delete static_cast<std::shared_ptr<Browser>*>(data); });
+  }
+  return true;
+}
+
+// What the router does itself with an event of any browser, before its target's row (`before`;
+// true ends the event there) and after it.
+struct RouterRow {
+  BrowserEventKind kind;
+  bool (*before)(const RoutedBrowser& at, BrowserEvent& event);
+  void (*after)(const RoutedBrowser& at, BrowserEvent& event);
+};
+
+constexpr RouterRow kRouterRows[] = {
+    {BrowserEventKind::kAddressChange,
+     [](const RoutedBrowser& at, BrowserEvent& event) {
+       if (at.entry.browserId == -1) return true;
+       RecordAddress(at.entry, event.Text());
+       return false;
+     },
+     nullptr},
+    {BrowserEventKind::kBeforeBrowse, RefuseDevTools,
+     [](const RoutedBrowser& at, BrowserEvent& event) {
+       LastNavigations().Record(at.browserId, event.Get<NavigationRequest>());
+     }},
+    // The developer tools' front end opening itself as a popup is cancelled in developer mode,
+    // whoever asks: the tools have their own window and no owner decides for them.
+    {BrowserEventKind::kBeforePopup,
+     [](const RoutedBrowser&, BrowserEvent& event) {
+       event.taken = event.Get<PopupRequest>().url == kDevToolsFrontEndUrl && DevMode();
+       return event.taken;
+     },
+     nullptr},
+};
 
 }  // namespace
 
@@ -115,93 +141,25 @@ void SetBrowserEventTarget(const std::string& type, std::shared_ptr<BrowserEvent
   }
 }
 
-void RouteAddressChange(int browserId, const std::shared_ptr<Browser>& browser,
-                        const std::string& url) {
+void RouteEvent(int browserId, const std::shared_ptr<Browser>& browser, BrowserEvent& event) {
   const BrowserEntry entry = FindBrowserEntry(browserId);
-  if (entry.browserId == -1) return;
-  RecordAddress(entry, url);
-  Routed routed = Route(browserId);
-  if (!routed) return;
-  routed.target->SetUrlOption(entry, url);
-  routed.target->OnAddressChange(entry, browser, url);
+  const RoutedBrowser at{browserId, entry, browser};
+  const RouterRow* own = nullptr;
+  for (const RouterRow& row : kRouterRows) {
+    if (row.kind == event.kind) own = &row;
+  }
+  if (own && own->before && own->before(at, event)) return;
+  if (entry.browserId != -1) {
+    auto found = Targets().find(entry.type);
+    if (found != Targets().end()) found->second->Take(at, event);
+  }
+  if (own && own->after) own->after(at, event);
 }
 
-void RouteTitleChange(int browserId, const std::shared_ptr<Browser>& browser,
-                      const std::string& title) {
-  if (Routed routed = Route(browserId)) routed.target->OnTitleChange(routed.entry, browser, title);
-}
-
-void RouteFaviconUrlChange(int browserId, const std::shared_ptr<Browser>& browser,
-                           const std::vector<std::string>& urls) {
-  Routed routed = Route(browserId);
-  if (!routed) return;
+std::string FaviconUrlsText(const std::vector<std::string>& urls) {
   Json::Value list(Json::arrayValue);
   for (const std::string& url : urls) list.append(url);
-  routed.target->OnFaviconUrlChange(routed.entry, browser, JsonToText(list));
-}
-
-void RouteStatusMessage(int browserId, const std::shared_ptr<Browser>& browser,
-                        const std::string& text) {
-  if (Routed routed = Route(browserId)) routed.target->OnStatusMessage(routed.entry, browser, text);
-}
-
-bool RouteBeforeDownload(int browserId, const std::shared_ptr<Browser>& browser,
-                         const DownloadItemInfo& item, const std::string& suggestedName,
-                         const std::shared_ptr<DownloadControl>& control) {
-  Routed routed = Route(browserId);
-  if (!routed) return false;
-  return routed.target->OnGetDownload(routed.entry, browser, item, suggestedName, control);
-}
-
-void RouteDownloadUpdated(int browserId, const std::shared_ptr<Browser>& browser,
-                          const DownloadItemInfo& item,
-                          const std::shared_ptr<DownloadControl>& control) {
-  if (Routed routed = Route(browserId)) {
-    routed.target->OnDownloadUpdated(routed.entry, browser, item, control);
-  }
-}
-
-void RouteLoadEnd(int browserId, const std::shared_ptr<Browser>& browser, const std::string& url,
-                  int httpStatusCode) {
-  if (Routed routed = Route(browserId)) {
-    routed.target->OnLoadEnd(routed.entry, browser, true, url, httpStatusCode);
-  }
-}
-
-void RouteLoadError(int browserId, const std::shared_ptr<Browser>& browser, const LoadError& error,
-                    const std::string& failedUrl, const std::string& frameUrl) {
-  if (Routed routed = Route(browserId)) {
-    routed.target->OnLoadError(routed.entry, browser, true, error, failedUrl, frameUrl);
-  }
-}
-
-bool RouteOpenUrlFromTab(int browserId, const std::shared_ptr<Browser>& browser,
-                         const PopupRequest& request) {
-  Routed routed = Route(browserId);
-  return routed && routed.target->OnOpenUrlFromTab(routed.entry, browser, request);
-}
-
-bool RouteBeforePopup(int browserId, const std::shared_ptr<Browser>& browser,
-                      const PopupRequest& request) {
-  // The developer tools' front end opening itself as a popup is cancelled in developer mode,
-  // whoever asks: the tools have their own window and no owner decides for them.
-  if (request.url == kDevToolsFrontEndUrl && DevMode()) return true;
-  Routed routed = Route(browserId);
-  return routed && routed.target->OnBeforePopup(routed.entry, browser, request);
-}
-
-bool RouteCertificateError(int browserId, const std::shared_ptr<Browser>& browser,
-                           const CertificateError& error,
-                           const std::shared_ptr<CertificateDecision>& decision) {
-  Routed routed = Route(browserId);
-  return routed && routed.target->OnCertificateError(routed.entry, browser, error, decision);
-}
-
-void RouteResourceLoadComplete(int browserId, const std::shared_ptr<Browser>& browser,
-                               const ResourceLoad& load) {
-  if (Routed routed = Route(browserId)) {
-    routed.target->OnResourceLoadComplete(routed.entry, browser, load);
-  }
+  return JsonToText(list);
 }
 
 void RouteCopyData(const std::string& data) {
@@ -210,13 +168,9 @@ void RouteCopyData(const std::string& data) {
 
 bool TakesOwnerZoom(const std::string& url) { return url.find(kAppUrlMarker) == std::string::npos; }
 
-void HandleLoadStart(int browserId, const std::shared_ptr<Browser>& browser,
-                     const std::string& url) {
-  if (!browser || !TakesOwnerZoom(url)) return;
-  Routed routed = Route(browserId);
-  if (!routed) return;
-  std::optional<double> zoom = routed.target->ZoomLevelOption(routed.entry);
-  if (!zoom) return;
+void ApplyOwnerZoom(const std::shared_ptr<Browser>& browser, const std::string& url,
+                    std::optional<double> zoom) {
+  if (!browser || !zoom || !TakesOwnerZoom(url)) return;
   if (*zoom != browser->ZoomLevel()) browser->SetZoomLevel(*zoom);
 }
 
@@ -226,30 +180,6 @@ bool HandleConsoleMessage(int browserId, int level, const std::string& message,
   const BrowserEntry entry = FindBrowserEntry(browserId);
   WriteAppLog(entry.type, entry.name, source, message, level, line);
   return false;
-}
-
-bool HandleBeforeBrowse(int browserId, const std::shared_ptr<Browser>& browser,
-                        const NavigationRequest& request) {
-  if (request.url == kDevToolsFrontEndUrl && !DevMode()) {
-    if (browser) {
-      // Not from inside the engine's policy callback: the view goes once it has returned.
-      auto* held = new std::shared_ptr<Browser>(browser);
-      g_idle_add_full(
-          G_PRIORITY_DEFAULT,
-          [](gpointer data) -> gboolean {
-            (*static_cast<std::shared_ptr<Browser>*>(data))->Destroy();
-            return G_SOURCE_REMOVE;
-          },
-          held, [](gpointer data) { delete static_cast<std::shared_ptr<Browser>*>(data); });
-    }
-    return false;
-  }
-  bool cancel = false;
-  if (Routed routed = Route(browserId)) {
-    cancel = routed.target->OnBeforeBrowse(routed.entry, browser, request);
-  }
-  LastNavigations().Record(browserId, request);
-  return cancel;
 }
 
 bool HandleAuthCredentials(const AuthChallenge& challenge,

@@ -12,6 +12,7 @@
 #include "engine/web_context.h"
 #include "host/browser/browser_client.h"
 #include "host/browser/cookies.h"
+#include "host/browser/event_routing.h"
 #include "host/browser/listeners.h"
 #include "host/common/app_registry.h"
 #include "host/common/extension_data.h"
@@ -33,6 +34,32 @@
 namespace duvo3 {
 
 namespace {
+
+// What an IE view's engine events become: its document's steps as IE page events
+// (ie_page_events.h), and its new windows (ie_new_windows.h): none once its window has gone,
+// else a popup dialog or the temporary IE page, whose navigations are evaluated.
+constexpr EventRow<const std::shared_ptr<Browser>> kIeViewEvents[] = {
+    {BrowserEventKind::kLoadStart,
+     [](const std::shared_ptr<Browser>& browser, BrowserEvent& event) {
+       IeDocumentCommitted(browser, event.Text());
+     }},
+    {BrowserEventKind::kLoadComplete,
+     [](const std::shared_ptr<Browser>& browser, BrowserEvent& event) {
+       IeDocumentCompleted(browser, event.Get<LoadEnd>().url);
+     }},
+    {BrowserEventKind::kTitleChange,
+     [](const std::shared_ptr<Browser>& browser, BrowserEvent& event) {
+       IeTitleChanged(browser, event.Text());
+     }},
+    {BrowserEventKind::kBeforePopup,
+     [](const std::shared_ptr<Browser>& browser, BrowserEvent& event) {
+       event.taken = !AllowIeNewWindow(*browser);
+     }},
+    {BrowserEventKind::kBeforeBrowse,
+     [](const std::shared_ptr<Browser>& browser, BrowserEvent& event) {
+       EvaluateTempIePageNavigation(*browser, event.Get<NavigationRequest>());
+     }},
+};
 
 // What an IE view does at the steps of its life. Its document's messages (window.external)
 // go to the host's router; each completed navigation, failed or not, runs the error script; a
@@ -58,15 +85,8 @@ class IeViewHandler : public BrowserHandler {
                      const std::string& failedUrl) override {
     return IeHideErrorPage(browser, error, failedUrl);
   }
-  void OnLoadStart(const std::shared_ptr<Browser>& browser, const std::string& url) override {
-    IeDocumentCommitted(browser, url);
-  }
-  void OnLoadComplete(const std::shared_ptr<Browser>& browser, const std::string& url,
-                      int) override {
-    IeDocumentCompleted(browser, url);
-  }
-  void OnTitleChange(const std::shared_ptr<Browser>& browser, const std::string& title) override {
-    IeTitleChanged(browser, title);
+  void OnEvent(const std::shared_ptr<Browser>& browser, BrowserEvent& event) override {
+    RunEventRow<const std::shared_ptr<Browser>>(kIeViewEvents, browser, event);
   }
   void OnProcessMessageReceived(const std::shared_ptr<Browser>& browser,
                                 const ObjectMessage& message, bool fromRenderer) override {
@@ -75,19 +95,9 @@ class IeViewHandler : public BrowserHandler {
   void OnLoadEnd(const std::shared_ptr<Browser>& browser, bool) override {
     browser->EvaluateScript(kIeErrorScript);
   }
-  // New windows of its document (ie_new_windows.h): none once its window has gone, else a
-  // popup dialog or the temporary IE page, whose navigations are evaluated.
-  bool OnBeforePopup(const std::shared_ptr<Browser>& browser, const PopupRequest&) override {
-    return !AllowIeNewWindow(*browser);
-  }
   void OnPopupCreated(const std::shared_ptr<Browser>& opener, const std::shared_ptr<Browser>& popup,
                       const PopupRequest&) override {
     PlaceIeNewWindow(*opener, popup);
-  }
-  bool OnBeforeBrowse(const std::shared_ptr<Browser>& browser,
-                      const NavigationRequest& request) override {
-    EvaluateTempIePageNavigation(*browser, request);
-    return false;
   }
   void OnBeforeContextMenu(const std::shared_ptr<Browser>& browser, WebKitContextMenu* menu,
                            unsigned hitContext) override {

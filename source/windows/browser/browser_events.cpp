@@ -205,87 +205,81 @@ bool ContinueHeldEvent(const EventOwner& owner, const std::string& event,
   return false;
 }
 
-void OwnerBrowserEvents::OnAddressChange(const BrowserEntry& entry,
-                                         const std::shared_ptr<Browser>&,
-                                         const std::string& url) {
-  if (auto owner = OwnerOf(entry)) SendAddressChange(*owner, url);
+namespace {
+
+// An owner and its own browser, as the shared rows get them.
+struct OwnerAt {
+  const EventOwner& owner;
+  int browserId;
+};
+
+// Navigations are only reported: none is cancelled.
+constexpr EventRow<const OwnerAt> kOwnerEvents[] = {
+    {BrowserEventKind::kAddressChange,
+     [](const OwnerAt& at, BrowserEvent& event) { SendAddressChange(at.owner, event.Text()); }},
+    {BrowserEventKind::kTitleChange,
+     [](const OwnerAt& at, BrowserEvent& event) { SendTitleChange(at.owner, event.Text()); }},
+    {BrowserEventKind::kFaviconUrlChange,
+     [](const OwnerAt& at, BrowserEvent& event) {
+       SendFaviconUrlChange(at.owner, FaviconUrlsText(event.Get<std::vector<std::string>>()));
+     }},
+    {BrowserEventKind::kStatusMessage,
+     [](const OwnerAt& at, BrowserEvent& event) { SendStatusMessage(at.owner, event.Text()); }},
+    {BrowserEventKind::kBeforeDownload,
+     [](const OwnerAt& at, BrowserEvent& event) {
+       const DownloadEvent& download = event.Get<DownloadEvent>();
+       event.taken = SendGetDownload(at.owner, at.browserId, download.item,
+                                     download.suggestedName, event.download);
+     }},
+    {BrowserEventKind::kDownloadUpdated,
+     [](const OwnerAt& at, BrowserEvent& event) {
+       SendDownloadUpdated(at.owner, event.Get<DownloadEvent>().item, event.download);
+     }},
+    {BrowserEventKind::kLoadComplete,
+     [](const OwnerAt& at, BrowserEvent& event) {
+       const LoadEnd& end = event.Get<LoadEnd>();
+       SendLoadEnd(at.owner, true, end.url, end.httpStatusCode);
+     }},
+    {BrowserEventKind::kLoadError,
+     [](const OwnerAt& at, BrowserEvent& event) {
+       const FailedLoad& failed = event.Get<FailedLoad>();
+       SendLoadError(at.owner, true, failed.error, failed.failedUrl);
+     }},
+    {BrowserEventKind::kBeforeBrowse,
+     [](const OwnerAt& at, BrowserEvent& event) {
+       SendBeforeBrowse(at.owner, event.Get<NavigationRequest>());
+     }},
+    {BrowserEventKind::kOpenUrlFromTab,
+     [](const OwnerAt& at, BrowserEvent& event) {
+       event.taken = SendOpenUrlFromTab(at.owner, event.Get<PopupRequest>());
+     }},
+    {BrowserEventKind::kBeforePopup,
+     [](const OwnerAt& at, BrowserEvent& event) {
+       event.taken = SendBeforePopup(at.owner, event.Get<PopupRequest>());
+     }},
+    {BrowserEventKind::kCertificateError,
+     [](const OwnerAt& at, BrowserEvent& event) {
+       event.taken =
+           SendCertificateError(at.owner, event.Get<CertificateError>(), event.certificate);
+     }},
+    {BrowserEventKind::kResourceLoadComplete,
+     [](const OwnerAt& at, BrowserEvent& event) {
+       SendResourceLoadComplete(at.owner, event.Get<ResourceLoad>());
+     }},
+};
+
+}  // namespace
+
+void TakeOwnerEvent(const EventOwner& owner, int browserId, BrowserEvent& event) {
+  const OwnerAt at{owner, browserId};
+  RunEventRow<const OwnerAt>(kOwnerEvents, at, event);
 }
 
-void OwnerBrowserEvents::OnTitleChange(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                                       const std::string& title) {
-  if (auto owner = OwnerOf(entry)) SendTitleChange(*owner, title);
-}
-
-void OwnerBrowserEvents::OnFaviconUrlChange(const BrowserEntry& entry,
-                                            const std::shared_ptr<Browser>&,
-                                            const std::string& urlsText) {
-  if (auto owner = OwnerOf(entry)) SendFaviconUrlChange(*owner, urlsText);
-}
-
-void OwnerBrowserEvents::OnStatusMessage(const BrowserEntry& entry,
-                                         const std::shared_ptr<Browser>&,
-                                         const std::string& text) {
-  if (auto owner = OwnerOf(entry)) SendStatusMessage(*owner, text);
-}
-
-bool OwnerBrowserEvents::OnGetDownload(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                                       const DownloadItemInfo& item,
-                                       const std::string& suggestedName,
-                                       const std::shared_ptr<DownloadControl>& control) {
-  auto owner = OwnerOf(entry);
-  return owner && SendGetDownload(*owner, entry.browserId, item, suggestedName, control);
-}
-
-void OwnerBrowserEvents::OnDownloadUpdated(const BrowserEntry& entry,
-                                           const std::shared_ptr<Browser>&,
-                                           const DownloadItemInfo& item,
-                                           const std::shared_ptr<DownloadControl>& control) {
-  if (auto owner = OwnerOf(entry)) SendDownloadUpdated(*owner, item, control);
-}
-
-void OwnerBrowserEvents::OnLoadEnd(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                                   bool mainFrame, const std::string& frameUrl,
-                                   int httpStatusCode) {
-  if (auto owner = OwnerOf(entry)) SendLoadEnd(*owner, mainFrame, frameUrl, httpStatusCode);
-}
-
-void OwnerBrowserEvents::OnLoadError(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                                     bool mainFrame, const LoadError& error,
-                                     const std::string& failedUrl, const std::string&) {
-  if (auto owner = OwnerOf(entry)) SendLoadError(*owner, mainFrame, error, failedUrl);
-}
-
-bool OwnerBrowserEvents::OnBeforeBrowse(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                                        const NavigationRequest& request) {
-  if (auto owner = OwnerOf(entry)) SendBeforeBrowse(*owner, request);
-  return false;
-}
-
-bool OwnerBrowserEvents::OnOpenUrlFromTab(const BrowserEntry& entry,
-                                          const std::shared_ptr<Browser>&,
-                                          const PopupRequest& request) {
-  auto owner = OwnerOf(entry);
-  return owner && SendOpenUrlFromTab(*owner, request);
-}
-
-bool OwnerBrowserEvents::OnBeforePopup(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                                       const PopupRequest& request) {
-  auto owner = OwnerOf(entry);
-  return owner && SendBeforePopup(*owner, request);
-}
-
-bool OwnerBrowserEvents::OnCertificateError(const BrowserEntry& entry,
-                                            const std::shared_ptr<Browser>&,
-                                            const CertificateError& error,
-                                            const std::shared_ptr<CertificateDecision>& decision) {
-  auto owner = OwnerOf(entry);
-  return owner && SendCertificateError(*owner, error, decision);
-}
-
-void OwnerBrowserEvents::OnResourceLoadComplete(const BrowserEntry& entry,
-                                                const std::shared_ptr<Browser>&,
-                                                const ResourceLoad& load) {
-  if (auto owner = OwnerOf(entry)) SendResourceLoadComplete(*owner, load);
+void OwnerEventTarget::Take(const RoutedBrowser& at, BrowserEvent& event) {
+  if (RunEventRow(ownRows_, at, event)) return;
+  if (std::optional<EventOwner> owner = ownerOf_(at.entry)) {
+    TakeOwnerEvent(*owner, at.entry.browserId, event);
+  }
 }
 
 }  // namespace duvo3

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "engine/browser.h"
@@ -79,43 +80,23 @@ void SendResourceLoadComplete(const EventOwner& owner, const ResourceLoad& load)
 bool ContinueHeldEvent(const EventOwner& owner, const std::string& event,
                        const ObjectMessage& message);
 
-// The engine's events of the browsers of one kind of owner go to the shared senders. A kind
-// says which owner a browser has (none: the event is dropped and nothing is decided).
-class OwnerBrowserEvents : public BrowserEventTarget {
- public:
-  virtual std::optional<EventOwner> OwnerOf(const BrowserEntry& entry) = 0;
+// The shared senders as rows: the engine event of the owner's own browser (`browserId`) to the
+// owner's listener; nothing for an event they have no row for.
+void TakeOwnerEvent(const EventOwner& owner, int browserId, BrowserEvent& event);
 
-  void OnAddressChange(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                       const std::string& url) override;
-  void OnTitleChange(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                     const std::string& title) override;
-  void OnFaviconUrlChange(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                          const std::string& urlsText) override;
-  void OnStatusMessage(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                       const std::string& text) override;
-  bool OnGetDownload(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                     const DownloadItemInfo& item, const std::string& suggestedName,
-                     const std::shared_ptr<DownloadControl>& control) override;
-  void OnDownloadUpdated(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                         const DownloadItemInfo& item,
-                         const std::shared_ptr<DownloadControl>& control) override;
-  void OnLoadEnd(const BrowserEntry& entry, const std::shared_ptr<Browser>&, bool mainFrame,
-                 const std::string& frameUrl, int httpStatusCode) override;
-  void OnLoadError(const BrowserEntry& entry, const std::shared_ptr<Browser>&, bool mainFrame,
-                   const LoadError& error, const std::string& failedUrl,
-                   const std::string& frameUrl) override;
-  // Navigations are only reported: none is cancelled.
-  bool OnBeforeBrowse(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                      const NavigationRequest& request) override;
-  bool OnOpenUrlFromTab(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                        const PopupRequest& request) override;
-  bool OnBeforePopup(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                     const PopupRequest& request) override;
-  bool OnCertificateError(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                          const CertificateError& error,
-                          const std::shared_ptr<CertificateDecision>& decision) override;
-  void OnResourceLoadComplete(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                              const ResourceLoad& load) override;
+// The target of one kind of owner: its own row for the event (what the kind does itself),
+// else, for a browser that has an owner (OwnerOf; none: the event is dropped and nothing is
+// decided), the shared senders' row (TakeOwnerEvent).
+class OwnerEventTarget : public BrowserEventTarget {
+ public:
+  using OwnerOf = std::optional<EventOwner> (*)(const BrowserEntry& entry);
+  OwnerEventTarget(OwnerOf ownerOf, std::span<const EventRow<const RoutedBrowser>> ownRows)
+      : ownerOf_(ownerOf), ownRows_(ownRows) {}
+  void Take(const RoutedBrowser& at, BrowserEvent& event) override;
+
+ private:
+  OwnerOf ownerOf_;
+  std::span<const EventRow<const RoutedBrowser>> ownRows_;
 };
 
 }  // namespace duvo3

@@ -192,27 +192,33 @@ std::shared_ptr<BrowserPageHost> PageOfBrowser(const BrowserEntry& entry) {
   return page;
 }
 
-// The engine's events of a page's own browser go to the shared senders, its popups by the
-// page's rules; the page's options follow its browser: the url it went to, the zoom each load
-// takes.
-class PageBrowserEvents : public OwnerBrowserEvents {
- public:
-  std::optional<EventOwner> OwnerOf(const BrowserEntry& entry) override {
-    if (std::shared_ptr<BrowserPageHost> page = PageOfBrowser(entry)) return PageEventOwner(*page);
-    return std::nullopt;
-  }
-  bool OnBeforePopup(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                     const PopupRequest& request) override {
-    std::shared_ptr<BrowserPageHost> page = PageOfBrowser(entry);
-    return page && SendPageBeforePopup(*page, request);
-  }
-  void SetUrlOption(const BrowserEntry& entry, const std::string& url) override {
-    if (std::shared_ptr<BrowserPageHost> page = PageOfBrowser(entry)) page->options().url = url;
-  }
-  std::optional<double> ZoomLevelOption(const BrowserEntry& entry) override {
-    if (std::shared_ptr<BrowserPageHost> page = PageOfBrowser(entry)) return page->options().zoomLevel;
-    return std::nullopt;
-  }
+std::optional<EventOwner> PageOwnerOf(const BrowserEntry& entry) {
+  if (std::shared_ptr<BrowserPageHost> page = PageOfBrowser(entry)) return PageEventOwner(*page);
+  return std::nullopt;
+}
+
+// What a page does itself with the engine's events of its own browser, in place of the shared
+// senders' rows: its popups go by the page's rules; its options follow its browser: the url it went
+// to, the zoom each load takes.
+constexpr EventRow<const RoutedBrowser> kPageEvents[] = {
+    {BrowserEventKind::kAddressChange,
+     [](const RoutedBrowser& at, BrowserEvent& event) {
+       std::shared_ptr<BrowserPageHost> page = PageOfBrowser(at.entry);
+       if (!page) return;
+       page->options().url = event.Text();
+       TakeOwnerEvent(PageEventOwner(*page), at.entry.browserId, event);
+     }},
+    {BrowserEventKind::kLoadStart,
+     [](const RoutedBrowser& at, BrowserEvent& event) {
+       if (std::shared_ptr<BrowserPageHost> page = PageOfBrowser(at.entry)) {
+         ApplyOwnerZoom(at.browser, event.Text(), page->options().zoomLevel);
+       }
+     }},
+    {BrowserEventKind::kBeforePopup,
+     [](const RoutedBrowser& at, BrowserEvent& event) {
+       std::shared_ptr<BrowserPageHost> page = PageOfBrowser(at.entry);
+       event.taken = page && SendPageBeforePopup(*page, event.Get<PopupRequest>());
+     }},
 };
 
 }  // namespace
@@ -335,7 +341,8 @@ void RaiseVisiblePages(BrowserWinHost& win) {
 
 void InstallPageOperations() {
   InstallPageMessageExecutor();
-  SetBrowserEventTarget(kBrowserTypePage, std::make_shared<PageBrowserEvents>());
+  SetBrowserEventTarget(kBrowserTypePage,
+                        std::make_shared<OwnerEventTarget>(PageOwnerOf, kPageEvents));
   // A page's close request (its document's window.close()) is the page's closing: a listener
   // keeps the page, else it is destroyed here.
   BrowserClient::SetCloseHandler(kBrowserTypePage,

@@ -91,37 +91,49 @@ std::shared_ptr<BrowserWinHost> WinOfBrowser(const BrowserEntry& entry) {
   return win;
 }
 
-// The engine's events of a window's own browser go to the shared senders.
-class WinBrowserEvents : public OwnerBrowserEvents {
- public:
-  std::optional<EventOwner> OwnerOf(const BrowserEntry& entry) override {
-    if (std::shared_ptr<BrowserWinHost> win = WinOfBrowser(entry)) return WinEventOwner(*win);
-    return std::nullopt;
-  }
-  void SetUrlOption(const BrowserEntry& entry, const std::string& url) override {
-    std::shared_ptr<BrowserWinHost> win = FindWin(entry.name);
-    if (!win) return;
-    win->options().url = url;
-    std::string written;
-    written.swap(win->writtenUrl());
-    if (written.empty()) return;
-    GCharPtr resolved(g_uri_resolve_relative(url.c_str(), written.c_str(), G_URI_FLAGS_NONE, nullptr));
-    if (!resolved || url != resolved.get()) return;
-    // Only the member: what another process filed in the record meanwhile stays.
-    Json::Value members(Json::objectValue);
-    members["name"] = win->name();
-    members["url"] = written;
-    RegistryMerge(kRegistryKindWin, members, "", MergeInto::kExistingRecord);
-  }
-  std::optional<double> ZoomLevelOption(const BrowserEntry& entry) override {
-    if (std::shared_ptr<BrowserWinHost> win = FindWin(entry.name)) return win->options().zoomLevel;
-    return std::nullopt;
-  }
-  bool OnBeforePopup(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                     const PopupRequest& request) override {
-    std::shared_ptr<BrowserWinHost> win = WinOfBrowser(entry);
-    return win && SendWinBeforePopup(*win, request);
-  }
+std::optional<EventOwner> WinOwnerOf(const BrowserEntry& entry) {
+  if (std::shared_ptr<BrowserWinHost> win = WinOfBrowser(entry)) return WinEventOwner(*win);
+  return std::nullopt;
+}
+
+// The window's `url` option follows its browser's address; the url a script wrote is
+// recorded once the browser went there.
+void SetWinUrlOption(const BrowserEntry& entry, const std::string& url) {
+  std::shared_ptr<BrowserWinHost> win = FindWin(entry.name);
+  if (!win) return;
+  win->options().url = url;
+  std::string written;
+  written.swap(win->writtenUrl());
+  if (written.empty()) return;
+  GCharPtr resolved(
+      g_uri_resolve_relative(url.c_str(), written.c_str(), G_URI_FLAGS_NONE, nullptr));
+  if (!resolved || url != resolved.get()) return;
+  // Only the member: what another process filed in the record meanwhile stays.
+  Json::Value members(Json::objectValue);
+  members["name"] = win->name();
+  members["url"] = written;
+  RegistryMerge(kRegistryKindWin, members, "", MergeInto::kExistingRecord);
+}
+
+// What a window does itself with the engine's events of its browser, in place of the shared
+// senders' rows: its options follow the browser, its popups go by the window's rules.
+constexpr EventRow<const RoutedBrowser> kWinEvents[] = {
+    {BrowserEventKind::kAddressChange,
+     [](const RoutedBrowser& at, BrowserEvent& event) {
+       SetWinUrlOption(at.entry, event.Text());
+       if (auto owner = WinOwnerOf(at.entry)) TakeOwnerEvent(*owner, at.entry.browserId, event);
+     }},
+    {BrowserEventKind::kLoadStart,
+     [](const RoutedBrowser& at, BrowserEvent& event) {
+       if (std::shared_ptr<BrowserWinHost> win = FindWin(at.entry.name)) {
+         ApplyOwnerZoom(at.browser, event.Text(), win->options().zoomLevel);
+       }
+     }},
+    {BrowserEventKind::kBeforePopup,
+     [](const RoutedBrowser& at, BrowserEvent& event) {
+       std::shared_ptr<BrowserWinHost> win = WinOfBrowser(at.entry);
+       event.taken = win && SendWinBeforePopup(*win, event.Get<PopupRequest>());
+     }},
 };
 
 // The window property operations: each applies the object's member of its name and says
@@ -497,7 +509,8 @@ void InstallWindowOperations() {
   InstallPageOperations();
   InstallPopupPages();
   RegisterWindowOperations(std::make_shared<NativeWindowOperations>());
-  SetBrowserEventTarget(kBrowserTypeWin, std::make_shared<WinBrowserEvents>());
+  SetBrowserEventTarget(kBrowserTypeWin,
+                        std::make_shared<OwnerEventTarget>(WinOwnerOf, kWinEvents));
   // A close request of a window's browser (its page's window.close()) is the window's
   // closing, without the query.
   BrowserClient::SetCloseHandler(kBrowserTypeWin,

@@ -27,48 +27,47 @@ constexpr int kAppBrowser = 31;
 constexpr int kWinBrowser = 32;
 constexpr int kUnlisted = 39;
 
-// The senders of a made-up window kind: what reached them.
+// The target of a made-up window kind: what reached it, answered by `cancel`.
 class RecordingTarget : public BrowserEventTarget {
  public:
-  void OnTitleChange(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                     const std::string& title) override {
-    seen.push_back("title " + entry.name + " " + title);
-  }
-  void OnAddressChange(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                       const std::string& url) override {
-    seen.push_back("address " + entry.name + " " + url);
-  }
-  void SetUrlOption(const BrowserEntry& entry, const std::string& url) override {
-    seen.push_back("url option " + url);
-  }
-  bool OnBeforeBrowse(const BrowserEntry&, const std::shared_ptr<Browser>&,
-                      const NavigationRequest& request) override {
-    seen.push_back("browse " + request.url);
-    return cancel;
-  }
-  bool OnOpenUrlFromTab(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                        const PopupRequest& request) override {
-    seen.push_back("open from tab " + entry.name + " " + request.url);
-    return cancel;
-  }
-  bool OnBeforePopup(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                     const PopupRequest& request) override {
-    seen.push_back("popup " + entry.name + " " + request.url);
-    return cancel;
-  }
-  bool OnCertificateError(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                          const CertificateError& error,
-                          const std::shared_ptr<CertificateDecision>&) override {
-    seen.push_back("certificate " + entry.name + " " + error.url);
-    return cancel;
-  }
-  void OnResourceLoadComplete(const BrowserEntry& entry, const std::shared_ptr<Browser>&,
-                              const ResourceLoad& load) override {
-    seen.push_back("resource " + entry.name + " " + load.url);
+  void Take(const RoutedBrowser& at, BrowserEvent& event) override {
+    const std::string& name = at.entry.name;
+    switch (event.kind) {
+      case BrowserEventKind::kTitleChange:
+        seen.push_back("title " + name + " " + event.Text());
+        return;
+      case BrowserEventKind::kAddressChange:
+        seen.push_back("address " + name + " " + event.Text());
+        return;
+      case BrowserEventKind::kBeforeBrowse:
+        seen.push_back("browse " + event.Get<NavigationRequest>().url);
+        break;
+      case BrowserEventKind::kOpenUrlFromTab:
+        seen.push_back("open from tab " + name + " " + event.Get<PopupRequest>().url);
+        break;
+      case BrowserEventKind::kBeforePopup:
+        seen.push_back("popup " + name + " " + event.Get<PopupRequest>().url);
+        break;
+      case BrowserEventKind::kCertificateError:
+        seen.push_back("certificate " + name + " " + event.Get<CertificateError>().url);
+        break;
+      case BrowserEventKind::kResourceLoadComplete:
+        seen.push_back("resource " + name + " " + event.Get<ResourceLoad>().url);
+        return;
+      default:
+        return;
+    }
+    event.taken = cancel;
   }
   std::vector<std::string> seen;
   bool cancel = false;
 };
+
+// The event as the engine hands it over, routed for a browser without a view; the answer.
+bool Route(int browserId, BrowserEvent event) {
+  RouteEvent(browserId, nullptr, event);
+  return event.taken;
+}
 
 class RecordingAuth : public AuthCallback {
  public:
@@ -123,14 +122,16 @@ TEST_F(EventRoutingTest, EventsOfTheApplicationBrowserReachTheApplicationsListen
   Listeners().Set(ObjectAddress::App(), "OnFaviconUrlChange", kAppBrowser, 0);
   Listeners().Set(ObjectAddress::App(), "OnLoadEnd", kAppBrowser, 0);
   Listeners().Set(ObjectAddress::App(), "OnLoadError", kAppBrowser, 0);
-  RouteTitleChange(kAppBrowser, nullptr, "Hello");
-  RouteFaviconUrlChange(kAppBrowser, nullptr, {"http://h/a.ico", "http://h/b.png"});
-  RouteLoadEnd(kAppBrowser, nullptr, "http://h/", 200);
-  RouteLoadError(kAppBrowser, nullptr, LoadError{-102, "ERR_CONNECTION_REFUSED"}, "http://h:1/",
-                 "http://h:1/");
+  Route(kAppBrowser, {BrowserEventKind::kTitleChange, "Hello"});
+  Route(kAppBrowser, {BrowserEventKind::kFaviconUrlChange,
+                     std::vector<std::string>{"http://h/a.ico", "http://h/b.png"}});
+  Route(kAppBrowser, {BrowserEventKind::kLoadComplete, LoadEnd{"http://h/", 200}});
+  Route(kAppBrowser, {BrowserEventKind::kLoadError,
+                     FailedLoad{LoadError{-102, "ERR_CONNECTION_REFUSED"}, "http://h:1/",
+                                "http://h:1/"}});
   // Browsers the host did not list, or of a kind without senders, raise nothing.
-  RouteTitleChange(kUnlisted, nullptr, "nobody");
-  RouteTitleChange(kWinBrowser, nullptr, "no window senders yet");
+  Route(kUnlisted, {BrowserEventKind::kTitleChange, "nobody"});
+  Route(kWinBrowser, {BrowserEventKind::kTitleChange, "no window senders yet"});
   ASSERT_EQ(posted_.size(), 4u);
   EXPECT_EQ(posted_[0].name, "Callback_OnTitleChange");
   EXPECT_EQ(posted_[0].arguments[2], "Hello");
@@ -147,7 +148,7 @@ TEST_F(EventRoutingTest, AnAddressChangeIsRecordedInTheRegistryAndTheOwnersOptio
   ASSERT_TRUE(RegistryPut(kObjectKindApp, record));
   Listeners().Set(ObjectAddress::App(), "OnAddressChange", kAppBrowser, 0);
 
-  RouteAddressChange(kAppBrowser, nullptr, "http://127.0.0.1:9/next.html");
+  Route(kAppBrowser, {BrowserEventKind::kAddressChange, "http://127.0.0.1:9/next.html"});
   Json::Value stored = RegistryGet(kObjectKindApp, "");
   // "url" lands at the root of the document; the rest stays.
   EXPECT_EQ(stored["url"], "http://127.0.0.1:9/next.html");
@@ -156,15 +157,14 @@ TEST_F(EventRoutingTest, AnAddressChangeIsRecordedInTheRegistryAndTheOwnersOptio
   ASSERT_EQ(posted_.size(), 1u);
   EXPECT_EQ(posted_[0].arguments[2], "http://127.0.0.1:9/next.html");
 
-  // A window's browser goes to the window kind's senders, its option first.
+  // A window's browser goes to the window kind's target, after its record.
   auto target = std::make_shared<RecordingTarget>();
   SetBrowserEventTarget(kBrowserTypeWin, target);
-  RouteAddressChange(kWinBrowser, nullptr, "http://h/w");
-  RouteTitleChange(kWinBrowser, nullptr, "W");
-  EXPECT_EQ(target->seen, (std::vector<std::string>{"url option http://h/w", "address main http://h/w",
-                                                    "title main W"}));
+  Route(kWinBrowser, {BrowserEventKind::kAddressChange, "http://h/w"});
+  Route(kWinBrowser, {BrowserEventKind::kTitleChange, "W"});
+  EXPECT_EQ(target->seen, (std::vector<std::string>{"address main http://h/w", "title main W"}));
   // An unlisted browser changes nothing.
-  RouteAddressChange(kUnlisted, nullptr, "http://h/elsewhere");
+  Route(kUnlisted, {BrowserEventKind::kAddressChange, "http://h/elsewhere"});
   EXPECT_EQ(RegistryGet(kObjectKindApp, "")["url"], "http://127.0.0.1:9/next.html");
   EXPECT_EQ(posted_.size(), 1u);
 }
@@ -184,18 +184,19 @@ TEST_F(EventRoutingTest, DecisionsOfNewBrowsersCertificatesAndResourcesReachTheO
     std::string seen;
   };
   const std::vector<Case> cases = {
-      {"open from tab", [&](int id) { return RouteOpenUrlFromTab(id, nullptr, popup); },
+      {"open from tab",
+       [&](int id) { return Route(id, {BrowserEventKind::kOpenUrlFromTab, popup}); },
        "open from tab main http://h/new"},
-      {"popup", [&](int id) { return RouteBeforePopup(id, nullptr, popup); },
+      {"popup", [&](int id) { return Route(id, {BrowserEventKind::kBeforePopup, popup}); },
        "popup main http://h/new"},
       {"certificate",
-       [&](int id) { return RouteCertificateError(id, nullptr, certificate, nullptr); },
+       [&](int id) { return Route(id, {BrowserEventKind::kCertificateError, certificate}); },
        "certificate main https://h/"},
       {"resource",
        // A notice decides nothing: "reached" stands for the decision here.
        [&](int id) {
          const std::size_t before = target->seen.size();
-         RouteResourceLoadComplete(id, nullptr, ResourceLoad{"http://h/r.js"});
+         Route(id, {BrowserEventKind::kResourceLoadComplete, ResourceLoad{"http://h/r.js"}});
          return target->seen.size() > before && target->cancel;
        },
        "resource main http://h/r.js"},
@@ -243,14 +244,14 @@ TEST_F(EventRoutingTest, NavigationsAreRecordedPerBrowserAndTheDevToolsPageIsRef
   post.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
   post.postData = "a=1";
   // The application browser never cancels; a window's senders decide for it.
-  EXPECT_FALSE(HandleBeforeBrowse(kAppBrowser, nullptr, post));
-  EXPECT_TRUE(HandleBeforeBrowse(kWinBrowser, nullptr, post));
+  EXPECT_FALSE(Route(kAppBrowser, {BrowserEventKind::kBeforeBrowse, post}));
+  EXPECT_TRUE(Route(kWinBrowser, {BrowserEventKind::kBeforeBrowse, post}));
   EXPECT_EQ(target->seen, std::vector<std::string>{"browse http://h/form"});
 
   NavigationRequest get;
   get.url = "http://h/next";
   get.method = "GET";
-  EXPECT_FALSE(HandleBeforeBrowse(kAppBrowser, nullptr, get));
+  EXPECT_FALSE(Route(kAppBrowser, {BrowserEventKind::kBeforeBrowse, get}));
   NavigationRecord app = LastNavigations().Find(kAppBrowser);
   EXPECT_EQ(app.method, "GET");
   EXPECT_TRUE(app.headers.empty());
@@ -258,18 +259,18 @@ TEST_F(EventRoutingTest, NavigationsAreRecordedPerBrowserAndTheDevToolsPageIsRef
   EXPECT_EQ(*app.postData, "a=1");
   EXPECT_EQ(LastNavigations().Find(kWinBrowser).method, "POST");
   // Unlisted browsers are recorded too.
-  EXPECT_FALSE(HandleBeforeBrowse(kUnlisted, nullptr, get));
+  EXPECT_FALSE(Route(kUnlisted, {BrowserEventKind::kBeforeBrowse, get}));
   EXPECT_EQ(LastNavigations().Find(kUnlisted).method, "GET");
 
   NavigationRequest tools;
   tools.url = kDevToolsFrontEndUrl;
   tools.method = "GET";
   DevMode() = false;
-  EXPECT_FALSE(HandleBeforeBrowse(kWinBrowser, nullptr, tools));
+  EXPECT_FALSE(Route(kWinBrowser, {BrowserEventKind::kBeforeBrowse, tools}));
   EXPECT_EQ(target->seen.size(), 1u);
   EXPECT_EQ(LastNavigations().Find(kWinBrowser).method, "POST");
   DevMode() = true;
-  HandleBeforeBrowse(kWinBrowser, nullptr, tools);
+  Route(kWinBrowser, {BrowserEventKind::kBeforeBrowse, tools});
   EXPECT_EQ(target->seen.size(), 2u);
 }
 
@@ -298,7 +299,7 @@ TEST_F(EventRoutingTest, TheDeveloperToolsPopupIsCancelledInDeveloperMode) {
     DevMode() = c.devMode;
     target->cancel = false;
     target->seen.clear();
-    EXPECT_EQ(RouteBeforePopup(c.browserId, nullptr, tools), c.cancelled);
+    EXPECT_EQ(Route(c.browserId, {BrowserEventKind::kBeforePopup, tools}), c.cancelled);
     EXPECT_EQ(target->seen.size(), c.heard);
   }
 }

@@ -368,11 +368,13 @@ TEST_F(PageTest, ThePageFollowsItsBrowserAndEndsWithIt) {
   ASSERT_TRUE(page);
   const int id = page->browser()->id();
 
-  RouteAddressChange(id, page->browser(), "about:blank#moved");
+  BrowserEvent moved(BrowserEventKind::kAddressChange, "about:blank#moved");
+  RouteEvent(id, page->browser(), moved);
   EXPECT_EQ(page->options().url, "about:blank#moved");
   EXPECT_EQ(PageRecord("w1", "p1")["url"], "about:blank#moved");
   page->options().zoomLevel = 2.0;
-  HandleLoadStart(id, page->browser(), "about:blank");
+  BrowserEvent started(BrowserEventKind::kLoadStart, "about:blank");
+  RouteEvent(id, page->browser(), started);
   EXPECT_DOUBLE_EQ(page->browser()->ZoomLevel(), 2.0);
 
   page->browser()->Destroy();
@@ -380,6 +382,50 @@ TEST_F(PageTest, ThePageFollowsItsBrowserAndEndsWithIt) {
   EXPECT_EQ(FindPage("w1", "p1"), nullptr);
   EXPECT_TRUE(PageRecord("w1", "p1").isNull());
   EXPECT_EQ(FindBrowserEntry(id).browserId, -1);
+}
+
+// The engine's events of a page's own browser go through the page's target to the page's
+// listeners, and the answer of those that decide goes back to the engine: without a listener
+// nothing is sent and nothing decided.
+TEST_F(PageTest, EngineEventsOfThePagesBrowserReachItsListenersAndAnswerTheEngine) {
+  InstallPageOperations();
+  BrowserWinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<BrowserPageHost> page = MakePage(win, "p1", PageOptionsAt(0, 0, 40, 40));
+  ASSERT_TRUE(page);
+  DrainEvents();
+  const int id = page->browser()->id();
+  PostedEvents events;
+  events.Catch();
+  PopupRequest link;
+  link.url = "http://h/linked";
+  CertificateError certificate;
+  certificate.url = "https://h/";
+  auto decision = std::make_shared<RecordingDecision>();
+  struct Case {
+    const char* listened;
+    BrowserEvent event;
+    bool taken;
+  };
+  const Case cases[] = {
+      {kWinEventTitleChange, {BrowserEventKind::kTitleChange, "T"}, false},
+      {kWinEventLoadEnd, {BrowserEventKind::kLoadComplete, LoadEnd{"http://h/", 200}}, false},
+      {kWinEventOpenUrlFromTab, {BrowserEventKind::kOpenUrlFromTab, link}, true},
+      {kWinEventCertificateError,
+       {BrowserEventKind::kCertificateError, certificate, nullptr, decision}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listened);
+    BrowserEvent unheard = c.event;
+    RouteEvent(id, page->browser(), unheard);
+    EXPECT_FALSE(unheard.taken);
+    EXPECT_TRUE(events.TakeEvents().empty());
+    Listeners().Set(page->address(), c.listened, kSender, 1);
+    BrowserEvent heard = c.event;
+    RouteEvent(id, page->browser(), heard);
+    EXPECT_EQ(heard.taken, c.taken);
+    EXPECT_EQ(events.TakeEvents(), std::vector<std::string>{c.listened});
+  }
+  SetPeerTransport(nullptr);
 }
 
 // A page's close request (its document's window.close()) is the page's: its OnWindowClosing

@@ -1,0 +1,120 @@
+// Printing a browser's page: into a PDF file without a dialog, or through the engine's dialog;
+// the prints of one view run one after the other.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/browser.h"
+#include "lib/base/callback_guard.h"
+#include "lib/script/gchar_ptr.h"
+
+namespace duvo3 {
+
+namespace {
+
+inline constexpr const char* kPrintToFilePrinter = "Print to File";
+inline constexpr const char* kPdfOutputFormat = "pdf";
+
+GRef<GtkPageSetup> PageSetupOf(const PdfPageSetup& setup) {
+  GRef<GtkPageSetup> page(gtk_page_setup_new());
+  if (setup.paperWidth > 0 && setup.paperHeight > 0) {
+    GtkPaperSize* paper = gtk_paper_size_new_custom("custom", "custom", setup.paperWidth,
+                                                    setup.paperHeight, GTK_UNIT_INCH);
+    gtk_page_setup_set_paper_size(page.get(), paper);
+    gtk_paper_size_free(paper);
+  }
+  gtk_page_setup_set_orientation(page.get(), setup.landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE
+                                                             : GTK_PAGE_ORIENTATION_PORTRAIT);
+  // The page setup starts with the default paper's margins, which the default type keeps.
+  if (setup.marginType == PdfMarginType::kDefault) return page;
+  const bool custom = setup.marginType == PdfMarginType::kCustom;
+  auto margin = [custom](double inches) { return custom ? std::max(inches, 0.0) : 0.0; };
+  gtk_page_setup_set_top_margin(page.get(), margin(setup.marginTop), GTK_UNIT_INCH);
+  gtk_page_setup_set_right_margin(page.get(), margin(setup.marginRight), GTK_UNIT_INCH);
+  gtk_page_setup_set_bottom_margin(page.get(), margin(setup.marginBottom), GTK_UNIT_INCH);
+  gtk_page_setup_set_left_margin(page.get(), margin(setup.marginLeft), GTK_UNIT_INCH);
+  return page;
+}
+
+}  // namespace
+
+bool Browser::PrintToPdf(const std::string& path, const PdfPageSetup& setup) {
+  if (closed_ || path.empty()) return false;
+  GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  if (!uri) return false;
+  GRef<GtkPrintSettings> settings(gtk_print_settings_new());
+  gtk_print_settings_set_printer(settings.get(), kPrintToFilePrinter);
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, kPdfOutputFormat);
+  // The print settings' scale is in per cent.
+  if (setup.scale > 0) gtk_print_settings_set_scale(settings.get(), setup.scale * 100);
+  if (!setup.pageRanges.empty()) {
+    // The print settings count pages from 0.
+    std::vector<GtkPageRange> ranges;
+    for (const auto& [first, last] : setup.pageRanges) ranges.push_back({first - 1, last - 1});
+    gtk_print_settings_set_print_pages(settings.get(), GTK_PRINT_PAGES_RANGES);
+    gtk_print_settings_set_page_ranges(settings.get(), ranges.data(), static_cast<int>(ranges.size()));
+  }
+  GRef<GtkPageSetup> page = PageSetupOf(setup);
+  gtk_print_settings_set_orientation(settings.get(), gtk_page_setup_get_orientation(page.get()));
+  const bool backgrounds = setup.printBackground;
+  QueuePrint([this, settings, page, backgrounds] {
+    webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view()), backgrounds);
+    WebKitPrintOperation* operation = webkit_print_operation_new(view());
+    webkit_print_operation_set_print_settings(operation, settings.get());
+    webkit_print_operation_set_page_setup(operation, page.get());
+    StartPrint(operation);
+    webkit_print_operation_print(operation);
+  });
+  return true;
+}
+
+void Browser::RunPrintDialog(GtkWindow* parent) {
+  if (closed_) return;
+  GRef<GtkWindow> owner = GRef<GtkWindow>::Retain(parent);
+  QueuePrint([this, owner] {
+    webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view()), TRUE);
+    WebKitPrintOperation* operation = webkit_print_operation_new(view());
+    StartPrint(operation);
+    // The dialog runs to its end here; a cancelled one prints nothing and never finishes.
+    if (webkit_print_operation_run_dialog(operation, owner.get()) ==
+        WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+      g_object_unref(operation);
+      PrintDone();
+    }
+  });
+}
+
+void Browser::QueuePrint(std::function<void()> start) {
+  pendingPrints_.push_back(std::move(start));
+  if (!printing_) PrintDone();
+}
+
+// Starts the next waiting print, if the view is still there; otherwise nothing is printing.
+void Browser::PrintDone() {
+  printing_ = false;
+  if (closed_) pendingPrints_.clear();
+  if (pendingPrints_.empty()) return;
+  std::function<void()> start = std::move(pendingPrints_.front());
+  pendingPrints_.pop_front();
+  printing_ = true;
+  start();
+}
+
+// The operation holds itself until the printing is done; then the next print of the view starts.
+void Browser::StartPrint(WebKitPrintOperation* operation) {
+  g_signal_connect_data(
+      operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* done, gpointer data) {
+        GuardCallback("PrintFinished", [&] {
+          std::shared_ptr<Browser> browser = static_cast<std::weak_ptr<Browser>*>(data)->lock();
+          g_object_unref(done);
+          if (browser) browser->PrintDone();
+        });
+      }),
+      new std::weak_ptr<Browser>(weak_from_this()),
+      [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<Browser>*>(data); },
+      GConnectFlags(0));
+}
+
+}  // namespace duvo3
