@@ -10,6 +10,7 @@
 
 #include <json/json.h>
 
+#include "lib/base/error.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 
@@ -101,7 +102,7 @@ void AppendObjectCell(std::string& out, const char* cell) {
     Json::Value value;
     try {
       value = ParseJsonText(cell);
-    } catch (const char*) {
+    } catch (const Error&) {
       AppendQuoted(out, cell);
       return;
     }

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "lib/base/error.h"
+
 namespace duvo3 {
 
 bool IsOwnBrowser(const Json::Value& record, int browserId) {
@@ -24,7 +26,7 @@ Json::Value AskBrowserProcess(const ObjectAddress& address, int browserId, const
   ObjectMessage message = ObjectMessage::To(address, messageName, true);
   message.Add(browserId);
   if (!SendToPeerProcess(PeerProcess::kBrowser, true, browserId, message, kCallTimeout)) {
-    throw std::runtime_error("the live read could not be sent");
+    throw Error("the live read could not be sent");
   }
   return TakeCallReply(ReplyBaseKey(address, messageName), browserId, message);
 }

@@ -17,6 +17,7 @@
 #include "host/common/shared_state.h"
 #include "host/common/shared_state_fixture.h"
 #include "lib/base/app_values.h"
+#include "lib/base/error.h"
 #include "services/common/tray_protocol.h"
 
 namespace duvo3 {
@@ -223,7 +224,7 @@ TEST_F(TrayExecutorTest, MenuChoicesAndEventsGoToTheSenderThatRegisteredThem) {
 }
 
 TEST_F(TrayExecutorTest, AFlashWithoutIconsIsAnErrorOfTheMessage) {
-  EXPECT_THROW(Run(kTrayFlashIconMessage, {0, 3}), std::runtime_error);
+  EXPECT_THROW(Run(kTrayFlashIconMessage, {0, 3}), Error);
   Run(kTrayAddIconMessage, {Icon("a.ico")});
   EXPECT_NO_THROW(Run(kTrayFlashIconMessage, {0, 3}));
 }

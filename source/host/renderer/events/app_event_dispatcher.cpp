@@ -188,8 +188,6 @@ bool DispatchEventCallback(int browserId, const ObjectMessage& message,
     return true;
   } catch (const std::exception& error) {
     LogFailure(environment, name, error.what());
-  } catch (const char* text) {
-    LogFailure(environment, name, text != nullptr ? text : "");
   } catch (...) {
     LogFailure(environment, name, "Error!");
   }
