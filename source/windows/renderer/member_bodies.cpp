@@ -25,10 +25,10 @@ Json::Value AskBrowserProcess(const ObjectAddress& address, int browserId, const
   const std::string messageName = MethodMessageName(property);
   ObjectMessage message = ObjectMessage::To(address, messageName, true);
   message.Add(browserId);
-  if (!SendToPeerProcess(PeerProcess::kBrowser, true, browserId, message, kCallTimeout)) {
-    throw Error("the live read could not be sent");
-  }
-  return TakeCallReply(ReplyBaseKey(address, messageName), browserId, message);
+  const CallOutcome outcome = CallPeerProcess(PeerProcess::kBrowser, browserId, message,
+                                              ReplyBaseKey(address, messageName), kCallTimeout);
+  if (outcome.status == CallStatus::kNotSent) throw Error("the live read could not be sent");
+  return outcome.answered() ? outcome.answer : Json::Value();
 }
 
 std::optional<std::string> ReadLiveHere(const Json::Value& record, int callerBrowserId, MainFrameRead what) {
