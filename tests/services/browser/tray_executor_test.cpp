@@ -215,8 +215,8 @@ TEST_F(TrayExecutorTest, MenuChoicesAndEventsGoToTheSenderThatRegisteredThem) {
   for (int id : {10, 11, 12, 0}) events_->OnMenuChoice(id);
   events_->OnDoubleClick();
   events_->OnBalloonClick();
-  EXPECT_EQ(posted_, (std::vector<std::string>{"31 MenuCallBack [open]", "32 MenuCallBack [late]",
-                                               "32 OnDblClick []"}));
+  EXPECT_EQ(posted_, (std::vector<std::string>{"31 Callback_MenuCallBack [open]",
+                                               "32 Callback_MenuCallBack [late]", "32 Callback_OnDblClick []"}));
   posted_.clear();
   Run(kTrayRemoveListenerMessage, {kTrayEventDblClick});
   events_->OnDoubleClick();
