@@ -3,15 +3,16 @@
 #include <stdexcept>
 
 #include "engine/browser.h"
+#include "lib/base/error.h"
 
 namespace duvo3 {
 
 void ViewMessageTransport::SendToPeer(PeerProcess target, int browserId,
                                       const ObjectMessage& message) {
-  if (target != PeerProcess::kRenderer) throw std::runtime_error("no such peer");
+  if (target != PeerProcess::kRenderer) throw Error("no such peer");
   std::shared_ptr<Browser> browser = Browser::FromId(browserId);
   if (!browser || !browser->SendProcessMessage(message)) {
-    throw std::runtime_error("browser not found");
+    throw Error("browser not found");
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "host/startup/manifest.h"
 #include "fuzz_file.h"
+#include "lib/base/error.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void CheckSettings(const std::string& text) {
   duvo3::ManifestSettings settings;
   try {
     settings = duvo3::ReadManifestSettings(manifest, {"name", "id"});
-  } catch (const Json::Exception&) {
+  } catch (const duvo3::Error&) {
     return;  // the start-up refuses such a manifest
   }
   (void)duvo3::ManifestSettingsRefusal(settings.info);
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const duvo3::ManifestText read =
         duvo3::ReadManifestText(duvo3::fuzz::FileWith(input), "fuzz-key");
     if (read.refusal == nullptr && !read.plain) CheckSettings(read.text);
-  } catch (const char*) {
+  } catch (const duvo3::Error&) {
     // The JSON helpers' internal failure, which the start-up reports.
   }
   return 0;

@@ -8,6 +8,7 @@
 
 #include <json/json.h>
 
+#include "lib/base/error.h"
 #include "lib/base/text.h"
 #include "windows/common/page_options.h"
 #include "windows/common/window_options.h"
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   Json::Value parsed;
   try {
     parsed = duvo3::ParseJsonText(std::string(reinterpret_cast<const char*>(bytes), size));
-  } catch (const char*) {
+  } catch (const duvo3::Error&) {
     return 0;
   }
   const duvo3::ScreenExtent screen{1920, 1080};

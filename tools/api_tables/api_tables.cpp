@@ -152,7 +152,8 @@ Json::Value EventsJson(std::span<const EventSchema> schemas) {
   Json::Value events(Json::arrayValue);
   for (const EventSchema& schema : schemas) {
     Json::Value one(Json::objectValue);
-    one["event"] = schema.event;
+    // An event named at run time is listed by the name its listener is kept under.
+    one["event"] = schema.function.item < 0 ? schema.event : std::string(schema.function.prefix) + "<name>";
     Json::Value arguments(Json::arrayValue);
     for (int index : schema.listenerArguments) {
       arguments.append(index == kEventBrowserIdArgument ? "browserId" : ItemWord(schema.items[index]));

@@ -176,10 +176,6 @@ void BrowserClient::RouteBrowserMessage(const MessageSource& source, const Objec
     }
   } catch (const std::exception& error) {
     WriteHostLog(std::string(kRouterErrorPrefix) + error.what(), true);
-  } catch (const std::string& text) {
-    WriteHostLog(kRouterErrorPrefix + text, true);
-  } catch (const char* text) {
-    WriteHostLog(std::string(kRouterErrorPrefix) + (text ? text : ""), true);
   } catch (...) {
     WriteHostLog(std::string(kRouterErrorPrefix) + kRouterUnknownError, true);
   }

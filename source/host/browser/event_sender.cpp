@@ -56,18 +56,25 @@ void PostToListener(const Listener& listener, const ObjectMessage& message) {
   PostToPeerProcess(PeerProcess::kRenderer, listener.browserId, listener.frameId, message);
 }
 
-bool EventSender::Send(const ObjectAddress& address, const std::string& event,
-                       const Json::Value& items) {
-  const Listener listener = listeners_.Find(address, event);
-  if (!listener.exists()) return false;
-  const EventSchema* schema = FindEventSchema(KindEventSchemas(address.kind), event);
+std::optional<ObjectMessage> CheckedEventMessage(std::span<const EventSchema> schemas,
+                                                 const ObjectAddress& address, const std::string& event,
+                                                 const Json::Value& items) {
+  const EventSchema* schema = FindEventSchema(schemas, event);
   if (schema == nullptr || !ItemsFitSchema(*schema, items)) {
     WriteHostLog(std::string(kEventSchemaErrorPrefix) + KindWord(address.kind) + " " + event +
                      " " + JsonToText(items),
                  true);
-    return true;
+    return std::nullopt;
   }
-  PostToListener(listener, EventMessage(address, event, items));
+  return EventMessage(address, event, items);
+}
+
+bool EventSender::Send(const ObjectAddress& address, const std::string& event,
+                       const Json::Value& items) {
+  const Listener listener = listeners_.Find(address, event);
+  if (!listener.exists()) return false;
+  std::optional<ObjectMessage> message = CheckedEventMessage(KindEventSchemas(address.kind), address, event, items);
+  if (message) PostToListener(listener, *message);
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -31,6 +32,13 @@ Json::Int CutToInt32(std::int64_t value);
 // "Callback_" + event to the object at `address`, not waiting, then `items`.
 ObjectMessage EventMessage(const ObjectAddress& address, const std::string& event,
                            const Json::Value& items);
+
+// EventMessage when `items` fit the event's schema in `schemas`. Items that do not, or an
+// event without a schema, are a fault of the caller: it is written to the host log
+// (kEventSchemaErrorPrefix) and nothing is made.
+std::optional<ObjectMessage> CheckedEventMessage(std::span<const EventSchema> schemas,
+                                                 const ObjectAddress& address, const std::string& event,
+                                                 const Json::Value& items);
 
 // Posts `message` to the frame that registered the listener, not waiting. A listener whose
 // page has gone is not noticed: the post just fails.

@@ -1,4 +1,5 @@
 #include "host/common/local_transports.h"
+#include "lib/base/error.h"
 
 #include <errno.h>
 #include <unistd.h>
@@ -56,7 +57,7 @@ void WriteDelivery(int fd, PeerProcess target, int browserId, std::uint64_t fram
   std::string frame(reinterpret_cast<const char*>(&header), sizeof header);
   frame += message.name;
   frame += text;
-  if (!WriteAll(fd, frame.data(), frame.size())) throw std::runtime_error("pipe write failed");
+  if (!WriteAll(fd, frame.data(), frame.size())) throw Error("pipe write failed");
 }
 
 }  // namespace

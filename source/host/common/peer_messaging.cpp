@@ -46,19 +46,19 @@ void AwaitAnswerWithoutLimit(int browserId, std::uint64_t sequence, const CallSt
   }
 }
 
-// False when the time-out passed (or the wait failed) before the answer came.
-bool AwaitAnswer(int browserId, std::uint64_t sequence, std::chrono::milliseconds timeout,
-                 const CallStillWanted& stillWanted) {
+// kTimedOut when the time-out passed (or the wait failed) before the answer came.
+CallStatus AwaitAnswer(int browserId, std::uint64_t sequence, std::chrono::milliseconds timeout,
+                       const CallStillWanted& stillWanted) {
   if (timeout.count() < 0) {
     AwaitAnswerWithoutLimit(browserId, sequence, stillWanted);
-    return true;
+    return CallStatus::kAnswered;
   }
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     if (WaitCallSemaphoreUntil(browserId, deadline) != NamedSemaphore::WaitResult::kSignalled) {
-      return false;
+      return CallStatus::kTimedOut;
     }
-    if (IsOurRelease(browserId, sequence)) return true;
+    if (IsOurRelease(browserId, sequence)) return CallStatus::kAnswered;
     // Released for an earlier call that had already given up: ours is still to come.
   }
 }
@@ -77,32 +77,51 @@ void SetPeerTransport(std::shared_ptr<PeerTransport> transport) {
   TransportSlot() = std::move(transport);
 }
 
-bool SendToPeerProcess(PeerProcess target, bool wait, int browserId, const ObjectMessage& message,
-                       std::chrono::milliseconds timeout, const CallStillWanted& stillWanted) {
+namespace {
+
+// Sends, and with `wait` waits for the answer; the time-out goes to the host log.
+CallStatus SendAndAwait(PeerProcess target, bool wait, int browserId, const ObjectMessage& message,
+                        std::chrono::milliseconds timeout, const CallStillWanted& stillWanted) {
   try {
     std::shared_ptr<PeerTransport> transport = CurrentTransport();
-    if (!transport) return false;
+    if (!transport) return CallStatus::kNotSent;
     if (!wait) {
       transport->SendToPeer(target, browserId, message);
-      return true;
+      return CallStatus::kAnswered;
     }
     // Only one call of a browser waits at a time, so whatever the store and the semaphore
     // still hold for this browser belongs to calls that gave up.
     ReplyStorePurgeCalls(browserId);
     DrainCallSemaphore(browserId);
     transport->SendToPeer(target, browserId, message);
-    if (!AwaitAnswer(browserId, message.sequence, timeout, stillWanted)) {
-      // The caller reads no answer and gives its failure value; the log says it was the wait.
-      WriteHostLog(std::string(kCallTimeoutPrefix) + message.Kind() + " " + message.name +
-                       " of browser " + std::to_string(browserId) + ": no answer within " +
-                       std::to_string(timeout.count()) + " ms",
-                   true);
-    }
-    return true;
+    const CallStatus status = AwaitAnswer(browserId, message.sequence, timeout, stillWanted);
+    if (status == CallStatus::kAnswered) return status;
+    // The caller gives its failure value; the log says it was the wait.
+    WriteHostLog(std::string(kCallTimeoutPrefix) + message.Kind() + " " + message.name +
+                     " of browser " + std::to_string(browserId) + ": no answer within " +
+                     std::to_string(timeout.count()) + " ms",
+                 true);
+    return status;
   } catch (...) {
     LogSendFailure(browserId, message);
-    return false;
+    return CallStatus::kNotSent;
   }
+}
+
+}  // namespace
+
+bool SendToPeerProcess(PeerProcess target, bool wait, int browserId, const ObjectMessage& message,
+                       std::chrono::milliseconds timeout, const CallStillWanted& stillWanted) {
+  return SendAndAwait(target, wait, browserId, message, timeout, stillWanted) != CallStatus::kNotSent;
+}
+
+CallOutcome CallPeerProcess(PeerProcess target, int browserId, const ObjectMessage& message,
+                            const std::string& replyBaseKey, std::chrono::milliseconds timeout,
+                            const CallStillWanted& stillWanted) {
+  CallOutcome outcome;
+  outcome.status = SendAndAwait(target, true, browserId, message, timeout, stillWanted);
+  if (outcome.answered()) outcome.answer = TakeCallReply(replyBaseKey, browserId, message);
+  return outcome;
 }
 
 bool PostToPeerProcess(PeerProcess target, int browserId, std::uint64_t frameId,

@@ -6,8 +6,9 @@
 //
 // A waiting call, end to end:
 //   caller:   message = ObjectMessage::ForApp("GetCookie", true)...;
-//             SendToPeerProcess(PeerProcess::kBrowser, true, browserId, message, kCallTimeout);
-//             answer = TakeCallReply(AppName() + "GetCookie", browserId, message);
+//             outcome = CallPeerProcess(PeerProcess::kBrowser, browserId, message,
+//                                       AppName() + "GetCookie", kCallTimeout);
+//             answer = outcome.answered() ? outcome.answer : the method's failure value;
 //   answerer: ReplyStorePut(ReplyKey(AppName() + "GetCookie", browserId, message.sequence),
 //                           {"data": result});   // only when there is a result
 //             ReleaseCallSemaphore(browserId, message.sequence);
@@ -44,6 +45,18 @@ inline constexpr const char* kSendErrorPrefix = "[Send Error]: ";
 // Whether a wait without time-out is still wanted (e.g. its window still exists).
 using CallStillWanted = std::function<bool()>;
 
+// How a waiting call ended: answered (with or without a value), its time-out passed without
+// an answer, or the message could not be sent.
+enum class CallStatus { kAnswered, kTimedOut, kNotSent };
+
+struct CallOutcome {
+  CallStatus status = CallStatus::kNotSent;
+  // What the answering side filed for this call; null when it filed nothing or the call was
+  // not answered.
+  Json::Value answer;
+  bool answered() const { return status == CallStatus::kAnswered; }
+};
+
 // Sends the message through the main frame of the browser. With `wait` set it then blocks
 // until the answer to this very call is released or the time-out passes: a pending release
 // and unclaimed answers of the browser's earlier calls are cleared before sending, and a late
@@ -59,6 +72,15 @@ bool SendToPeerProcess(PeerProcess target, bool wait, int browserId, const Objec
 // Sends through the given frame and returns at once; `browserId` only names the browser.
 bool PostToPeerProcess(PeerProcess target, int browserId, std::uint64_t frameId,
                        const ObjectMessage& message);
+
+// A waiting call (the message waits) as SendToPeerProcess makes it, with its end: the answer
+// is read from the ReplyStore under `replyBaseKey` (object name followed by the message name)
+// only when the call was answered, so a time-out never reads as an empty answer, nor as an
+// answer filed after the caller stopped waiting. A wait without time-out that is given up
+// counts as answered without a value.
+CallOutcome CallPeerProcess(PeerProcess target, int browserId, const ObjectMessage& message,
+                            const std::string& replyBaseKey, std::chrono::milliseconds timeout,
+                            const CallStillWanted& stillWanted = CallStillWanted());
 
 // The answer to a waiting call, taken out of the ReplyStore: `baseKey` is the key the
 // answering side files under (object name followed by the message name). Null when none.

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "lib/base/callback_guard.h"
+#include "lib/base/logs.h"
 #include "lib/base/text.h"
 
 namespace duvo3 {
@@ -23,6 +25,11 @@ std::optional<Json::Value> ReadBack(const std::string& text) {
     // The reader gave up (nesting past its depth limit).
   }
   return std::nullopt;
+}
+
+// The caller sees only that the operation failed; the log says why.
+void LogDocumentFailure(const std::string& name, const char* what) {
+  WriteHostLog("the shared document " + name + " could not be " + what + ": " + CurrentExceptionText(), true);
 }
 
 }  // namespace
@@ -63,6 +70,7 @@ bool SharedDocument::Read(const std::function<void(const Json::Value&)>& reader)
     reader(document_);
     return true;
   } catch (...) {
+    LogDocumentFailure(logicalName_, "read");
     return false;
   }
 }
@@ -93,6 +101,7 @@ bool SharedDocument::Update(const std::function<bool(Json::Value&)>& change) {
     return true;
   } catch (...) {
     documentValid_ = false;
+    LogDocumentFailure(logicalName_, "updated");
     return false;
   }
 }

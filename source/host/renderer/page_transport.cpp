@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "lib/base/error.h"
 #include "lib/messaging/message_codec.h"
 #include "host/renderer/web_extension.h"
 
@@ -11,10 +12,10 @@ void PageMessageTransport::SendToPeer(PeerProcess target, int browserId,
                                       const ObjectMessage& message) {
   WebKitWebExtension* extension = CurrentWebExtension();
   if (target != PeerProcess::kBrowser || extension == nullptr || browserId < 0) {
-    throw std::runtime_error("no such peer");
+    throw Error("no such peer");
   }
   WebKitWebPage* page = webkit_web_extension_get_page(extension, static_cast<guint64>(browserId));
-  if (page == nullptr) throw std::runtime_error("page not found");
+  if (page == nullptr) throw Error("page not found");
   // The send leaves at once, even when the caller then blocks this thread on its call
   // semaphore: the engine's connection does not need this thread's main loop to write.
   WebKitUserMessage* userMessage =

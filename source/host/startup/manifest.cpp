@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "host/startup/startup_texts.h"
+#include "lib/base/error.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "lib/crypto/ciphers.h"
@@ -32,7 +33,7 @@ T ValueOr(const Json::Value& manifest, const char* key, T fallback, Convert conv
   try {
     return convert(manifest[key]);
   } catch (const Json::Exception& e) {
-    throw Json::LogicError("\"" + std::string(key) + "\": " + e.what());
+    throw Error("\"" + std::string(key) + "\": " + e.what());
   }
 }
 

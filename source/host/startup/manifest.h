@@ -100,7 +100,7 @@ std::string LogFileName(const std::string& appName);
 std::vector<std::string>& TrustedOriginTexts();
 
 // The keys in their documented order, each converted by the JSON library to its type; a key
-// that is absent or null takes its default. Throws Json::Exception, its message naming the
+// that is absent or null takes its default. Throws an Error, its message naming the
 // key, when a value cannot be converted (an array or object where a scalar belongs).
 ManifestSettings ReadManifestSettings(const Json::Value& manifest, const ManifestDefaults& defaults);
 

@@ -21,10 +21,6 @@ bool InstallPackageForStartup(const std::string& packagePath, const std::string&
       return true;
     }
     WriteHostLog("the package could not be installed: " + packagePath);
-  } catch (const std::string& text) {
-    WriteHostLog(text);
-  } catch (const char* text) {
-    WriteHostLog(text);
   } catch (const std::exception& e) {
     WriteHostLog(e.what());
   }

@@ -312,10 +312,6 @@ int RunHostProcess(int argc, char** argv, int (*runEngine)()) {
     // Nothing the start-up calls is expected to throw; if something does, the process still
     // ends the way a failed start-up does, with the reason in the host log.
     WriteHostLog(e.what());
-  } catch (const std::string& text) {
-    WriteHostLog(text);
-  } catch (const char* text) {
-    WriteHostLog(text);
   }
   if (outcome == StartupOutcome::kFailed) return kStartupFailedExitCode;
   if (outcome == StartupOutcome::kDone) return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include <glib.h>
@@ -199,6 +200,16 @@ bool SendIeEvent(const BrowserPageHost& page, const std::string& event, const Js
   if (!PageListens(page, event)) return false;
   static EventSender sender(Listeners());
   return sender.Send(page.address(), event, items);
+}
+
+void PostRaisedEvent(const ObjectAddress& page, const Listener& listener, const ObjectMessage& raise) {
+  Json::Value items = EventItems({raise.Argument(0)});
+  for (Json::ArrayIndex n = 1; n <= kIePageRaisedValueCount; ++n) {
+    const Json::Value& value = raise.Argument(n);
+    items.append(value.isString() ? value : Json::Value(""));
+  }
+  std::optional<ObjectMessage> raised = CheckedEventMessage(IePageEventSchemas(), page, kIePageEventRaised, items);
+  if (raised) PostToListener(listener, *raised);
 }
 
 std::shared_ptr<BrowserPageHost> IePageOf(const Browser& browser) {

@@ -33,6 +33,9 @@
 
 #include <json/json.h>
 
+#include "host/browser/listeners.h"
+#include "lib/messaging/object_message.h"
+
 namespace duvo3 {
 
 class Browser;
@@ -48,6 +51,11 @@ bool PageListens(const BrowserPageHost& page, const std::string& event);
 // Sends "Callback_" + event with the items to the page's live listener through the EventSender
 // (items that do not fit the event's schema are logged, not sent); false when it has none.
 bool SendIeEvent(const BrowserPageHost& page, const std::string& event, const Json::Value& items);
+
+// What the IE page's document raised ("RaiseEvent": [name, values...]) as the event
+// kIePageEventRaised to `listener`: the name and kIePageRaisedValueCount texts, "" for the
+// values the document did not give (or gave as no text).
+void PostRaisedEvent(const ObjectAddress& page, const Listener& listener, const ObjectMessage& raise);
 
 // The IE page of this process's windows whose view the browser is; null for any other browser (a
 // popup dialog's, a view whose IE page or window has gone).

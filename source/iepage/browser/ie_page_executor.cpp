@@ -44,9 +44,9 @@ void OnWindow(BrowserPageHost& page, const MessageSource& source, const ObjectMe
                       ObjectMessage::To(win->address(), message.name, false));
 }
 
-// The IE page's document raised a custom event: it goes to the listener of "On" + name as
-// "RaiseEvent_" + name with the values, and the document learns whether it went. Only the IE
-// page's own view raises its events.
+// The IE page's document raised a custom event: it goes to the listener of "On" + name as the
+// event kIePageEventRaised with the name and the values as texts, and the document learns
+// whether it went. Only the IE page's own view raises its events.
 void RaiseEvent(BrowserPageHost& page, const MessageSource& source, const ObjectMessage& message) {
   bool sent = false;
   const bool ownView = page.browser() && page.browser()->id() == source.browserId;
@@ -54,13 +54,7 @@ void RaiseEvent(BrowserPageHost& page, const MessageSource& source, const Object
   const Listener listener =
       Listeners().Find(page.address(), std::string(kIePageListenerPrefix) + event);
   if (ownView && listener.exists()) {
-    ObjectMessage raised =
-        ObjectMessage::To(page.address(), std::string(kIePageRaiseEventPrefix) + event, false);
-    const Json::ArrayIndex count = static_cast<Json::ArrayIndex>(message.arguments.size());
-    for (Json::ArrayIndex n = message.FirstArgumentIndex() + 1; n < count; ++n) {
-      raised.Add(message.arguments[n]);
-    }
-    PostToListener(listener, raised);
+    PostRaisedEvent(page.address(), listener, message);
     sent = true;
   }
   FileAnswer(source, message, sent);

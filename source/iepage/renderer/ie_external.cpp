@@ -68,12 +68,9 @@ ScriptCallResult RaiseEvent(IeExternal& external, const ScriptCall& call) {
   for (std::size_t n = 1; n < call.arguments.size(); ++n) {
     message.Add(RaisedValueText(call.arguments[n]));
   }
-  if (!SendToPeerProcess(PeerProcess::kBrowser, true, external.browserId, message, kCallTimeout)) {
-    return BoolResult(call, false);
-  }
-  const Json::Value answer = TakeCallReply(ReplyBaseKey(page, kIePageRaiseEventMessage),
-                                           external.browserId, message);
-  return BoolResult(call, answer.isBool() && answer.asBool());
+  const CallOutcome outcome = CallPeerProcess(PeerProcess::kBrowser, external.browserId, message,
+                                              ReplyBaseKey(page, kIePageRaiseEventMessage), kCallTimeout);
+  return BoolResult(call, outcome.answered() && outcome.answer.isBool() && outcome.answer.asBool());
 }
 
 ScriptCallResult GetStr(IeExternal&, const ScriptCall& call) {

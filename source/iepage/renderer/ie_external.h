@@ -15,8 +15,9 @@
 // listener's web process. raiseEvent therefore sends "RaiseEvent" addressed to the IE page (its
 // name and window name from the view's browser identity) through the view's main frame and
 // waits, at most kCallTimeout, on the view's call semaphore: the browser process's executor
-// finds the listener, posts "RaiseEvent_" + name with the values, files the answer (bool) under
-// the page name followed by "RaiseEvent" and releases the semaphore.
+// finds the listener, posts the raised event (kIePageEventRaised) with the name and the values,
+// files the answer (bool) under the page name followed by "RaiseEvent" and releases the
+// semaphore.
 //
 // Used on the render process's main thread.
 #pragma once

@@ -11,19 +11,11 @@
 #include "host/renderer/object_lookups.h"
 #include "host/renderer/renderer_router.h"
 #include "iepage/renderer/ie_pages.h"
-#include "lib/script/script_value.h"
 #include "windows/renderer/win_host.h"
 
 namespace duvo3 {
 
 namespace {
-
-bool StartsWith(const std::string& text, const char* start) { return text.rfind(start, 0) == 0; }
-
-std::string TextItem(const ObjectMessage& message, int index) {
-  const Json::Value& item = message.Argument(static_cast<Json::ArrayIndex>(index));
-  return item.isString() ? item.asString() : std::string();
-}
 
 void DropRefusedPage(const EventEnvironment& environment, int browserId, const ObjectMessage& message) {
   DropRefusedNewWindowPage(environment, browserId, message.WindowName());
@@ -47,11 +39,6 @@ std::span<const HeldDecisionRow> IeDecisions() {
 void DeliverEvent(int browserId, WebKitWebPage*, const ObjectMessage& message) {
   if (FindIePage(message.ObjectName(), message.WindowName()) == nullptr) return;
   DispatchIePageCallback(browserId, message, IePageEventEnvironment());
-}
-
-void DeliverRaisedEvent(int, WebKitWebPage*, const ObjectMessage& message) {
-  if (FindIePage(message.ObjectName(), message.WindowName()) == nullptr) return;
-  DispatchIePageRaisedEvent(message, IePageEventEnvironment());
 }
 
 }  // namespace
@@ -98,35 +85,10 @@ void DropRefusedNewWindowPage(const EventEnvironment& environment, int browserId
   // each newer temporary page, and clearing it here could clear a newer page's name.
 }
 
-bool DispatchIePageRaisedEvent(const ObjectMessage& message, const EventEnvironment& environment) {
-  if (!StartsWith(message.name, kIePageRaiseEventPrefix)) return false;
-  const std::optional<ObjectAddress> address = message.Address();
-  if (!address || environment.listeners == nullptr || environment.listeners->Empty()) return false;
-  // The page raised the event only because the browser process found a listener of "On" +
-  // name for it: that listener is the one called.
-  const std::string event =
-      kIePageListenerPrefix + message.name.substr(std::string(kIePageRaiseEventPrefix).size());
-  GRef<JSCValue> listener =
-      environment.listeners->Find({ObjectKind::kIePage, ScriptObjectKey(address->name, address->winName), event});
-  if (!listener || !jsc_value_is_function(listener.get())) return false;
-  CallListener(
-      listener.get(),
-      [&](JSCContext* context) {
-        std::vector<GRef<JSCValue>> arguments;
-        GRef<JSCValue> object = environment.makeObject ? environment.makeObject(context, *address) : GRef<JSCValue>();
-        arguments.push_back(object ? std::move(object) : GRef<JSCValue>(jsc_value_new_undefined(context)));
-        for (int i = 0; i < kIePageRaisedValueCount; ++i) arguments.push_back(NewScriptString(context, TextItem(message, i)));
-        return arguments;
-      },
-      environment, message.name);
-  return true;
-}
-
 void RegisterIePageMessages() {
   SetRendererDispatcher(ObjectKind::kIePage,
                         {
                             {kCallbackPrefix, true, ReplyRule::kNoReply, 0, &DeliverEvent},
-                            {kIePageRaiseEventPrefix, true, ReplyRule::kNoReply, 0, &DeliverRaisedEvent},
                         });
 }
 

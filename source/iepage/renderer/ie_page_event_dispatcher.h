@@ -1,9 +1,9 @@
 // An IE page's events in the web process of its listeners. "Callback_" + event calls the
 // function that a script of this process registered with the IE page's addListener, with the
-// IE page's object and the event's values; "RaiseEvent_" + name, which the IE page's own
-// document raised through window.external, calls the listener of "On" + name with the IE
-// page's object and ten texts. Only IE pages this process has made (a getIEPage or
-// createIEPage here) get their events; the others' are dropped.
+// IE page's object and the event's values; an event the IE page's own document raised through
+// window.external by name calls the listener of "On" + name with the IE page's object and ten
+// texts. Only IE pages this process has made (a getIEPage or createIEPage here) get their
+// events; the others' are dropped.
 //
 // Runs on the web process's main thread.
 #pragma once
@@ -24,7 +24,8 @@ std::shared_ptr<IePageHost> FindIePage(const std::string& pageName, const std::s
 // as the listener's first argument.
 EventEnvironment IePageEventEnvironment();
 
-// Delivers one "Callback_" message of an IE page; true when a listener ran. The IE view holds
+// Delivers one "Callback_" message of an IE page; true when a listener ran (the result of a
+// raised event's listener is not used). The IE view holds
 // a navigation, a navigation error, a download or a new window while the listener decides:
 // a result of false lets the first three and the new window go on ("Continue_" + event with
 // the event's items, sent at once through `browserId`), and for "OnNewWindow2" a non-empty
@@ -40,10 +41,6 @@ bool DispatchIePageCallback(int browserId, const ObjectMessage& message, const E
 // removeIEPage sends it), which clears the name there, so no later navigation drops it again.
 // Nothing when no page waits.
 void DropRefusedNewWindowPage(const EventEnvironment& environment, int browserId, const std::string& winName);
-
-// Delivers one "RaiseEvent_" message of an IE page; true when a listener ran. Its result is
-// not used.
-bool DispatchIePageRaisedEvent(const ObjectMessage& message, const EventEnvironment& environment);
 
 // The IE page kind's rows of the render-side router.
 void RegisterIePageMessages();

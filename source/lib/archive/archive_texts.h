@@ -2,7 +2,15 @@
 // scripts unchanged, so every byte counts (the misspelt "foramt" included).
 #pragma once
 
+#include "lib/base/error.h"
+
 namespace duvo3 {
+
+// How the archive client and the installer fail: with one of the texts below.
+class ArchiveError : public Error {
+ public:
+  using Error::Error;
+};
 
 inline constexpr const char* kArchiveCannotLoadLibrary = "Can not load 7-zip library";
 inline constexpr const char* kArchiveNoCreateObject = "Can not get CreateObject";

@@ -7,6 +7,7 @@
 #include "lib/archive/file_streams.h"
 #include "lib/archive/file_time.h"
 #include "lib/archive/wide_text.h"
+#include "lib/base/callback_guard.h"
 
 namespace duvo3 {
 
@@ -55,6 +56,8 @@ sz::HResult ArchiveUpdateCallback::SetCompleted(const std::uint64_t* completed) 
     }
     relay_->Post(name, total, *completed);
   } catch (...) {
+    // The archive goes on without this step's progress.
+    LogCallbackFailure("SetCompleted", CurrentExceptionText());
   }
   return sz::kOk;
 }

@@ -3,6 +3,8 @@
 #include <exception>
 #include <thread>
 
+#include "lib/base/callback_guard.h"
+
 namespace duvo3 {
 
 void ProgressRelay::Post(const std::string& item, std::uint64_t total, std::uint64_t completed) {
@@ -20,6 +22,7 @@ void ProgressRelay::Deliver(const Value& value) {
     progress_(value.item, static_cast<double>(value.total), static_cast<double>(value.completed));
   } catch (...) {
     // A failing progress function does not stop the operation.
+    LogCallbackFailure("progress", CurrentExceptionText());
   }
 }
 

@@ -16,7 +16,7 @@
 namespace duvo3 {
 namespace {
 
-[[noreturn]] void Fail(const char* text) { throw std::string(text); }
+[[noreturn]] void Fail(const char* text) { throw ArchiveError(text); }
 
 sz::Guid ClassIdOrThrow(const std::string& format) {
   std::optional<sz::Guid> class_id = FormatClsidByName(format);
@@ -172,9 +172,7 @@ bool SevenZipArchiver::ExtractItems(sz::IInArchive* archive, std::int32_t index,
     }
     if (result != sz::kOk) Fail(kArchiveExtractError);
     return true;
-  } catch (const std::string&) {
-    throw;
-  } catch (const char*) {
+  } catch (const Error&) {
     throw;
   } catch (...) {
     Fail(index == -1 ? kArchiveUnexpectedExtractError : kArchiveIndexError);
@@ -260,8 +258,8 @@ std::string SevenZipArchiver::TryFormats(const std::string& archive_path, const 
     try {
       OpenArchive(archive_path, password, name);
       return name;
-    } catch (const std::string& text) {
-      if (text != kArchiveNotAnArchive) throw;
+    } catch (const ArchiveError& error) {
+      if (error.text() != kArchiveNotAnArchive) throw;
     }
   }
   Fail(kArchiveUnsupportedFileFormat);

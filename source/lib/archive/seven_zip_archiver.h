@@ -2,8 +2,8 @@
 //
 // One archiver serves one call: construction loads the library, one operation runs, destruction
 // frees it. Every operation runs to its end before it returns and reports every failure by
-// throwing one of the texts of archive_texts.h as a std::string (texts thrown by the folder
-// listing pass through unchanged). Paths and passwords are UTF-8; the empty password means none.
+// throwing an ArchiveError with one of the texts of archive_texts.h (what the folder listing
+// throws passes through unchanged). Paths and passwords are UTF-8; the empty password means none.
 // A progress function is called on the caller's thread only (see ProgressRelay).
 #pragma once
 

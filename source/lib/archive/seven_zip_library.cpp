@@ -19,7 +19,7 @@ constexpr const char* kSystemLibraryPath = "/usr/lib/p7zip/7z.so";
 constexpr PropId kModulePropInterfaceType = 0;
 constexpr std::uint32_t kInterfaceTypeNoVirtualDestructor = 0;
 
-[[noreturn]] void Fail(const char* text) { throw std::string(text); }
+[[noreturn]] void Fail(const char* text) { throw ArchiveError(text); }
 
 }  // namespace
 

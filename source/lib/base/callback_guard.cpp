@@ -7,10 +7,6 @@ std::string CurrentExceptionText() {
     throw;
   } catch (const std::exception& error) {
     return error.what();
-  } catch (const std::string& text) {
-    return text;
-  } catch (const char* text) {
-    return text != nullptr ? text : "";
   } catch (...) {
     return "unknown exception";
   }

@@ -13,8 +13,8 @@
 
 namespace duvo3 {
 
-// The text of the exception being handled: what() of a std::exception, a thrown text as it
-// is, "unknown exception" for anything else. Call only inside a catch block.
+// The text of the exception being handled: what() of an Error or another std::exception,
+// "unknown exception" for anything else. Call only inside a catch block.
 std::string CurrentExceptionText();
 
 // The record of a callback or listener that failed: "[Callback Error]:" + where + ": " + text.

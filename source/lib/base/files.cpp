@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "lib/base/error.h"
 #include "lib/base/pe_version.h"
 #include "lib/base/text.h"
 
@@ -163,7 +164,7 @@ int CopyTree(const fs::path& from, const fs::path& target) {
 template <typename OnFile, typename OnFolder>
 void WalkFolder(const std::string& folder, OnFile on_file, OnFolder on_folder) {
   DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) throw kListFolderError;
+  if (dir == nullptr) throw Error(kListFolderError);
   enum class Kind { kFile, kFolder, kLinkedFolder };
   std::vector<std::pair<std::string, Kind>> entries;
   while (dirent* entry = ::readdir(dir)) {

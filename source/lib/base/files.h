@@ -132,10 +132,10 @@ std::optional<std::string> CreateFreeFile(const std::string& path);
 
 inline constexpr const char* kListFolderError = "can not match the folder path";
 
-// Appends {folder, file name} for every file below `folder`. Throws kListFolderError.
+// Appends {folder, file name} for every file below `folder`. Throws an Error with kListFolderError.
 void ListFilesRecursive(const std::string& folder, std::vector<std::vector<std::string>>& out);
 // Appends folder + "/" + name for every folder (before its content) and file. Throws
-// kListFolderError.
+// an Error with kListFolderError.
 void ListPathsRecursive(const std::string& folder, std::vector<std::string>& out);
 
 // ---- Whole files (binary, unchanged bytes); only regular files are read or written ----

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "lib/base/error.h"
+
 namespace duvo3 {
 namespace {
 
@@ -99,7 +101,7 @@ T GetMember(const Json::Value& object, const std::string& key, T fallback, OnRej
   if (member == nullptr || member->isNull()) return fallback;
   Converted<T> converted = convert(*member);
   if (converted.refusal == nullptr) return std::move(converted.value);
-  if (rejected == OnRejected::kThrow) throw Json::LogicError(converted.refusal);
+  if (rejected == OnRejected::kThrow) throw Error(converted.refusal);
   return fallback;
 }
 

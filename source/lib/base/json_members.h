@@ -13,7 +13,7 @@ namespace duvo3 {
 
 // What a getter does with a member whose kind its conversion rejects.
 enum class OnRejected {
-  kThrow,     // throws Json::LogicError with the conversion's text
+  kThrow,     // throws an Error with the conversion's text
   kFallback,  // gives the default, as for a missing member
 };
 

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <locale>
 
+#include "lib/base/error.h"
+
 namespace duvo3 {
 
 namespace {
@@ -365,7 +367,7 @@ Json::Value ParseJsonText(const std::string& text) {
     }
     return Json::Value(text);
   } catch (...) {
-    throw kParseJsonError;
+    throw Error(kParseJsonError);
   }
 }
 
@@ -493,7 +495,7 @@ std::string JsonToText(const Json::Value& value) {
         return {};
     }
   } catch (...) {
-    throw kJsonToTextError;
+    throw Error(kJsonToTextError);
   }
 }
 

@@ -84,7 +84,7 @@ void HexToBytes(const char* hex, unsigned char* out, std::size_t count);
 // ---- JSON text ----
 
 // Texts starting with "{" or "[" are parsed leniently (a broken document keeps what was read);
-// anything else becomes a JSON string. Throws the C string kParseJsonError on internal failure.
+// anything else becomes a JSON string. Throws an Error with kParseJsonError on internal failure.
 Json::Value ParseJsonText(const std::string& text);
 // Reads `text` as exactly one JSON object and nothing else: its "{" comes first (no blank or
 // byte order mark before it, as ParseJsonText requires too), no comments, no trailing commas,
@@ -95,7 +95,7 @@ Json::Value ParseJsonText(const std::string& text);
 bool ParseJsonObjectStrictly(const std::string& text, Json::Value& object, std::string& problem);
 // Compact JSON for objects and arrays, decimal ints, reals with 6 significant digits, strings
 // as themselves, "true"/"false"; "" for null, unsigned and 64-bit values.
-// Throws the C string kJsonToTextError on internal failure.
+// Throws an Error with kJsonToTextError on internal failure.
 std::string JsonToText(const Json::Value& value);
 
 inline constexpr const char* kParseJsonError = "error to transform string into json";

@@ -4,6 +4,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "lib/base/error.h"
+
 namespace duvo3::BigInt {
 namespace {
 
@@ -17,7 +19,7 @@ constexpr struct {
     {'d', 13}, {'D', 13}, {'e', 14}, {'E', 14}, {'f', 15}, {'F', 15}};
 
 [[noreturn]] void ThrowAllocation(const std::string& operation) {
-  throw std::runtime_error(std::string(kAllocationError) + operation);
+  throw Error(std::string(kAllocationError) + operation);
 }
 
 void PushUnit(std::vector<Ulong>& units, Ulong unit) {
@@ -47,13 +49,13 @@ void ReserveUnits(std::vector<Ulong>& units, std::size_t count) {
 // Checks the whole text before anything is converted: its length, then every character.
 void CheckDigits(const std::string& text, bool hex) {
   if (text.size() > kMaxDigits)
-    throw std::runtime_error(std::string(kTooLongError) + ": " + std::to_string(text.size()) +
+    throw Error(std::string(kTooLongError) + ": " + std::to_string(text.size()) +
                              " characters, at most " + std::to_string(kMaxDigits));
   const auto& map = HexDigitMap();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const int value = map[static_cast<unsigned char>(text[i])];
     if (value < 0 || (!hex && value > 9)) {
-      throw std::runtime_error(std::string(hex ? kNonHexDigitError : kNonDecimalDigitError) + "\n" +
+      throw Error(std::string(hex ? kNonHexDigitError : kNonDecimalDigitError) + "\n" +
                                kTextLinePrefix + text + "\n" + std::to_string(i) + kCharLineInfix +
                                text[i]);
     }
@@ -112,7 +114,7 @@ const std::array<int, 256>& HexDigitMap() {
 Zorv::Zorv(const std::string& hex) { initViaString(hex); }
 
 Zorv::Zorv(Ulong unit) {
-  if (unit >= kBase2) throw std::invalid_argument(kUnitTooBigError + std::to_string(unit));
+  if (unit >= kBase2) throw Error(kUnitTooBigError + std::to_string(unit));
   PushUnit(m_units, unit);
 }
 

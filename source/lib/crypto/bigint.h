@@ -2,7 +2,7 @@
 //
 // Zorv keeps decimal units and is built from hexadecimal text, so it prints decimal; Pelm
 // keeps 32-bit units and is built from decimal text, so it prints hexadecimal. Each has only
-// the arithmetic its parser needs. Parse failures throw std::runtime_error with fixed texts.
+// the arithmetic its parser needs. Parse failures throw an Error with fixed texts.
 #pragma once
 
 #include <array>
@@ -46,7 +46,7 @@ class Zorv : public Number {
   Zorv() : Zorv(Ulong{0}) {}
   // Hexadecimal digits of either case, nothing else; "" is 0.
   explicit Zorv(const std::string& hex);
-  // One unit; throws std::invalid_argument for a value of 10^9 or more.
+  // One unit; throws an Error for a value of 10^9 or more.
   explicit Zorv(Ulong unit);
 
   friend Zorv operator+(const Zorv& a, const Zorv& b);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "lib/base/error.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "lib/crypto/md5.h"
@@ -21,7 +22,7 @@ void ReadDigestInput(const std::string& text_or_path, bool is_file,
     return;
   }
   if (!FileExists(text_or_path))
-    throw std::string(kMissingFilePrefix) + text_or_path + kMissingFileSuffix;
+    throw Error(std::string(kMissingFilePrefix) + text_or_path + kMissingFileSuffix);
   const std::string disk_path = DiskPath(text_or_path);
   // A FIFO, a device or a folder counts as a file of no bytes, as one that cannot be read.
   StdioFile file(OpenRegularStream(disk_path, "rb"));

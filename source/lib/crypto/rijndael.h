@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "lib/base/error.h"
+
 namespace duvo3 {
 
 // The texts of the cipher's own checks. The text functions turn every one of them into a
@@ -16,9 +18,9 @@ inline constexpr const char* kRijndaelIncorrectKeyLength = "Incorrect key length
 inline constexpr const char* kRijndaelNotInitialized = "Object not Initialized";
 inline constexpr const char* kRijndaelNotBlockMultiple = "Data not multiple of Block Size";
 
-class RijndaelError : public std::runtime_error {
+class RijndaelError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 class Rijndael {

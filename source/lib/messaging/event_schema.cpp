@@ -11,6 +11,12 @@ const EventSchema* FindEventSchema(std::span<const EventSchema> schemas, std::st
   return nullptr;
 }
 
+std::string EventFunctionName(const EventSchema& schema, const ObjectMessage& message) {
+  if (schema.function.item < 0) return schema.event;
+  const Json::Value& item = message.Argument(static_cast<Json::ArrayIndex>(schema.function.item));
+  return std::string(schema.function.prefix) + (item.isString() ? item.asString() : std::string());
+}
+
 bool ItemsFitSchema(const EventSchema& schema, const Json::Value& items) {
   if (!items.isArray() || items.size() != schema.items.size()) return false;
   for (Json::ArrayIndex i = 0; i < items.size(); ++i) {

@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "lib/base/error.h"
 #include "lib/script/script_exception_scope.h"
 #include "lib/script/script_json.h"
 #include "lib/script/script_value.h"
@@ -108,7 +109,7 @@ class ScriptBuilder {
   void Define(JSCValue* object, std::string_view name, JSCValue* value,
               JSCValuePropertyFlags flags = kPlainProperty) {
     DefineScriptProperty(object, name, value, flags);
-    if (scope_.Failed()) throw std::runtime_error(scope_.TakeMessage());
+    if (scope_.Failed()) throw Error(scope_.TakeMessage());
   }
 
   JSCContext* context_;

@@ -71,7 +71,7 @@ bool JsValueHasFunction(JSCValue* value) noexcept;
 
 // A new script value from JSON. Every integer kind becomes a number (beyond 2^53 rounded as
 // any script number is). Properties are plain data properties, defined in member order.
-// Failures of the engine are thrown as std::runtime_error.
+// Failures of the engine are thrown as an Error.
 GRef<JSCValue> JsonToJsValue(JSCContext* context, const Json::Value& json);
 
 // As JsonToJsValue, but an object's function markers become script functions served by

@@ -10,6 +10,8 @@
 #include <cstdlib>
 
 #include "lib/base/app_values.h"
+#include "lib/base/callback_guard.h"
+#include "lib/base/logs.h"
 #include "lib/base/text.h"
 #include "lib/sysinfo/linux_names.h"
 #include "lib/sysinfo/user_account.h"
@@ -58,6 +60,7 @@ void SystemInfo::Collect() {
       host_name_.fill('\0');
     }
   } catch (...) {
+    WriteHostLog("the system information is incomplete: " + CurrentExceptionText(), true);
   }
 }
 

@@ -319,10 +319,15 @@ void TrayAction::RemoveListener(const std::string& event) {
   listeners_->Remove(Address(), event);
 }
 
+void TrayAction::Post(const Listener& listener, const std::string& event, const Json::Value& items) {
+  std::optional<ObjectMessage> message = CheckedEventMessage(TrayEventSchemas(), Address(), event, items);
+  if (message) post_(listener, *message);
+}
+
 void TrayAction::SendEvent(const std::string& event) {
   const Listener listener = listeners_->Find(Address(), event);
   if (!listener.exists()) return;
-  post_(listener, ObjectMessage::ForTray(event, false, name_));
+  Post(listener, event, EventItems({}));
 }
 
 void TrayAction::OnDoubleClick() { SendEvent(kTrayEventDblClick); }
@@ -335,9 +340,7 @@ void TrayAction::OnMenuChoice(int commandId) {
   const auto found = menuCallbacks_.find(commandId);
   if (found == menuCallbacks_.end()) return;
   const auto& [item, browserId] = found->second;
-  ObjectMessage message = ObjectMessage::ForTray(kTrayMenuCallBackMessage, false, name_);
-  message.Add(item);
-  post_(Listener{browserId, 0}, message);
+  Post(Listener{browserId, 0}, kTrayMenuCallBackMessage, EventItems({item}));
 }
 
 }  // namespace duvo3

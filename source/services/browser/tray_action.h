@@ -174,6 +174,8 @@ class TrayAction : private TrayBackendEvents {
   bool AppendMenuItem(const std::string& item, const std::string& caption,
                       std::optional<int> browserId);
   void SendEvent(const std::string& event);
+  // Posts the event to the listener when its items fit the tray's schema of it.
+  void Post(const Listener& listener, const std::string& event, const Json::Value& items);
   ObjectAddress Address() const;
 
   std::string name_;

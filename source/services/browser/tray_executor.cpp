@@ -7,6 +7,7 @@
 #include "host/browser/shutdown.h"
 #include "host/common/app_registry.h"
 #include "host/common/shared_state.h"
+#include "lib/base/error.h"
 #include "lib/base/text.h"
 #include "services/common/tray_protocol.h"
 
@@ -39,7 +40,7 @@ void CycleIcons(TrayAction& tray, const MessageSource&, const ObjectMessage& mes
 // A tray without icons has nothing to flash: an error of the message, which the router logs.
 void FlashIcon(TrayAction& tray, const MessageSource&, const ObjectMessage& message) {
   if (!tray.FlashIcon(ArgumentInt(message, 0), ArgumentInt(message, 1)) && tray.IconIndex() < 0) {
-    throw std::runtime_error(kTrayNoIconError);
+    throw Error(kTrayNoIconError);
   }
 }
 

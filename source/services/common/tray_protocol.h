@@ -21,11 +21,14 @@
 //   "IconIndex" (waits)        answer {"data": the active icon's index, -1 for none}
 //
 // Messages from the browser process to the web process of the browser that registered, kind
-// "tray", not waiting, sent under their own names (no "Callback_"):
-//   "OnDblClick", "OnBalloonClick"   [2] tray name; the listener gets the tray's object
-//   "MenuCallBack"                   [2] tray name, [3] the chosen item; the item's callback
-//                                    gets the item name
+// "tray", not waiting: "Callback_" + event, [2] the tray's name, the event's items from [3]
+// (TrayEventSchemas).
 #pragma once
+
+#include <span>
+#include <vector>
+
+#include "lib/messaging/event_schema.h"
 
 namespace duvo3 {
 
@@ -46,10 +49,23 @@ inline constexpr const char* kTrayAddListenerMessage = "AddListener";
 inline constexpr const char* kTrayRemoveListenerMessage = "RemoveListener";
 inline constexpr const char* kTrayIconIndexMessage = "IconIndex";
 
-// The events the tray raises, and the message of a chosen menu item.
+// The events the tray raises, and the event of a chosen menu item.
 inline constexpr const char* kTrayEventDblClick = "OnDblClick";
 inline constexpr const char* kTrayEventBalloonClick = "OnBalloonClick";
 inline constexpr const char* kTrayMenuCallBackMessage = "MenuCallBack";
+
+// Every tray event: its items from [3] and what the function it calls gets.
+//   OnDblClick, OnBalloonClick   []       -> the listener gets the tray's object
+//   MenuCallBack                 [item]   -> the callback kept under the chosen item gets the
+//                                            item's name alone
+inline std::span<const EventSchema> TrayEventSchemas() {
+  static const std::vector<EventSchema> schemas = {
+      {kTrayEventDblClick, {}, {}},
+      {kTrayEventBalloonClick, {}, {}},
+      {kTrayMenuCallBackMessage, {EventItem::kText}, {0}, {0}, false},
+  };
+  return schemas;
+}
 
 // "IconIndex" waits this long for its answer; events are posted with the same time-out.
 inline constexpr int kTrayCallTimeoutMs = 3000;

@@ -17,12 +17,14 @@
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 
+#include "lib/base/error.h"
+
 namespace duvo3::office {
 
 // A request that failed: either a fault of the office itself or an automation member.
-struct SessionFailure : std::runtime_error {
+struct SessionFailure : Error {
   SessionFailure(std::string fault, std::string member, std::uint32_t code)
-      : std::runtime_error(fault.empty() ? member : fault),
+      : Error(fault.empty() ? member : fault),
         fault(std::move(fault)),
         member(std::move(member)),
         code(code) {}

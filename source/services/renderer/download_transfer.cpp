@@ -11,6 +11,7 @@
 
 #include "lib/base/callback_guard.h"
 #include "lib/base/content_types.h"
+#include "lib/base/error.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 
@@ -120,7 +121,7 @@ void DownloadTask::SetHeaderText(const std::string& text) {
   for (const std::string& line : SplitByString(text, "\r\n")) {
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    if (colon + 1 == line.size()) throw std::invalid_argument("a header line ends in its colon");
+    if (colon + 1 == line.size()) throw Error("a header line ends in its colon");
     // The value begins after the colon and the one blank that follows it.
     SetRequestHeader(line.substr(0, colon), colon + 2 <= line.size() ? line.substr(colon + 2) : "");
   }

@@ -69,7 +69,7 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   void SetRequestHeader(const std::string& name, const std::string& value);
   // Lines "Name: value" separated by any run of CR and LF; the value begins two characters
   // after the first colon. A line without a colon is skipped; a line that ends in its first
-  // colon throws std::invalid_argument after the lines before it were taken.
+  // colon throws an Error after the lines before it were taken.
   void SetHeaderText(const std::string& text);
   void SetCookie(const std::string& text);
   void SetMethod(const std::string& text);

@@ -12,6 +12,7 @@
 
 #include <json/json.h>
 
+#include "lib/base/error.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 
@@ -105,7 +106,7 @@ void AppendObjectCell(std::string& out, std::string_view cell) {
     Json::Value value;
     try {
       value = ParseJsonText(std::string(cell));
-    } catch (const char*) {
+    } catch (const Error&) {
       AppendQuoted(out, cell);
       return;
     }

@@ -1,5 +1,5 @@
-// The render process's side of a tray's events. The browser process sends them under their
-// own names, not as "Callback_" messages: "OnDblClick" and "OnBalloonClick" call the event's
+// The render process's side of a tray's events: "Callback_" + event, decoded by the tray's
+// event schemas (TrayEventSchemas). "OnDblClick" and "OnBalloonClick" call the event's
 // listener with the tray's script object, "MenuCallBack" calls the chosen item's callback with
 // the item's name. Both kinds of function are kept in the process's ListenerMap under
 // (kTray, tray name, event or item).
@@ -12,11 +12,14 @@
 
 namespace duvo3 {
 
-// Delivers one tray message to the function it names, for a tray this process holds; true
-// when a function ran (whether or not it threw). Other names and unknown trays are ignored,
-// as are the functions' results; a function that throws is logged. What else fails on the
-// way passes on to the router, which logs it.
-bool DispatchTrayEvent(const ObjectMessage& message, const EventEnvironment& environment);
+// The process's environment for tray events: the application's, with the tray's object as the
+// listener's first argument.
+EventEnvironment TrayEventEnvironment();
+
+// Delivers one "Callback_" message of a tray to the function its event names; true when a
+// function ran (whether or not it threw). The functions' results are ignored; a function that
+// throws is logged. The router's row serves only trays this process holds.
+bool DispatchTrayEvent(int browserId, const ObjectMessage& message, const EventEnvironment& environment);
 
 // The tray kind's rows of the render-side router.
 void RegisterTrayMessages();

@@ -133,11 +133,9 @@ ScriptCallResult ReadName(TrayObject& tray, JSCContext* context, const std::stri
 ScriptCallResult ReadIconIndex(TrayObject& tray, JSCContext* context, const std::string&) {
   const int browserId = ContextBrowserId(context);
   const ObjectMessage message = ObjectMessage::To(tray.Address(), kTrayIconIndexMessage, true);
-  Json::Value answer;
-  if (SendToPeerProcess(PeerProcess::kBrowser, true, browserId, message, kCallTimeout)) {
-    answer = TakeCallReply(ReplyBaseKey(tray.Address(), kTrayIconIndexMessage), browserId, message);
-  }
-  return ScriptCallResult::Return(JsonToJsValue(context, answer));
+  const CallOutcome outcome = CallPeerProcess(
+      PeerProcess::kBrowser, browserId, message, ReplyBaseKey(tray.Address(), kTrayIconIndexMessage), kCallTimeout);
+  return ScriptCallResult::Return(JsonToJsValue(context, outcome.answered() ? outcome.answer : Json::Value()));
 }
 
 }  // namespace

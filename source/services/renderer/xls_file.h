@@ -18,6 +18,8 @@
 
 #include <json/json.h>
 
+#include "lib/base/error.h"
+
 namespace duvo3 {
 
 inline constexpr const char* kOfficeHelperProgram = "duvo3-office";
@@ -32,9 +34,9 @@ inline constexpr const char* kXlsInvalidPosition = "invalid position";
 inline constexpr const char* kXlsRowStartsAtOne = "index of row must start with 1";
 inline constexpr const char* kXlsOutOfRange = "out of range";
 
-class XlsError : public std::runtime_error {
+class XlsError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 // A = 1 ... Z = 26, AA = 27: each letter counts its code minus 64, in base 26.

@@ -4,10 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "lib/archive/archive_texts.h"
 #include "lib/archive/seven_zip_archiver.h"
 #include "lib/base/app_values.h"
+#include "lib/base/callback_guard.h"
 #include "lib/base/files.h"
 #include "lib/script/call_arguments.h"
+#include "lib/script/gchar_ptr.h"
 #include "lib/script/script_json.h"
 
 namespace duvo3 {
@@ -25,8 +28,8 @@ constexpr char kPackageFormat[] = "CLSID_CFormat7z";
 constexpr char kExtractDvoError[] = "extract dvo error";
 
 // A script exception raised by a password function; the archive operation does not run.
-struct PageException {
-  std::string text;
+struct PageException : Error {
+  using Error::Error;
 };
 
 bool IsPasswordAt(const ScriptCall& call, std::size_t index) {
@@ -40,7 +43,7 @@ std::string PasswordAt(const ScriptCall& call, std::size_t index, const std::str
   JSCValue* arguments[] = {path.get()};
   GRef<JSCValue> answer(jsc_value_function_callv(call.arguments[index], 1, arguments));
   if (JSCException* thrown = jsc_context_get_exception(call.context)) {
-    PageException failure{jsc_exception_get_message(thrown)};
+    PageException failure(jsc_exception_get_message(thrown));
     jsc_context_clear_exception(call.context);
     throw failure;
   }
@@ -48,7 +51,7 @@ std::string PasswordAt(const ScriptCall& call, std::size_t index, const std::str
 }
 
 // Calls the page's progress function with the item, the total and the completed amount; what
-// it throws is dropped, as the archive client ignores a progress function's failures.
+// it throws goes to the host log, as the archive client ignores a progress function's failures.
 ArchiveProgress ProgressAt(const ScriptCall& call, std::size_t index) {
   if (!IsFunctionAt(call, index)) return ArchiveProgress();
   JSCContext* context = call.context;
@@ -59,7 +62,12 @@ ArchiveProgress ProgressAt(const ScriptCall& call, std::size_t index) {
     GRef<JSCValue> done(jsc_value_new_number(context, completed));
     JSCValue* arguments[] = {name.get(), all.get(), done.get()};
     GRef<JSCValue> ignored(jsc_value_function_callv(function, 3, arguments));
-    jsc_context_clear_exception(context);
+    if (JSCException* thrown = jsc_context_get_exception(context)) {
+      // A thrown value that is no Error has no message: its text stands for it.
+      GCharPtr text(jsc_exception_to_string(thrown));
+      LogCallbackFailure("progress", text ? text.get() : "");
+      jsc_context_clear_exception(context);
+    }
   };
 }
 
@@ -69,10 +77,10 @@ template <typename Work>
 ScriptCallResult Guarded(Work&& work) {
   try {
     return work();
-  } catch (const std::string& text) {
-    return ScriptCallResult::Throw(text);
+  } catch (const ArchiveError& failure) {
+    return ScriptCallResult::Throw(failure.text());
   } catch (const PageException& failure) {
-    return ScriptCallResult::Throw(failure.text);
+    return ScriptCallResult::Throw(failure.text());
   }
 }
 
@@ -182,7 +190,8 @@ ScriptCallResult ExtractDvoBody(State&, const ScriptCall& call) {
     bool installed = false;
     try {
       installed = archiver.InstallDvoPackage(PathArg(call, 0), kPackageFormat, target, DefaultCipherKey());
-    } catch (const std::string&) {
+    } catch (const ArchiveError&) {
+      // The script's failure text says it: the package was not installed.
     }
     if (installed) return ScriptCallResult::Return(GRef<JSCValue>(jsc_value_new_null(call.context)));
     return TextResult(call, kExtractDvoError);

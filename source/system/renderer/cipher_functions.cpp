@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lib/base/app_values.h"
+#include "lib/base/error.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "lib/crypto/bigint.h"
@@ -60,8 +61,8 @@ ScriptCallResult Digest(const ScriptCall& call, DigestText digest) {
   try {
     if (call.arguments.size() == 1) return TextResult(call, digest(TextArg(call, 0), false));
     return TextResult(call, digest(PathArg(call, 0), BoolAt(call, 1)));
-  } catch (const std::string& text) {
-    return ScriptCallResult::Throw(text);
+  } catch (const Error& missing) {
+    return ScriptCallResult::Throw(missing.text());
   }
 }
 

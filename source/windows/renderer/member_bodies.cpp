@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "lib/base/error.h"
+
 namespace duvo3 {
 
 bool IsOwnBrowser(const Json::Value& record, int browserId) {
@@ -23,10 +25,10 @@ Json::Value AskBrowserProcess(const ObjectAddress& address, int browserId, const
   const std::string messageName = MethodMessageName(property);
   ObjectMessage message = ObjectMessage::To(address, messageName, true);
   message.Add(browserId);
-  if (!SendToPeerProcess(PeerProcess::kBrowser, true, browserId, message, kCallTimeout)) {
-    throw std::runtime_error("the live read could not be sent");
-  }
-  return TakeCallReply(ReplyBaseKey(address, messageName), browserId, message);
+  const CallOutcome outcome = CallPeerProcess(PeerProcess::kBrowser, browserId, message,
+                                              ReplyBaseKey(address, messageName), kCallTimeout);
+  if (outcome.status == CallStatus::kNotSent) throw Error("the live read could not be sent");
+  return outcome.answered() ? outcome.answer : Json::Value();
 }
 
 std::optional<std::string> ReadLiveHere(const Json::Value& record, int callerBrowserId, MainFrameRead what) {

@@ -80,18 +80,19 @@ void Msg(RendererWinHost& win, CallFrame& frame, const Json::Value&) {
   frame.Add(frame.StringArgument(1));
   frame.Add(jsc_value_to_int32(frame.Argument(2)));
   WaitWithoutTimeout(win, frame);
-  const Json::Value answer = frame.SendAndWait();
-  frame.Return(GRef<JSCValue>(jsc_value_new_number(frame.context, answer.isInt() ? answer.asInt() : 0)));
+  const CallOutcome outcome = frame.SendAndWait();
+  const int pressed = outcome.answered() && outcome.answer.isInt() ? outcome.answer.asInt() : 0;
+  frame.Return(GRef<JSCValue>(jsc_value_new_number(frame.context, pressed)));
 }
 
 // A dialog's answer: a call given up (the host or the window gone) reads "", as a cancel.
 void ReturnDialogAnswer(RendererWinHost& win, CallFrame& frame) {
   WaitWithoutTimeout(win, frame);
-  const Json::Value answer = frame.SendAndWait();
-  if (answer.isNull()) {
+  const CallOutcome outcome = frame.SendAndWait();
+  if (!outcome.answered() || outcome.answer.isNull()) {
     frame.ReturnString("");
   } else {
-    frame.Return(JsonToJsValue(frame.context, answer));
+    frame.Return(JsonToJsValue(frame.context, outcome.answer));
   }
 }
 

@@ -22,6 +22,7 @@
 #include "host/common/shared_state_fixture.h"
 #include "host/startup/app_info.h"
 #include "lib/base/app_values.h"
+#include "lib/base/error.h"
 
 namespace duvo3 {
 namespace {
@@ -38,7 +39,7 @@ void Record(RecordingKind& context, const MessageSource&, const ObjectMessage& m
   context.executed->push_back(std::string(context.kind) + ":" + message.name + " " +
                               message.ObjectName() + "/" + message.WindowName());
   if (message.name == "ThrowStd") throw std::runtime_error("std failure");
-  if (message.name == "ThrowText") throw "text failure";
+  if (message.name == "ThrowText") throw Error("text failure");
   if (message.name == "ThrowString") throw std::string("string failure");
   if (message.name == "ThrowOther") throw 42;
 }
@@ -173,7 +174,8 @@ TEST_F(BrowserClientTest, FailingExecutorIsLoggedAndLeavesTheSenderWaiting) {
   } cases[] = {
       {"ThrowStd", "[ProcessMessageReceived Error]:std failure"},
       {"ThrowText", "[ProcessMessageReceived Error]:text failure"},
-      {"ThrowString", "[ProcessMessageReceived Error]:string failure"},
+      // A thrown text is no failure of this program's own kind: it is not read.
+      {"ThrowString", "[ProcessMessageReceived Error]:Error!"},
       {"ThrowOther", "[ProcessMessageReceived Error]:Error!"},
   };
   for (const Case& c : cases) {
@@ -236,7 +238,7 @@ TEST_F(BrowserClientTest, ThrowingBeforeCloseHandlerNeverSkipsTheEndCheck) {
   const Case cases[] = {
       {"window, std exception", "win", [] { throw std::runtime_error("window gone wrong"); },
        "window gone wrong"},
-      {"window, thrown text", "win", [] { throw "text gone wrong"; }, "text gone wrong"},
+      {"window, this program's error", "win", [] { throw Error("text gone wrong"); }, "text gone wrong"},
       {"application, std exception", "app", [] { throw std::runtime_error("app gone wrong"); },
        "app gone wrong"},
   };

@@ -107,6 +107,51 @@ TEST_F(PeerMessagingTest, UnansweredCallReturnsAtItsTimeOut) {
   EXPECT_EQ(logged.find("GetUrl"), std::string::npos) << logged;
 }
 
+// What the caller of a waiting call learns, by what the answering side does.
+TEST_F(PeerMessagingTest, AWaitingCallTellsAnAnswerFromATimeOutAndAFailedSend) {
+  enum class Host { kAnswersValue, kAnswersNothing, kFilesWithoutRelease, kRefuses };
+  struct Case {
+    Host host;
+    CallStatus status;
+    Json::Value answer;
+  };
+  const Case cases[] = {
+      {Host::kAnswersValue, CallStatus::kAnswered, "a=1"},
+      {Host::kAnswersNothing, CallStatus::kAnswered, Json::Value()},
+      // An answer filed after the caller stopped waiting is not read as its answer.
+      {Host::kFilesWithoutRelease, CallStatus::kTimedOut, Json::Value()},
+      {Host::kRefuses, CallStatus::kNotSent, Json::Value()},
+  };
+  for (const Case& c : cases) {
+    SetPeerTransport(std::make_shared<DirectTransport>([&](const PeerDelivery& delivery) {
+      const std::string key =
+          ReplyKey(AppName() + delivery.message.name, delivery.browserId, delivery.message.sequence);
+      switch (c.host) {
+        case Host::kAnswersValue:
+          Answer(delivery, "a=1");
+          break;
+        case Host::kAnswersNothing:
+          Answer(delivery, Json::Value());
+          break;
+        case Host::kFilesWithoutRelease:
+          ReplyStorePut(key, Data("late"));
+          break;
+        case Host::kRefuses:
+          throw std::runtime_error("gone");
+      }
+    }));
+    const ObjectMessage call = ObjectMessage::ForApp("GetCookie", true);
+    const CallOutcome outcome =
+        CallPeerProcess(PeerProcess::kBrowser, kBrowser, call, AppName() + "GetCookie", milliseconds(150));
+    EXPECT_EQ(outcome.status, c.status) << static_cast<int>(c.host);
+    EXPECT_EQ(outcome.answer, c.answer) << static_cast<int>(c.host);
+  }
+  EXPECT_NE(Logged().find(std::string(kCallTimeoutPrefix) + "app GetCookie of browser " +
+                          std::to_string(kBrowser) + ": no answer within 150 ms"),
+            std::string::npos)
+      << Logged();
+}
+
 TEST_F(PeerMessagingTest, SendAndPostWithoutWaiting) {
   std::vector<PeerDelivery> seen;
   SetPeerTransport(std::make_shared<DirectTransport>(

@@ -10,6 +10,7 @@
 #include "host/startup/startup_texts.h"
 
 #include "host/startup/temp_folder.h"
+#include "lib/base/error.h"
 #include "lib/crypto/ciphers.h"
 
 namespace duvo3 {
@@ -171,7 +172,7 @@ TEST(ManifestSettings, UnconvertibleValuesThrowNamingTheKey) {
     try {
       ReadManifestSettings(Parsed(c.text), kDefaults);
       ADD_FAILURE() << c.text << " was read";
-    } catch (const Json::Exception& e) {
+    } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()).rfind(c.key, 0), 0u) << c.text << ": " << e.what();
     }
   }

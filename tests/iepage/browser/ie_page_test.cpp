@@ -268,8 +268,8 @@ TEST_F(IePageTest, TheMessageTableNamesEveryRowExactly) {
   EXPECT_EQ(Run(kSender, kIePageReloadIgnoreCacheMessage, "iep"), ReplyRule::kNoReply);
 }
 
-// The IE page's own document raises its event: the listener of "On" + name gets
-// "RaiseEvent_" + name with the values, and the document is answered true. Without a listener,
+// The IE page's own document raises its event: the listener of "On" + name gets the raised
+// event with the name and ten texts, and the document is answered true. Without a listener,
 // or from any other browser than the IE page's view, nothing goes and the answer is false.
 TEST_F(IePageTest, ARaisedEventGoesToItsListenerOnlyFromTheIePagesOwnView) {
   BrowserWinHost& win = MakeWin("w1", kFramed);
@@ -297,11 +297,11 @@ TEST_F(IePageTest, ARaisedEventGoesToItsListenerOnlyFromTheIePagesOwnView) {
   EXPECT_TRUE(posts.posted.empty());
   EXPECT_EQ(raise(view), true);
   ASSERT_EQ(posts.posted.size(), 1u);
-  EXPECT_EQ(posts.posted.front().message.name, "RaiseEvent_Ping");
+  EXPECT_EQ(posts.posted.front().message.name, "Callback_RaisedEvent");
   Json::Value address(Json::arrayValue);
   for (const char* item : {"iepage", "", "iep", "w1"}) address.append(item);
   address[1] = false;
-  EXPECT_EQ(posts.TakeItems(address, kSender, 5), ParseJsonText(R"(["1","text"])"));
+  EXPECT_EQ(posts.TakeItems(address, kSender, 5), ParseJsonText(R"(["Ping","1","text","","","","","","","",""])"));
 
   Run(kSender, kIePageRemoveListenerMessage, "iep", {"OnPing"});
   EXPECT_EQ(raise(view), false);

@@ -201,15 +201,15 @@ TEST_F(IePageObjectTest, EventsAndRaisedEventsReachTheListenersOfIePagesThisProc
   RouteRendererMessage(kWinBrowser, nullptr, IeMessage("Callback_OnTitleChange", "ie", "main", {"T"}));
   RouteRendererMessage(kWinBrowser, nullptr,
                        IeMessage("Callback_OnNavigateError", "ie", "main", {404, "http://h/", true}));
-  RouteRendererMessage(kWinBrowser, nullptr, IeMessage("RaiseEvent_Ping", "ie", "main", {"1", "a", "b"}));
-  RouteRendererMessage(kWinBrowser, nullptr, IeMessage("RaiseEvent_Pong", "ie", "main", {"x"}));
+  RouteRendererMessage(kWinBrowser, nullptr, IeMessage("Callback_RaisedEvent", "ie", "main", {"Ping", "1", "a", "b"}));
+  RouteRendererMessage(kWinBrowser, nullptr, IeMessage("Callback_RaisedEvent", "ie", "main", {"Pong", "x"}));
   // Another window's IE page of the same name has listeners of its own.
-  RouteRendererMessage(kWinBrowser, nullptr, IeMessage("RaiseEvent_Ping", "ie", "second", {"2"}));
+  RouteRendererMessage(kWinBrowser, nullptr, IeMessage("Callback_RaisedEvent", "ie", "second", {"Ping", "2"}));
   EXPECT_EQ(win->Text("got.join('|')"),
             R"(ie/main:T|404 http://h/ true|true 11 ["1","a","b","","","","","","",""])");
 
   win->Eval("ie.removeListener('OnPing');");
-  RouteRendererMessage(kWinBrowser, nullptr, IeMessage("RaiseEvent_Ping", "ie", "main", {}));
+  RouteRendererMessage(kWinBrowser, nullptr, IeMessage("Callback_RaisedEvent", "ie", "main", {"Ping"}));
   EXPECT_EQ(win->Text("got.length"), "3");
 
   // A second listener of an event takes the place of the first.

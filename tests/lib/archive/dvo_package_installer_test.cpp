@@ -152,8 +152,8 @@ TEST_F(DvoPackageTest, FailuresRemoveTheTemporaryFolder) {
     std::string thrown;
     try {
       archiver.InstallDvoPackage(c.package, c.format, dir / "target", key_);
-    } catch (const std::string& text) {
-      thrown = text;
+    } catch (const ArchiveError& error) {
+      thrown = error.text();
     }
     EXPECT_EQ(thrown, c.text);
     EXPECT_TRUE(TempIsEmpty());

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "lib/archive/archive_texts.h"
+
 namespace duvo3 {
 namespace {
 
@@ -37,10 +39,10 @@ TEST(ProgressRelay, FailuresOfTheWorkReachTheCallerAndFailuresOfTheFunctionDoNot
 
   ProgressRelay relay([](const std::string&, double, double) {});
   try {
-    relay.Run([] { throw std::string("Extract Error"); });
+    relay.Run([] { throw ArchiveError("Extract Error"); });
     FAIL() << "no exception";
-  } catch (const std::string& text) {
-    EXPECT_EQ(text, "Extract Error");
+  } catch (const ArchiveError& error) {
+    EXPECT_EQ(error.text(), "Extract Error");
   }
 }
 

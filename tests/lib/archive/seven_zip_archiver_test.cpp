@@ -18,15 +18,13 @@ using test::ReadFile;
 using test::Run7zz;
 using test::WriteFile;
 
-// Runs `call` and gives the text it threw as a std::string, or "" when it did not throw.
+// Runs `call` and gives the text of the Error it threw, or "" when it did not throw.
 template <typename Call>
 std::string ThrownText(Call&& call) {
   try {
     call();
-  } catch (const std::string& text) {
-    return text;
-  } catch (const char* text) {
-    return text;
+  } catch (const Error& error) {
+    return error.text();
   }
   return std::string();
 }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "lib/base/app_values.h"
+#include "lib/base/error.h"
 #include "lib/base/temp_folder.h"
 
 namespace duvo3 {
@@ -21,13 +22,14 @@ TEST(CallbackGuard, WhatABodyThrowsIsLoggedAndTheFallbackReturned) {
 
   EXPECT_EQ(GuardCallback("ok", [] { return 7; }, -1), 7);
   EXPECT_EQ(GuardCallback("std", []() -> int { throw std::runtime_error("broken pipe"); }, -1), -1);
-  EXPECT_FALSE(GuardCallback("text", []() -> bool { throw "plain text"; }, false));
+  EXPECT_FALSE(GuardCallback("error", []() -> bool { throw Error("plain text"); }, false));
+  // A thrown text is no failure of this program's own kind: its text is not read.
   GuardCallback("string", [] { throw std::string("a string"); });
   GuardCallback("other", [] { throw 42; });
 
   const std::string content = Slurp(dir / "duvo3.log");
-  for (const char* line : {"[Callback Error]:std: broken pipe", "[Callback Error]:text: plain text",
-                           "[Callback Error]:string: a string",
+  for (const char* line : {"[Callback Error]:std: broken pipe", "[Callback Error]:error: plain text",
+                           "[Callback Error]:string: unknown exception",
                            "[Callback Error]:other: unknown exception"}) {
     EXPECT_NE(content.find(line), std::string::npos) << line << " missing in\n" << content;
   }

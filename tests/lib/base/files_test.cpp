@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/base/error.h"
 #include "lib/base/temp_folder.h"
 
 namespace duvo3 {
@@ -336,13 +337,13 @@ TEST_F(Listing, AFolderThatCannotBeListedThrowsAndKeepsWhatWasAppended) {
   try {
     ListPathsRecursive(dir_ / "missing", paths);
     FAIL() << "no exception";
-  } catch (const char* text) {
-    EXPECT_STREQ(text, "can not match the folder path");
+  } catch (const Error& error) {
+    EXPECT_EQ(error.text(), "can not match the folder path");
   }
   EXPECT_EQ(paths, std::vector<std::string>{"before"});
 
   std::vector<std::vector<std::string>> files;
-  EXPECT_THROW(ListFilesRecursive(dir_ / "top.txt", files), const char*);
+  EXPECT_THROW(ListFilesRecursive(dir_ / "top.txt", files), Error);
 }
 
 // ---- Whole files ----

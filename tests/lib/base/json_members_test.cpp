@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/base/error.h"
 #include "windows/common/option_json.h"
 
 namespace duvo3 {
@@ -34,7 +35,7 @@ void RunCases(const std::vector<Case<T>>& cases, T fallback, Getter get) {
     try {
       get(object, "k", fallback, OnRejected::kThrow);
       ADD_FAILURE() << "no exception";
-    } catch (const Json::LogicError& error) {
+    } catch (const Error& error) {
       EXPECT_STREQ(error.what(), c.refusal);
     }
     // The option parsers' way: the refused member counts as missing.

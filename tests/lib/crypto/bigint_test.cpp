@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "lib/base/error.h"
 #include "lib/crypto/bigint.h"
 
 namespace duvo3 {
@@ -120,7 +121,7 @@ TEST(BigIntTest, PelmArithmetic) {
 TEST(BigIntTest, ZorvArithmeticAndUnitLimit) {
   EXPECT_EQ((Zorv(BigInt::Ulong{999999999}) + Zorv(BigInt::Ulong{1})).toDecimalText(""), "1000000000");
   EXPECT_EQ(Zorv("3B9ACA00").TimesSixteen().toDecimalText(""), "16000000000");
-  EXPECT_THROW(Zorv(BigInt::Ulong{1000000000}), std::invalid_argument);
+  EXPECT_THROW(Zorv(BigInt::Ulong{1000000000}), Error);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "lib/crypto/crc32.h"
+#include "lib/base/error.h"
 #include "lib/crypto/md5.h"
 
 namespace duvo3 {
@@ -99,14 +100,14 @@ TEST_F(DigestFilesTest, MissingFileThrowsTheExactText) {
     try {
       Md5Hex(path, true);
       ADD_FAILURE() << "no exception";
-    } catch (const std::string& text) {
-      EXPECT_EQ(text, expected);
+    } catch (const Error& error) {
+      EXPECT_EQ(error.text(), expected);
     }
     try {
       Crc32Hex(path, true);
       ADD_FAILURE() << "no exception";
-    } catch (const std::string& text) {
-      EXPECT_EQ(text, expected);
+    } catch (const Error& error) {
+      EXPECT_EQ(error.text(), expected);
     }
   }
 }

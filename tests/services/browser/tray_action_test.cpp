@@ -485,7 +485,7 @@ TEST_F(TrayActionTest, AMenuChoiceReachesTheBrowserThatAskedForIt) {
   kit_.events->OnMenuChoice(10);
   ASSERT_EQ(posted_.size(), 1u);
   EXPECT_EQ(posted_[0].listener, (Listener{3, 0}));
-  EXPECT_EQ(posted_[0].name, "MenuCallBack");
+  EXPECT_EQ(posted_[0].name, "Callback_MenuCallBack");
   Json::Value want(Json::arrayValue);
   for (const Json::Value& item : {Json::Value("tray"), Json::Value(false), Json::Value("t1"),
                                   Json::Value("open")}) {
@@ -516,9 +516,9 @@ TEST_F(TrayActionTest, ClicksRaiseTheirEventsUnderTheirOwnNamesForTheLastListene
   kit_.events->OnDoubleClick();
   kit_.events->OnBalloonClick();
   ASSERT_EQ(posted_.size(), 2u);
-  EXPECT_EQ(posted_[0].name, "OnDblClick");
+  EXPECT_EQ(posted_[0].name, "Callback_OnDblClick");
   EXPECT_EQ(posted_[0].listener, (Listener{4, 0}));
-  EXPECT_EQ(posted_[1].name, "OnBalloonClick");
+  EXPECT_EQ(posted_[1].name, "Callback_OnBalloonClick");
   EXPECT_EQ(posted_[1].listener, (Listener{2, 0}));
   Json::Value want(Json::arrayValue);
   for (const Json::Value& item : {Json::Value("tray"), Json::Value(false), Json::Value("t1")}) {

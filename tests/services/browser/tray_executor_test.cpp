@@ -17,6 +17,7 @@
 #include "host/common/shared_state.h"
 #include "host/common/shared_state_fixture.h"
 #include "lib/base/app_values.h"
+#include "lib/base/error.h"
 #include "services/common/tray_protocol.h"
 
 namespace duvo3 {
@@ -214,8 +215,8 @@ TEST_F(TrayExecutorTest, MenuChoicesAndEventsGoToTheSenderThatRegisteredThem) {
   for (int id : {10, 11, 12, 0}) events_->OnMenuChoice(id);
   events_->OnDoubleClick();
   events_->OnBalloonClick();
-  EXPECT_EQ(posted_, (std::vector<std::string>{"31 MenuCallBack [open]", "32 MenuCallBack [late]",
-                                               "32 OnDblClick []"}));
+  EXPECT_EQ(posted_, (std::vector<std::string>{"31 Callback_MenuCallBack [open]",
+                                               "32 Callback_MenuCallBack [late]", "32 Callback_OnDblClick []"}));
   posted_.clear();
   Run(kTrayRemoveListenerMessage, {kTrayEventDblClick});
   events_->OnDoubleClick();
@@ -223,7 +224,7 @@ TEST_F(TrayExecutorTest, MenuChoicesAndEventsGoToTheSenderThatRegisteredThem) {
 }
 
 TEST_F(TrayExecutorTest, AFlashWithoutIconsIsAnErrorOfTheMessage) {
-  EXPECT_THROW(Run(kTrayFlashIconMessage, {0, 3}), std::runtime_error);
+  EXPECT_THROW(Run(kTrayFlashIconMessage, {0, 3}), Error);
   Run(kTrayAddIconMessage, {Icon("a.ico")});
   EXPECT_NO_THROW(Run(kTrayFlashIconMessage, {0, 3}));
 }

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "lib/base/app_values.h"
+#include "lib/base/error.h"
 #include "lib/base/temp_folder.h"
 #include "lib/base/text.h"
 #include "services/support/transfer_server.h"
@@ -353,7 +354,7 @@ TEST_F(DownloadTaskTest, RequestHeadersAndCookieGoOutSortedAndAPostOnce) {
   task->SetRequestHeader("X-B", "2");
   task->SetRequestHeader("X-B", "later value is dropped");
   task->SetHeaderText("X-A: 1\r\n\r\nno colon here\nX-C:3");
-  EXPECT_THROW(task->SetHeaderText("X-D: 4\r\nX-E:"), std::invalid_argument);
+  EXPECT_THROW(task->SetHeaderText("X-D: 4\r\nX-E:"), Error);
   task->SetCookie("k=v; other=w");
   task->SetMethod("POST");
   task->SetPostContent("a=1&b=2");

@@ -162,23 +162,24 @@ TEST_F(TrayObjectTest, EventsCallTheirFunctionsWithoutAReceiver) {
              "t.addListener('OnBalloonClick', function (o) { log.push('balloon:' + (o === t)); });"
              "t.addMenuItem('open', 'Open', function (item) { 'use strict'; log.push('menu:' + item + ':' + (this === undefined)); });");
   sent.clear();
-  Deliver("OnDblClick");
-  Deliver("OnBalloonClick");
-  Deliver("MenuCallBack", "open");
-  // A chosen item without a callback here, an unknown name and a listener of a name the tray
-  // never raises do nothing.
-  Deliver("MenuCallBack", "close");
-  Deliver("OnClick");
   Deliver("Callback_OnDblClick");
+  Deliver("Callback_OnBalloonClick");
+  Deliver("Callback_MenuCallBack", "open");
+  // A chosen item without a callback here, an event without a schema and an event's bare name
+  // do nothing.
+  Deliver("Callback_MenuCallBack", "close");
+  Deliver("Callback_OnClick");
+  Deliver("OnDblClick");
   EXPECT_EQ(page->Text("log.join()"), "dbl:t:true,balloon:true,menu:open:true");
   EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(TrayObjectTest, EventsOfATrayThisProcessDoesNotHoldAreDropped) {
   page->Eval("var log = []; t.addListener('OnDblClick', function () { log.push('dbl'); });");
-  EXPECT_TRUE(DispatchTrayEvent(ObjectMessage::ForTray("OnDblClick", false, "t"), ProcessAppEventEnvironment()));
+  RegisterTrayMessages();
+  Deliver("Callback_OnDblClick");
   app->trayObjects().Erase("t");
-  EXPECT_FALSE(DispatchTrayEvent(ObjectMessage::ForTray("OnDblClick", false, "t"), ProcessAppEventEnvironment()));
+  Deliver("Callback_OnDblClick");
   EXPECT_EQ(page->Text("log.join()"), "dbl");
 }
 

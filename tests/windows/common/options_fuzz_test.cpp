@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/base/error.h"
 #include "lib/base/json_members.h"
 #include "windows/common/page_options.h"
 #include "windows/common/window_options.h"
@@ -109,7 +110,7 @@ TEST(OptionsFuzz, GettersOnlyRefuseWithTheConversionError) {
       JsonGetInt(object, key, 0);
       JsonGetDouble(object, key, 0.0);
       JsonGetString(object, key, "");
-    } catch (const Json::LogicError&) {
+    } catch (const Error&) {
     }
   }
 }

@@ -6,6 +6,17 @@
 
 namespace duvo3 {
 
+namespace {
+
+// The raised values, the items after the event's name.
+std::vector<int> RaisedValueArguments() {
+  std::vector<int> arguments;
+  for (int item = 1; item <= kIePageRaisedValueCount; ++item) arguments.push_back(item);
+  return arguments;
+}
+
+}  // namespace
+
 std::span<const EventSchema> IePageEventSchemas() {
   using I = EventItem;
   static const std::vector<EventSchema> schemas = {
@@ -17,6 +28,8 @@ std::span<const EventSchema> IePageEventSchemas() {
       {kIePageEventWindowClosing, {I::kBool}, {0}},
       {kIePageEventNavigateError, {I::kInt, I::kText, I::kBool}, {0, 1, 2}},
       {kEventGetIEDownload, {I::kText, I::kText, I::kText, I::kText, I::kText, I::kText}, {0, 1, 2, 3, 4, 5}},
+      {kIePageEventRaised, std::vector<I>(1 + kIePageRaisedValueCount, I::kText), RaisedValueArguments(),
+       {0, kIePageListenerPrefix}},
   };
   return schemas;
 }

@@ -15,14 +15,13 @@
 // Messages from the IE page's own document (its window.external) to the browser process, same
 // addressing:
 //   "RaiseEvent" (waits)          [4] event name, then the script's values as texts; answer:
-//                                 bool, whether "RaiseEvent_" + name went to a listener of
+//                                 bool, whether the raised event went to a listener of
 //                                 "On" + name
 //
 // Messages from the browser process to the web process of an IE page's listener, same
 // addressing:
-//   "RaiseEvent_" + name          the values of window.external.raiseEvent from [4], each a
-//                                 text (a boolean is "1" or "0")
-//   "Callback_" + event           an event of the IE view for the listener (IePageEventSchemas)
+//   "Callback_" + event           an event of the IE view for the listener, or one the IE
+//                                 page's document raised (IePageEventSchemas)
 //
 // A listener's decision, from its web process to the browser process, addressed like the
 // event, nobody waiting:
@@ -54,8 +53,8 @@ inline constexpr const char* kIePageAddListenerMessage = "AddListener";
 inline constexpr const char* kIePageRemoveListenerMessage = "RemoveListener";
 inline constexpr const char* kIePageRaiseEventMessage = "RaiseEvent";
 
-// "RaiseEvent_" + name reaches the listener of "On" + name.
-inline constexpr const char* kIePageRaiseEventPrefix = "RaiseEvent_";
+// An event the IE page's document raised by name reaches the listener of "On" + name.
+inline constexpr const char* kIePageEventRaised = "RaisedEvent";
 inline constexpr const char* kIePageListenerPrefix = "On";
 // The listener of a raised event gets this many texts after the IE page's object, "" for
 // values the document did not give.
@@ -85,6 +84,9 @@ inline constexpr const char* kIePageTempNameKey = "tempIeName";
 //   OnWindowClosing      [whether a child window closes]     -> (it)
 //   OnNavigateError      [status code, URL, bool]            -> (all three)
 //   OnGetIEDownload      [URL, file name, method, headers, cookie, post body] -> (all six)
+//   RaisedEvent          [name, ten texts: the values of window.external.raiseEvent, each a
+//                        text (a boolean "1" or "0"), "" for those not given]
+//                        -> the listener of "On" + name gets the ten texts
 std::span<const EventSchema> IePageEventSchemas();
 
 }  // namespace duvo3

@@ -148,8 +148,9 @@ void GetCookie(AppObject& app, CallFrame& frame) {
   frame.Add(frame.StringArgument(0));
   // The browser process releases this call only once the cookies are filed under the call's
   // own key, so what is there after the wait is the whole answer.
-  const Json::Value answer = frame.SendAndWait();
-  frame.ReturnString(answer.isString() ? answer.asString() : std::string());
+  const CallOutcome outcome = frame.SendAndWait();
+  const bool answered = outcome.answered() && outcome.answer.isString();
+  frame.ReturnString(answered ? outcome.answer.asString() : std::string());
 }
 
 void IeCookie(AppObject& app, CallFrame& frame) {

@@ -34,17 +34,20 @@ void CallFrame::Send(const ObjectMessage& message) {
   }
 }
 
-Json::Value CallFrame::SendAndWait() {
+CallOutcome CallFrame::SendAndWait() {
   const ObjectMessage message = Message(true);
-  Send(message);
-  return TakeCallReply(ReplyBaseKey(address, messageName), browserId, message);
+  CallOutcome outcome = CallPeerProcess(PeerProcess::kBrowser, browserId, message,
+                                        ReplyBaseKey(address, messageName), timeout, stillWanted);
+  if (outcome.status == CallStatus::kNotSent) throw ScriptError(sendFailed_(call.name));
+  return outcome;
 }
 
 ScriptCallResult CallFrame::Finish() {
   if (send) {
     if (read) {
-      // A read is always of a waited answer.
-      result = JsonToJsValue(context, SendAndWait());
+      // A read is always of a waited answer; without one the script reads null.
+      const CallOutcome outcome = SendAndWait();
+      result = JsonToJsValue(context, outcome.answered() ? outcome.answer : Json::Value());
     } else {
       Send(Message(wait));
     }

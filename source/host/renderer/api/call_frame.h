@@ -59,9 +59,10 @@ class CallFrame {
   void ReturnBool(bool value);
   void ReturnString(const std::string& value);
 
-  // Sends the message with the items added so far, waits for its answer and gives it; a
-  // ScriptError with the kind's text when the message cannot be sent.
-  Json::Value SendAndWait();
+  // Sends the message with the items added so far and waits for its answer; a ScriptError with
+  // the kind's text when the message cannot be sent. A call whose time-out passed comes back
+  // unanswered, and the branch gives the method's failure value.
+  CallOutcome SendAndWait();
 
   // Sends and reads as the flags say; what the script gets.
   ScriptCallResult Finish();

@@ -5,6 +5,7 @@
 #include "host/common/app_registry.h"
 #include "host/common/shared_state.h"
 #include "host/renderer/api/stored_value.h"
+#include "lib/base/error.h"
 #include "lib/base/text.h"
 #include "lib/script/script_json.h"
 #include "lib/script/script_value.h"
@@ -95,7 +96,7 @@ std::string CustomObjectStore::GetStr(const std::string& rawName) {
   if (data.isNull()) return {};
   if (data.isString()) return data.asString();
   if (data.isBool()) return data.asBool() ? "true" : "false";
-  throw std::runtime_error("the value under the name is not a text");
+  throw Error("the value under the name is not a text");
 }
 
 bool CustomObjectStore::RemoveStr(const std::string& rawName) {

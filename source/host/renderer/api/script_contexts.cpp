@@ -1,4 +1,5 @@
 #include "host/renderer/api/script_contexts.h"
+#include "lib/base/error.h"
 
 #include <map>
 #include <stdexcept>
@@ -36,7 +37,7 @@ std::vector<std::pair<JSCContext*, ScriptContextInfo>> ScriptContextsOfBrowser(i
 
 int ContextBrowserId(JSCContext* context) {
   std::optional<ScriptContextInfo> info = FindScriptContext(context);
-  if (!info) throw std::logic_error("script context without a browser");
+  if (!info) throw Error("script context without a browser");
   return info->browserId;
 }
 

@@ -29,7 +29,7 @@ std::optional<ScriptContextInfo> FindScriptContext(JSCContext* context);
 // The live contexts of one browser, in no particular order.
 std::vector<std::pair<JSCContext*, ScriptContextInfo>> ScriptContextsOfBrowser(int browserId);
 
-// The browser of the context. Throws std::logic_error for a context nobody announced, so a
+// The browser of the context. Throws an Error for a context nobody announced, so a
 // script method fails (as an unexpected failure) rather than act for a browser it made up.
 int ContextBrowserId(JSCContext* context);
 

@@ -3,17 +3,16 @@
 // the script's exception, and anything else thrown becomes the kind's generic text.
 #pragma once
 
-#include <stdexcept>
 #include <string>
+
+#include "lib/base/error.h"
 
 namespace duvo3 {
 
-class ScriptError : public std::runtime_error {
+// What the script receives, byte for byte (text()).
+class ScriptError : public Error {
  public:
-  explicit ScriptError(const std::string& text) : std::runtime_error(text) {}
-  explicit ScriptError(const char* text) : std::runtime_error(text != nullptr ? text : "") {}
-  // What the script receives, byte for byte.
-  std::string text() const { return what(); }
+  using Error::Error;
 };
 
 }  // namespace duvo3

@@ -166,15 +166,18 @@ bool DispatchEventCallback(int browserId, const ObjectMessage& message,
     const std::string objectName = address->kind == ObjectKind::kApp
                                        ? environment.appName
                                        : ScriptObjectKey(address->name, address->winName);
-    GRef<JSCValue> listener = environment.listeners->Find({address->kind, objectName, event});
+    GRef<JSCValue> listener =
+        environment.listeners->Find({address->kind, objectName, EventFunctionName(*schema, message)});
     if (!listener || !jsc_value_is_function(listener.get())) return false;
     ListenerCallOutcome outcome = CallListener(
         listener.get(),
         [&](JSCContext* context) {
           std::vector<GRef<JSCValue>> arguments;
-          GRef<JSCValue> object = environment.makeObject ? environment.makeObject(context, *address)
-                                                         : GRef<JSCValue>();
-          arguments.push_back(object ? object : GRef<JSCValue>(jsc_value_new_undefined(context)));
+          if (schema->objectFirst) {
+            GRef<JSCValue> object = environment.makeObject ? environment.makeObject(context, *address)
+                                                           : GRef<JSCValue>();
+            arguments.push_back(object ? object : GRef<JSCValue>(jsc_value_new_undefined(context)));
+          }
           std::vector<GRef<JSCValue>> values = EventListenerArguments(context, *schema, message, browserId);
           AddItemsObjects(context, *schema, message, rules.itemsObjects, values);
           for (auto& value : values) arguments.push_back(std::move(value));
@@ -188,8 +191,6 @@ bool DispatchEventCallback(int browserId, const ObjectMessage& message,
     return true;
   } catch (const std::exception& error) {
     LogFailure(environment, name, error.what());
-  } catch (const char* text) {
-    LogFailure(environment, name, text != nullptr ? text : "");
   } catch (...) {
     LogFailure(environment, name, "Error!");
   }

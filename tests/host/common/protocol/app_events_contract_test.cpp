@@ -18,8 +18,7 @@
 #include "host/common/protocol/app_protocol.h"
 #include "host/renderer/api/listener_map.h"
 #include "host/renderer/events/app_event_dispatcher.h"
-#include "lib/script/gchar_ptr.h"
-#include "lib/script/gobject_ref.h"
+#include "recording_script.h"
 
 namespace duvo3 {
 namespace {
@@ -39,31 +38,15 @@ class AppEventsContract : public ::testing::Test {
   void SetUp() override {
     SetPeerTransport(std::make_shared<DirectTransport>(
         [this](const PeerDelivery& delivery) { posted_.push_back(delivery); }));
-    context_ = GRef<JSCContext>(jsc_context_new());
-    Evaluate("var calls = {};");
-    environment_.listeners = &scriptListeners_;
+    environment_ = script_.Environment(&scriptListeners_, "dapp");
     environment_.appName = kAppName;
-    environment_.makeObject = [this](JSCContext* context, const ObjectAddress&) {
-      return Evaluate("'dapp'", context);
-    };
-    environment_.sendToHost = [](int, const ObjectMessage&, HostAnswerRoute) {};
-    environment_.logError = [](const std::string& text) { ADD_FAILURE() << text; };
     for (const EventSchema& schema : AppEventSchemas()) {
       // The host learns of a listener through "AddListener"; the page keeps the function.
       hostListeners_.Set(ObjectAddress::App(), schema.event, kListenerBrowser, 0);
-      scriptListeners_.Set({ObjectKind::kApp, kAppName, schema.event},
-                           Evaluate("(function() { calls['" + schema.event +
-                                    "'] = JSON.stringify(Array.prototype.slice.call(arguments)); })"));
+      scriptListeners_.Set({ObjectKind::kApp, kAppName, schema.event}, script_.Recorder(schema.event));
     }
   }
   void TearDown() override { SetPeerTransport(nullptr); }
-
-  GRef<JSCValue> Evaluate(const std::string& source, JSCContext* context = nullptr) {
-    JSCContext* target = context != nullptr ? context : context_.get();
-    GRef<JSCValue> value(jsc_context_evaluate(target, source.c_str(), -1));
-    EXPECT_EQ(jsc_context_get_exception(target), nullptr) << source;
-    return value;
-  }
 
   // What each listener received, as JSON text of its arguments.
   std::map<std::string, std::string> Delivered() {
@@ -73,10 +56,7 @@ class AppEventsContract : public ::testing::Test {
           << delivery.message.name;
     }
     std::map<std::string, std::string> delivered;
-    for (const EventSchema& schema : AppEventSchemas()) {
-      GRef<JSCValue> call = Evaluate("calls['" + schema.event + "'] || ''");
-      delivered[schema.event] = TakeGChar(jsc_value_to_string(call.get()));
-    }
+    for (const EventSchema& schema : AppEventSchemas()) delivered[schema.event] = script_.Recorded(schema.event);
     return delivered;
   }
 
@@ -84,7 +64,7 @@ class AppEventsContract : public ::testing::Test {
   NavigationRecords navigations_;
   AppEventSender sender_{hostListeners_, navigations_};
   std::vector<PeerDelivery> posted_;
-  GRef<JSCContext> context_;
+  RecordingScript script_;
   ListenerMap scriptListeners_;
   EventEnvironment environment_;
 };

@@ -2,6 +2,10 @@
 // methods are frame branches, a render-side message table with reply rules and an event schema
 // of its own. It travels under the tray's kind word, the one kind with no tables yet. Nothing
 // here is copied from dapp: if a new kind needs more than this, these tests show where.
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "api_test_fixture.h"
@@ -11,6 +15,9 @@
 #include "host/renderer/api/call_frame.h"
 #include "host/renderer/events/app_event_dispatcher.h"
 #include "host/renderer/renderer_router.h"
+#include "lib/base/app_values.h"
+#include "lib/base/files.h"
+#include "lib/base/logs.h"
 #include "lib/script/script_json.h"
 
 namespace duvo3::testing {
@@ -40,11 +47,18 @@ void Ask(Gadget&, CallFrame& frame) {
   frame.read = true;
 }
 
+// As ask, but it gives up after a short wait.
+void AskBriefly(Gadget& gadget, CallFrame& frame) {
+  frame.timeout = 150ms;
+  Ask(gadget, frame);
+}
+
 const ScriptObjectKind<Gadget>& Gadget::ScriptKind() {
   static const ScriptObjectKind<Gadget> kind = [] {
     ScriptObjectKind<Gadget> made = NewServiceKind<Gadget>("tray");
     made.methods = {{"poke", ArgCheck::Exactly({ArgType::kString}), &InFrame<Gadget, &Poke>},
-                    {"ask", ArgCheck::None(), &InFrame<Gadget, &Ask>}};
+                    {"ask", ArgCheck::None(), &InFrame<Gadget, &Ask>},
+                    {"askBriefly", ArgCheck::None(), &InFrame<Gadget, &AskBriefly>}};
     return made;
   }();
   return kind;
@@ -125,6 +139,33 @@ TEST_F(ProbeKindTest, AWaitingMethodReadsTheAnswerFiledUnderItsAddress) {
     ReleaseCallSemaphore(delivery.browserId, message.sequence);
   }));
   EXPECT_EQ(page->Text("gadget.ask()"), "answered");
+}
+
+// The browser process files an answer but never releases the caller: once the time-out has
+// passed, the method gives its failure value (null), not what lies in the store, and the host
+// log says the call timed out.
+TEST_F(ProbeKindTest, AWaitingMethodThatTimesOutGivesItsFailureValueAndLogsIt) {
+  OpenSharedState(kAppBrowser);
+  const std::string hostLog = HostLogPath();
+  HostLogPath() = ::testing::TempDir() + "probe-kind-" + std::to_string(getpid()) + ".log";
+  std::remove(HostLogPath().c_str());
+  SetPeerTransport(std::make_shared<DirectTransport>([](const PeerDelivery& delivery) {
+    const ObjectMessage& message = delivery.message;
+    Json::Value value(Json::objectValue);
+    value["data"] = "late";
+    ReplyStorePut(ReplyKey(ReplyBaseKey(*message.Address(), message.name), delivery.browserId, message.sequence),
+                  value);
+  }));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(page->Text("String(gadget.askBriefly())"), "null");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 145ms);
+  const std::string logged = ReadFileText(HostLogPath());
+  std::remove(HostLogPath().c_str());
+  HostLogPath() = hostLog;
+  EXPECT_NE(logged.find("[Call Timeout]: tray AskBriefly of browser " + std::to_string(kAppBrowser) +
+                        ": no answer within 150 ms"),
+            std::string::npos)
+      << logged;
 }
 
 TEST_F(ProbeKindTest, ItsMessagesAndEventsComeThroughItsOwnTable) {
