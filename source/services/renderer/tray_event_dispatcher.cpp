@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/renderer/object_lookups.h"
+#include "services/renderer/tray_family.h"
 #include "host/renderer/renderer_router.h"
 #include "lib/script/script_value.h"
 #include "services/common/tray_protocol.h"

@@ -177,7 +177,7 @@ TEST_F(TrayObjectTest, EventsCallTheirFunctionsWithoutAReceiver) {
 TEST_F(TrayObjectTest, EventsOfATrayThisProcessDoesNotHoldAreDropped) {
   page->Eval("var log = []; t.addListener('OnDblClick', function () { log.push('dbl'); });");
   EXPECT_TRUE(DispatchTrayEvent(ObjectMessage::ForTray("OnDblClick", false, "t"), ProcessAppEventEnvironment()));
-  app->trayObjects().Erase("t");
+  app->Objects<TrayObject>().Erase("t");
   EXPECT_FALSE(DispatchTrayEvent(ObjectMessage::ForTray("OnDblClick", false, "t"), ProcessAppEventEnvironment()));
   EXPECT_EQ(page->Text("log.join()"), "dbl");
 }
