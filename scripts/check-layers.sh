@@ -3,15 +3,21 @@
 #
 # The tree says which process a file runs in: a "renderer" folder is WebKit's web process (our
 # extension), a "browser" folder, host/startup, host/main and engine are the duvo3 process,
-# and a "common" folder is used by both. Lower layers know nothing of the ones above them, and
-# only the platform layer includes X11 headers.
+# and a "common" folder is used by both. Lower layers know nothing of the ones above them, the
+# host knows none of the subsystems (windows, services, system, iepage) but in its two
+# composition roots, and only the platform layer includes X11 headers.
 set -uo pipefail
+# Usage: check-layers.sh [SOURCE_FOLDER] (the tree's own source folder when none is given)
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$root/source" || exit 1
+cd "${1:-$root/source}" || exit 1
 
 browser_side='(^|/)browser/|^host/startup/|^host/main/|^engine/'
 renderer_side='(^|/)renderer/'
 upper_layers='^(host|windows|services|system|iepage)/'
+subsystems='^(windows|services|system|iepage)/'
+# The host knows no kind: only the composition roots, which register every kind with the
+# framework, include a subsystem.
+composition_roots='^(host/main/main\.cpp|host/renderer/renderer_parts\.cpp)$'
 
 status=0
 while IFS= read -r file; do
@@ -23,6 +29,8 @@ while IFS= read -r file; do
       broken="browser-process code includes a render-process header"
     elif [[ $file =~ (^|/)common/ ]] && [[ $header =~ $browser_side|$renderer_side ]]; then
       broken="code of both processes includes one side's header"
+    elif [[ $file =~ ^host/ ]] && [[ ! $file =~ $composition_roots ]] && [[ $header =~ $subsystems ]]; then
+      broken="the host includes a subsystem outside the composition roots"
     elif [[ $file =~ ^engine/ ]] && [[ $header =~ $upper_layers ]]; then
       broken="the engine layer includes a header of the host"
     elif [[ $file =~ ^(lib|platform)/ ]] && [[ $header =~ $upper_layers|^engine/ ]]; then

@@ -15,12 +15,13 @@
 #include "host/common/protocol/page_protocol.h"
 #include "host/common/protocol/win_protocol.h"
 #include "host/renderer/api/app_object.h"
-#include "host/renderer/api/db_object.h"
-#include "host/renderer/api/reg_object.h"
-#include "host/renderer/api/text_file_object.h"
-#include "host/renderer/api/transfer_task_object.h"
-#include "host/renderer/api/upload_task_object.h"
-#include "host/renderer/api/xls_object.h"
+#include "services/renderer/db_object.h"
+#include "services/renderer/reg_object.h"
+#include "services/renderer/text_file_object.h"
+#include "services/renderer/transfer_task_object.h"
+#include "services/renderer/upload_task_object.h"
+#include "services/renderer/xls_object.h"
+#include "host/renderer/renderer_parts.h"
 #include "host/startup/config_file.h"
 #include "host/startup/manifest.h"
 #include "iepage/renderer/ie_page_members.h"
@@ -257,6 +258,7 @@ Json::Value ConfigJson() {
 }
 
 Json::Value AllTables() {
+  RegisterKinds();
   Json::Value kinds(Json::arrayValue);
 
   Json::Value app = KindJson("dapp", AppObject::ScriptKind());

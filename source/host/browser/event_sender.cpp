@@ -1,5 +1,7 @@
 #include "host/browser/event_sender.h"
 
+#include <map>
+
 #include "host/common/peer_messaging.h"
 #include "host/common/protocol/app_protocol.h"
 #include "host/common/protocol/iepage_protocol.h"
@@ -25,13 +27,23 @@ constexpr KindSchemas kKindSchemas[] = {
     {ObjectKind::kIePage, IePageEventSchemas},
 };
 
+std::map<ObjectKind, std::span<const EventSchema>>& RegisteredSchemas() {
+  static std::map<ObjectKind, std::span<const EventSchema>> schemas;
+  return schemas;
+}
+
 }  // namespace
 
 std::span<const EventSchema> KindEventSchemas(ObjectKind kind) {
   for (const KindSchemas& row : kKindSchemas) {
     if (row.kind == kind) return row.schemas();
   }
-  return {};
+  auto registered = RegisteredSchemas().find(kind);
+  return registered != RegisteredSchemas().end() ? registered->second : std::span<const EventSchema>();
+}
+
+void RegisterKindEventSchemas(ObjectKind kind, std::span<const EventSchema> schemas) {
+  RegisteredSchemas()[kind] = schemas;
 }
 
 Json::Value EventItems(std::initializer_list<Json::Value> values) {

@@ -21,8 +21,11 @@ namespace duvo3 {
 
 inline constexpr const char* kEventSchemaErrorPrefix = "[Event Schema Error]:";
 
-// The event schemas of a kind, from its protocol header; empty for a kind that has no events.
+// The event schemas of a kind, from its protocol header or as the kind registered them; empty
+// for a kind that has no events.
 std::span<const EventSchema> KindEventSchemas(ObjectKind kind);
+// A kind's event schemas, registered once at start-up by a kind the table does not list.
+void RegisterKindEventSchemas(ObjectKind kind, std::span<const EventSchema> schemas);
 
 // An event's items in their order.
 Json::Value EventItems(std::initializer_list<Json::Value> values);

@@ -11,7 +11,15 @@ std::array<ContextInstaller, kContextSlotCount>& Slots() {
   return slots;
 }
 
+ContextHostResolver& Resolver() {
+  static ContextHostResolver resolver;
+  return resolver;
+}
+
 }  // namespace
+
+void SetContextHostResolver(ContextHostResolver resolver) { Resolver() = std::move(resolver); }
+const ContextHostResolver& CurrentContextHostResolver() { return Resolver(); }
 
 void SetContextInstaller(ContextSlot slot, ContextInstaller installer) {
   Slots()[static_cast<std::size_t>(slot)] = std::move(installer);

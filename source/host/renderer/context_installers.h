@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "lib/messaging/object_message.h"
+
 namespace duvo3 {
 
 class RendererWinHost;
@@ -35,8 +37,10 @@ struct ContextSetup {
   std::string type;
   std::string name;
   std::string pname;
-  // The window of a window's or page's browser, and the page of a page's browser; null for
-  // the other slots' contexts.
+  // Posts a message to the host through the context's frame.
+  std::function<void(const ObjectMessage&)> post;
+  // The window of a window's or page's browser, and the page of a page's browser, as the
+  // windows' resolver finds them (SetContextHostResolver); null for the other slots' contexts.
   std::shared_ptr<RendererWinHost> win;
   std::shared_ptr<RendererPageHost> pageHost;
 };
@@ -50,5 +54,12 @@ struct ContextInstaller {
 
 void SetContextInstaller(ContextSlot slot, ContextInstaller installer);
 const ContextInstaller& ContextInstallerAt(ContextSlot slot);
+
+// Fills `win` (and, for a page's browser, `pageHost`) of the setup of a window's or page's
+// browser before their slots are installed. The windows register it; without one both stay
+// null.
+using ContextHostResolver = std::function<void(ContextSetup& setup)>;
+void SetContextHostResolver(ContextHostResolver resolver);
+const ContextHostResolver& CurrentContextHostResolver();
 
 }  // namespace duvo3

@@ -6,12 +6,12 @@
 #include "host/common/call_semaphore.h"
 #include "host/common/peer_messaging.h"
 #include "host/common/shared_state.h"
+#include "host/renderer/api/api_object.h"
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/app_texts.h"
 #include "host/renderer/api/js_object_cache.h"
 #include "host/renderer/api/listener_map.h"
 #include "host/renderer/api/script_contexts.h"
-#include "host/renderer/context_hosts.h"
 #include "host/renderer/context_installers.h"
 #include "host/renderer/document_origin.h"
 #include "lib/base/app_values.h"
@@ -59,7 +59,6 @@ bool ProcessApp::OnContextCreated(const std::string& url, const std::string& ori
     OpenSharedState(browserId);
     ReplaceAppObject(std::make_shared<AppObject>(browserId));
   }
-  AppObject& app = *AppObjectInstance();
   RegisterScriptContext(context, ScriptContextInfo{browserId, frameId, mainFrame});
 
   // The identity of the context's own browser: the process may hold several.
@@ -72,21 +71,17 @@ bool ProcessApp::OnContextCreated(const std::string& url, const std::string& ori
   RunInstaller(ContextSlot::kSystemObject, setup);
   RunInstaller(ContextSlot::kAppObject, setup);
 
-  if (setup.type == kBrowserTypeWin) {
-    auto post = [this, browserId, frameId](const ObjectMessage& message) {
+  if (setup.type == kBrowserTypeWin || setup.type == kBrowserTypePage) {
+    setup.post = [this, browserId, frameId](const ObjectMessage& message) {
       if (poster_) {
         poster_(browserId, frameId, message);
       } else {
         PostToPeerProcess(PeerProcess::kBrowser, browserId, frameId, message);
       }
     };
-    setup.win = WindowForWinBrowser(app, setup.name, browserId, post);
+    if (const ContextHostResolver& resolve = CurrentContextHostResolver()) resolve(setup);
     RunInstaller(ContextSlot::kWinObject, setup);
-  } else if (setup.type == kBrowserTypePage) {
-    setup.win = WindowForPageBrowser(app, setup.pname, browserId);
-    RunInstaller(ContextSlot::kWinObject, setup);
-    setup.pageHost = PageForPageBrowser(*setup.win, setup.name, setup.pname, browserId);
-    RunInstaller(ContextSlot::kPageObject, setup);
+    if (setup.type == kBrowserTypePage) RunInstaller(ContextSlot::kPageObject, setup);
   }
   return true;
 }

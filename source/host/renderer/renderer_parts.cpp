@@ -5,13 +5,24 @@
 #include "host/renderer/process_app.h"
 #include "iepage/renderer/ie_external.h"
 #include "iepage/renderer/ie_page_event_dispatcher.h"
+#include "services/renderer/service_kinds.h"
 #include "services/renderer/tray_event_dispatcher.h"
+#include "services/renderer/tray_family.h"
 #include "system/renderer/system_object.h"
+#include "windows/renderer/win_family.h"
 #include "windows/renderer/win_renderer_parts.h"
 
 namespace duvo3 {
 
+void RegisterKinds() {
+  // dapp lists the windows' methods first, then the trays', then the services' objects'.
+  RegisterWinFamily();
+  RegisterTrayFamily();
+  RegisterServiceKinds();
+}
+
 void RegisterRendererParts() {
+  RegisterKinds();
   // "duvo" on every trusted context, before dapp.
   RegisterSystemObjectInstaller();
   // "dapp" on every trusted context.

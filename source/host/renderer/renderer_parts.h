@@ -7,4 +7,8 @@ namespace duvo3 {
 
 void RegisterRendererParts();
 
+// The kinds' part of the list: their families on dapp, in dapp's documented order, and what
+// they read of the extension's data. RegisterRendererParts calls it first.
+void RegisterKinds();
+
 }  // namespace duvo3

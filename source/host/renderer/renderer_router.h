@@ -9,7 +9,7 @@
 //       {kSetHeaderMapMessage, false, ReplyRule::kAnsweredNow, 0, &ApplyHeaders},
 //       {kCallbackPrefix, true, ReplyRule::kNoReply, 0, &DeliverEvent}});
 //
-// A body looks its object up itself (FindWin, FindPage, FindTray of object_lookups.h) and
+// A body looks its object up itself (the kind's own look-up: FindWin, FindPage, FindTray) and
 // drops a message for an object this process does not hold.
 //
 // The router runs the row's body and then, for a waiting message, releases the waiting caller

@@ -20,7 +20,6 @@
 #include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"
-#include "services/renderer/transfer_common.h"
 
 namespace duvo3 {
 
@@ -138,6 +137,20 @@ void ApplyAppInfoList(const Json::Value& list) {
                       : 1.0;
 }
 
+namespace {
+
+Json::Value& LastExtensionData() {
+  static Json::Value data(Json::objectValue);
+  return data;
+}
+
+std::vector<ExtensionDataReader>& ExtensionDataReaders() {
+  static std::vector<ExtensionDataReader> readers;
+  return readers;
+}
+
+}  // namespace
+
 void ApplyExtensionData(const Json::Value& data) {
   // The application values alone (a list), or with the origins the application trusts.
   const Json::Value& list = data.isObject() ? data[kExtensionDataAppInfo] : data;
@@ -154,8 +167,13 @@ void ApplyExtensionData(const Json::Value& data) {
   if (data.isObject() && data[kExtensionDataInstance].isString()) {
     HostInstanceId() = data[kExtensionDataInstance].asString();
   }
-  SetTransfersIgnoreCertificateErrors(data.isObject() && data[kExtensionDataIgnoreCertificateErrors].isBool() &&
-                                      data[kExtensionDataIgnoreCertificateErrors].asBool());
+  LastExtensionData() = data.isObject() ? data : Json::Value(Json::objectValue);
+  for (const ExtensionDataReader& reader : ExtensionDataReaders()) reader(LastExtensionData());
+}
+
+void AddExtensionDataReader(ExtensionDataReader reader) {
+  reader(LastExtensionData());
+  ExtensionDataReaders().push_back(std::move(reader));
 }
 
 void StartWebExtension(WebKitWebExtension* extension, GVariant* userData,

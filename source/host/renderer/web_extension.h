@@ -5,6 +5,7 @@
 
 #include <webkit2/webkit-web-extension.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,11 @@ void ApplyAppInfoList(const Json::Value& list);
 // Takes the initialisation data: {"appinfo": the nine values, "trustedOrigins": origin texts}
 // (a bare list of the nine values is taken too, with no listed origins).
 void ApplyExtensionData(const Json::Value& data);
+
+// A kind's reader of the initialisation data (its own members of it): called at once with the
+// data taken last (an empty object before any) and again with each later data.
+using ExtensionDataReader = std::function<void(const Json::Value& data)>;
+void AddExtensionDataReader(ExtensionDataReader reader);
 
 // Who the page with this id is; null for a page the host did not record.
 std::optional<BrowserIdentity> PageIdentity(int pageId);

@@ -8,7 +8,7 @@
 #include "host/common/protocol/win_protocol.h"
 #include "host/common/shared_state.h"
 #include "host/renderer/api/custom_object_store.h"
-#include "host/renderer/object_lookups.h"
+#include "windows/renderer/win_lookups.h"
 #include "host/renderer/renderer_router.h"
 #include "iepage/renderer/ie_pages.h"
 #include "windows/renderer/win_host.h"
@@ -72,7 +72,7 @@ void DropRefusedNewWindowPage(const EventEnvironment& environment, int browserId
   }
   if (pageName.empty()) return;
   if (std::shared_ptr<RendererWinHost> win = FindWin(winName)) {
-    RemoveIePage(*win, pageName);
+    RemoveFromFamily(*win, kIePageFamily, pageName);
   } else {
     RegistryRemove(kObjectKindIePage, pageName, winName);
   }

@@ -4,29 +4,38 @@
 #include "lib/base/text.h"
 #include "windows/common/page_options.h"
 #include "windows/renderer/win_pages.h"
+#include "windows/renderer/win_texts.h"
 
 namespace duvo3 {
 
-bool CreateIePageRecord(RendererWinHost& win, const std::string& pageName, const std::string& optionsText, int) {
-  if (pageName.empty() || optionsText.empty()) return false;
-  Json::Value options = ParseJsonText(optionsText);
+namespace {
+
+ObjectMap<IePageHost>& IePages(RendererWinHost& win) { return win.iePages(); }
+
+std::shared_ptr<IePageHost> RecordIePage(RendererWinHost& win, const std::string& pageName, const FamilyCall& call) {
+  Json::Value options = ParseJsonText(call.optionsText);
   ParsePageOptions(options);
   options["type"] = kIePageRecordType;
   options["name"] = pageName;
   options["winName"] = win.name();
   RegistryPut(kObjectKindIePage, options, win.name());
-  return true;
+  return nullptr;
 }
 
-GRef<JSCValue> LookupIePageObject(RendererWinHost& win, const std::string& pageName, JSCContext* context,
-                                  int browserId) {
-  return LookupWinChildObject(win.iePages(), kObjectKindIePage, win.name(), pageName, context, browserId);
+std::shared_ptr<IePageHost> IePageShell(RendererWinHost& win, const std::string& pageName, Json::Value record,
+                                        int browserId) {
+  ParsePageOptions(record);
+  return std::make_shared<IePageHost>(std::move(record), win.name(), pageName, browserId);
 }
 
-std::string GetAllIePageNames(const std::string& winName) { return GetAllChildNames(winName, "iePageMap"); }
+std::string IePageNames(RendererWinHost& win) { return GetAllChildNames(win.name(), "iePageMap"); }
 
-bool RemoveIePage(RendererWinHost& win, const std::string& pageName) {
-  return RemoveWinChild(win.iePages(), kObjectKindIePage, win.name(), pageName);
-}
+constexpr RecordedFamily<RendererWinHost, IePageHost> kIePageRecord{true, &IePageShell, &IePageNames};
+
+}  // namespace
+
+extern const ObjectFamily<RendererWinHost, IePageHost> kIePageFamily{
+    ObjectKind::kIePage, &IePages, kIePageExistsText, ExistenceCheck::kSharedRegistry, {}, true, &RecordIePage,
+    &kIePageRecord};
 
 }  // namespace duvo3

@@ -30,9 +30,14 @@ inline constexpr const char* kObjectKindReg = "reg";
 inline constexpr const char* kObjectKindTextFile = "textfile";
 inline constexpr const char* kObjectKindXls = "xls";
 
-// "app", "win", ...
+// "app", "win", ...; a kind beyond those listed gives the word it was added with.
 const char* KindWord(ObjectKind kind);
 std::optional<ObjectKind> KindFromWord(std::string_view word);
+
+// A kind beyond those listed above, told with its word once at start-up, before any message
+// of it travels: any value above the last listed one that no other added kind uses. The word
+// must outlive the process (a literal).
+void AddObjectKind(ObjectKind kind, const char* word);
 
 // Pages and IE pages are addressed by their own name and their window's.
 inline bool AddressedWithWindow(ObjectKind kind) {

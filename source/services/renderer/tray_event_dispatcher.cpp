@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "host/renderer/object_lookups.h"
+#include "services/renderer/tray_family.h"
 #include "host/renderer/renderer_router.h"
 #include "services/common/tray_protocol.h"
 #include "services/renderer/tray_object.h"

@@ -1,6 +1,6 @@
 #include "system/renderer/registry_functions.h"
 
-#include "host/renderer/api/reg_object.h"
+#include "services/renderer/reg_object.h"
 #include "lib/script/call_arguments.h"
 #include "lib/script/script_json.h"
 #include "services/renderer/registry_key.h"

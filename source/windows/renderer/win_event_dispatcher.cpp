@@ -9,8 +9,8 @@
 #include "host/common/shared_state.h"
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/listener_map.h"
-#include "host/renderer/context_hosts.h"
-#include "host/renderer/object_lookups.h"
+#include "windows/renderer/context_hosts.h"
+#include "windows/renderer/win_lookups.h"
 #include "windows/renderer/page_host.h"
 #include "windows/renderer/win_host.h"
 
@@ -98,14 +98,14 @@ void CopyWinListener(int browserId, const ObjectMessage& message) {
     listeners.Set({ObjectKind::kWin, target, event}, std::move(function));
   }
   AppObject* app = AppObjectInstance();
-  if (app == nullptr || app->FindWin(target) != nullptr) return;
+  if (app == nullptr || app->Objects<RendererWinHost>().Contains(target)) return;
   // A tab window's new tab is a window of its own, whose events may come to this process
   // before any of its documents asks for dwin; other windows are not copied.
   const Json::Value record = RegistryGet(kObjectKindWin, target);
   if (!record.isObject()) return;
   const Json::Value& style = record[kWinRecordRuntimeStyle];
   if (!style.isInt() || style.asInt() != kChromeRuntimeStyle) return;
-  app->winObjects().Insert(target, std::make_shared<RendererWinHost>(record, target, browserId));
+  app->Objects<RendererWinHost>().Insert(target, std::make_shared<RendererWinHost>(record, target, browserId));
 }
 
 }  // namespace duvo3

@@ -114,58 +114,6 @@ void SelectDir(RendererWinHost& win, CallFrame& frame, const Json::Value&) {
   ReturnDialogAnswer(win, frame);
 }
 
-// Pages and IE pages: the child is recorded here first, then the browser process makes its
-// view on the window's message. Both kinds answer the same four methods.
-struct WinChildKind {
-  const char* kind;        // of the child's record
-  const char* existsText;  // a create of a name that has a record
-  bool (*create)(RendererWinHost& win, const std::string& name, const std::string& optionsText, int browserId);
-  GRef<JSCValue> (*lookup)(RendererWinHost& win, const std::string& name, JSCContext* context, int browserId);
-  std::string (*names)(const std::string& winName);
-  bool (*remove)(RendererWinHost& win, const std::string& name);
-};
-
-constexpr WinChildKind kPages{kObjectKindPage, kPageExistsText, &CreateWinPage, &LookupPageObject,
-                              &GetAllPageNames, &RemoveWinPage};
-constexpr WinChildKind kIePages{kObjectKindIePage, kIePageExistsText, &CreateIePageRecord, &LookupIePageObject,
-                                &GetAllIePageNames, &RemoveIePage};
-
-void ReturnChild(const WinChildKind& kind, RendererWinHost& win, CallFrame& frame, const std::string& name) {
-  GRef<JSCValue> child = kind.lookup(win, name, frame.context, frame.browserId);
-  frame.Return(child ? std::move(child) : GRef<JSCValue>(jsc_value_new_null(frame.context)));
-}
-
-template <const WinChildKind& Kind>
-void CreateChild(RendererWinHost& win, CallFrame& frame, const Json::Value&) {
-  const std::string name = frame.StringArgument(0);
-  if (!RegistryGet(Kind.kind, name, win.name()).isNull()) throw ScriptError(Kind.existsText);
-  const std::string optionsText = JsonToText(StorableArgument(frame.Argument(1)));
-  Kind.create(win, name, optionsText, frame.browserId);
-  frame.Add(name);
-  frame.Add(optionsText);
-  frame.send = true;
-  ReturnChild(Kind, win, frame, name);
-}
-
-template <const WinChildKind& Kind>
-void GetChild(RendererWinHost& win, CallFrame& frame, const Json::Value&) {
-  ReturnChild(Kind, win, frame, frame.StringArgument(0));
-}
-
-template <const WinChildKind& Kind>
-void GetAllChildren(RendererWinHost& win, CallFrame& frame, const Json::Value&) {
-  frame.ReturnString(Kind.names(win.name()));
-}
-
-template <const WinChildKind& Kind>
-void RemoveChild(RendererWinHost& win, CallFrame& frame, const Json::Value&) {
-  const std::string name = frame.StringArgument(0);
-  const bool removed = Kind.remove(win, name);
-  frame.Add(name);
-  frame.send = true;
-  frame.ReturnBool(removed);
-}
-
 ArgCheck E(std::vector<ArgType> types) { return ArgCheck::Exactly(std::move(types)); }
 ArgCheck None() { return ArgCheck::None(); }
 
@@ -184,14 +132,15 @@ const std::vector<MethodRow<RendererWinHost>>& WinMethodRows() {
       {"flash", None(), &RequestWithoutResult<RendererWinHost>},
       {"showDevTools", None(), &Request<RendererWinHost>},
       {"closeDevTools", None(), &Request<RendererWinHost>},
-      {"createPage", E({A::kString, A::kAny}), &CreateChild<kPages>},
-      {"createIEPage", E({A::kString, A::kAny}), &CreateChild<kIePages>},
-      {"removePage", E({A::kString}), &RemoveChild<kPages>},
-      {"removeIEPage", E({A::kString}), &RemoveChild<kIePages>},
-      {"getPage", E({A::kString}), &GetChild<kPages>},
-      {"getIEPage", E({A::kString}), &GetChild<kIePages>},
-      {"getAllPage", None(), &GetAllChildren<kPages>},
-      {"getAllIEPage", None(), &GetAllChildren<kIePages>},
+      // Pages and IE pages: the window's two families.
+      {"createPage", E({A::kString, A::kAny}), &WinFamilyBody<&CreateBody<kPageFamily>>},
+      {"createIEPage", E({A::kString, A::kAny}), &WinFamilyBody<&CreateBody<kIePageFamily>>},
+      {"removePage", E({A::kString}), &WinFamilyBody<&RemoveBody<kPageFamily>>},
+      {"removeIEPage", E({A::kString}), &WinFamilyBody<&RemoveBody<kIePageFamily>>},
+      {"getPage", E({A::kString}), &WinFamilyBody<&GetBody<kPageFamily>>},
+      {"getIEPage", E({A::kString}), &WinFamilyBody<&GetBody<kIePageFamily>>},
+      {"getAllPage", None(), &WinFamilyBody<&GetAllBody<kPageFamily>>},
+      {"getAllIEPage", None(), &WinFamilyBody<&GetAllBody<kIePageFamily>>},
       {"setFocus", None(), &Request<RendererWinHost>},
       // executeJavaScript checks its own mixed rule.
       {"executeJavaScript", None(), &ExecuteJavaScript<RendererWinHost, 3>},

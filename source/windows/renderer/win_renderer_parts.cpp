@@ -1,15 +1,18 @@
 #include "windows/renderer/win_renderer_parts.h"
 
+#include "host/common/browser_types.h"
 #include "host/common/protocol/page_protocol.h"
 #include "host/common/protocol/win_protocol.h"
 #include "host/renderer/api/frame_script.h"
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
 #include "host/renderer/context_installers.h"
-#include "host/renderer/object_lookups.h"
+#include "host/renderer/events/request_headers.h"
+#include "windows/renderer/win_lookups.h"
 #include "host/renderer/relay_rows.h"
 #include "host/renderer/renderer_router.h"
 #include "lib/base/text.h"
+#include "windows/renderer/context_hosts.h"
 #include "windows/renderer/win_event_dispatcher.h"
 #include "windows/renderer/win_extra_headers.h"
 #include "windows/renderer/win_host.h"
@@ -77,6 +80,7 @@ RendererMessageTable AnsweredRelayRows() {
 }  // namespace
 
 void RegisterWinObjectInstaller() {
+  SetContextHostResolver(&ResolveContextHosts);
   SetContextInstaller(ContextSlot::kWinObject, {[](const ContextSetup& setup) {
                                                   if (setup.win) setup.win->SetThisWinGlobal(setup.context);
                                                 },
@@ -98,7 +102,17 @@ void RegisterPageMessages() {
   SetRendererDispatcher(ObjectKind::kPage, std::move(rows));
 }
 
+void RegisterWinHeaderSources() {
+  // A window's browser carries the window's headers, a page's browser its window's with its own
+  // over them.
+  SetOwnerHeaderSource(kBrowserTypeWin, [](const BrowserIdentity& identity) { return WinExtraHeaders(identity.name); });
+  SetOwnerHeaderSource(kBrowserTypePage, [](const BrowserIdentity& identity) {
+    return PageRequestHeaders(identity.name, identity.pname);
+  });
+}
+
 void RegisterWinMessages() {
+  RegisterWinHeaderSources();
   RendererMessageTable rows = AnsweredRelayRows();
   rows.push_back({kWinSetHeaderMapMessage, false, ReplyRule::kNoReply, 0, &KeepHeaders});
   rows.push_back({kWinCopyListenerMessage, false, ReplyRule::kNoReply, 0, &CopyListener});

@@ -5,8 +5,12 @@
 
 namespace duvo3 {
 
+// "dwin"'s installer, and the resolver that finds the window and page of a new context.
 void RegisterWinObjectInstaller();
+// The window kind's message rows, and the sources of the extra request headers of windows'
+// and pages' browsers (RegisterWinHeaderSources).
 void RegisterWinMessages();
+void RegisterWinHeaderSources();
 void RegisterPageObjectInstaller();
 void RegisterPageMessages();
 

@@ -4,6 +4,7 @@
 #include "host/renderer/web_extension.h"
 #include "lib/base/app_values.h"
 #include "lib/base/text.h"
+#include "services/renderer/service_kinds.h"
 #include "services/renderer/transfer_common.h"
 
 namespace duvo3 {
@@ -14,6 +15,7 @@ constexpr const char* kValues =
 
 class ExtensionDataTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { RegisterTransferSettings(); }
   void TearDown() override {
     AppName() = kDefaultAppName;
     AppId().clear();

@@ -16,9 +16,10 @@
 #include "host/renderer/api/app_texts.h"
 #include "host/renderer/api/js_object_cache.h"
 #include "host/renderer/api/script_contexts.h"
-#include "host/renderer/context_hosts.h"
+#include "windows/renderer/context_hosts.h"
 #include "host/renderer/context_installers.h"
-#include "host/renderer/object_lookups.h"
+#include "services/renderer/tray_family.h"
+#include "windows/renderer/win_lookups.h"
 #include "lib/base/app_values.h"
 #include "lib/script/gobject_ref.h"
 #include "windows/renderer/page_host.h"
@@ -50,6 +51,8 @@ class ProcessAppTest : public SharedStateTest {
     app.SetFramePoster([this](int browserId, std::uint64_t frameId, const ObjectMessage& message) {
       posted.push_back({browserId, frameId, message});
     });
+    // The windows find a context's window and page, as the extension registers them.
+    SetContextHostResolver(&ResolveContextHosts);
     // Each slot notes what it was given; "dapp" is the real one.
     for (int slot = 0; slot < kContextSlotCount; ++slot) {
       SetContextInstaller(static_cast<ContextSlot>(slot), ContextInstaller{
@@ -68,6 +71,7 @@ class ProcessAppTest : public SharedStateTest {
     for (int slot = 0; slot < kContextSlotCount; ++slot) {
       SetContextInstaller(static_cast<ContextSlot>(slot), ContextInstaller{});
     }
+    SetContextHostResolver(nullptr);
     ReplaceAppObject(nullptr);
     ScriptObjectCache().Clear();
     AppName() = kDefaultAppName;

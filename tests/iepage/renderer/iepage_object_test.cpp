@@ -40,7 +40,7 @@ class IePageObjectTest : public DappTest {
     for (const char* name : {"main", "second"}) {
       ASSERT_TRUE(RegistryPut(kRegistryKindWin, WinRecord(name)));
       auto host = std::make_shared<RendererWinHost>(WinRecord(name), name, kWinBrowser);
-      app->winObjects().Insert(name, host);
+      app->Objects<RendererWinHost>().Insert(name, host);
       DefineScriptGlobal(win->context(), name == std::string("main") ? "dwin" : "dwin2",
                          host->MakeJsObject(win->context()).get());
     }
@@ -94,7 +94,7 @@ TEST_F(IePageObjectTest, GetIePageMakesTheObjectFromTheRecordOnceAndNullWithoutO
   EXPECT_EQ(win->Text("[ie.url, ie.width, ie.type, ie.disabledPopupMenus].join()"), "u,7,3,");
   EXPECT_EQ(win->Text("ie.disabledPopupMenus === null"), "true");
   EXPECT_EQ(win->Text("dwin.getIEPage('ie') === ie"), "true");
-  EXPECT_EQ(app->FindWin("main")->iePages().entries().size(), 1u);
+  EXPECT_EQ(app->Objects<RendererWinHost>().Find("main")->iePages().entries().size(), 1u);
   EXPECT_TRUE(sent.empty());
 }
 
@@ -111,7 +111,7 @@ TEST_F(IePageObjectTest, GetAllIePageListsTheWindowsIePagesAndRemovalDropsThemWi
   ASSERT_EQ(SentNames(), std::vector<std::string>{"RemoveIEPage"});
   EXPECT_EQ(ItemsText(sent[0].message), R"(["a"])");
   EXPECT_TRUE(RegistryGet(kObjectKindIePage, "a", "main").isNull());
-  EXPECT_EQ(app->FindWin("main")->iePages().Find("a"), nullptr);
+  EXPECT_EQ(app->Objects<RendererWinHost>().Find("main")->iePages().Find("a"), nullptr);
   EXPECT_EQ(win->Text("dwin.getAllIEPage()"), R"(["B","a2","b"])");
   EXPECT_EQ(win->Text("dwin.getIEPage('a')"), "null");
   ExpectThrown(*win, {
@@ -296,7 +296,7 @@ TEST_F(IePageObjectTest, ARefusedNewWindowDropsTheWaitingPageEverywhereAndLeaves
     EXPECT_FALSE(sent[0].message.Waits());
     EXPECT_EQ(ItemsText(sent[0].message), "[\"" + temp + "\"]");
     EXPECT_TRUE(RegistryGet(kObjectKindIePage, temp, "main").isNull());
-    EXPECT_EQ(app->FindWin("main")->iePages().Find(temp), nullptr);
+    EXPECT_EQ(app->Objects<RendererWinHost>().Find("main")->iePages().Find(temp), nullptr);
     EXPECT_EQ(win->Text("dwin.getAllIEPage()"), R"(["ie"])");
     EXPECT_EQ(win->Thrown("temp.url"), kGone);
     EXPECT_EQ(names.GetStr(kIePageTempNameKey), temp);

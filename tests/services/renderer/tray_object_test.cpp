@@ -178,7 +178,7 @@ TEST_F(TrayObjectTest, EventsOfATrayThisProcessDoesNotHoldAreDropped) {
   page->Eval("var log = []; t.addListener('OnDblClick', function () { log.push('dbl'); });");
   RegisterTrayMessages();
   Deliver("Callback_OnDblClick");
-  app->trayObjects().Erase("t");
+  app->Objects<TrayObject>().Erase("t");
   Deliver("Callback_OnDblClick");
   EXPECT_EQ(page->Text("log.join()"), "dbl");
 }

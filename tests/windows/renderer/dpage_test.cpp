@@ -57,7 +57,7 @@ class DpageTest : public DappTest {
     for (int id : {kWinBrowser, kOtherBrowser, kPageBrowser}) OpenSharedState(id);
     ASSERT_TRUE(RegistryPut(kRegistryKindWin, WinRecord("main", kWinBrowser)));
     main = std::make_shared<RendererWinHost>(WinRecord("main", kWinBrowser), "main", kWinBrowser);
-    app->winObjects().Insert("main", main);
+    app->Objects<RendererWinHost>().Insert("main", main);
     win = std::make_unique<TestPage>(kWinBrowser);
     main->SetThisWinGlobal(win->context());
     OtherPage();
@@ -160,7 +160,7 @@ TEST_F(DpageTest, RemovePageDropsThePageAndItsRecordAndOldObjectsFail) {
 TEST_F(DpageTest, SameNamedPagesOfTwoWindowsNeverShareAnObjectOrAListener) {
   ASSERT_TRUE(RegistryPut(kRegistryKindWin, WinRecord("second", kWinBrowser)));
   auto second = std::make_shared<RendererWinHost>(WinRecord("second", kWinBrowser), "second", kWinBrowser);
-  app->winObjects().Insert("second", second);
+  app->Objects<RendererWinHost>().Insert("second", second);
   DefineScriptGlobal(win->context(), "dwin2", second->MakeJsObject(win->context()).get());
   win->Eval("var a = dwin.createPage('p', {url: 'a.html'}); var b = dwin2.createPage('p', {url: 'b.html'});");
   EXPECT_EQ(win->Text("a === b"), "false");

@@ -64,7 +64,7 @@ class DwinTest : public DappTest {
     OpenSharedState(kOtherBrowser);
     ASSERT_TRUE(RegistryPut(kRegistryKindWin, MainRecord()));
     win = std::make_shared<RendererWinHost>(MainRecord(), "main", kWinBrowser);
-    app->winObjects().Insert("main", win);
+    app->Objects<RendererWinHost>().Insert("main", win);
     own = std::make_unique<TestPage>(kWinBrowser);
     win->SetThisWinGlobal(own->context());
     OtherPage();
@@ -557,7 +557,7 @@ TEST_F(DwinTest, CopyListenerGivesTheNewWindowTheSourcesListenerAndATabWindowIts
     copy.Add(c.target).Add(kWinEventTitleChange);
     RouteRendererMessage(kOtherBrowser, nullptr, copy);
 
-    EXPECT_EQ(app->FindWin(c.target) != nullptr, c.targetHeldAfterward);
+    EXPECT_EQ(app->Objects<RendererWinHost>().Find(c.target) != nullptr, c.targetHeldAfterward);
     GRef<JSCValue> listener = ScriptListeners().Find({ObjectKind::kWin, c.target, kWinEventTitleChange});
     if (c.sourceListens && !c.targetListens) {
       const ListenerKey source{ObjectKind::kWin, "main", kWinEventTitleChange};
@@ -568,7 +568,7 @@ TEST_F(DwinTest, CopyListenerGivesTheNewWindowTheSourcesListenerAndATabWindowIts
     RouteRendererMessage(kOtherBrowser, nullptr, WinEvent(kWinEventTitleChange, c.target, {"T"}));
     const std::string heard = c.heard;
     EXPECT_EQ(own->Text("heard"), heard.empty() ? "" : heard + " " + c.target + " T");
-    if (std::shared_ptr<RendererWinHost> made = app->FindWin(c.target)) {
+    if (std::shared_ptr<RendererWinHost> made = app->Objects<RendererWinHost>().Find(c.target)) {
       EXPECT_EQ(made->browserId(), kOtherBrowser);
     }
   }

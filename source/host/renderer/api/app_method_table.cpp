@@ -1,7 +1,9 @@
-// The 62 methods of dapp as data: name, argument rule and branch, in the order in which the
-// script object lists them.
-#include "host/renderer/api/app_families.h"
+// dapp's methods as data: name, argument rule and branch, in the order in which the script
+// object lists them; the kinds' rows stand where they added them.
+#include <algorithm>
+
 #include "host/renderer/api/app_methods.h"
+#include "lib/base/logs.h"
 
 namespace duvo3 {
 
@@ -20,36 +22,23 @@ ArgCheck None() { return ArgCheck::None(); }
 template <Branch<AppObject> B>
 constexpr ScriptMethod<AppObject>::Body F = &InFrame<AppObject, B>;
 
-}  // namespace
+using Rows = std::vector<ScriptMethod<AppObject>>;
 
-const std::vector<ScriptMethod<AppObject>>& AppMethods() {
+// The kinds' rows by place.
+Rows& KindRows(AppMethodPlace place) {
+  static Rows rows[2];
+  return rows[static_cast<int>(place)];
+}
+
+bool& AppMethodsBuilt() {
+  static bool built = false;
+  return built;
+}
+
+// dapp's own rows, split where the kinds' stand.
+const Rows& OwnRowsBefore() {
   using namespace app_branch;
-  static const std::vector<ScriptMethod<AppObject>> methods = {
-      M("createChromeWin", E({A::kString}), F<&CreateChromeWin>),
-      M("createWin", E({A::kString, A::kAny}), F<&CreateWin>),
-      M("getWin", E({A::kString}), F<&GetWin>),
-      M("getAllWin", None(), F<&GetAllWin>),
-      M("removeWin", E({A::kString}), F<&RemoveWin>),
-      M("createTray", E({A::kString}), F<&CreateTray>),
-      M("getTray", E({A::kString}), F<&GetTray>),
-      M("getAllTray", None(), F<&GetAllTray>),
-      M("removeTray", E({A::kString}), F<&RemoveTray>),
-      M("createDB", E({A::kString, A::kString}), F<&CreateBody<kDbFamily>>),
-      M("getDB", E({A::kString}), F<&GetBody<kDbFamily>>),
-      M("getAllDB", None(), F<&GetAllBody<kDbFamily>>),
-      M("removeDB", E({A::kString}), F<&RemoveBody<kDbFamily>>),
-      M("createReg", E({A::kString}), F<&CreateBody<kRegFamily>>),
-      M("getReg", E({A::kString}), F<&GetBody<kRegFamily>>),
-      M("getAllReg", None(), F<&GetAllBody<kRegFamily>>),
-      M("removeReg", E({A::kString}), F<&RemoveBody<kRegFamily>>),
-      M("createTextFile", E({A::kString}), F<&CreateBody<kTextFileFamily>>),
-      M("getTextFile", E({A::kString}), F<&GetBody<kTextFileFamily>>),
-      M("getAllTextFile", None(), F<&GetAllBody<kTextFileFamily>>),
-      M("removeTextFile", E({A::kString}), F<&RemoveBody<kTextFileFamily>>),
-      M("createXls", E({A::kString}), F<&CreateBody<kXlsFamily>>),
-      M("getXls", E({A::kString}), F<&GetBody<kXlsFamily>>),
-      M("getAllXls", None(), F<&GetAllBody<kXlsFamily>>),
-      M("removeXls", E({A::kString}), F<&RemoveBody<kXlsFamily>>),
+  static const Rows rows = {
       M("putObj", E({A::kString, A::kAny}), F<&PutObj>),
       M("removeObj", E({A::kString}), F<&RemoveObj>),
       M("getObj", E({A::kString}), F<&GetObj>),
@@ -66,15 +55,13 @@ const std::vector<ScriptMethod<AppObject>>& AppMethods() {
         F<&CrossOriginWhitelist>),
       M("clearCrossOriginWhitelist", None(), F<&PlainRequest>),
       M("close", None(), F<&PlainRequest>),
-      // The task branch checks its own arguments: some wrong calls still make a task.
-      M("createDownloadTask", None(), F<&CreateTransferTask>),
-      M("getDownloadTask", E({A::kString}), F<&GetBody<kDownloadTaskFamily>>),
-      M("getAllDownloadTask", None(), F<&GetAllBody<kDownloadTaskFamily>>),
-      M("removeDownloadTask", E({A::kString}), F<&RemoveBody<kDownloadTaskFamily>>),
-      M("createUploadTask", None(), F<&CreateTransferTask>),
-      M("getUploadTask", E({A::kString}), F<&GetBody<kUploadTaskFamily>>),
-      M("getAllUploadTask", None(), F<&GetAllBody<kUploadTaskFamily>>),
-      M("removeUploadTask", E({A::kString}), F<&RemoveBody<kUploadTaskFamily>>),
+  };
+  return rows;
+}
+
+const Rows& OwnRowsAfter() {
+  using namespace app_branch;
+  static const Rows rows = {
       M("sendKeyEvent", None(), F<&SendKeyEvent>),
       M("setProxy", E({A::kString, A::kString}), F<&CredentialRequest>),
       M("releaseMemory", None(), F<&ReleaseMemory>),
@@ -92,6 +79,35 @@ const std::vector<ScriptMethod<AppObject>>& AppMethods() {
       M("clearHeaderMap", None(), F<&ClearHeaderMap>),
       M("removeCookie", E({A::kString, A::kString}), F<&CredentialRequest>),
   };
+  return rows;
+}
+
+}  // namespace
+
+void AddAppMethods(AppMethodPlace place, Rows methods) {
+  // dapp's script kind is built once; rows added later would never be seen.
+  if (AppMethodsBuilt()) WriteHostLog("dapp's methods were added after its script object was built");
+  Rows& rows = KindRows(place);
+  for (ScriptMethod<AppObject>& method : methods) {
+    auto same = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.name == method.name; });
+    if (same != rows.end()) {
+      *same = std::move(method);
+    } else {
+      rows.push_back(std::move(method));
+    }
+  }
+}
+
+const Rows& AppMethods() {
+  static const Rows methods = [] {
+    AppMethodsBuilt() = true;
+    Rows all = KindRows(AppMethodPlace::kBeforeSharedValues);
+    all.insert(all.end(), OwnRowsBefore().begin(), OwnRowsBefore().end());
+    const Rows& tasks = KindRows(AppMethodPlace::kAfterClose);
+    all.insert(all.end(), tasks.begin(), tasks.end());
+    all.insert(all.end(), OwnRowsAfter().begin(), OwnRowsAfter().end());
+    return all;
+  }();
   return methods;
 }
 

@@ -1,17 +1,32 @@
-// The branches of dapp's methods, one per method (some shared), and the table that lists the
-// 62 methods in their documented order. The create/get/getAll/remove families of databases,
-// registry objects, text files, workbooks and transfer tasks have no branches here: their
-// bodies are generated from their rows (app_families.h).
+// The branches of dapp's own methods, one per method (some shared), and the table that lists
+// dapp's methods in their documented order. The kinds' methods on dapp (the create/get/getAll/
+// remove families of windows, trays, databases, ...) are not here: each kind adds its rows
+// with AddAppMethods when it registers, their bodies mostly generated from the kind's family
+// row (object_families.h).
 #pragma once
 
 #include <vector>
 
+#include "host/renderer/api/app_object.h"
 #include "host/renderer/api/call_frame.h"
+#include "host/renderer/api/object_families.h"
 #include "host/renderer/api/script_object.h"
 
 namespace duvo3 {
 
-class AppObject;
+// Where a kind's methods stand among dapp's own: the objects' families come before the shared
+// values, the tasks' after "close".
+enum class AppMethodPlace { kBeforeSharedValues, kAfterClose };
+
+// Adds a kind's methods to dapp, after those added to the same place before; a method of a
+// name already added is replaced in its place. Kinds add theirs while the extension registers
+// its parts, before the first script object of dapp is built.
+void AddAppMethods(AppMethodPlace place, std::vector<ScriptMethod<AppObject>> methods);
+
+// The four rows of a family: "create" + word, "get" + word, "getAll" + word, "remove" + word,
+// with create's own argument rule.
+template <const auto& Family>
+std::vector<ScriptMethod<AppObject>> FamilyMethods(const std::string& word, ArgCheck createCheck);
 
 // The methods of dapp, in the order in which its script object lists them.
 const std::vector<ScriptMethod<AppObject>>& AppMethods();
@@ -20,19 +35,18 @@ const std::vector<ScriptMethod<AppObject>>& AppMethods();
 // decimal, any other number with 6 significant digits in the classic locale, else "".
 std::string ValueToStoredText(JSCValue* value);
 
-namespace app_branch {
+template <const auto& Family>
+std::vector<ScriptMethod<AppObject>> FamilyMethods(const std::string& word, ArgCheck createCheck) {
+  const ArgCheck name = ArgCheck::Exactly({ArgType::kString});
+  return {
+      {"create" + word, std::move(createCheck), &InFrame<AppObject, &CreateBody<Family>>},
+      {"get" + word, name, &InFrame<AppObject, &GetBody<Family>>},
+      {"getAll" + word, ArgCheck::None(), &InFrame<AppObject, &GetAllBody<Family>>},
+      {"remove" + word, name, &InFrame<AppObject, &RemoveBody<Family>>},
+  };
+}
 
-// Objects of the application.
-void CreateChromeWin(AppObject& app, CallFrame& frame);
-void CreateWin(AppObject& app, CallFrame& frame);
-void GetWin(AppObject& app, CallFrame& frame);
-void GetAllWin(AppObject& app, CallFrame& frame);
-void RemoveWin(AppObject& app, CallFrame& frame);
-void CreateTray(AppObject& app, CallFrame& frame);
-void GetTray(AppObject& app, CallFrame& frame);
-void GetAllTray(AppObject& app, CallFrame& frame);
-void RemoveTray(AppObject& app, CallFrame& frame);
-void CreateTransferTask(AppObject& app, CallFrame& frame);  // createDownloadTask and createUploadTask
+namespace app_branch {
 
 // Shared values.
 void PutObj(AppObject& app, CallFrame& frame);

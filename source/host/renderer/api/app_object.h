@@ -1,5 +1,6 @@
 // The application as one render process holds it: the browser it was made for, the name maps
-// of the objects that this process's scripts reach, the extra request headers, the shared
+// of the objects that this process's scripts reach (one per kind, which the kind reaches
+// through Objects<T>), the extra request headers, the shared
 // values and the handler of shared functions. One per process (AppObjectInstance).
 //
 // The operations are named after the script methods they serve. All of them run on the render
@@ -9,23 +10,18 @@
 #include <jsc/jsc.h>
 #include <json/json.h>
 
+#include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
 
+#include "host/renderer/api/api_object.h"
 #include "host/renderer/api/app_state.h"
 #include "host/renderer/api/app_texts.h"
 #include "host/renderer/api/call_frame.h"
 #include "host/renderer/api/custom_function_handler.h"
-#include "host/renderer/api/db_object.h"
 #include "host/renderer/api/object_map.h"
 #include "host/renderer/api/script_object.h"
-#include "host/renderer/api/reg_object.h"
-#include "host/renderer/api/text_file_object.h"
-#include "host/renderer/api/transfer_task_object.h"
-#include "host/renderer/api/upload_task_object.h"
-#include "services/renderer/tray_object.h"
-#include "windows/renderer/win_host.h"
-#include "host/renderer/api/xls_object.h"
 
 namespace duvo3 {
 
@@ -39,14 +35,14 @@ class AppObject : public std::enable_shared_from_this<AppObject> {
   const std::shared_ptr<CustomFuncJsHandler>& customFunctionHandler() const { return functions_; }
   Json::Value& extraHeaders() { return extraHeaders_; }
 
-  ObjectMap<RendererWinHost>& winObjects() { return winObjects_; }
-  ObjectMap<TrayObject>& trayObjects() { return trayObjects_; }
-  ObjectMap<DbObject>& dbObjects() { return dbObjects_; }
-  ObjectMap<DownloadTaskObject>& downloadTaskObjects() { return downloadTaskObjects_; }
-  ObjectMap<UploadTaskObject>& uploadTaskObjects() { return uploadTaskObjects_; }
-  ObjectMap<RegObject>& regObjects() { return regObjects_; }
-  ObjectMap<TextFileObject>& textFileObjects() { return textFileObjects_; }
-  ObjectMap<XlsObject>& xlsObjects() { return xlsObjects_; }
+  // This process's objects of the kind T (a window, a database, ...), made empty on first use:
+  // each kind keeps its objects here without the application knowing the kind.
+  template <typename T>
+  ObjectMap<T>& Objects() {
+    std::shared_ptr<void>& map = objectMaps_[std::type_index(typeid(T))];
+    if (!map) map = std::make_shared<ObjectMap<T>>();
+    return *static_cast<ObjectMap<T>*>(map.get());
+  }
 
   // ---- dapp ----
   // The application is addressed by AppName, which its messages never carry.
@@ -58,59 +54,43 @@ class AppObject : public std::enable_shared_from_this<AppObject> {
   // The application's script object of this context, built on first use.
   GRef<JSCValue> MakeJsObject(JSCContext* context);
 
-  // ---- Trays: recorded in the shared registry, their icons owned by the browser process.
-  // create gives false for an empty name and keeps an existing entry; get gives the script
-  // object or the script null; getAll the registry's names as JSON text; remove true for
-  // every name but the empty one ----
-  bool createTray(const std::string& name, int shellFlag);
-  GRef<JSCValue> getTray(JSCContext* context, const std::string& name);
-  std::string getAllTray() const;
-  bool removeTray(const std::string& name);
-
-  // ---- Windows, in their render-process form ----
-  // Registers the window made by this context's browser; false for an empty name or text.
-  bool CreateWinObject(JSCContext* context, const std::string& name, const std::string& optionsText);
-  // The window's script object, or the script null when the registry has no such window.
-  GRef<JSCValue> LookupWinObject(JSCContext* context, const std::string& name);
-  // The registry's window names in byte order as JSON text.
-  std::string GetAllWinNames() const;
-  bool RemoveWinObject(const std::string& name);
-
-  std::shared_ptr<RendererWinHost> FindWin(const std::string& name) const { return winObjects_.Find(name); }
-  std::shared_ptr<TrayObject> FindTray(const std::string& name) const { return trayObjects_.Find(name); }
-
  private:
   int applicationBrowserId_;
-  ObjectMap<RendererWinHost> winObjects_;
-  ObjectMap<TrayObject> trayObjects_;
-  ObjectMap<DbObject> dbObjects_;
-  ObjectMap<DownloadTaskObject> downloadTaskObjects_;
-  ObjectMap<UploadTaskObject> uploadTaskObjects_;
-  ObjectMap<RegObject> regObjects_;
-  ObjectMap<TextFileObject> textFileObjects_;
-  ObjectMap<XlsObject> xlsObjects_;
+  std::map<std::type_index, std::shared_ptr<void>> objectMaps_;
   Json::Value extraHeaders_;
   std::shared_ptr<AppState> state_;
   std::shared_ptr<CustomFuncJsHandler> functions_;
 };
 
 // The names of a member map of the application's registry record ("winMap", "trayMap") in
-// byte order, as JSON text.
+// byte order, as JSON text: getAll of the kinds recorded in the application's record.
 std::string AppRecordNames(const char* mapMember);
 
 // The application object of this process; null until the first script context made it.
 AppObject* AppObjectInstance();
 
-// Resolves to `native` while this process's `map` holds an object of the native's name, not
+// Resolves to `native` while this process holds an object of kind T of the native's name, not
 // only while it holds this one: an older script object works again, on its own native, once
 // an object of the name is made anew.
-template <typename Wrapper, typename Native>
-NativeResolver<Native> ResolveWhileNamed(ObjectMap<Wrapper>& (AppObject::*map)(), std::shared_ptr<Native> native) {
-  return [map, native = std::move(native)]() -> std::shared_ptr<Native> {
+template <typename T, typename Native>
+NativeResolver<Native> ResolveWhileNamed(std::shared_ptr<Native> native) {
+  return [native = std::move(native)]() -> std::shared_ptr<Native> {
     AppObject* app = AppObjectInstance();
-    return app && (app->*map)().Contains(native->name()) ? native : nullptr;
+    return app && app->Objects<T>().Contains(native->name()) ? native : nullptr;
   };
 }
+
+// This process's object of the kind T of that name; null without one, or while the process has
+// no application object.
+template <typename T>
+std::shared_ptr<T> FindAppObject(const std::string& name) {
+  AppObject* app = AppObjectInstance();
+  return app != nullptr ? app->Objects<T>().Find(name) : nullptr;
+}
+
+// dapp's families keep their records under no parent.
+inline std::string RecordParent(const AppObject&) { return std::string(); }
+
 std::shared_ptr<AppObject> AppObjectShared();
 void ReplaceAppObject(std::shared_ptr<AppObject> app);
 

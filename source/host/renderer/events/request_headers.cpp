@@ -4,14 +4,23 @@
 
 #include <cstring>
 #include <exception>
+#include <map>
 
 #include "host/common/header_map_soup.h"
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/web_extension.h"
 #include "host/common/browser_types.h"
-#include "windows/renderer/win_extra_headers.h"
 
 namespace duvo3 {
+
+namespace {
+
+std::map<std::string, OwnerHeaderSource>& OwnerSources() {
+  static std::map<std::string, OwnerHeaderSource> sources;
+  return sources;
+}
+
+}  // namespace
 
 Json::Value OwnerExtraHeaders(int pageId) {
   std::optional<BrowserIdentity> identity = PageIdentity(pageId);
@@ -20,9 +29,12 @@ Json::Value OwnerExtraHeaders(int pageId) {
     AppObject* app = AppObjectInstance();
     return app != nullptr ? app->extraHeaders() : Json::Value();
   }
-  if (identity->type == kBrowserTypeWin) return WinExtraHeaders(identity->name);
-  if (identity->type == kBrowserTypePage) return PageRequestHeaders(identity->name, identity->pname);
-  return Json::Value();
+  auto source = OwnerSources().find(identity->type);
+  return source != OwnerSources().end() && source->second ? source->second(*identity) : Json::Value();
+}
+
+void SetOwnerHeaderSource(const std::string& browserType, OwnerHeaderSource source) {
+  OwnerSources()[browserType] = std::move(source);
 }
 
 namespace {

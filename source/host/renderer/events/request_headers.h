@@ -7,6 +7,9 @@
 #include <json/json.h>
 
 #include <functional>
+#include <string>
+
+#include "host/common/browser_identity.h"
 
 namespace duvo3 {
 
@@ -19,8 +22,13 @@ bool CarriesExtraHeaders(const char* uri);
 // Adds the source's headers to each request of the page.
 void AddExtraHeadersToRequests(WebKitWebPage* page);
 
+// The headers of the browsers of one type ("win", "page"): the kind of that type registers
+// its source with SetOwnerHeaderSource.
+using OwnerHeaderSource = std::function<Json::Value(const BrowserIdentity& identity)>;
+void SetOwnerHeaderSource(const std::string& browserType, OwnerHeaderSource source);
+
 // The headers of the page's owner: the application's for the application browser's pages,
-// the window's for a window's browser and for the browsers of its pages; null for others.
+// the registered source's for a browser of another type; null for others.
 Json::Value OwnerExtraHeaders(int pageId);
 
 // The source the pages use; by default OwnerExtraHeaders.

@@ -4,6 +4,8 @@
 
 #include "api_test_fixture.h"
 #include "lib/base/files.h"
+#include "services/renderer/transfer_task_object.h"
+#include "services/renderer/upload_task_object.h"
 
 namespace duvo3::testing {
 namespace {
@@ -71,8 +73,8 @@ TEST_F(DappArgumentsTest, WrongCountsAndTypesFailWithTheirTextsAndSendNothing) {
     EXPECT_EQ(page->Thrown(c.call), c.thrown);
   }
   EXPECT_TRUE(sent.empty());
-  EXPECT_EQ(app->downloadTaskObjects().NamesText(), "[]");
-  EXPECT_EQ(app->uploadTaskObjects().NamesText(), "[]");
+  EXPECT_EQ(app->Objects<DownloadTaskObject>().NamesText(), "[]");
+  EXPECT_EQ(app->Objects<UploadTaskObject>().NamesText(), "[]");
 }
 
 TEST_F(DappArgumentsTest, GetAllMethodsIgnoreTheirArguments) {

@@ -12,6 +12,11 @@
 #include "host/common/protocol/app_protocol.h"
 #include "host/renderer/api/app_texts.h"
 #include "lib/base/files.h"
+#include "services/renderer/db_object.h"
+#include "services/renderer/transfer_task_object.h"
+#include "services/renderer/tray_object.h"
+#include "services/renderer/upload_task_object.h"
+#include "windows/renderer/win_host.h"
 
 namespace duvo3::testing {
 namespace {
@@ -78,10 +83,10 @@ TEST_F(DappObjectsTest, WindowLookupsAndRemoval) {
   // A window another process made: this process builds its own object for it.
   ASSERT_TRUE(RegistryPut(kRegistryKindWin, Record("shared")));
   EXPECT_EQ(page->Text("typeof dapp.getWin('shared')"), "object");
-  EXPECT_TRUE(app->FindWin("shared"));
+  EXPECT_TRUE(app->Objects<RendererWinHost>().Find("shared"));
 
   EXPECT_EQ(page->Text("dapp.removeWin('shared')"), "true");
-  EXPECT_FALSE(app->FindWin("shared"));
+  EXPECT_FALSE(app->Objects<RendererWinHost>().Find("shared"));
   // Unknown names still say true and still tell the browser process.
   EXPECT_EQ(page->Text("dapp.removeWin('never')"), "true");
   EXPECT_EQ(page->Text("dapp.removeWin('')"), "false");
@@ -106,7 +111,7 @@ TEST_F(DappObjectsTest, TraysAreRecordedInTheRegistryAndSharedWithOtherProcesses
   const Json::Value record = RegistryGet(kRegistryKindTray, "t1");
   EXPECT_EQ(record["browserId"].asInt(), kAppBrowser);
   EXPECT_EQ(record["iconIndex"].asInt(), 0);
-  EXPECT_EQ(app->FindTray("t1")->shellFlag(), 1);
+  EXPECT_EQ(app->Objects<TrayObject>().Find("t1")->shellFlag(), 1);
 
   EXPECT_EQ(page->Thrown("dapp.createTray('t1')"), kTrayAlreadyExists);
   EXPECT_EQ(sent.size(), 1u);
@@ -117,14 +122,14 @@ TEST_F(DappObjectsTest, TraysAreRecordedInTheRegistryAndSharedWithOtherProcesses
   ASSERT_TRUE(RegistryPut(kRegistryKindTray, foreign));
   TestPage& second = OtherPage();
   EXPECT_EQ(second.Text("typeof dapp.getTray('t0')"), "object");
-  EXPECT_EQ(app->FindTray("t0")->browserId(), kOtherBrowser);
+  EXPECT_EQ(app->Objects<TrayObject>().Find("t0")->browserId(), kOtherBrowser);
   EXPECT_EQ(page->Text("dapp.getAllTray()"), R"(["t0","t1"])");
   EXPECT_EQ(page->Text("dapp.getTray('none') === null"), "true");
 
   // Removal drops the object, its listeners and its record, and tells the browser process.
   ScriptListeners().Set({ObjectKind::kTray, "t1", "OnDblClick"}, page->Eval("(function () {})"));
   EXPECT_EQ(page->Text("dapp.removeTray('t1')"), "true");
-  EXPECT_FALSE(app->FindTray("t1"));
+  EXPECT_FALSE(app->Objects<TrayObject>().Find("t1"));
   EXPECT_TRUE(ScriptListeners().Empty());
   EXPECT_TRUE(RegistryGet(kRegistryKindTray, "t1").isNull());
   EXPECT_EQ(SentNames().back(), kRemoveTrayMessage);
@@ -183,7 +188,7 @@ TEST_F(DappObjectsTest, DatabaseNamesAreOnlyThisProcesssBusiness) {
   // Another render process's database of the same name is not visible here.
   ASSERT_TRUE(RegistryPut(kRegistryKindDb, Record("shop")));
   EXPECT_EQ(page->Text("typeof dapp.createDB('shop', ':memory:')"), "object");
-  EXPECT_EQ(app->dbObjects().Find("shop")->path(), ":memory:");
+  EXPECT_EQ(app->Objects<DbObject>().Find("shop")->path(), ":memory:");
 }
 
 TEST_F(DappObjectsTest, WindowAndPageGlobalsAreBuiltAnewForEachDocument) {
@@ -236,7 +241,7 @@ TEST_F(DappTaskTest, TasksGetNewIdsAndOnlyTwoStringsSetTheirAddressAndFile) {
     ids.push_back(taskId);
     EXPECT_EQ(page->Text(std::string(task) + " === dapp.getDownloadTask(" + task + ".id)"), "true");
   }
-  auto task = [&](int i) { return app->downloadTaskObjects().Find(ids[i]); };
+  auto task = [&](int i) { return app->Objects<DownloadTaskObject>().Find(ids[i]); };
   EXPECT_EQ(task(0)->url(), "");
   EXPECT_EQ(task(1)->url(), "");
   EXPECT_EQ(task(1)->fileName(), "");
@@ -265,7 +270,7 @@ TEST_F(DappTaskTest, TaskFileThatCannotBeMadeIsRefused) {
   ASSERT_TRUE(WriteFileText(folder + "/up.txt", "x", "1"));
   page->Eval("var u = dapp.createUploadTask('http://x/up', '" + folder + "/up.txt')");
   EXPECT_EQ(page->Text("u === dapp.getUploadTask(u.id)"), "true");
-  EXPECT_EQ(app->uploadTaskObjects().Find(page->Text("u.id"))->fileName(), folder + "/up.txt");
+  EXPECT_EQ(app->Objects<UploadTaskObject>().Find(page->Text("u.id"))->fileName(), folder + "/up.txt");
 }
 
 TEST_F(DappTaskTest, RemovingATaskDropsItsListenersAndItsScriptObject) {

@@ -5,6 +5,8 @@
 
 #include "api_test_fixture.h"
 #include "lib/base/files.h"
+#include "services/renderer/db_object.h"
+#include "services/renderer/transfer_task_object.h"
 
 namespace duvo3::testing {
 namespace {
@@ -50,9 +52,9 @@ TEST_F(SamplePageChecksTest, PageChecksPassAgainstThisDapp) {
   ExpectAllPass(frame, "DappChecks.runOther()");
 
   // The checks tidy up what they made; only the shared values stay for the other context.
-  EXPECT_EQ(app->dbObjects().NamesText(), "[]");
-  EXPECT_EQ(app->downloadTaskObjects().NamesText(), "[]");
-  EXPECT_EQ(app->getAllTray(), "[]");
+  EXPECT_EQ(app->Objects<DbObject>().NamesText(), "[]");
+  EXPECT_EQ(app->Objects<DownloadTaskObject>().NamesText(), "[]");
+  EXPECT_EQ(AppRecordNames("trayMap"), "[]");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "host/renderer/process_app.h"
 #include "lib/base/text.h"
 #include "windows/renderer/win_extra_headers.h"
+#include "windows/renderer/win_renderer_parts.h"
 
 namespace duvo3 {
 namespace {
@@ -15,6 +16,7 @@ TEST(RequestHeadersTest, EachBrowserCarriesItsOwnersHeaders) {
   auto app = std::make_shared<AppObject>(1);
   app->extraHeaders() = ParseJsonText(R"({"X-App":"a"})");
   ReplaceAppObject(app);
+  RegisterWinHeaderSources();
   SetWinExtraHeaders("main", ParseJsonText(R"({"X-Win":"main"})"));
   SetWinExtraHeaders("side", ParseJsonText(R"({"X-Win":"side"})"));
   ProcessApp& process = CurrentProcessApp();

@@ -1,4 +1,4 @@
-#include "host/renderer/api/xls_object.h"
+#include "services/renderer/xls_object.h"
 
 #include "lib/script/script_json.h"
 #include "lib/script/script_value.h"

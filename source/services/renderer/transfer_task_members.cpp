@@ -1,4 +1,4 @@
-#include "host/renderer/api/transfer_task_members.h"
+#include "services/renderer/transfer_task_members.h"
 
 #include "host/renderer/api/listener_calls.h"
 #include "lib/base/logs.h"

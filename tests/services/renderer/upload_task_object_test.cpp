@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "api_test_fixture.h"
+#include "host/renderer/api/api_test_fixture.h"
 #include "lib/base/temp_folder.h"
 #include "services/support/transfer_server.h"
 

@@ -1,7 +1,7 @@
-#include "host/renderer/api/upload_task_object.h"
+#include "services/renderer/upload_task_object.h"
 
 #include "host/renderer/api/app_object.h"
-#include "host/renderer/api/transfer_task_members.h"
+#include "services/renderer/transfer_task_members.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 
@@ -42,7 +42,7 @@ std::optional<std::string> SetCookie(UploadTaskObject& object, JSCContext*, cons
 }
 
 void DeliverUploadEvent(UploadTask& task, const UploadEvent& event) {
-  Members::Deliver<&AppObject::uploadTaskObjects>(task.id(), event);
+  Members::Deliver(task.id(), event);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "host/renderer/api/text_file_object.h"
+#include "services/renderer/text_file_object.h"
 
 #include "host/renderer/api/app_object.h"
 #include "lib/base/files.h"
@@ -64,7 +64,7 @@ TextFileObject::TextFileObject(int browserId, std::string name)
 
 GRef<JSCValue> TextFileObject::MakeJsObject(JSCContext* context) {
   return MakeScriptObject(context, TextFileScriptKind(), name(),
-                          ResolveWhileNamed(&AppObject::textFileObjects, textFile_));
+                          ResolveWhileNamed<TextFileObject>(textFile_));
 }
 
 const ScriptObjectKind<TextFile>& TextFileObject::TextFileScriptKind() {

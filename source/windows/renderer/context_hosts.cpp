@@ -1,7 +1,9 @@
-#include "host/renderer/context_hosts.h"
+#include "windows/renderer/context_hosts.h"
 
 #include "host/common/shared_state.h"
+#include "host/common/browser_types.h"
 #include "host/renderer/api/app_object.h"
+#include "host/renderer/context_installers.h"
 #include "windows/renderer/page_host.h"
 #include "windows/renderer/win_host.h"
 
@@ -35,8 +37,8 @@ std::string TabWindowKey(const std::string& winName, int browserId) {
 std::shared_ptr<RendererWinHost> WindowForWinBrowser(AppObject& app, const std::string& name, int browserId,
                                              const std::function<void(const ObjectMessage&)>& post) {
   const std::string key = TabWindowKey(name, browserId);
-  if (std::shared_ptr<RendererWinHost> win = app.FindWin(name)) return win;
-  if (std::shared_ptr<RendererWinHost> win = app.FindWin(key)) return win;
+  if (std::shared_ptr<RendererWinHost> win = app.Objects<RendererWinHost>().Find(name)) return win;
+  if (std::shared_ptr<RendererWinHost> win = app.Objects<RendererWinHost>().Find(key)) return win;
 
   Json::Value record = RecordOrEmpty(RegistryGet(kObjectKindWin, name));
   Json::Value options = record;
@@ -55,16 +57,16 @@ std::shared_ptr<RendererWinHost> WindowForWinBrowser(AppObject& app, const std::
   }
   const std::string winName = TextMember(options, kWinRecordName, name);
   auto win = std::make_shared<RendererWinHost>(options, winName, browserId);
-  app.winObjects().Insert(winName, win);
-  return app.FindWin(winName);
+  app.Objects<RendererWinHost>().Insert(winName, win);
+  return app.Objects<RendererWinHost>().Find(winName);
 }
 
 std::shared_ptr<RendererWinHost> WindowForPageBrowser(AppObject& app, const std::string& pname,
                                               int browserId) {
-  if (std::shared_ptr<RendererWinHost> win = app.FindWin(pname)) return win;
+  if (std::shared_ptr<RendererWinHost> win = app.Objects<RendererWinHost>().Find(pname)) return win;
   auto win = std::make_shared<RendererWinHost>(RecordOrEmpty(RegistryGet(kObjectKindWin, pname)), pname, browserId);
-  app.winObjects().Insert(pname, win);
-  return app.FindWin(pname);
+  app.Objects<RendererWinHost>().Insert(pname, win);
+  return app.Objects<RendererWinHost>().Find(pname);
 }
 
 std::shared_ptr<RendererPageHost> PageForPageBrowser(RendererWinHost& win, const std::string& name,
@@ -74,6 +76,17 @@ std::shared_ptr<RendererPageHost> PageForPageBrowser(RendererWinHost& win, const
                                          name, browserId);
   win.pages().Insert(name, page);
   return win.pages().Find(name);
+}
+
+void ResolveContextHosts(ContextSetup& setup) {
+  AppObject* app = AppObjectInstance();
+  if (app == nullptr) return;
+  if (setup.type == kBrowserTypeWin) {
+    setup.win = WindowForWinBrowser(*app, setup.name, setup.browserId, setup.post);
+  } else if (setup.type == kBrowserTypePage) {
+    setup.win = WindowForPageBrowser(*app, setup.pname, setup.browserId);
+    setup.pageHost = PageForPageBrowser(*setup.win, setup.name, setup.pname, setup.browserId);
+  }
 }
 
 }  // namespace duvo3

@@ -1,8 +1,8 @@
-#include "host/renderer/api/reg_object.h"
+#include "services/renderer/reg_object.h"
 
 #include <cmath>
 
-#include "host/renderer/api/transfer_task_members.h"
+#include "services/renderer/transfer_task_members.h"
 #include "lib/base/text.h"
 #include "lib/script/script_json.h"
 #include "lib/script/script_value.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/renderer/api/app_object.h"
 #include "host/renderer/api/listener_map.h"
 #include "host/renderer/api/script_error.h"
 #include "host/renderer/api/script_object.h"
@@ -35,8 +36,6 @@ std::string WrittenString(JSCValue* value);
 void CallTaskListener(const ListenerKey& key, const TransferEvent& event,
                       const std::function<GRef<JSCValue>(JSCContext*)>& makeObject);
 
-class AppObject;
-AppObject* AppObjectInstance();
 
 template <typename Object>
 struct TransferTaskMembers {
@@ -94,14 +93,11 @@ struct TransferTaskMembers {
     return True(call.context);
   }
 
-  // Delivers an event of the task `id` to its listener in this process. `Tasks` is the
-  // AppObject's map of the kind, where the task's script object comes from: a task that was
-  // removed calls nothing.
-  template <auto Tasks>
+  // Delivers an event of the task `id` to its listener in this process. The task's script
+  // object comes from this process's tasks of the kind: a task that was removed calls nothing.
   static void Deliver(const std::string& id, const TransferEvent& event) {
     CallTaskListener({Object::kKind, id, event.name}, event, [id](JSCContext* context) {
-      AppObject* app = AppObjectInstance();
-      std::shared_ptr<Object> object = app != nullptr ? (app->*Tasks)().Find(id) : nullptr;
+      std::shared_ptr<Object> object = FindAppObject<Object>(id);
       return object ? object->MakeJsObject(context) : GRef<JSCValue>();
     });
   }

@@ -1,5 +1,5 @@
-// The look-ups of windows, pages and trays by name in this process's application object.
-// Each gives null while the process has no application object.
+// The look-ups of windows and pages by name in this process's application object. Each gives
+// null while the process has no application object.
 #pragma once
 
 #include <memory>
@@ -9,11 +9,9 @@ namespace duvo3 {
 
 class RendererWinHost;
 class RendererPageHost;
-class TrayObject;
 
 std::shared_ptr<RendererWinHost> FindWin(const std::string& winName);
 // Null without looking at pages when the window is missing.
 std::shared_ptr<RendererPageHost> FindPage(const std::string& pageName, const std::string& winName);
-std::shared_ptr<TrayObject> FindTray(const std::string& trayName);
 
 }  // namespace duvo3

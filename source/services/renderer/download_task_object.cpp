@@ -5,8 +5,8 @@
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/listener_map.h"
 #include "host/renderer/api/script_error.h"
-#include "host/renderer/api/transfer_task_members.h"
-#include "host/renderer/api/transfer_task_object.h"
+#include "services/renderer/transfer_task_members.h"
+#include "services/renderer/transfer_task_object.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "lib/script/script_value.h"
@@ -39,7 +39,7 @@ std::optional<std::string> SetText(Task& task, JSCContext*, const std::string&, 
 }
 
 void DeliverDownloadEvent(DownloadTask& task, const DownloadEvent& event) {
-  Members::Deliver<&AppObject::downloadTaskObjects>(task.id(), event);
+  Members::Deliver(task.id(), event);
 }
 
 }  // namespace

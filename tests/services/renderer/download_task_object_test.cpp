@@ -5,7 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "api_test_fixture.h"
+#include "host/renderer/api/api_test_fixture.h"
 #include "lib/base/app_values.h"
 #include "lib/base/files.h"
 #include "services/support/transfer_server.h"

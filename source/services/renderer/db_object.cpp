@@ -1,4 +1,4 @@
-#include "host/renderer/api/db_object.h"
+#include "services/renderer/db_object.h"
 
 #include <cstdint>
 
@@ -81,7 +81,7 @@ DbObject::DbObject(int browserId, std::string name, std::string path)
 
 GRef<JSCValue> DbObject::MakeJsObject(JSCContext* context) {
   return MakeScriptObject(context, DbScriptKind(), name(),
-                          ResolveWhileNamed(&AppObject::dbObjects, db_));
+                          ResolveWhileNamed<DbObject>(db_));
 }
 
 const ScriptObjectKind<SqliteDb>& DbObject::DbScriptKind() {

@@ -1,4 +1,4 @@
-#include "host/renderer/api/transfer_task_object.h"
+#include "services/renderer/transfer_task_object.h"
 
 #include "lib/script/script_value.h"
 

@@ -1,5 +1,6 @@
 // The window and page objects that a window's or page's browser gets for its script contexts,
-// found in the application object or made from their records in the shared state.
+// found in the application object or made from their records in the shared state. The
+// windows register ResolveContextHosts as the extension's context host resolver.
 #pragma once
 
 #include <functional>
@@ -13,6 +14,7 @@ namespace duvo3 {
 class AppObject;
 class RendererWinHost;
 class RendererPageHost;
+struct ContextSetup;
 
 inline constexpr const char* kCopyDWinFromChrome = "CopyDWinFromChrome";
 // A window record's members read here.
@@ -39,5 +41,8 @@ std::shared_ptr<RendererWinHost> WindowForPageBrowser(AppObject& app, const std:
 // The page of a page's browser in its window.
 std::shared_ptr<RendererPageHost> PageForPageBrowser(RendererWinHost& win, const std::string& name,
                                              const std::string& pname, int browserId);
+
+// Fills the setup's window, and for a page's browser its page, by the rules above.
+void ResolveContextHosts(ContextSetup& setup);
 
 }  // namespace duvo3

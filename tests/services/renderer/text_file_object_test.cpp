@@ -1,6 +1,6 @@
 // The text file's script object: its members, how its methods read their arguments, its texts,
 // and what is left of it after removeTextFile.
-#include "api_test_fixture.h"
+#include "host/renderer/api/api_test_fixture.h"
 #include "lib/base/files.h"
 #include "lib/base/temp_folder.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api_test_fixture.h"
+#include "host/renderer/api/api_test_fixture.h"
 #include "lib/base/temp_folder.h"
 #include "platform/registry/registry_store.h"
 
