@@ -1,7 +1,8 @@
 // The one exception this program throws for its own failures. Its text is the whole report,
 // byte for byte: what the host log records, or, for a ScriptError, what the script receives.
 // Failures that callers tell apart are kinds of Error (ScriptError, XlsError, RijndaelError,
-// SessionFailure); the exceptions a library throws are caught where the library is called.
+// ArchiveError, SessionFailure); the exceptions a library throws are caught where the library
+// is called.
 // Header-only, so that the helper programs beside duvo3 throw it too.
 #pragma once
 
