@@ -68,6 +68,7 @@ ScriptCallResult RaiseEvent(IeExternal& external, const ScriptCall& call) {
   for (std::size_t n = 1; n < call.arguments.size(); ++n) {
     message.Add(RaisedValueText(call.arguments[n]));
   }
+  CheckRequest(IePageRequests(), message);
   if (!SendToPeerProcess(PeerProcess::kBrowser, true, external.browserId, message, kCallTimeout)) {
     return BoolResult(call, false);
   }

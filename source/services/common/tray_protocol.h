@@ -27,6 +27,11 @@
 //                                    gets the item name
 #pragma once
 
+#include <span>
+#include <vector>
+
+#include "lib/messaging/request_schema.h"
+
 namespace duvo3 {
 
 inline constexpr const char* kTrayShowMessage = "Show";
@@ -64,5 +69,36 @@ inline constexpr const char* kTrayMenuOptionEnabled = "enabled";
 
 // The answer member of "IconIndex".
 inline constexpr const char* kTrayReplyData = "data";
+
+// Every message of a tray's object to the browser process: its items by name and how a
+// waiting caller is answered.
+inline std::span<const RequestSchema> TrayRequests() {
+  using I = RequestItem;
+  constexpr ReplyRule kNone = ReplyRule::kNoReply;
+  static const std::vector<RequestSchema> rows = {
+      {kTrayShowMessage, kNone, {}},
+      {kTrayHideMessage, kNone, {}},
+      {kTrayAddIconMessage, kNone, {{"path", I::kText}}},
+      {kTrayRemoveIconMessage, kNone, {{"index", I::kInt}}},
+      {kTrayActiveIconMessage, kNone, {{"index", I::kInt}}},
+      {kTrayCycleIconsMessage, kNone, {{"seconds", I::kInt}}},
+      {kTrayFlashIconMessage, kNone, {{"index", I::kInt}, {"seconds", I::kInt}}},
+      {kTrayStopMessage, kNone, {}},
+      // As many as the script passed; none: nothing is shown.
+      {kTrayShowBalloonMessage,
+       kNone,
+       {{"text", I::kText}, {"timeout", I::kInt}, {"title", I::kText}, {"flags", I::kInt}},
+       4},
+      // With a callback, its key among the page's listeners.
+      {kTrayAddMenuItemMessage, kNone, {{"item", I::kText}, {"caption", I::kText}, {"callbackKey", I::kText}}, 1},
+      {kTrayDelMenuItemMessage, kNone, {{"item", I::kText}}},
+      {kTraySetMenuItemMessage, kNone, {{"item", I::kText}, {"options", I::kJsonText}}},
+      {kTraySetMenuItemCallBackMessage, kNone, {{"item", I::kText}}},
+      {kTrayAddListenerMessage, kNone, {{"event", I::kText}}},
+      {kTrayRemoveListenerMessage, kNone, {{"event", I::kText}}},
+      {kTrayIconIndexMessage, ReplyRule::kAnsweredNow, {}},
+  };
+  return rows;
+}
 
 }  // namespace duvo3

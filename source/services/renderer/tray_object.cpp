@@ -133,6 +133,7 @@ ScriptCallResult ReadName(TrayObject& tray, JSCContext* context, const std::stri
 ScriptCallResult ReadIconIndex(TrayObject& tray, JSCContext* context, const std::string&) {
   const int browserId = ContextBrowserId(context);
   const ObjectMessage message = ObjectMessage::To(tray.Address(), kTrayIconIndexMessage, true);
+  CheckRequest(TrayRequests(), message);
   Json::Value answer;
   if (SendToPeerProcess(PeerProcess::kBrowser, true, browserId, message, kCallTimeout)) {
     answer = TakeCallReply(ReplyBaseKey(tray.Address(), kTrayIconIndexMessage), browserId, message);

@@ -45,6 +45,7 @@
 #include <span>
 
 #include "lib/messaging/event_schema.h"
+#include "lib/messaging/request_schema.h"
 
 namespace duvo3 {
 
@@ -106,5 +107,9 @@ inline constexpr const char* kEventGetIEDownload = "OnGetIEDownload";
 //                                                         returns false is answered with
 //                                                         "Continue_OnGetIEDownload"
 std::span<const EventSchema> AppEventSchemas();
+
+// Every message of dapp to the browser process: its items by name, of the kinds above, and
+// how a waiting caller is answered.
+std::span<const RequestSchema> AppRequests();
 
 }  // namespace duvo3

@@ -37,6 +37,7 @@
 #include <span>
 
 #include "lib/messaging/event_schema.h"
+#include "lib/messaging/request_schema.h"
 
 namespace duvo3 {
 
@@ -86,5 +87,9 @@ inline constexpr const char* kIePageTempNameKey = "tempIeName";
 //   OnNavigateError      [status code, URL, bool]            -> (all three)
 //   OnGetIEDownload      [URL, file name, method, headers, cookie, post body] -> (all six)
 std::span<const EventSchema> IePageEventSchemas();
+
+// Every message of an IE page's object and of its document to the browser process: its items
+// by name, of the kinds above, and how a waiting caller is answered.
+std::span<const RequestSchema> IePageRequests();
 
 }  // namespace duvo3

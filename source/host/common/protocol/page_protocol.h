@@ -33,6 +33,7 @@
 #include <span>
 
 #include "lib/messaging/event_schema.h"
+#include "lib/messaging/request_schema.h"
 
 namespace duvo3 {
 
@@ -73,5 +74,9 @@ inline constexpr const char* kPageEventAfterPopup = "OnAfterPopup";
 // window's are: OnBeforePopup and OnOpenURLFromTab (a boolean false), OnCertificateError
 // (always). "OnWindowClosing" with a listener keeps the page open; without one the page goes.
 std::span<const EventSchema> PageEventSchemas();
+
+// Every message of dpage to the browser process: its items by name, of the kinds above, and
+// how a waiting caller is answered.
+std::span<const RequestSchema> PageRequests();
 
 }  // namespace duvo3

@@ -49,6 +49,7 @@
 #include <span>
 
 #include "lib/messaging/event_schema.h"
+#include "lib/messaging/request_schema.h"
 
 namespace duvo3 {
 
@@ -148,6 +149,10 @@ inline constexpr const char* kWinEventResourceLoadComplete = "OnResourceLoadComp
 //                       [URL, request status, HTTP status, received length]
 //                                                           -> all four
 std::span<const EventSchema> WinEventSchemas();
+
+// Every message of dwin to the browser process: its items by name, of the kinds above, and
+// how a waiting caller is answered.
+std::span<const RequestSchema> WinRequests();
 
 // The members of the certificate object an OnCertificateError listener gets, in item order
 // from the event's third item.
