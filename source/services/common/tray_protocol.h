@@ -1,5 +1,8 @@
 // A tray's messages, for both processes.
 //
+// The list below shows where each item of a request travels; the request rows (TrayRequests())
+// name the items, give their kinds and say who answers, and both processes use them.
+//
 // Messages from a tray's script object to the browser process: kind "tray", [2] the tray's
 // name, the operation's own items from [3]. Nobody waits except "IconIndex" (3000 ms).
 //

@@ -1,5 +1,8 @@
 // The application object's messages and events, for both processes.
 //
+// The list below shows where each item of a request travels; the request rows (AppRequests())
+// name the items, give their kinds and say who answers, and both processes use them.
+//
 // Messages from dapp to the browser process: kind "app", items from [2] (the application is
 // addressed by AppName and sends no name). Unless marked, nobody waits.
 //

@@ -1,5 +1,8 @@
 // An IE page's messages, for every process.
 //
+// The list below shows where each item of a request travels; the request rows (IePageRequests())
+// name the items, give their kinds and say who answers, and both processes use them.
+//
 // Messages from an iepage object of a page's script to the browser process: kind "iepage",
 // [1] false (nobody waits), [2] the IE page's name, [3] its window's name, the operation's own
 // items from [4].

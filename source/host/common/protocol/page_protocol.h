@@ -1,5 +1,8 @@
 // A page's messages, for both processes.
 //
+// The list below shows where each item of a request travels; the request rows (PageRequests())
+// name the items, give their kinds and say who answers, and both processes use them.
+//
 // Messages from dpage (or a page object getPage gave) to the browser process: kind "page",
 // [2] the page's name, [3] its window's name, the operation's own items from [4]. Unless
 // marked, nobody waits; "(waits)" calls wait 3000 ms.

@@ -1,5 +1,8 @@
 // A window's messages, for both processes.
 //
+// The list below shows where each item of a request travels; the request rows (WinRequests())
+// name the items, give their kinds and say who answers, and both processes use them.
+//
 // Messages from dwin to the browser process: kind "win", [2] the window's name, the
 // operation's own items from [3]. Unless marked, nobody waits; "(waits)" calls wait 3000 ms,
 // "(waits, no time-out)" wait until answered, the window is gone or the host has ended.
