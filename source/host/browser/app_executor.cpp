@@ -25,10 +25,7 @@ namespace {
 // The member of a shared object's record that names the browser owning it.
 inline constexpr const char* kCustomObjectOwnerMember = "browserId";
 
-std::uint32_t KeyCode(const ObjectMessage& message, Json::ArrayIndex n) {
-  const Json::Value& item = message.Argument(n);
-  return item.isInt() ? static_cast<std::uint32_t>(item.asInt()) : 0;
-}
+RequestItems Items(const ObjectMessage& message) { return {AppRequests(), message}; }
 
 void UpdateOpenerWinName(int browserId) {
   const BrowserEntry entry = FindBrowserEntry(browserId);
@@ -62,7 +59,7 @@ std::optional<int> FindCustomObjectOwner(const std::string& name,
 std::optional<int> ForwardCustomFunc(const ObjectMessage& message,
                                      const std::vector<int>& openBrowserIds) {
   const std::optional<int> owner =
-      FindCustomObjectOwner(ArgumentText(message, 0), openBrowserIds);
+      FindCustomObjectOwner(Items(message).Text("object"), openBrowserIds);
   // Nobody waits on the semaphore: the caller polls for a getter's result, which the owner
   // files itself.
   if (owner) SendToPeerProcess(PeerProcess::kRenderer, false, *owner, message, kCallTimeout);
@@ -70,13 +67,14 @@ std::optional<int> ForwardCustomFunc(const ObjectMessage& message,
 }
 
 CrossOriginEntry CrossOriginEntryOf(const ObjectMessage& message) {
+  const RequestItems in = Items(message);
   CrossOriginEntry entry;
-  entry.sourceOrigin = ArgumentText(message, 0);
+  entry.sourceOrigin = in.Text("sourceOrigin");
   if (entry.sourceOrigin.empty()) entry.sourceOrigin = kAppSourceOriginPrefix + RunningAppInfo().id;
-  entry.targetProtocol = ArgumentText(message, 1);
+  entry.targetProtocol = in.Text("targetProtocol");
   if (entry.targetProtocol.empty()) entry.targetProtocol = kDefaultTargetProtocol;
-  entry.targetDomain = ArgumentText(message, 2);
-  entry.allowSubdomains = ArgumentFlag(message, 3);
+  entry.targetDomain = in.Text("targetDomain");
+  entry.allowSubdomains = in.Flag("allowSubdomains");
   return entry;
 }
 
@@ -108,37 +106,39 @@ using Row = ExecutorRow<Context>;
 void CreateWin(Context&, const MessageSource& source, const ObjectMessage& message) {
   UpdateOpenerWinName(source.browserId);
   if (WindowOperations* windows = RegisteredWindowOperations()) {
-    windows->CreateWin(ArgumentText(message, 0), ArgumentText(message, 1), source.browserId);
+    const RequestItems in = Items(message);
+    windows->CreateWin(in.Text("name"), in.Text("options"), source.browserId);
   }
 }
 
 void CreateChromeWin(Context&, const MessageSource&, const ObjectMessage& message) {
   if (WindowOperations* windows = RegisteredWindowOperations()) {
-    windows->CreateChromeWin(ArgumentText(message, 0));
+    windows->CreateChromeWin(Items(message).Text("url"));
   }
 }
 
 void CopyDWinFromChrome(Context&, const MessageSource& source, const ObjectMessage& message) {
   if (WindowOperations* windows = RegisteredWindowOperations()) {
-    windows->CloneWinForTab(source, ArgumentText(message, 0), ArgumentText(message, 1));
+    const RequestItems in = Items(message);
+    windows->CloneWinForTab(source, in.Text("tabWin"), in.Text("sourceWin"));
   }
 }
 
 void RemoveWin(Context&, const MessageSource&, const ObjectMessage& message) {
   if (WindowOperations* windows = RegisteredWindowOperations()) {
-    windows->RemoveWin(ArgumentText(message, 0));
+    windows->RemoveWin(Items(message).Text("name"));
   }
 }
 
 void CreateTray(Context&, const MessageSource&, const ObjectMessage& message) {
   if (TrayOperations* trays = RegisteredTrayOperations()) {
-    trays->CreateTray(ArgumentText(message, 0));
+    trays->CreateTray(Items(message).Text("name"));
   }
 }
 
 void RemoveTray(Context&, const MessageSource&, const ObjectMessage& message) {
   if (TrayOperations* trays = RegisteredTrayOperations()) {
-    trays->RemoveTray(ArgumentText(message, 0));
+    trays->RemoveTray(Items(message).Text("name"));
   }
 }
 
@@ -174,28 +174,30 @@ void RemoveCrossOriginWhitelist(Context& context, const MessageSource&,
 }
 
 void SendKeyEvent(Context& context, const MessageSource&, const ObjectMessage& message) {
+  const RequestItems in = Items(message);
+  // One to three codes make a key stroke; anything else none.
+  if (!in.Further().empty()) return;
   std::vector<std::uint32_t> keys;
-  switch (message.arguments.size()) {
-    case 3: keys = {KeyCode(message, 0)}; break;
-    case 4: keys = {KeyCode(message, 0), KeyCode(message, 1)}; break;
-    case 5: keys = {KeyCode(message, 0), KeyCode(message, 1), KeyCode(message, 2)}; break;
-    default: return;
+  for (const char* key : {"key1", "key2", "key3"}) {
+    if (in.Has(key)) keys.push_back(static_cast<std::uint32_t>(in.Int(key)));
   }
+  if (keys.empty()) return;
   context.effects.SendKeys(keys);
 }
 
 void SetProxy(Context&, const MessageSource&, const ObjectMessage& message) {
-  ProxyUserName() = ArgumentText(message, 0);
-  ProxyPassword() = ArgumentText(message, 1);
+  const RequestItems in = Items(message);
+  ProxyUserName() = in.Text("userName");
+  ProxyPassword() = in.Text("password");
 }
 
 void AddListener(Context&, const MessageSource& source, const ObjectMessage& message) {
-  Listeners().Set(ObjectAddress::App(), ArgumentText(message, 0), source.browserId,
-                  ArgumentFrameId(message, 1));
+  const RequestItems in = Items(message);
+  Listeners().Set(ObjectAddress::App(), in.Text("event"), source.browserId, in.FrameId("frameId"));
 }
 
 void RemoveListener(Context&, const MessageSource&, const ObjectMessage& message) {
-  Listeners().Remove(ObjectAddress::App(), ArgumentText(message, 0));
+  Listeners().Remove(ObjectAddress::App(), Items(message).Text("event"));
 }
 
 void CallCustomFunc(Context&, const MessageSource&, const ObjectMessage& message) {
@@ -203,12 +205,13 @@ void CallCustomFunc(Context&, const MessageSource&, const ObjectMessage& message
 }
 
 void GetCookie(Context& context, const MessageSource& source, const ObjectMessage& message) {
-  context.effects.CollectCookies(ArgumentText(message, 0), source.browserId,
+  context.effects.CollectCookies(Items(message).Text("url"), source.browserId,
                                  message.Waits() ? message.sequence : 0);
 }
 
 void RemoveCookie(Context& context, const MessageSource&, const ObjectMessage& message) {
-  context.effects.DeleteCookies(ArgumentText(message, 0), ArgumentText(message, 1));
+  const RequestItems in = Items(message);
+  context.effects.DeleteCookies(in.Text("url"), in.Text("name"));
 }
 
 // Files the answer for the caller of `message` and only then releases it when it waits; what
@@ -229,7 +232,8 @@ void GetIECookie(Context&, const MessageSource& source, const ObjectMessage& mes
   IeCookieOperations* cookies = RegisteredIeCookieOperations();
   // Without IE views there is no store to ask: nothing is filed and the caller goes on.
   if (cookies == nullptr) return answer(Json::Value());
-  cookies->Get(ArgumentText(message, 0), ArgumentText(message, 1),
+  const RequestItems in = Items(message);
+  cookies->Get(in.Text("url"), in.Text("name"),
                [answer](const std::string& text) { answer(text); });
 }
 
@@ -237,7 +241,8 @@ void SetIECookie(Context&, const MessageSource& source, const ObjectMessage& mes
   auto answer = AnswerIeCookieCall(source, message);
   IeCookieOperations* cookies = RegisteredIeCookieOperations();
   if (cookies == nullptr) return answer(Json::Value());
-  cookies->Set(ArgumentText(message, 0), ArgumentText(message, 1),
+  const RequestItems in = Items(message);
+  cookies->Set(in.Text("url"), in.Text("data"),
                [answer](bool done) { answer(done); });
 }
 
@@ -245,14 +250,14 @@ void SetDetectIeFileDownload(Context&, const MessageSource&, const ObjectMessage
   Json::Value document = RegistryGet(kObjectKindApp, AppName());
   // The record is the whole registry document: writing back a failed read would wipe it.
   if (!document.isObject()) return;
-  document[kDetectIeFileDownloadMember] = ArgumentFlag(message, 0);
+  document[kDetectIeFileDownloadMember] = Items(message).Flag("detect");
   RegistryPut(kObjectKindApp, document);
 }
 
 void SendAppMessage(Context& context, const MessageSource&, const ObjectMessage& message) {
-  context.effects.SendCopyData(NormalizeUtf8(ArgumentText(message, 0)),
-                               NormalizeUtf8(ArgumentText(message, 1)),
-                               NormalizeUtf8(ArgumentText(message, 2)));
+  const RequestItems in = Items(message);
+  context.effects.SendCopyData(NormalizeUtf8(in.Text("windowClass")), NormalizeUtf8(in.Text("windowTitle")),
+                               NormalizeUtf8(in.Text("text")));
 }
 
 void ExecuteJavaScript(Context& context, const MessageSource&, const ObjectMessage& message) {
@@ -260,7 +265,7 @@ void ExecuteJavaScript(Context& context, const MessageSource&, const ObjectMessa
 }
 
 void SetHeaderMap(Context& context, const MessageSource&, const ObjectMessage& message) {
-  const Json::Value headers = ParseJsonText(ArgumentText(message, 0));
+  const Json::Value headers = ParseJsonText(Items(message).Text("headers"));
   // Anything but an object (or null) only empties what was set.
   context.app.extraHeaders() = headers.isObject() ? headers : Json::Value();
   context.effects.PublishExtraHeaders(context.app.extraHeaders());

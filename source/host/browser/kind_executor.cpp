@@ -1,5 +1,6 @@
 #include "host/browser/kind_executor.h"
 
+#include "host/common/protocol/shared_requests.h"
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
 
@@ -14,31 +15,22 @@ void FileAnswer(const MessageSource& source, const ObjectMessage& message, const
                 answer);
 }
 
-std::string ArgumentText(const ObjectMessage& message, Json::ArrayIndex n) {
-  const Json::Value& item = message.Argument(n);
-  return item.isString() ? item.asString() : std::string();
+namespace {
+
+// Every kind's "ExecuteJavaScript" that chooses a frame has these items.
+const RequestSchema& ScriptRow() {
+  static const RequestSchema row = ScriptRequest("ExecuteJavaScript");
+  return row;
 }
 
-bool ArgumentFlag(const ObjectMessage& message, Json::ArrayIndex n) {
-  const Json::Value& item = message.Argument(n);
-  return item.isBool() ? item.asBool() : (item.isNumeric() && item.asDouble() != 0);
-}
-
-int ArgumentInt(const ObjectMessage& message, Json::ArrayIndex n) {
-  const Json::Value& item = message.Argument(n);
-  return item.isInt() ? item.asInt() : 0;
-}
-
-std::uint64_t ArgumentFrameId(const ObjectMessage& message, Json::ArrayIndex n) {
-  const Json::Value& item = message.Argument(n);
-  return item.isUInt64() ? item.asUInt64() : 0;
-}
+}  // namespace
 
 ScriptFrameChoice FrameChoiceOf(const ObjectMessage& message) {
+  const RequestItems in(ScriptRow(), message);
   ScriptFrameChoice choice;
-  const std::string name = ArgumentText(message, 2);
-  const std::string identifier = ArgumentText(message, 3);
-  if (ArgumentFlag(message, 1)) {
+  const std::string name = in.Text("frameName");
+  const std::string identifier = in.Text("frameId");
+  if (in.Flag("mainFrame")) {
     choice.kind = ScriptFrameChoice::Kind::kMain;
   } else if (!name.empty()) {
     choice.kind = ScriptFrameChoice::Kind::kNamed;
@@ -65,7 +57,7 @@ void RunScriptMessage(const std::shared_ptr<Browser>& browser, const ObjectMessa
     if (browser && !browser->closed()) browser->SendProcessMessage(message);
     return;
   }
-  RunScriptInFrame(browser, frame, ArgumentText(message, 0));
+  RunScriptInFrame(browser, frame, RequestItems(ScriptRow(), message).Text("script"));
 }
 
 }  // namespace duvo3

@@ -16,6 +16,7 @@
 #include "host/common/browser_helpers.h"
 #include "lib/messaging/object_message.h"
 #include "lib/messaging/reply_rule.h"
+#include "lib/messaging/request_schema.h"
 
 namespace duvo3 {
 
@@ -73,17 +74,9 @@ std::shared_ptr<KindExecutor> MakeTableExecutor(Context& context,
 // under ReplyBaseKey(address, name) and the call's sequence. A null answer files nothing.
 void FileAnswer(const MessageSource& source, const ObjectMessage& message, const Json::Value& data);
 
-// Readers of the operation's own argument `n` (ObjectMessage::Argument): the empty value of
-// the type where the item is missing or of another kind; a flag is also a non-zero number.
-std::string ArgumentText(const ObjectMessage& message, Json::ArrayIndex n);
-bool ArgumentFlag(const ObjectMessage& message, Json::ArrayIndex n);
-// A 32-bit integer; 0 for anything else.
-int ArgumentInt(const ObjectMessage& message, Json::ArrayIndex n);
-std::uint64_t ArgumentFrameId(const ObjectMessage& message, Json::ArrayIndex n);
-
-// The frame an "ExecuteJavaScript" message names, from its own arguments: script, main frame
-// flag, frame name, frame identifier. The main frame when the flag is set; else the frame of
-// that name; else the frame of that identifier; else (both empty) the focused frame.
+// The frame an "ExecuteJavaScript" message names, from its items (ScriptRequest): the main
+// frame when "mainFrame" is set; else the frame "frameName"; else the frame "frameId"; else
+// (both empty) the focused frame.
 ScriptFrameChoice FrameChoiceOf(const ObjectMessage& message);
 // Runs the script in the chosen frame of the browser (nothing without one).
 void RunScriptInFrame(const std::shared_ptr<Browser>& browser, const ScriptFrameChoice& frame,

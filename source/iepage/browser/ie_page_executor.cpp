@@ -26,13 +26,16 @@ namespace {
 using Row = ExecutorRow<BrowserPageHost>;
 using Shared = BrowserRows<BrowserPageHost>;
 
+RequestItems Items(const ObjectMessage& message) { return {IePageRequests(), message}; }
+
 void ExecuteJavaScript(BrowserPageHost& page, const MessageSource&, const ObjectMessage& message) {
-  WithBrowser(page, [&](Browser& browser) { browser.EvaluateScript(ArgumentText(message, 0)); });
+  const std::string script = Items(message).Text("script");
+  WithBrowser(page, [&](Browser& browser) { browser.EvaluateScript(script); });
 }
 
 void ModifyProperty(BrowserPageHost& page, const MessageSource&, const ObjectMessage& message) {
-  ModifyPageProperty(page, ArgumentText(message, 0), ParseJsonText(ArgumentText(message, 1)),
-                     IePagePropertyRows());
+  const RequestItems in = Items(message);
+  ModifyPageProperty(page, in.Text("property"), ParseJsonText(in.Text("member")), IePagePropertyRows());
 }
 
 // "BringToFront" and "SetFocus" act on the IE page's window, as the window's own messages of
@@ -50,7 +53,8 @@ void OnWindow(BrowserPageHost& page, const MessageSource& source, const ObjectMe
 void RaiseEvent(BrowserPageHost& page, const MessageSource& source, const ObjectMessage& message) {
   bool sent = false;
   const bool ownView = page.browser() && page.browser()->id() == source.browserId;
-  const std::string event = ArgumentText(message, 0);
+  const RequestItems in = Items(message);
+  const std::string event = in.Text("event");
   const Listener listener =
       Listeners().Find(page.address(), std::string(kIePageListenerPrefix) + event);
   if (ownView && listener.exists()) {
@@ -69,29 +73,29 @@ struct ContinueRow {
   void (*complete)(BrowserPageHost& page, const ObjectMessage& message);
 };
 
-// [4] the new window's URL: the temporary page waiting for the decision is shown.
+// The temporary page waiting for the decision shows the new window's URL.
 void ContinueEvaluatedNewWindow(BrowserPageHost& page, const ObjectMessage& message) {
-  ContinueNewWindow(page, ArgumentText(message, 0));
+  ContinueNewWindow(page, Items(message).Text("url"));
 }
 
 void ContinueDownload(BrowserPageHost& page, const ObjectMessage& message) {
-  ResumeIeDownload(page, ArgumentText(message, 0));
+  ResumeIeDownload(page, Items(message).Text("url"));
 }
 
-// [4] the new window's URL, [5] the IE page of this window that is to show it.
+// The IE page of this window that the listener named shows the new window's URL.
 void ContinueNewWindow2(BrowserPageHost& page, const ObjectMessage& message) {
-  if (std::shared_ptr<BrowserPageHost> shown = FindIePage(page.winName(), ArgumentText(message, 1))) {
-    ReplayIeNavigation(*shown, ArgumentText(message, 0), IeReplay::kNavigation);
+  const RequestItems in = Items(message);
+  if (std::shared_ptr<BrowserPageHost> shown = FindIePage(page.winName(), in.Text("page"))) {
+    ReplayIeNavigation(*shown, in.Text("url"), IeReplay::kNavigation);
   }
 }
 
 void ContinueBeforeNavigate(BrowserPageHost& page, const ObjectMessage& message) {
-  ReplayIeNavigation(page, ArgumentText(message, 0), IeReplay::kNavigation);
+  ReplayIeNavigation(page, Items(message).Text("url"), IeReplay::kNavigation);
 }
 
-// [4] the status code, [5] the URL.
 void ContinueNavigateError(BrowserPageHost& page, const ObjectMessage& message) {
-  ReplayIeNavigation(page, ArgumentText(message, 1), IeReplay::kNavigateError);
+  ReplayIeNavigation(page, Items(message).Text("url"), IeReplay::kNavigateError);
 }
 
 constexpr ContinueRow kContinueRows[] = {

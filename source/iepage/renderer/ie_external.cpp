@@ -68,6 +68,7 @@ ScriptCallResult RaiseEvent(IeExternal& external, const ScriptCall& call) {
   for (std::size_t n = 1; n < call.arguments.size(); ++n) {
     message.Add(RaisedValueText(call.arguments[n]));
   }
+  CheckRequest(IePageRequests(), message);
   const CallOutcome outcome = CallPeerProcess(PeerProcess::kBrowser, external.browserId, message,
                                               ReplyBaseKey(page, kIePageRaiseEventMessage), kCallTimeout);
   return BoolResult(call, outcome.answered() && outcome.answer.isBool() && outcome.answer.asBool());

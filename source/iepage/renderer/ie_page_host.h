@@ -7,8 +7,10 @@
 #include <jsc/jsc.h>
 #include <json/json.h>
 
+#include <span>
 #include <string>
 
+#include "host/common/protocol/iepage_protocol.h"
 #include "host/renderer/api/api_object.h"
 
 namespace duvo3 {
@@ -38,6 +40,7 @@ class IePageHost : public ScriptWrapper<IePageHost, ObjectKind::kIePage> {
   Json::Value Record() const;
 
   static std::string SendFailedText(const std::string& method);
+  static std::span<const RequestSchema> Requests() { return IePageRequests(); }
   static std::string RecordMemberOf(const std::string& property) { return property; }
 
  private:

@@ -17,29 +17,32 @@ namespace {
 
 using Row = ExecutorRow<TrayAction>;
 
+RequestItems Items(const ObjectMessage& message) { return {TrayRequests(), message}; }
+
 void Show(TrayAction& tray, const MessageSource&, const ObjectMessage&) { tray.Show(); }
 void Hide(TrayAction& tray, const MessageSource&, const ObjectMessage&) { tray.Hide(); }
 void Stop(TrayAction& tray, const MessageSource&, const ObjectMessage&) { tray.Stop(); }
 
 void AddIcon(TrayAction& tray, const MessageSource&, const ObjectMessage& message) {
-  tray.AddIcon(ArgumentText(message, 0));
+  tray.AddIcon(Items(message).Text("path"));
 }
 
 void RemoveIcon(TrayAction& tray, const MessageSource&, const ObjectMessage& message) {
-  tray.RemoveIcon(ArgumentInt(message, 0));
+  tray.RemoveIcon(Items(message).Int("index"));
 }
 
 void ActiveIcon(TrayAction& tray, const MessageSource&, const ObjectMessage& message) {
-  tray.ActiveIcon(ArgumentInt(message, 0));
+  tray.ActiveIcon(Items(message).Int("index"));
 }
 
 void CycleIcons(TrayAction& tray, const MessageSource&, const ObjectMessage& message) {
-  tray.CycleIcons(ArgumentInt(message, 0));
+  tray.CycleIcons(Items(message).Int("seconds"));
 }
 
 // A tray without icons has nothing to flash: an error of the message, which the router logs.
 void FlashIcon(TrayAction& tray, const MessageSource&, const ObjectMessage& message) {
-  if (!tray.FlashIcon(ArgumentInt(message, 0), ArgumentInt(message, 1)) && tray.IconIndex() < 0) {
+  const RequestItems in = Items(message);
+  if (!tray.FlashIcon(in.Int("index"), in.Int("seconds")) && tray.IconIndex() < 0) {
     throw Error(kTrayNoIconError);
   }
 }
@@ -47,40 +50,43 @@ void FlashIcon(TrayAction& tray, const MessageSource&, const ObjectMessage& mess
 // The script sends as many of text, timeout, title and flags as it was given, or none when
 // they did not fit; the list's length says which.
 void ShowBalloon(TrayAction& tray, const MessageSource&, const ObjectMessage& message) {
-  const Json::ArrayIndex count = message.arguments.size();
-  if (count < 4 || count > 7) return;
-  const auto timeout = static_cast<std::uint32_t>(count >= 5 ? ArgumentInt(message, 1) : kTrayDefaultBalloonTimeoutMs);
-  const auto flags = static_cast<std::uint32_t>(count == 7 ? ArgumentInt(message, 3) : 0);
-  tray.ShowBalloon(timeout, flags, ArgumentText(message, 0), count >= 6 ? ArgumentText(message, 2) : std::string());
+  const RequestItems in = Items(message);
+  if (!in.Has("text") || !in.Further().empty()) return;
+  const auto timeout = static_cast<std::uint32_t>(in.Has("timeout") ? in.Int("timeout") : kTrayDefaultBalloonTimeoutMs);
+  const auto flags = static_cast<std::uint32_t>(in.Has("flags") ? in.Int("flags") : 0);
+  tray.ShowBalloon(timeout, flags, in.Text("text"), in.Text("title"));
 }
 
 // With a callback (a third item) a choice of the item is reported to the sender's page.
 void AddMenuItem(TrayAction& tray, const MessageSource& source, const ObjectMessage& message) {
-  switch (message.arguments.size()) {
-    case 5: tray.AddMenuItem(ArgumentText(message, 0), ArgumentText(message, 1)); break;
-    case 6: tray.AddMenuItem(source.browserId, ArgumentText(message, 0), ArgumentText(message, 1)); break;
-    default: break;
+  const RequestItems in = Items(message);
+  if (!in.Has("caption") || !in.Further().empty()) return;
+  if (in.Has("callbackKey")) {
+    tray.AddMenuItem(source.browserId, in.Text("item"), in.Text("caption"));
+  } else {
+    tray.AddMenuItem(in.Text("item"), in.Text("caption"));
   }
 }
 
 void DelMenuItem(TrayAction& tray, const MessageSource&, const ObjectMessage& message) {
-  tray.DelMenuItem(ArgumentText(message, 0));
+  tray.DelMenuItem(Items(message).Text("item"));
 }
 
 void SetMenuItem(TrayAction& tray, const MessageSource&, const ObjectMessage& message) {
-  tray.SetMenuItem(ArgumentText(message, 0), ParseJsonText(ArgumentText(message, 1)));
+  const RequestItems in = Items(message);
+  tray.SetMenuItem(in.Text("item"), ParseJsonText(in.Text("options")));
 }
 
 void SetMenuItemCallBack(TrayAction& tray, const MessageSource& source, const ObjectMessage& message) {
-  tray.SetMenuItemCallBack(source.browserId, ArgumentText(message, 0));
+  tray.SetMenuItemCallBack(source.browserId, Items(message).Text("item"));
 }
 
 void AddListener(TrayAction& tray, const MessageSource& source, const ObjectMessage& message) {
-  tray.AddListener(source.browserId, ArgumentText(message, 0));
+  tray.AddListener(source.browserId, Items(message).Text("event"));
 }
 
 void RemoveListener(TrayAction& tray, const MessageSource&, const ObjectMessage& message) {
-  tray.RemoveListener(ArgumentText(message, 0));
+  tray.RemoveListener(Items(message).Text("event"));
 }
 
 void IconIndex(TrayAction& tray, const MessageSource& source, const ObjectMessage& message) {

@@ -1,5 +1,8 @@
 // A tray's messages, for both processes.
 //
+// The list below shows where each item of a request travels; the request rows (TrayRequests())
+// name the items, give their kinds and say who answers, and both processes use them.
+//
 // Messages from a tray's script object to the browser process: kind "tray", [2] the tray's
 // name, the operation's own items from [3]. Nobody waits except "IconIndex" (3000 ms).
 //
@@ -29,6 +32,7 @@
 #include <vector>
 
 #include "lib/messaging/event_schema.h"
+#include "lib/messaging/request_schema.h"
 
 namespace duvo3 {
 
@@ -80,5 +84,36 @@ inline constexpr const char* kTrayMenuOptionEnabled = "enabled";
 
 // The answer member of "IconIndex".
 inline constexpr const char* kTrayReplyData = "data";
+
+// Every message of a tray's object to the browser process: its items by name and how a
+// waiting caller is answered.
+inline std::span<const RequestSchema> TrayRequests() {
+  using I = RequestItem;
+  constexpr ReplyRule kNone = ReplyRule::kNoReply;
+  static const std::vector<RequestSchema> rows = {
+      {kTrayShowMessage, kNone, {}},
+      {kTrayHideMessage, kNone, {}},
+      {kTrayAddIconMessage, kNone, {{"path", I::kText}}},
+      {kTrayRemoveIconMessage, kNone, {{"index", I::kInt}}},
+      {kTrayActiveIconMessage, kNone, {{"index", I::kInt}}},
+      {kTrayCycleIconsMessage, kNone, {{"seconds", I::kInt}}},
+      {kTrayFlashIconMessage, kNone, {{"index", I::kInt}, {"seconds", I::kInt}}},
+      {kTrayStopMessage, kNone, {}},
+      // As many as the script passed; none: nothing is shown.
+      {kTrayShowBalloonMessage,
+       kNone,
+       {{"text", I::kText}, {"timeout", I::kInt}, {"title", I::kText}, {"flags", I::kInt}},
+       4},
+      // With a callback, its key among the page's listeners.
+      {kTrayAddMenuItemMessage, kNone, {{"item", I::kText}, {"caption", I::kText}, {"callbackKey", I::kText}}, 1},
+      {kTrayDelMenuItemMessage, kNone, {{"item", I::kText}}},
+      {kTraySetMenuItemMessage, kNone, {{"item", I::kText}, {"options", I::kJsonText}}},
+      {kTraySetMenuItemCallBackMessage, kNone, {{"item", I::kText}}},
+      {kTrayAddListenerMessage, kNone, {{"event", I::kText}}},
+      {kTrayRemoveListenerMessage, kNone, {{"event", I::kText}}},
+      {kTrayIconIndexMessage, ReplyRule::kAnsweredNow, {}},
+  };
+  return rows;
+}
 
 }  // namespace duvo3

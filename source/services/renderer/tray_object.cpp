@@ -133,6 +133,7 @@ ScriptCallResult ReadName(TrayObject& tray, JSCContext* context, const std::stri
 ScriptCallResult ReadIconIndex(TrayObject& tray, JSCContext* context, const std::string&) {
   const int browserId = ContextBrowserId(context);
   const ObjectMessage message = ObjectMessage::To(tray.Address(), kTrayIconIndexMessage, true);
+  CheckRequest(TrayRequests(), message);
   const CallOutcome outcome = CallPeerProcess(
       PeerProcess::kBrowser, browserId, message, ReplyBaseKey(tray.Address(), kTrayIconIndexMessage), kCallTimeout);
   return ScriptCallResult::Return(JsonToJsValue(context, outcome.answered() ? outcome.answer : Json::Value()));

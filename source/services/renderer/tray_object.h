@@ -22,6 +22,7 @@ class TrayObject : public ScriptWrapper<TrayObject, ObjectKind::kTray> {
 
   // "Tray " + method + " failed.": the call's message could not be sent.
   static std::string SendFailedText(const std::string& method);
+  static std::span<const RequestSchema> Requests() { return TrayRequests(); }
   static const ScriptObjectKind<TrayObject>& ScriptKind();
 
   // The tray's script object in this context, kept in the JsObjectCache under ("tray", name).

@@ -5,6 +5,7 @@
 #include "host/browser/listeners.h"
 #include "host/browser/navigation_records.h"
 #include "host/common/browser_helpers.h"
+#include "host/common/protocol/page_protocol.h"
 #include "host/common/protocol/win_protocol.h"
 #include "lib/base/app_values.h"
 #include "lib/base/text.h"
@@ -37,9 +38,15 @@ struct ContinueRow {
 
 void ContinueBeforePopup(const EventOwner&, const ObjectMessage&) { CreateStashedPopup(); }
 
+// The decision's row: a window's and a page's decisions carry the same items.
+RequestItems DecisionItems(const EventOwner& owner, const ObjectMessage& message) {
+  return {owner.address.kind == ObjectKind::kPage ? PageRequests() : WinRequests(), message};
+}
+
 void ContinueOpenUrlFromTab(const EventOwner& owner, const ObjectMessage& message) {
-  const std::string url = ArgumentText(message, 0);
-  const std::string frameId = ArgumentText(message, 1);
+  const RequestItems in = DecisionItems(owner, message);
+  const std::string url = in.Text("url");
+  const std::string frameId = in.Text("frameId");
   if (!owner.browser || owner.browser->closed()) return;
   // The engine names no frame for these navigations: an empty id is the main frame.
   if (frameId.empty()) {
@@ -53,8 +60,9 @@ void ContinueOpenUrlFromTab(const EventOwner& owner, const ObjectMessage& messag
 }
 
 void ContinueCertificateError(const EventOwner& owner, const ObjectMessage& message) {
-  const std::string url = ArgumentText(message, 0);
-  const Json::Value& allowItem = message.Argument(1);
+  const RequestItems in = DecisionItems(owner, message);
+  const std::string url = in.Text("url");
+  const Json::Value& allowItem = in.Value("allow");
   const bool allow = (allowItem.isBool() && allowItem.asBool()) ||
                      (allowItem.isString() && allowItem.asString() == "true");
   if (owner.certificates == nullptr) return;

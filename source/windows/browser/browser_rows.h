@@ -18,6 +18,9 @@
 #include "host/browser/listeners.h"
 #include "host/common/call_semaphore.h"
 #include "host/common/peer_messaging.h"
+#include "host/common/protocol/iepage_protocol.h"
+#include "host/common/protocol/page_protocol.h"
+#include "host/common/protocol/win_protocol.h"
 #include "lib/base/app_values.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
@@ -41,6 +44,16 @@ void PrintWhenIdle(const std::shared_ptr<Browser>& browser);
 void PublishHeaderMap(const std::shared_ptr<Browser>& browser, const ObjectAddress& address,
                       const Json::Value& headers);
 
+// The rows of the host's kind: a window's, a page's or an IE page's.
+template <typename Host>
+RequestItems HostItems(const Host& host, const ObjectMessage& message) {
+  switch (host.address().kind) {
+    case ObjectKind::kPage: return {PageRequests(), message};
+    case ObjectKind::kIePage: return {IePageRequests(), message};
+    default: return {WinRequests(), message};
+  }
+}
+
 template <typename Host>
 struct BrowserRows {
   using Row = ExecutorRow<Host>;
@@ -60,10 +73,10 @@ struct BrowserRows {
   static void PrintToPdf(Host& host, const MessageSource&, const ObjectMessage& message) {
     // The settings are read before anything prints: one of the wrong kind throws, and no
     // file is written.
-    const bool hasSettings = message.arguments.size() > message.FirstArgumentIndex() + 1;
+    const RequestItems in = HostItems(host, message);
     const PdfPageSetup setup =
-        PdfPageSetupOf(hasSettings ? ParseJsonText(ArgumentText(message, 1)) : Json::Value());
-    const std::string path = ArgumentText(message, 0);
+        PdfPageSetupOf(in.Has("settings") ? ParseJsonText(in.Text("settings")) : Json::Value());
+    const std::string path = in.Text("path");
     WithBrowser(host, [&](Browser& browser) { browser.PrintToPdf(path, setup); });
   }
   static void GoBack(Host& host, const MessageSource&, const ObjectMessage&) {
@@ -107,11 +120,11 @@ struct BrowserRows {
     if (!sent) ReleaseCallSemaphore(source.browserId, message.sequence);
   }
   static void AddListener(Host& host, const MessageSource& source, const ObjectMessage& message) {
-    Listeners().Set(host.address(), ArgumentText(message, 0), source.browserId,
-                    ArgumentFrameId(message, 1));
+    const RequestItems in = HostItems(host, message);
+    Listeners().Set(host.address(), in.Text("event"), source.browserId, in.FrameId("frameId"));
   }
   static void RemoveListener(Host& host, const MessageSource&, const ObjectMessage& message) {
-    Listeners().Remove(host.address(), ArgumentText(message, 0));
+    Listeners().Remove(host.address(), HostItems(host, message).Text("event"));
   }
   // A listener's decision completes what its event held, while the listener still exists
   // (a decision whose listener was removed leaves the action held). The kind's
@@ -122,7 +135,7 @@ struct BrowserRows {
     ContinueHostEvent(host, event, message);
   }
   static void SetHeaderMap(Host& host, const MessageSource&, const ObjectMessage& message) {
-    ApplyHeaderMapText(host.extraHeaders(), ArgumentText(message, 0));
+    ApplyHeaderMapText(host.extraHeaders(), HostItems(host, message).Text("headers"));
     PublishHeaderMap(host.browser(), host.address(), host.extraHeaders());
   }
   static void ClearHeaderMap(Host& host, const MessageSource&, const ObjectMessage&) {

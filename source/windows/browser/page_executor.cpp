@@ -23,8 +23,11 @@ namespace {
 using Row = ExecutorRow<BrowserPageHost>;
 using Shared = BrowserRows<BrowserPageHost>;
 
+RequestItems Items(const ObjectMessage& message) { return {PageRequests(), message}; }
+
 void ModifyProperty(BrowserPageHost& page, const MessageSource&, const ObjectMessage& message) {
-  ModifyPageProperty(page, ArgumentText(message, 0), ParseJsonText(ArgumentText(message, 1)));
+  const RequestItems in = Items(message);
+  ModifyPageProperty(page, in.Text("property"), ParseJsonText(in.Text("member")));
 }
 
 void BringToFront(BrowserPageHost& page, const MessageSource&, const ObjectMessage&) {
@@ -36,7 +39,7 @@ void SetFocus(BrowserPageHost& page, const MessageSource&, const ObjectMessage&)
 }
 
 void SetChild(BrowserPageHost& page, const MessageSource&, const ObjectMessage& message) {
-  const Json::Value& handle = message.Argument(0);
+  const Json::Value& handle = Items(message).Value("handle");
   // A script's number may arrive written as a double.
   if (handle.isIntegral()) {
     AdoptChildWindow(page, static_cast<unsigned long>(handle.asLargestUInt()));

@@ -30,18 +30,16 @@ namespace {
 using Row = ExecutorRow<BrowserWinHost>;
 using Shared = BrowserRows<BrowserWinHost>;
 
-int Number(const ObjectMessage& message, Json::ArrayIndex n) {
-  const Json::Value& item = message.Argument(n);
-  return item.isInt() ? item.asInt() : 0;
-}
+RequestItems Items(const ObjectMessage& message) { return {WinRequests(), message}; }
 
 GtkWindow* NativeOf(const BrowserWinHost& win) {
   return win.window() != nullptr ? GTK_WINDOW(win.window()) : nullptr;
 }
 
 void ModifyProperty(BrowserWinHost& win, const MessageSource&, const ObjectMessage& message) {
-  Json::Value object = ParseJsonText(ArgumentText(message, 1));
-  ModifyWinProperty(win, ArgumentText(message, 0), object);
+  const RequestItems in = Items(message);
+  Json::Value object = ParseJsonText(in.Text("member"));
+  ModifyWinProperty(win, in.Text("property"), object);
 }
 
 void BringToFront(BrowserWinHost& win, const MessageSource&, const ObjectMessage&) {
@@ -57,25 +55,27 @@ void SetFocus(BrowserWinHost& win, const MessageSource&, const ObjectMessage&) {
 }
 
 void CreatePage(BrowserWinHost& win, const MessageSource&, const ObjectMessage& message) {
-  CreatePageObject(win, ArgumentText(message, 0), ArgumentText(message, 1));
+  const RequestItems in = Items(message);
+  CreatePageObject(win, in.Text("name"), in.Text("options"));
 }
 
 void RemovePage(BrowserWinHost& win, const MessageSource&, const ObjectMessage& message) {
-  RemovePageObject(win, ArgumentText(message, 0));
+  RemovePageObject(win, Items(message).Text("name"));
 }
 
 void CreateIePage(BrowserWinHost& win, const MessageSource&, const ObjectMessage& message) {
   if (WinIePageOperations().create) {
-    WinIePageOperations().create(win, ArgumentText(message, 0), ArgumentText(message, 1));
+    const RequestItems in = Items(message);
+    WinIePageOperations().create(win, in.Text("name"), in.Text("options"));
   }
 }
 
 void RemoveIePage(BrowserWinHost& win, const MessageSource&, const ObjectMessage& message) {
-  if (WinIePageOperations().remove) WinIePageOperations().remove(win, ArgumentText(message, 0));
+  if (WinIePageOperations().remove) WinIePageOperations().remove(win, Items(message).Text("name"));
 }
 
 void AddTab(BrowserWinHost& win, const MessageSource&, const ObjectMessage& message) {
-  OpenTabForWin(win, ArgumentText(message, 0));
+  OpenTabForWin(win, Items(message).Text("url"));
 }
 
 void Pin(BrowserWinHost& win, const MessageSource&, const ObjectMessage&) { PinWinTab(win); }
@@ -99,15 +99,16 @@ void Move(BrowserWinHost& win, const MessageSource&, const ObjectMessage&) {
 }
 
 void FileDialog(BrowserWinHost& win, const MessageSource& source, const ObjectMessage& message) {
+  const RequestItems in = Items(message);
   FileDialogRequest request;
-  request.open = ArgumentFlag(message, 0);
-  request.title = ArgumentText(message, 1);
-  request.folder = ArgumentText(message, 2);
-  request.several = ArgumentFlag(message, 3);
-  request.fileName = ArgumentText(message, 4);
-  request.defaultExtension = ArgumentText(message, 5);
-  request.filter = ArgumentText(message, 6);
-  request.filterIndex = Number(message, 7);
+  request.open = in.Flag("open");
+  request.title = in.Text("title");
+  request.folder = in.Text("folder");
+  request.several = in.Flag("several");
+  request.fileName = in.Text("fileName");
+  request.defaultExtension = in.Text("defaultExtension");
+  request.filter = in.Text("filter");
+  request.filterIndex = in.Int("filterIndex");
   ShowFileDialog(win, request, DialogCaller{source, message});
 }
 
@@ -129,13 +130,13 @@ void Flash(BrowserWinHost& win, const MessageSource&, const ObjectMessage&) {
 }
 
 void SelectDir(BrowserWinHost& win, const MessageSource& source, const ObjectMessage& message) {
-  ShowFolderDialog(win, ArgumentText(message, 0), ArgumentText(message, 2),
-                   DialogCaller{source, message});
+  const RequestItems in = Items(message);
+  ShowFolderDialog(win, in.Text("title"), in.Text("folder"), DialogCaller{source, message});
 }
 
 void Msg(BrowserWinHost& win, const MessageSource& source, const ObjectMessage& message) {
-  ShowMessageBox(win, ArgumentText(message, 0), ArgumentText(message, 1), Number(message, 2),
-                 DialogCaller{source, message});
+  const RequestItems in = Items(message);
+  ShowMessageBox(win, in.Text("text"), in.Text("caption"), in.Int("type"), DialogCaller{source, message});
 }
 
 constexpr Row kWinMessages[] = {

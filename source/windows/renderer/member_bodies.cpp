@@ -21,10 +21,12 @@ std::optional<MainFrameRead> LocalReadOf(const std::string& property) {
   return std::nullopt;  // the history is known only to the browser process
 }
 
-Json::Value AskBrowserProcess(const ObjectAddress& address, int browserId, const std::string& property) {
+Json::Value AskBrowserProcess(const ObjectAddress& address, std::span<const RequestSchema> requests, int browserId,
+                              const std::string& property) {
   const std::string messageName = MethodMessageName(property);
   ObjectMessage message = ObjectMessage::To(address, messageName, true);
   message.Add(browserId);
+  CheckRequest(requests, message);
   const CallOutcome outcome = CallPeerProcess(PeerProcess::kBrowser, browserId, message,
                                               ReplyBaseKey(address, messageName), kCallTimeout);
   if (outcome.status == CallStatus::kNotSent) throw Error("the live read could not be sent");

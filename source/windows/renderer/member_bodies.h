@@ -10,6 +10,7 @@
 #include <json/json.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,8 @@ ScriptCallResult ReadRecord(Native& native, JSCContext* context, const std::stri
 std::optional<MainFrameRead> LocalReadOf(const std::string& property);
 
 // Asks the browser process and waits at most kCallTimeout; null after a time-out.
-Json::Value AskBrowserProcess(const ObjectAddress& address, int browserId, const std::string& property);
+Json::Value AskBrowserProcess(const ObjectAddress& address, std::span<const RequestSchema> requests, int browserId,
+                              const std::string& property);
 
 // The markup and text of a browser this process shows are read here: the browser process
 // would relay the question back to this very process, which is busy waiting. The own
@@ -98,7 +100,7 @@ ScriptCallResult ReadLive(Native& native, JSCContext* context, const std::string
       return ScriptCallResult::Return(NewScriptString(context, *text));
     }
   }
-  return ScriptCallResult::Return(JsonToJsValue(context, AskBrowserProcess(native.Address(), browserId, name)));
+  return ScriptCallResult::Return(JsonToJsValue(context, AskBrowserProcess(native.Address(), Native::Requests(), browserId, name)));
 }
 
 // The written member alone goes to the browser process, as {name: value}; the record here
@@ -114,6 +116,7 @@ std::optional<std::string> WriteRecord(Native& native, JSCContext* context, cons
   member[name] = std::move(*written);
   ObjectMessage message = ObjectMessage::To(native.Address(), Message, false);
   message.Add(name).Add(JsonToText(member));
+  CheckRequest(Native::Requests(), message);
   if (!SendToPeerProcess(PeerProcess::kBrowser, false, ContextBrowserId(context), message, kCallTimeout)) {
     return std::string(FailedText);
   }
@@ -156,7 +159,7 @@ ScriptCallResult RunMethod(Native& native, const ScriptCall& call) {
   for (const MethodRow<Native>& row : Rows()) {
     if (call.name != row.name) continue;
     if (auto failure = CheckArguments(row.check, call.arguments)) throw ScriptError(*failure);
-    CallFrame frame(native.Address(), call, &Native::SendFailedText);
+    CallFrame frame(native.Address(), call, &Native::SendFailedText, Native::Requests());
     row.branch(native, frame, record);
     return frame.Finish();
   }

@@ -6,8 +6,10 @@
 #include <jsc/jsc.h>
 #include <json/json.h>
 
+#include <span>
 #include <string>
 
+#include "host/common/protocol/page_protocol.h"
 #include "host/renderer/api/api_object.h"
 
 namespace duvo3 {
@@ -42,6 +44,7 @@ class RendererPageHost : public ScriptWrapper<RendererPageHost, ObjectKind::kPag
   Json::Value Record() const;
 
   static std::string SendFailedText(const std::string& method) { return "Page " + method + " failed."; }
+  static std::span<const RequestSchema> Requests() { return PageRequests(); }
   // A property that reads a record member of another name: none for pages.
   static std::string RecordMemberOf(const std::string& property) { return property; }
 

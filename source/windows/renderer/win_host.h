@@ -5,8 +5,10 @@
 #include <jsc/jsc.h>
 #include <json/json.h>
 
+#include <span>
 #include <string>
 
+#include "host/common/protocol/win_protocol.h"
 #include "host/renderer/api/api_object.h"
 #include "host/renderer/api/object_map.h"
 #include "windows/renderer/page_host.h"
@@ -44,6 +46,7 @@ class RendererWinHost : public ScriptWrapper<RendererWinHost, ObjectKind::kWin> 
   Json::Value Record() const;
 
   static std::string SendFailedText(const std::string& method) { return "Win " + method + " failed."; }
+  static std::span<const RequestSchema> Requests() { return WinRequests(); }
   // The record member a property reads where the names differ: the option parser stores the
   // taskbar option as "onTaskbar".
   static std::string RecordMemberOf(const std::string& property) {

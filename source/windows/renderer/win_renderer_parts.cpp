@@ -23,13 +23,15 @@ namespace duvo3 {
 namespace {
 
 // "Source" and "Text" asked by another browser reach the window's own browser: the answer is
-// read from its main frame and filed where the waiting caller ([3]) looks; the router then
-// releases that caller.
+// read from its main frame and filed where the waiting caller ("caller") looks; the router
+// then releases that caller.
 template <MainFrameRead What>
 void AnswerRelayedRead(int browserId, WebKitWebPage*, const ObjectMessage& message) {
   const std::optional<ObjectAddress> address = message.Address();
-  const Json::Value waiting = message.Argument(0);
-  if (!address || !waiting.isInt()) return;
+  if (!address) return;
+  const RequestItems in(address->kind == ObjectKind::kPage ? PageRequests() : WinRequests(), message);
+  const Json::Value& waiting = in.Value("caller");
+  if (!waiting.isInt()) return;
   const std::optional<std::string> text = ReadMainFrame(browserId, What);
   if (!text) return;
   Json::Value answer;

@@ -51,7 +51,7 @@ class RecordingEffects : public AppEffects {
   }
   void RunScriptInAppBrowser(const ObjectMessage& message) override {
     frames.push_back(FrameChoiceOf(message));
-    calls.push_back("Script " + ArgumentText(message, 0));
+    calls.push_back("Script " + message.Argument(0).asString());
   }
   void PublishExtraHeaders(const Json::Value& headers) override { published.push_back(headers); }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "host/common/app_registry.h"
+#include "host/common/protocol/app_protocol.h"
 #include "host/common/shared_state.h"
 #include "host/common/shared_state_fixture.h"
 #include "host/renderer/api/app_object.h"
@@ -214,6 +215,7 @@ TEST_F(ProcessAppTest, ATabOfAChromeStyleWindowGetsAWindowOfItsOwnOnce) {
   EXPECT_EQ(posted[0].frameId, 1u);
   EXPECT_EQ(posted[0].message.name, kCopyDWinFromChrome);
   EXPECT_EQ(posted[0].message.ArgumentsText(), R"(["app",false,"main_7","main"])");
+  EXPECT_EQ(RequestMismatch(AppRequests(), posted[0].message), "");
 
   // The next document of the same browser finds its window and tells nobody.
   GRef<JSCContext> second(jsc_context_new());

@@ -271,6 +271,8 @@ TEST_F(IePageObjectTest, ListenerResultsAnswerTheHeldActionsOfTheIeView) {
     EXPECT_FALSE(sent[0].message.Waits());
     EXPECT_EQ(sent[0].browserId, kWinBrowser);
     EXPECT_EQ(ItemsText(sent[0].message), c.answered);
+    // The decision is a request of the IE page's like any other.
+    EXPECT_EQ(RequestMismatch(IePageRequests(), sent[0].message), "");
   }
 }
 
@@ -295,6 +297,7 @@ TEST_F(IePageObjectTest, ARefusedNewWindowDropsTheWaitingPageEverywhereAndLeaves
     EXPECT_EQ(sent[0].message.Address(), (ObjectAddress{ObjectKind::kWin, "main", {}}));
     EXPECT_FALSE(sent[0].message.Waits());
     EXPECT_EQ(ItemsText(sent[0].message), "[\"" + temp + "\"]");
+    EXPECT_EQ(RequestMismatch(WinRequests(), sent[0].message), "");
     EXPECT_TRUE(RegistryGet(kObjectKindIePage, temp, "main").isNull());
     EXPECT_EQ(app->Objects<RendererWinHost>().Find("main")->iePages().Find(temp), nullptr);
     EXPECT_EQ(win->Text("dwin.getAllIEPage()"), R"(["ie"])");

@@ -468,7 +468,7 @@ TEST_F(WinExecutorTest, FileDialogsAreOfTheirKindAndAnswerTheChosenPaths) {
        "[\"" + folder + "/report.txt\"]"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(ArgumentText(c.message, 1));
+    SCOPED_TRACE(c.message.Argument(1).asString());
     Run(c.message);
     DrainEvents();
     const std::vector<GtkWidget*> dialogs = OpenFileDialogs();

@@ -23,6 +23,8 @@
 #include "host/common/app_registry.h"
 #include "host/common/local_transports.h"
 #include "host/common/peer_messaging.h"
+#include "host/common/protocol/page_protocol.h"
+#include "host/common/protocol/win_protocol.h"
 #include "host/common/shared_state.h"
 #include "host/common/shared_state_fixture.h"
 #include "host/renderer/api/listener_map.h"
@@ -97,6 +99,9 @@ class EventContractTest : public SharedStateTest {
       return Evaluate("'" + objectText_ + "'", context);
     };
     environment_.sendToHost = [this](int browserId, const ObjectMessage& message, HostAnswerRoute route) {
+      // The answer is a request like any other: it must fit its kind's row.
+      const auto requests = message.Kind() == KindWord(ObjectKind::kPage) ? PageRequests() : WinRequests();
+      EXPECT_EQ(RequestMismatch(requests, message), "");
       answers_.push_back({browserId, message, route});
     };
     environment_.logError = [this](const std::string& text) { logged_.push_back(text); };

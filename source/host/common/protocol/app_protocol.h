@@ -1,5 +1,8 @@
 // The application object's messages and events, for both processes.
 //
+// The list below shows where each item of a request travels; the request rows (AppRequests())
+// name the items, give their kinds and say who answers, and both processes use them.
+//
 // Messages from dapp to the browser process: kind "app", items from [2] (the application is
 // addressed by AppName and sends no name). Unless marked, nobody waits.
 //
@@ -45,6 +48,7 @@
 #include <span>
 
 #include "lib/messaging/event_schema.h"
+#include "lib/messaging/request_schema.h"
 
 namespace duvo3 {
 
@@ -106,5 +110,9 @@ inline constexpr const char* kEventGetIEDownload = "OnGetIEDownload";
 //                                                         returns false is answered with
 //                                                         "Continue_OnGetIEDownload"
 std::span<const EventSchema> AppEventSchemas();
+
+// Every message of dapp to the browser process: its items by name, of the kinds above, and
+// how a waiting caller is answered.
+std::span<const RequestSchema> AppRequests();
 
 }  // namespace duvo3

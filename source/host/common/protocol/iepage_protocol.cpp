@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "host/common/protocol/app_protocol.h"
+#include "host/common/protocol/shared_requests.h"
 
 namespace duvo3 {
 
@@ -32,6 +33,36 @@ std::span<const EventSchema> IePageEventSchemas() {
        {0, kIePageListenerPrefix}},
   };
   return schemas;
+}
+
+std::span<const RequestSchema> IePageRequests() {
+  using I = RequestItem;
+  static const std::vector<RequestSchema> rows = {
+      // The IE view runs the script in its top-level document: no frame is chosen.
+      {kIePageExecuteJavaScriptMessage, ReplyRule::kNoReply, {{"script", I::kText}}},
+      PropertyWriteRequest(kIePageModifyPropertyMessage),
+      PlainRequest(kIePageBringToFrontMessage),
+      PlainRequest(kIePageSetFocusMessage),
+      PlainRequest(kIePagePrintMessage),
+      PlainRequest(kIePageGoBackMessage),
+      PlainRequest(kIePageGoForwardMessage),
+      PlainRequest(kIePageReloadMessage),
+      PlainRequest(kIePageReloadIgnoreCacheMessage),
+      PlainRequest(kIePageStopLoadMessage),
+      AddListenerRequest(kIePageAddListenerMessage),
+      RemoveListenerRequest(kIePageRemoveListenerMessage),
+      // From the IE page's own document: the event's name, then the script's values as texts.
+      {kIePageRaiseEventMessage, ReplyRule::kAnsweredNow, {{"event", I::kText}}, 0, I::kText},
+      // The listeners' decisions, with the items of their events that they carry back.
+      DecisionRequest(kIePageEventBeforeNavigate2, {{"url", I::kText}, {"flag", I::kBool}}),
+      DecisionRequest(kIePageEventNavigateError, {{"status", I::kInt}, {"url", I::kText}, {"flag", I::kBool}}),
+      // From the IE page's listener or from the application's.
+      DecisionRequest(kEventGetIEDownload, {{"url", I::kText}}),
+      DecisionRequest(kIePageEventEvaluateNewWindow, {{"url", I::kText}, {"text1", I::kText}, {"text2", I::kText}}),
+      // The IE page of the window that is to show the new window, as the listener named it.
+      DecisionRequest(kIePageEventNewWindow2, {{"url", I::kText}, {"page", I::kText}}),
+  };
+  return rows;
 }
 
 }  // namespace duvo3

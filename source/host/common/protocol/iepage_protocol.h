@@ -1,5 +1,8 @@
 // An IE page's messages, for every process.
 //
+// The list below shows where each item of a request travels; the request rows (IePageRequests())
+// name the items, give their kinds and say who answers, and both processes use them.
+//
 // Messages from an iepage object of a page's script to the browser process: kind "iepage",
 // [1] false (nobody waits), [2] the IE page's name, [3] its window's name, the operation's own
 // items from [4].
@@ -36,6 +39,7 @@
 #include <span>
 
 #include "lib/messaging/event_schema.h"
+#include "lib/messaging/request_schema.h"
 
 namespace duvo3 {
 
@@ -88,5 +92,9 @@ inline constexpr const char* kIePageTempNameKey = "tempIeName";
 //                        text (a boolean "1" or "0"), "" for those not given]
 //                        -> the listener of "On" + name gets the ten texts
 std::span<const EventSchema> IePageEventSchemas();
+
+// Every message of an IE page's object and of its document to the browser process: its items
+// by name, of the kinds above, and how a waiting caller is answered.
+std::span<const RequestSchema> IePageRequests();
 
 }  // namespace duvo3

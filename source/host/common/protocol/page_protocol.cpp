@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/common/protocol/shared_requests.h"
 #include "host/common/protocol/win_protocol.h"
 
 namespace duvo3 {
@@ -21,6 +22,17 @@ std::span<const EventSchema> PageEventSchemas() {
     return rows;
   }();
   return schemas;
+}
+
+std::span<const RequestSchema> PageRequests() {
+  static const std::vector<RequestSchema> rows = [] {
+    std::vector<RequestSchema> made = BrowserObjectRequests();
+    made.push_back(PropertyWriteRequest(kPageModifyPropertyMessage));
+    // The X11 id of the window to take in; a script's number may come written as a double.
+    made.push_back({kPageSetChildMessage, ReplyRule::kNoReply, {{"handle", RequestItem::kNumber}}});
+    return made;
+  }();
+  return rows;
 }
 
 }  // namespace duvo3

@@ -1,5 +1,8 @@
 // A page's messages, for both processes.
 //
+// The list below shows where each item of a request travels; the request rows (PageRequests())
+// name the items, give their kinds and say who answers, and both processes use them.
+//
 // Messages from dpage (or a page object getPage gave) to the browser process: kind "page",
 // [2] the page's name, [3] its window's name, the operation's own items from [4]. Unless
 // marked, nobody waits; "(waits)" calls wait 3000 ms.
@@ -33,6 +36,7 @@
 #include <span>
 
 #include "lib/messaging/event_schema.h"
+#include "lib/messaging/request_schema.h"
 
 namespace duvo3 {
 
@@ -73,5 +77,9 @@ inline constexpr const char* kPageEventAfterPopup = "OnAfterPopup";
 // window's are: OnBeforePopup and OnOpenURLFromTab (a boolean false), OnCertificateError
 // (always). "OnWindowClosing" with a listener keeps the page open; without one the page goes.
 std::span<const EventSchema> PageEventSchemas();
+
+// Every message of dpage to the browser process: its items by name, of the kinds above, and
+// how a waiting caller is answered.
+std::span<const RequestSchema> PageRequests();
 
 }  // namespace duvo3

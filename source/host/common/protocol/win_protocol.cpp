@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "host/common/protocol/shared_requests.h"
+
 namespace duvo3 {
 
 std::span<const EventSchema> WinEventSchemas() {
@@ -39,6 +41,39 @@ std::span<const char* const> CertificateObjectMembers() {
   static constexpr const char* kMembers[] = {"Subject",   "Issuer",     "Serial",    "ValidStart",
                                              "ValidExpiry", "DEREncoded", "PEMEncoded"};
   return kMembers;
+}
+
+std::span<const RequestSchema> WinRequests() {
+  using I = RequestItem;
+  constexpr ReplyRule kNone = ReplyRule::kNoReply;
+  // The dialogs answer and release their caller when they close.
+  constexpr ReplyRule kDialog = ReplyRule::kAnsweredLater;
+  static const std::vector<RequestSchema> rows = [] {
+    std::vector<RequestSchema> made = BrowserObjectRequests();
+    const std::vector<RequestSchema> own = {
+        {kWinCreatePageMessage, kNone, {{"name", I::kText}, {"options", I::kJsonText}}},
+        {kWinRemovePageMessage, kNone, {{"name", I::kText}}},
+        {kWinCreateIEPageMessage, kNone, {{"name", I::kText}, {"options", I::kJsonText}}},
+        {kWinRemoveIEPageMessage, kNone, {{"name", I::kText}}},
+        {kWinAddTabMessage, kNone, {{"url", I::kText}}},
+        PlainRequest(kWinPinMessage),
+        PropertyWriteRequest(kWinModifyPropertyMessage),
+        PlainRequest(kWinCloseMessage),
+        PlainRequest(kWinMoveMessage),
+        {kWinFileDialogMessage,
+         kDialog,
+         {{"open", I::kBool}, {"title", I::kText}, {"folder", I::kText}, {"several", I::kBool},
+          {"fileName", I::kText}, {"defaultExtension", I::kText}, {"filter", I::kText},
+          {"filterIndex", I::kInt}}},
+        PlainRequest(kWinFlashMessage),
+        {kWinSelectDirMessage, kDialog, {{"title", I::kText}, {"unused", I::kText}, {"folder", I::kText}}},
+        {kWinMsgMessage, kDialog, {{"text", I::kText}, {"caption", I::kText}, {"type", I::kInt}}},
+        DecisionRequest(kWinEventCloseQuery),
+    };
+    made.insert(made.end(), own.begin(), own.end());
+    return made;
+  }();
+  return rows;
 }
 
 }  // namespace duvo3

@@ -1,5 +1,8 @@
 // A window's messages, for both processes.
 //
+// The list below shows where each item of a request travels; the request rows (WinRequests())
+// name the items, give their kinds and say who answers, and both processes use them.
+//
 // Messages from dwin to the browser process: kind "win", [2] the window's name, the
 // operation's own items from [3]. Unless marked, nobody waits; "(waits)" calls wait 3000 ms,
 // "(waits, no time-out)" wait until answered, the window is gone or the host has ended.
@@ -49,6 +52,7 @@
 #include <span>
 
 #include "lib/messaging/event_schema.h"
+#include "lib/messaging/request_schema.h"
 
 namespace duvo3 {
 
@@ -148,6 +152,10 @@ inline constexpr const char* kWinEventResourceLoadComplete = "OnResourceLoadComp
 //                       [URL, request status, HTTP status, received length]
 //                                                           -> all four
 std::span<const EventSchema> WinEventSchemas();
+
+// Every message of dwin to the browser process: its items by name, of the kinds above, and
+// how a waiting caller is answered.
+std::span<const RequestSchema> WinRequests();
 
 // The members of the certificate object an OnCertificateError listener gets, in item order
 // from the event's third item.

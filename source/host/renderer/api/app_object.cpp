@@ -1,6 +1,7 @@
 #include "host/renderer/api/app_object.h"
 
 #include "host/common/app_registry.h"
+#include "host/common/protocol/app_protocol.h"
 #include "host/common/shared_state.h"
 #include "host/renderer/api/app_texts.h"
 #include "lib/base/app_values.h"
@@ -27,6 +28,8 @@ AppObject::AppObject(int applicationBrowserId)
 std::string AppObject::name() const { return AppName(); }
 
 std::string AppObject::SendFailedText(const std::string& method) { return AppSendFailedText(method); }
+
+std::span<const RequestSchema> AppObject::Requests() { return AppRequests(); }
 
 std::string AppRecordNames(const char* mapMember) {
   const Json::Value document = RegistryGet(kRegistryKindApp, AppName());

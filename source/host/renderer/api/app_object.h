@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <typeindex>
 
@@ -50,6 +51,8 @@ class AppObject : public std::enable_shared_from_this<AppObject> {
   ObjectAddress Address() const { return ObjectAddress::App(); }
   // "App " + method + " failed.": the call's message could not be sent.
   static std::string SendFailedText(const std::string& method);
+  // The rows of dapp's messages to the browser process.
+  static std::span<const RequestSchema> Requests();
   static const ScriptObjectKind<AppObject>& ScriptKind();
   // The application's script object of this context, built on first use.
   GRef<JSCValue> MakeJsObject(JSCContext* context);

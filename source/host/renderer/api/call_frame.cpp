@@ -8,13 +8,15 @@
 
 namespace duvo3 {
 
-CallFrame::CallFrame(ObjectAddress address, const ScriptCall& call, SendFailedText sendFailed)
+CallFrame::CallFrame(ObjectAddress address, const ScriptCall& call, SendFailedText sendFailed,
+                     std::span<const RequestSchema> requests)
     : address(std::move(address)),
       call(call),
       context(call.context),
       browserId(ContextBrowserId(call.context)),
       messageName(MethodMessageName(call.name)),
-      sendFailed_(sendFailed) {}
+      sendFailed_(sendFailed),
+      requests_(requests) {}
 
 std::string CallFrame::StringArgument(std::size_t i) const { return ScriptStringToUtf8(Argument(i)); }
 
@@ -25,6 +27,7 @@ void CallFrame::ReturnString(const std::string& value) { result = NewScriptStrin
 ObjectMessage CallFrame::Message(bool waits) const {
   ObjectMessage message = ObjectMessage::To(address, messageName, waits);
   for (const Json::Value& item : items_) message.Add(item);
+  CheckRequest(requests_, message);
   return message;
 }
 

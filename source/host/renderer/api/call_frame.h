@@ -8,19 +8,26 @@
 // arguments, sets the return value and the items of the message and raises the flags; the
 // frame then sends and reads as they say. A branch that throws sends nothing.
 //
-// A native type served this way gives its address (`ObjectAddress Address() const`) and the
-// text of a call whose message could not be sent (`static std::string SendFailedText(method)`).
+// The message is one of the rows of the object's kind (RequestSchema): the frame refuses to
+// send one that has no row, whose items do not fit it or whose wait differs from the row's
+// reply rule (std::logic_error, a fault of the program).
+//
+// A native type served this way gives its address (`ObjectAddress Address() const`), the
+// text of a call whose message could not be sent (`static std::string SendFailedText(method)`)
+// and its kind's rows (`static std::span<const RequestSchema> Requests()`).
 #pragma once
 
 #include <jsc/jsc.h>
 #include <json/json.h>
 
 #include <chrono>
+#include <span>
 #include <string>
 
 #include "host/common/peer_messaging.h"
 #include "lib/messaging/object_kind.h"
 #include "lib/messaging/object_message.h"
+#include "lib/messaging/request_schema.h"
 #include "lib/script/gobject_ref.h"
 #include "lib/script/script_function.h"
 
@@ -30,7 +37,8 @@ class CallFrame {
  public:
   using SendFailedText = std::string (*)(const std::string& method);
 
-  CallFrame(ObjectAddress address, const ScriptCall& call, SendFailedText sendFailed);
+  CallFrame(ObjectAddress address, const ScriptCall& call, SendFailedText sendFailed,
+            std::span<const RequestSchema> requests);
 
   const ObjectAddress address;
   const ScriptCall& call;
@@ -51,7 +59,7 @@ class CallFrame {
   JSCValue* Argument(std::size_t i) const { return call.arguments[i]; }
   std::string StringArgument(std::size_t i) const;
 
-  // Appends the next of the operation's own items of the message.
+  // Appends the next of the operation's own items of the message, in the order of its row.
   void Add(const Json::Value& item) { items_.append(item); }
   const Json::Value& items() const { return items_; }
 
@@ -73,6 +81,7 @@ class CallFrame {
   void Send(const ObjectMessage& message);
 
   SendFailedText sendFailed_;
+  std::span<const RequestSchema> requests_;
   Json::Value items_{Json::arrayValue};
 };
 
@@ -82,7 +91,7 @@ using Branch = void (*)(Native& native, CallFrame& frame);
 // The body of a method-table entry of any kind: the branch inside a frame of the object.
 template <typename Native, Branch<Native> B>
 ScriptCallResult InFrame(Native& native, const ScriptCall& call) {
-  CallFrame frame(native.Address(), call, &Native::SendFailedText);
+  CallFrame frame(native.Address(), call, &Native::SendFailedText, Native::Requests());
   B(native, frame);
   return frame.Finish();
 }

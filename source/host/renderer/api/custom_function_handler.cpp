@@ -96,6 +96,7 @@ ScriptCallResult CustomFuncJsHandler::Execute(const ScriptCall& call) {
     for (JSCValue* argument : call.arguments) {
       message.Add(ArgumentItem(store, argument, sharedObject, browserId));
     }
+    CheckRequest(AppRequests(), message);
 
     if (const std::optional<int> owner = OwnerInThisProcess(store, objectName)) {
       Json::Value reply = CallCustomFunction(store, shared_from_this(), *owner, message);

@@ -1,5 +1,6 @@
 #include "host/renderer/api/frame_script.h"
 
+#include "host/common/protocol/shared_requests.h"
 #include "host/renderer/api/frame_contexts.h"
 #include "host/renderer/api/script_contexts.h"
 #include "host/renderer/api/script_error.h"
@@ -101,15 +102,14 @@ bool RunInThisBrowser(int browserId, const ScriptFrameChoice& choice, const std:
 }
 
 void RunScriptMessage(int browserId, const ObjectMessage& message) {
-  auto text = [&](Json::ArrayIndex n) {
-    const Json::Value& item = message.Argument(n);
-    return item.isString() ? item.asString() : std::string();
-  };
+  static const RequestSchema row = ScriptRequest("ExecuteJavaScript");
+  const RequestItems in(row, message);
   ScriptRunRequest request;
-  request.script = text(0);
-  request.main = !message.Argument(1).isBool() || message.Argument(1).asBool();
-  request.frameName = text(2);
-  request.frameId = text(3);
+  request.script = in.Text("script");
+  const Json::Value& main = in.Value("mainFrame");
+  request.main = !main.isBool() || main.asBool();
+  request.frameName = in.Text("frameName");
+  request.frameId = in.Text("frameId");
   RunInThisBrowser(browserId, request.Choice(), request.script);
 }
 

@@ -1,6 +1,6 @@
 // A made-up kind, "gadget", built only from the shared tables: a wrapper, a script table whose
 // methods are frame branches, a render-side message table with reply rules and an event schema
-// of its own. It travels under the tray's kind word, the one kind with no tables yet. Nothing
+// of its own, and the rows of its requests. It travels under the tray's kind word, the one kind with no tables yet. Nothing
 // here is copied from dapp: if a new kind needs more than this, these tests show where.
 #include <unistd.h>
 
@@ -29,6 +29,7 @@ class Gadget : public ScriptWrapper<Gadget, ObjectKind::kTray> {
  public:
   using ScriptWrapper::ScriptWrapper;
   static std::string SendFailedText(const std::string& method) { return "Gadget " + method + " failed."; }
+  static std::span<const RequestSchema> Requests();
   static const ScriptObjectKind<Gadget>& ScriptKind();
   int spins = 0;
 };
@@ -53,12 +54,39 @@ void AskBriefly(Gadget& gadget, CallFrame& frame) {
   Ask(gadget, frame);
 }
 
+// Branches whose messages are not what the rows say: one without a row, one whose item is of
+// another kind than its row's, one that waits where its row answers nobody.
+void Nudge(Gadget&, CallFrame& frame) { frame.send = true; }
+
+void Prod(Gadget&, CallFrame& frame) {
+  frame.Add(7);
+  frame.send = true;
+}
+
+void Tap(Gadget&, CallFrame& frame) {
+  frame.send = true;
+  frame.wait = true;
+}
+
+std::span<const RequestSchema> Gadget::Requests() {
+  static const std::vector<RequestSchema> rows = {
+      {"Poke", ReplyRule::kNoReply, {{"text", RequestItem::kText}}},
+      {"Ask", ReplyRule::kAnsweredNow, {}},
+      {"Prod", ReplyRule::kNoReply, {{"text", RequestItem::kText}}},
+      {"Tap", ReplyRule::kNoReply, {}},
+  };
+  return rows;
+}
+
 const ScriptObjectKind<Gadget>& Gadget::ScriptKind() {
   static const ScriptObjectKind<Gadget> kind = [] {
     ScriptObjectKind<Gadget> made = NewServiceKind<Gadget>("tray");
     made.methods = {{"poke", ArgCheck::Exactly({ArgType::kString}), &InFrame<Gadget, &Poke>},
                     {"ask", ArgCheck::None(), &InFrame<Gadget, &Ask>},
-                    {"askBriefly", ArgCheck::None(), &InFrame<Gadget, &AskBriefly>}};
+                    {"askBriefly", ArgCheck::None(), &InFrame<Gadget, &AskBriefly>},
+                    {"nudge", ArgCheck::None(), &InFrame<Gadget, &Nudge>},
+                    {"prod", ArgCheck::None(), &InFrame<Gadget, &Prod>},
+                    {"tap", ArgCheck::None(), &InFrame<Gadget, &Tap>}};
     return made;
   }();
   return kind;
@@ -126,6 +154,14 @@ TEST_F(ProbeKindTest, ItsMethodsSendToItsOwnAddressAndFailWithItsOwnTexts) {
   // Once the object has gone, its script object says so in the kind's words.
   TheGadget().reset();
   EXPECT_EQ(page->Thrown("gadget.poke('x')"), "failed to get tray.");
+}
+
+TEST_F(ProbeKindTest, AMessageThatDoesNotFitItsRowIsNeverSent) {
+  for (const char* call : {"gadget.nudge()", "gadget.prod()", "gadget.tap()"}) {
+    SCOPED_TRACE(call);
+    EXPECT_FALSE(page->Thrown(call).empty());
+  }
+  EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(ProbeKindTest, AWaitingMethodReadsTheAnswerFiledUnderItsAddress) {

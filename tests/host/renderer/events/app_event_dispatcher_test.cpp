@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "host/common/protocol/app_protocol.h"
+#include "host/common/protocol/iepage_protocol.h"
 #include "lib/script/gobject_ref.h"
 
 namespace duvo3 {
@@ -163,6 +164,8 @@ TEST_F(DispatcherTest, OnlyFalseFromAnIeDownloadListenerSendsTheContinueAnswer) 
       expected.append(item);
     }
     EXPECT_EQ(answer.arguments, expected);
+    // The IE page's executor reads it by the IE page's request row.
+    EXPECT_EQ(RequestMismatch(IePageRequests(), answer), "");
   }
   // Other events never answer, whatever their listener returns.
   sent_.clear();
