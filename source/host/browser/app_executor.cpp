@@ -14,7 +14,8 @@
 #include "host/common/shared_state.h"
 #include "host/startup/app_info.h"
 #include "host/startup/browser_list.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/text.h"
 
@@ -33,12 +34,12 @@ std::uint32_t KeyCode(const ObjectMessage& message, Json::ArrayIndex n) {
 void UpdateOpenerWinName(int browserId) {
   const BrowserEntry entry = FindBrowserEntry(browserId);
   if (entry.browserId == -1 || entry.type == kBrowserTypeApp) return;
-  OpenerWinName() = entry.type == kBrowserTypeWin ? entry.name : entry.pname;
+  BrowserProcess().opener_win_name = entry.type == kBrowserTypeWin ? entry.name : entry.pname;
 }
 
 std::vector<int> OpenBrowserIds() {
   std::vector<int> ids;
-  for (const std::shared_ptr<Browser>& browser : OpenBrowsers()) {
+  for (const std::shared_ptr<Browser>& browser : BrowserProcess().open_browsers) {
     if (browser) ids.push_back(browser->id());
   }
   return ids;
@@ -72,7 +73,7 @@ std::optional<int> ForwardCustomFunc(const ObjectMessage& message,
 CrossOriginEntry CrossOriginEntryOf(const ObjectMessage& message) {
   CrossOriginEntry entry;
   entry.sourceOrigin = ArgumentText(message, 0);
-  if (entry.sourceOrigin.empty()) entry.sourceOrigin = kAppSourceOriginPrefix + RunningAppInfo().id;
+  if (entry.sourceOrigin.empty()) entry.sourceOrigin = kAppSourceOriginPrefix + BrowserProcess().app_info.id;
   entry.targetProtocol = ArgumentText(message, 1);
   if (entry.targetProtocol.empty()) entry.targetProtocol = kDefaultTargetProtocol;
   entry.targetDomain = ArgumentText(message, 2);
@@ -143,7 +144,7 @@ void RemoveTray(Context&, const MessageSource&, const ObjectMessage& message) {
 }
 
 void ShowDevTools(Context& context, const MessageSource&, const ObjectMessage&) {
-  if (DevMode()) context.effects.ShowDevTools();
+  if (ProcessSettings().dev_mode) context.effects.ShowDevTools();
 }
 
 void CloseDevTools(Context& context, const MessageSource&, const ObjectMessage&) {
@@ -185,8 +186,8 @@ void SendKeyEvent(Context& context, const MessageSource&, const ObjectMessage& m
 }
 
 void SetProxy(Context&, const MessageSource&, const ObjectMessage& message) {
-  ProxyUserName() = ArgumentText(message, 0);
-  ProxyPassword() = ArgumentText(message, 1);
+  BrowserProcess().proxy_user_name = ArgumentText(message, 0);
+  BrowserProcess().proxy_password = ArgumentText(message, 1);
 }
 
 void AddListener(Context&, const MessageSource& source, const ObjectMessage& message) {
@@ -242,7 +243,7 @@ void SetIECookie(Context&, const MessageSource& source, const ObjectMessage& mes
 }
 
 void SetDetectIeFileDownload(Context&, const MessageSource&, const ObjectMessage& message) {
-  Json::Value document = RegistryGet(kObjectKindApp, AppName());
+  Json::Value document = RegistryGet(kObjectKindApp, ProcessSettings().app_name);
   // The record is the whole registry document: writing back a failed read would wipe it.
   if (!document.isObject()) return;
   document[kDetectIeFileDownloadMember] = ArgumentFlag(message, 0);

@@ -10,7 +10,8 @@
 #include "host/browser/navigation_records.h"
 #include "host/common/shared_state.h"
 #include "host/startup/app_info.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"
 #include "platform/copydata/copy_data_protocol.h"
@@ -63,7 +64,7 @@ class AppEventTarget : public BrowserEventTarget {
     return false;
   }
   void SetUrlOption(const BrowserEntry&, const std::string& url) override {
-    RunningAppInfo().url = url;
+    BrowserProcess().app_info.url = url;
   }
 };
 
@@ -185,7 +186,7 @@ bool RouteBeforePopup(int browserId, const std::shared_ptr<Browser>& browser,
                       const PopupRequest& request) {
   // The developer tools' front end opening itself as a popup is cancelled in developer mode,
   // whoever asks: the tools have their own window and no owner decides for them.
-  if (request.url == kDevToolsFrontEndUrl && DevMode()) return true;
+  if (request.url == kDevToolsFrontEndUrl && ProcessSettings().dev_mode) return true;
   Routed routed = Route(browserId);
   return routed && routed.target->OnBeforePopup(routed.entry, browser, request);
 }
@@ -222,7 +223,7 @@ void HandleLoadStart(int browserId, const std::shared_ptr<Browser>& browser,
 
 bool HandleConsoleMessage(int browserId, int level, const std::string& message,
                           const std::string& source, int line) {
-  if (!DevMode()) return false;
+  if (!ProcessSettings().dev_mode) return false;
   const BrowserEntry entry = FindBrowserEntry(browserId);
   WriteAppLog(entry.type, entry.name, source, message, level, line);
   return false;
@@ -230,7 +231,7 @@ bool HandleConsoleMessage(int browserId, int level, const std::string& message,
 
 bool HandleBeforeBrowse(int browserId, const std::shared_ptr<Browser>& browser,
                         const NavigationRequest& request) {
-  if (request.url == kDevToolsFrontEndUrl && !DevMode()) {
+  if (request.url == kDevToolsFrontEndUrl && !ProcessSettings().dev_mode) {
     if (browser) {
       // Not from inside the engine's policy callback: the view goes once it has returned.
       auto* held = new std::shared_ptr<Browser>(browser);
@@ -256,11 +257,11 @@ bool HandleAuthCredentials(const AuthChallenge& challenge,
                            const std::shared_ptr<AuthCallback>& callback) {
   // A retry means the proxy refused the configured pair; sending it again would only repeat
   // the refusal (and could lock the account on a proxy that counts failures).
-  if (!challenge.isProxy || challenge.isRetry || ProxyUserName().empty() ||
+  if (!challenge.isProxy || challenge.isRetry || BrowserProcess().proxy_user_name.empty() ||
       challenge.scheme == kAppSchemeName) {
     return false;
   }
-  if (callback) callback->Continue(ProxyUserName(), ProxyPassword());
+  if (callback) callback->Continue(BrowserProcess().proxy_user_name, BrowserProcess().proxy_password);
   return true;
 }
 

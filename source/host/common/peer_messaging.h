@@ -7,8 +7,8 @@
 // A waiting call, end to end:
 //   caller:   message = ObjectMessage::ForApp("GetCookie", true)...;
 //             SendToPeerProcess(PeerProcess::kBrowser, true, browserId, message, kCallTimeout);
-//             answer = TakeCallReply(AppName() + "GetCookie", browserId, message);
-//   answerer: ReplyStorePut(ReplyKey(AppName() + "GetCookie", browserId, message.sequence),
+//             answer = TakeCallReply(appName + "GetCookie", browserId, message);
+//   answerer: ReplyStorePut(ReplyKey(appName + "GetCookie", browserId, message.sequence),
 //                           {"data": result});   // only when there is a result
 //             ReleaseCallSemaphore(browserId, message.sequence);
 #pragma once

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "lib/base/app_values.h"
 #include "lib/base/text.h"
 #include "lib/sysinfo/linux_names.h"
 #include "lib/sysinfo/user_account.h"
@@ -37,7 +36,9 @@ std::vector<std::string> ResolveIpv4Addresses(const std::string& host_name) {
   return addresses;
 }
 
-SystemInfo::SystemInfo() { Collect(); }
+SystemInfo::SystemInfo(std::string program_folder) : program_folder_(std::move(program_folder)) {
+  Collect();
+}
 
 // Each step fills its own field; a failure ends the gathering and keeps what was filled.
 void SystemInfo::Collect() {
@@ -47,7 +48,6 @@ void SystemInfo::Collect() {
     ReplaceAll(ie_version_, ",", "");
     os_name_ = GetOsDisplayName();
     ReplaceAll(os_name_, ",", "");
-    program_folder_ = ExeFolder();
     const UserAccount account = GetUserNameAndAdmin();
     user_name_ = account.name;
     is_administrator_ = account.is_administrator;

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "host/common/reply_store.h"
+
 namespace duvo3 {
 
 bool IsOwnBrowser(const Json::Value& record, int browserId) {

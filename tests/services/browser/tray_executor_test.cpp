@@ -16,7 +16,7 @@
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
 #include "host/common/shared_state_fixture.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "services/common/tray_protocol.h"
 
 namespace duvo3 {
@@ -75,7 +75,7 @@ class TrayExecutorTest : public SharedStateTest {
  protected:
   void SetUp() override {
     SharedStateTest::SetUp();
-    AppName() = "tray-exec";
+    ProcessSettings().app_name = "tray-exec";
     OpenSharedState(kSender);
     folder_ = std::filesystem::temp_directory_path() /
               ("duvo3-tray-exec-" + std::to_string(::getpid()) + "-" +
@@ -99,7 +99,7 @@ class TrayExecutorTest : public SharedStateTest {
     executor_.reset();
     trays_.reset();
     std::filesystem::remove_all(folder_);
-    AppName() = kDefaultAppName;
+    ProcessSettings().app_name = kDefaultAppName;
     SharedStateTest::TearDown();
   }
 

@@ -6,7 +6,6 @@
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/script_contexts.h"
 #include "host/renderer/api/synthetic_mouse.h"
-#include "lib/base/app_values.h"
 #include "lib/base/text.h"
 #include "windows/common/window_options.h"
 
