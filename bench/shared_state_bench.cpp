@@ -18,7 +18,7 @@
 #include "host/common/peer_messaging.h"
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/text.h"
 
 namespace duvo3 {
@@ -42,7 +42,7 @@ void ServeCalls(int fd) {
     const ObjectMessage& message = delivery->message;
     Json::Value answer;
     answer["data"] = message.Argument(0);
-    ReplyStorePut(ReplyKey(AppName() + message.name, delivery->browserId, message.sequence), answer);
+    ReplyStorePut(ReplyKey(ProcessSettings().app_name + message.name, delivery->browserId, message.sequence), answer);
     if (message.Waits()) ReleaseCallSemaphore(delivery->browserId, message.sequence);
   }
 }
@@ -65,7 +65,7 @@ void RoundTrip(int count) {
     const ObjectMessage call = ObjectMessage::ForApp("GetValue", true).Add(i);
     const auto start = Clock::now();
     SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, call, kCallTimeout);
-    const Json::Value reply = TakeCallReply(AppName() + "GetValue", kBrowser, call);
+    const Json::Value reply = TakeCallReply(ProcessSettings().app_name + "GetValue", kBrowser, call);
     const auto took = Clock::now() - start;
     if (!reply.isInt() || reply.asInt() != i) ++wrong;
     if (i >= 0) times.push_back(Micros(took));
@@ -185,7 +185,7 @@ void RegistryCosts(int records) {
 int main(int argc, char** argv) {
   using namespace duvo3;
   const int calls = argc > 1 ? std::atoi(argv[1]) : 5000;
-  AppId() = "duvo3-shared-state-bench";
+  ProcessSettings().app_id = "duvo3-shared-state-bench";
   RoundTrip(calls > 0 ? calls : 5000);
   for (int records : {1, 100, 1000}) RegistryCosts(records);
   CloseAppRegistry();

@@ -25,7 +25,7 @@
 #include "host/startup/config_file.h"
 #include "host/startup/manifest.h"
 #include "iepage/renderer/ie_page_members.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/files.h"
 #include "services/renderer/tray_object.h"
 #include "system/renderer/system_object.h"
@@ -206,7 +206,7 @@ Json::Value PageDefaults() {
 
 Json::Value ManifestJson() {
   ManifestDefaults defaults;
-  defaults.name = AppName();
+  defaults.name = ProcessSettings().app_name;
   defaults.id = "(a new GUID at every start)";
   const ManifestSettings read = ReadManifestSettings(Json::Value(Json::objectValue), defaults);
   const AppInfo& info = read.info;

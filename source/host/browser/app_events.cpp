@@ -1,7 +1,7 @@
 #include "host/browser/app_events.h"
 
 #include "host/startup/app_info.h"
-#include "lib/base/app_values.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/text.h"
 
 namespace duvo3 {
@@ -127,7 +127,7 @@ bool AppEventSender::OnGetDownload(int browserId, const std::shared_ptr<Browser>
                                    const DownloadItemInfo& item, const std::string& suggestedName,
                                    const std::shared_ptr<DownloadControl>& control) {
   if (!Listens(kEventGetDownload)) {
-    const AppInfo& info = RunningAppInfo();
+    const AppInfo& info = BrowserProcess().app_info;
     return SaveDownloadByOptions(
         DownloadSaveOptions{info.silentDownload, info.showDownloadDlg, info.defaultDownloadPath},
         item, suggestedName, control);

@@ -14,7 +14,8 @@
 #include "host/common/shared_state.h"
 #include "host/startup/app_info.h"
 #include "host/startup/browser_list.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/text.h"
 
@@ -30,12 +31,12 @@ RequestItems Items(const ObjectMessage& message) { return {AppRequests(), messag
 void UpdateOpenerWinName(int browserId) {
   const BrowserEntry entry = FindBrowserEntry(browserId);
   if (entry.browserId == -1 || entry.type == kBrowserTypeApp) return;
-  OpenerWinName() = entry.type == kBrowserTypeWin ? entry.name : entry.pname;
+  BrowserProcess().opener_win_name = entry.type == kBrowserTypeWin ? entry.name : entry.pname;
 }
 
 std::vector<int> OpenBrowserIds() {
   std::vector<int> ids;
-  for (const std::shared_ptr<Browser>& browser : OpenBrowsers()) {
+  for (const std::shared_ptr<Browser>& browser : BrowserProcess().open_browsers) {
     if (browser) ids.push_back(browser->id());
   }
   return ids;
@@ -70,7 +71,7 @@ CrossOriginEntry CrossOriginEntryOf(const ObjectMessage& message) {
   const RequestItems in = Items(message);
   CrossOriginEntry entry;
   entry.sourceOrigin = in.Text("sourceOrigin");
-  if (entry.sourceOrigin.empty()) entry.sourceOrigin = kAppSourceOriginPrefix + RunningAppInfo().id;
+  if (entry.sourceOrigin.empty()) entry.sourceOrigin = kAppSourceOriginPrefix + BrowserProcess().app_info.id;
   entry.targetProtocol = in.Text("targetProtocol");
   if (entry.targetProtocol.empty()) entry.targetProtocol = kDefaultTargetProtocol;
   entry.targetDomain = in.Text("targetDomain");
@@ -143,7 +144,7 @@ void RemoveTray(Context&, const MessageSource&, const ObjectMessage& message) {
 }
 
 void ShowDevTools(Context& context, const MessageSource&, const ObjectMessage&) {
-  if (DevMode()) context.effects.ShowDevTools();
+  if (ProcessSettings().dev_mode) context.effects.ShowDevTools();
 }
 
 void CloseDevTools(Context& context, const MessageSource&, const ObjectMessage&) {
@@ -187,8 +188,8 @@ void SendKeyEvent(Context& context, const MessageSource&, const ObjectMessage& m
 
 void SetProxy(Context&, const MessageSource&, const ObjectMessage& message) {
   const RequestItems in = Items(message);
-  ProxyUserName() = in.Text("userName");
-  ProxyPassword() = in.Text("password");
+  BrowserProcess().proxy_user_name = in.Text("userName");
+  BrowserProcess().proxy_password = in.Text("password");
 }
 
 void AddListener(Context&, const MessageSource& source, const ObjectMessage& message) {
@@ -247,7 +248,7 @@ void SetIECookie(Context&, const MessageSource& source, const ObjectMessage& mes
 }
 
 void SetDetectIeFileDownload(Context&, const MessageSource&, const ObjectMessage& message) {
-  Json::Value document = RegistryGet(kObjectKindApp, AppName());
+  Json::Value document = RegistryGet(kObjectKindApp, ProcessSettings().app_name);
   // The record is the whole registry document: writing back a failed read would wipe it.
   if (!document.isObject()) return;
   document[kDetectIeFileDownloadMember] = Items(message).Flag("detect");

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "host/startup/manifest.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
@@ -96,13 +96,13 @@ std::optional<AppFilePath> ResolveAppFilePath(const std::string& appFolder,
 }
 
 AppSchemeHandlerFactory::AppSchemeHandlerFactory() {
-  FillBuiltInContentTypes(ContentTypeMap());
-  settings_.appFolder = AppFolder();
-  settings_.devMode = DevMode();
-  settings_.whiteList = DvoWhiteList();
-  settings_.cipherKey = DefaultCipherKey();
-  settings_.contentTypes = ContentTypeMap();
-  settings_.appId = AppId();
+  FillBuiltInContentTypes(ProcessSettings().content_types);
+  settings_.appFolder = ProcessSettings().app_folder;
+  settings_.devMode = ProcessSettings().dev_mode;
+  settings_.whiteList = ProcessSettings().white_list;
+  settings_.cipherKey = ProcessSettings().cipher_key;
+  settings_.contentTypes = ProcessSettings().content_types;
+  settings_.appId = ProcessSettings().app_id;
   settings_.trustedOrigins = TrustedOriginTexts();
   for (std::string& mask : settings_.whiteList) mask = WithBackslashes(mask);
   trusted_ = TrustedOrigins(settings_.appId, settings_.trustedOrigins);

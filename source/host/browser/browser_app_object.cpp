@@ -1,10 +1,11 @@
 #include "host/browser/browser_app_object.h"
 
+#include "host/browser/browser_process.h"
+
 namespace duvo3 {
 
 BrowserAppState& BrowserAppObject() {
-  static BrowserAppState state;
-  return state;
+  return BrowserProcess().app_object;
 }
 
 }  // namespace duvo3

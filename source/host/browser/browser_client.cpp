@@ -22,7 +22,8 @@
 #include "host/common/shared_state.h"
 #include "host/common/trusted_origins.h"
 #include "host/startup/manifest.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/content_types.h"
 #include "lib/base/logs.h"
@@ -96,7 +97,7 @@ std::shared_ptr<BrowserClient> BrowserClient::Create() {
   std::shared_ptr<BrowserClient> client(new BrowserClient());
   client->quitLoop_ = QuitMainLoop;
   client->fatalEnd_ = [](int exitCode) { ShutdownApplication(exitCode); };
-  BrowserClientInstance() = client;
+  BrowserProcess().client = client;
   return client;
 }
 
@@ -199,8 +200,8 @@ void BrowserClient::OnNewTab(const std::shared_ptr<Browser>& source,
 }
 
 void BrowserClient::TabCreated(int sourceId, int tabId) {
-  if (!PendingTabUrl().empty()) {
-    tabUrls_[tabId] = UrlToLoad{std::exchange(PendingTabUrl(), std::string()),
+  if (!BrowserProcess().pending_tab_url.empty()) {
+    tabUrls_[tabId] = UrlToLoad{std::exchange(BrowserProcess().pending_tab_url, std::string()),
                                 std::exchange(pendingTabStarter_, LoadStarter())};
   }
   const BrowserEntry source = FindBrowserEntry(sourceId);
@@ -215,7 +216,7 @@ BrowserClient::UrlToLoad BrowserClient::TakeUrlToLoad(int browserId) {
     load = std::move(tab->second);
     tabUrls_.erase(tab);
   } else {
-    load.url.swap(PendingTabUrl());
+    load.url.swap(BrowserProcess().pending_tab_url);
     load.starter = std::exchange(pendingTabStarter_, LoadStarter());
   }
   return load;
@@ -223,7 +224,7 @@ BrowserClient::UrlToLoad BrowserClient::TakeUrlToLoad(int browserId) {
 
 void BrowserClient::BrowserCreated(int browserId, const std::shared_ptr<Browser>& browser) {
   OpenSharedState(browserId);
-  OpenBrowsers().push_back(browser);
+  BrowserProcess().open_browsers.push_back(browser);
 }
 
 bool BrowserClient::DoClose(const std::shared_ptr<Browser>& browser) {
@@ -252,7 +253,7 @@ void BrowserClient::BrowserClosing(int browserId, const std::shared_ptr<Browser>
   // Each step stands alone: whatever one of them throws is logged, and the browser still
   // leaves the lists and the end check is still made (a skipped check would leave the
   // process running without a browser).
-  auto& open = OpenBrowsers();
+  auto& open = BrowserProcess().open_browsers;
   auto same = std::find(open.begin(), open.end(), browser);
   if (same != open.end()) open.erase(same);
   // What the host kept for the browser goes with every browser, listed or not: a popup let
@@ -287,13 +288,13 @@ void BrowserClient::BrowserClosing(int browserId, const std::shared_ptr<Browser>
 void BrowserClient::OnBeforeContextMenu(const std::shared_ptr<Browser>& browser,
                                         WebKitContextMenu* menu, unsigned hitContext) {
   const int browserId = browser->id();
-  ApplyContextMenuRule(menu, hitContext, DevMode(),
+  ApplyContextMenuRule(menu, hitContext, ProcessSettings().dev_mode,
                        [browserId](int command) { return MakeMenuAction(command, browserId); });
 }
 
 bool BrowserClient::OnPreKeyEvent(const std::shared_ptr<Browser>& browser,
                                   const KeyEvent& event) {
-  switch (PreKeyEvent(heldKeys_, event, DevMode())) {
+  switch (PreKeyEvent(heldKeys_, event, ProcessSettings().dev_mode)) {
     case KeyOutcome::kPass:
       return false;
     case KeyOutcome::kSwallow:
@@ -372,7 +373,7 @@ bool BrowserClient::TakesOverRedirect(const std::string& url, const LoadStarter&
 
 bool BrowserClient::OnRedirectRefused(const std::shared_ptr<Browser>& browser,
                                       const std::string& url, const LoadStarter& starter) {
-  if (!TakesOverRedirect(url, starter, TrustedOrigins(AppId(), TrustedOriginTexts()))) {
+  if (!TakesOverRedirect(url, starter, TrustedOrigins(ProcessSettings().app_id, TrustedOriginTexts()))) {
     return false;
   }
   browser->LoadUrl(url);

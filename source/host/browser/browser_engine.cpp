@@ -15,7 +15,8 @@
 #include "host/common/shared_state.h"
 #include "host/startup/app_info.h"
 #include "host/startup/manifest.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"
 
@@ -44,8 +45,8 @@ int RunBrowserEngine() {
     return kEngineStartFailed;
   }
   WebContextOptions options;
-  options.dataFolder = CachePath();
-  options.extensionsFolder = DllFolder() + kExtensionsSubfolder;
+  options.dataFolder = BrowserProcess().cache_path;
+  options.extensionsFolder = ProcessSettings().dll_folder + kExtensionsSubfolder;
   // What every web process needs to know about the application before its first page.
   Json::Value extensionData(Json::objectValue);
   extensionData[kExtensionDataAppInfo] = MakeAppInfoList();
@@ -57,7 +58,7 @@ int RunBrowserEngine() {
   options.languages = {kPageLanguage, kPageLanguageFallback};
   // The proxy and the certificate rule of "config.ini", as the start-up left them in the
   // switches (the proxy credentials answer proxy challenges in the event routing).
-  options.network = NetworkOptionsFromSwitches(SwitchMap());
+  options.network = NetworkOptionsFromSwitches(BrowserProcess().switches);
   // The transfers of the web processes check certificates as the pages do.
   extensionData[kExtensionDataIgnoreCertificateErrors] = options.network.ignoreCertificateErrors;
   options.extensionData = JsonToText(extensionData);
@@ -68,10 +69,10 @@ int RunBrowserEngine() {
   }
   SetPeerTransport(std::make_shared<ViewMessageTransport>());
   // Cookies outlive the run, in the cache folder; set before the first page can store one.
-  EnablePersistentCookies(CachePath());
+  EnablePersistentCookies(BrowserProcess().cache_path);
 
   auto factory = std::make_shared<AppSchemeHandlerFactory>();
-  AppSchemeFactoryInstance() = factory;
+  BrowserProcess().scheme_factory = factory;
   WebContext::RegisterScheme(kAppScheme, [factory](SchemeRequest request) {
     factory->Create(std::move(request));
   });

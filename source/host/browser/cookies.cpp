@@ -7,7 +7,7 @@
 #include "host/common/call_semaphore.h"
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 
 namespace duvo3 {
 
@@ -20,7 +20,7 @@ void FileCookies(const std::vector<EngineCookie>& cookies, int browserId, std::u
   if (!text.empty()) {
     Json::Value answer(Json::objectValue);
     answer["data"] = text;
-    ReplyStorePut(ReplyKey(AppName() + kGetCookieMessage, browserId, sequence), answer);
+    ReplyStorePut(ReplyKey(ProcessSettings().app_name + kGetCookieMessage, browserId, sequence), answer);
   }
 }
 

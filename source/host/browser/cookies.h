@@ -31,7 +31,7 @@ bool CookieMatchesDeletion(const std::string& urlHost, const std::string& name,
 void EnablePersistentCookies(const std::string& cacheFolder);
 
 // Starts reading every cookie of the URL, HTTP-only ones included. When they are in, their
-// text (JoinCookiePairs) is filed under ReplyKey(AppName() + "GetCookie", browserId,
+// text (JoinCookiePairs) is filed under ReplyKey(appName + "GetCookie", browserId,
 // sequence) when it is not empty, and a waiting call (sequence not 0) is released.
 void CollectUrlCookies(const std::string& url, int browserId, std::uint64_t sequence);
 

@@ -10,7 +10,7 @@
 #include "host/browser/main_window.h"
 #include "host/browser/shutdown.h"
 #include "host/common/peer_messaging.h"
-#include "lib/base/app_values.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/text.h"
 #include "platform/copydata/copy_data_sender.h"
 #include "platform/xwindows/x_input.h"
@@ -48,7 +48,7 @@ void EngineAppEffects::ApplyCrossOriginWhitelist(const std::vector<CrossOriginEn
   // The engine keeps one list per view and applies it to whatever the view shows, so every
   // view gets the whole list.
   CurrentPatterns() = CrossOriginPatterns(entries);
-  for (const std::shared_ptr<Browser>& browser : OpenBrowsers()) {
+  for (const std::shared_ptr<Browser>& browser : BrowserProcess().open_browsers) {
     if (browser) browser->SetCorsAllowlist(CurrentPatterns());
   }
   if (std::shared_ptr<Browser> app = AppBrowser()) app->SetCorsAllowlist(CurrentPatterns());

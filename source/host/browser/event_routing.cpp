@@ -10,7 +10,8 @@
 #include "host/browser/navigation_records.h"
 #include "host/common/shared_state.h"
 #include "host/startup/app_info.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"
 #include "platform/copydata/copy_data_protocol.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr EventRow<const RoutedBrowser> kAppEvents[] = {
     {BrowserEventKind::kAddressChange,
      [](const RoutedBrowser& at, BrowserEvent& event) {
-       RunningAppInfo().url = event.Text();
+       BrowserProcess().app_info.url = event.Text();
        AppEvents().OnAddressChange(at.browser, true, event.Text());
      }},
     {BrowserEventKind::kTitleChange,
@@ -83,7 +84,7 @@ void RecordAddress(const BrowserEntry& entry, const std::string& url) {
 // Outside developer mode the developer tools' front end gets no page: its browser goes, once
 // the engine's policy callback has returned. Nothing is routed or recorded then.
 bool RefuseDevTools(const RoutedBrowser& at, BrowserEvent& event) {
-  if (event.Get<NavigationRequest>().url != kDevToolsFrontEndUrl || DevMode()) return false;
+  if (event.Get<NavigationRequest>().url != kDevToolsFrontEndUrl || ProcessSettings().dev_mode) return false;
   if (at.browser) {
     auto* held = new std::shared_ptr<Browser>(at.browser);
     g_idle_add_full(
@@ -121,7 +122,7 @@ constexpr RouterRow kRouterRows[] = {
     // whoever asks: the tools have their own window and no owner decides for them.
     {BrowserEventKind::kBeforePopup,
      [](const RoutedBrowser&, BrowserEvent& event) {
-       event.taken = event.Get<PopupRequest>().url == kDevToolsFrontEndUrl && DevMode();
+       event.taken = event.Get<PopupRequest>().url == kDevToolsFrontEndUrl && ProcessSettings().dev_mode;
        return event.taken;
      },
      nullptr},
@@ -176,7 +177,7 @@ void ApplyOwnerZoom(const std::shared_ptr<Browser>& browser, const std::string& 
 
 bool HandleConsoleMessage(int browserId, int level, const std::string& message,
                           const std::string& source, int line) {
-  if (!DevMode()) return false;
+  if (!ProcessSettings().dev_mode) return false;
   const BrowserEntry entry = FindBrowserEntry(browserId);
   WriteAppLog(entry.type, entry.name, source, message, level, line);
   return false;
@@ -186,11 +187,11 @@ bool HandleAuthCredentials(const AuthChallenge& challenge,
                            const std::shared_ptr<AuthCallback>& callback) {
   // A retry means the proxy refused the configured pair; sending it again would only repeat
   // the refusal (and could lock the account on a proxy that counts failures).
-  if (!challenge.isProxy || challenge.isRetry || ProxyUserName().empty() ||
+  if (!challenge.isProxy || challenge.isRetry || BrowserProcess().proxy_user_name.empty() ||
       challenge.scheme == kAppSchemeName) {
     return false;
   }
-  if (callback) callback->Continue(ProxyUserName(), ProxyPassword());
+  if (callback) callback->Continue(BrowserProcess().proxy_user_name, BrowserProcess().proxy_password);
   return true;
 }
 

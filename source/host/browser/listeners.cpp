@@ -1,5 +1,7 @@
 #include "host/browser/listeners.h"
 
+#include "host/browser/browser_process.h"
+
 namespace duvo3 {
 
 void ListenerTable::Set(const ObjectAddress& object, const std::string& event, int browserId,
@@ -40,8 +42,7 @@ void ListenerTable::ReplaceObject(const ObjectAddress& object, const ObjectListe
 }
 
 ListenerTable& Listeners() {
-  static ListenerTable table;
-  return table;
+  return BrowserProcess().listeners;
 }
 
 }  // namespace duvo3

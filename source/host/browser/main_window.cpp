@@ -10,7 +10,8 @@
 #include "host/startup/app_info.h"
 #include "host/startup/browser_list.h"
 #include "host/startup/copy_data.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/content_types.h"
 #include "lib/base/text.h"
@@ -23,13 +24,11 @@ namespace {
 inline constexpr int kMainWindowSize = 100;
 
 std::weak_ptr<Browser>& AppBrowserSlot() {
-  static std::weak_ptr<Browser> browser;
-  return browser;
+  return BrowserProcess().app_browser;
 }
 
 MainWindowCopyDataHandler& CopyDataHandlerSlot() {
-  static MainWindowCopyDataHandler handler;
-  return handler;
+  return BrowserProcess().copy_data_handler;
 }
 
 constexpr char kReceiverKey[] = "duvo3-copy-data-receiver";
@@ -47,8 +46,7 @@ void StartReceiving(GtkWidget* window, gpointer) {
 void StopReceiving(GtkWidget* window, gpointer) { g_object_set_data(G_OBJECT(window), kReceiverKey, nullptr); }
 
 std::unique_ptr<CopyDataReceiver>& ReceiverSlot() {
-  static std::unique_ptr<CopyDataReceiver> receiver;
-  return receiver;
+  return BrowserProcess().copy_data_receiver;
 }
 
 // A close request for the hidden main window (a window manager's or another program's) is the
@@ -65,11 +63,11 @@ GtkWidget* MakeHiddenMainWindow() {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   // A second start finds the running instance by this class and the application id.
   SetWindowClassName(GTK_WINDOW(window), kHostWindowClass);
-  gtk_window_set_title(GTK_WINDOW(window), AppId().c_str());
+  gtk_window_set_title(GTK_WINDOW(window), ProcessSettings().app_id.c_str());
   gtk_window_move(GTK_WINDOW(window), 0, 0);
   gtk_window_set_default_size(GTK_WINDOW(window), kMainWindowSize, kMainWindowSize);
-  if (!RunningAppInfo().icon.empty()) {
-    gtk_window_set_icon_from_file(GTK_WINDOW(window), RunningAppInfo().icon.c_str(), nullptr);
+  if (!BrowserProcess().app_info.icon.empty()) {
+    gtk_window_set_icon_from_file(GTK_WINDOW(window), BrowserProcess().app_info.icon.c_str(), nullptr);
   }
   g_signal_connect(window, "delete-event", G_CALLBACK(OnMainWindowDeleteEvent), nullptr);
   // The window is realized (it exists for other programs) but never mapped.
@@ -80,7 +78,7 @@ GtkWidget* MakeHiddenMainWindow() {
 }  // namespace
 
 Json::Value MakeAppRecord(int browserId) {
-  const AppInfo& info = RunningAppInfo();
+  const AppInfo& info = BrowserProcess().app_info;
   Json::Value record(Json::objectValue);
   record["name"] = info.name;
   record["browserId"] = browserId;
@@ -97,8 +95,8 @@ Json::Value MakeAppRecord(int browserId) {
   record["isDevMode"] = info.isDevMode;
   record["repeatrundisabled"] = info.repeatrundisabled;
   record["isDetectIeFileDownload"] = false;
-  record["proxy_server"] = ProxyServer();
-  record["cache_path"] = NormalizeUtf8(CachePath());
+  record["proxy_server"] = BrowserProcess().proxy_server;
+  record["cache_path"] = NormalizeUtf8(BrowserProcess().cache_path);
   record["showDownloadDlg"] = info.showDownloadDlg;
   record["defaultDownloadPath"] = info.defaultDownloadPath;
   record["silentDownload"] = info.silentDownload;
@@ -106,30 +104,30 @@ Json::Value MakeAppRecord(int browserId) {
 }
 
 bool CreateMainWindow() {
-  LoadContentTypes();
+  LoadContentTypes(ProcessSettings().exe_folder, ProcessSettings().content_types);
   GtkWidget* window = MakeHiddenMainWindow();
-  MainWindowHandle() = window;
+  BrowserProcess().main_window = window;
 
-  NormalizePageUrl(RunningAppInfo().url);
+  NormalizePageUrl(BrowserProcess().app_info.url, ProcessSettings().app_id);
   std::shared_ptr<BrowserClient> client = BrowserClient::Create();
 
   BrowserOptions options;
   options.runHidden = true;
-  options.developerExtras = DevMode();
+  options.developerExtras = ProcessSettings().dev_mode;
   std::shared_ptr<Browser> browser = Browser::Create(options, client);
   if (!browser) return false;
   gtk_container_add(GTK_CONTAINER(window), browser->widget());
   gtk_widget_show(browser->widget());
   AppBrowserSlot() = browser;
 
-  AddBrowserEntry(browser->id(), kBrowserTypeApp, RunningAppInfo().name, "");
+  AddBrowserEntry(browser->id(), kBrowserTypeApp, BrowserProcess().app_info.name, "");
   // The record replaces whatever an earlier run of the application left in the store.
   OpenSharedState(browser->id());
   RegistryPut(kObjectKindApp, MakeAppRecord(browser->id()));
   // The web process learns who this browser is from the record before the page loads.
   RecordBrowserIdentity(
-      BrowserIdentity{browser->id(), kBrowserTypeApp, RunningAppInfo().name, ""});
-  browser->LoadUrl(RunningAppInfo().url);
+      BrowserIdentity{browser->id(), kBrowserTypeApp, BrowserProcess().app_info.name, ""});
+  browser->LoadUrl(BrowserProcess().app_info.url);
   return true;
 }
 
@@ -150,9 +148,9 @@ void SetMainWindowCopyDataHandler(MainWindowCopyDataHandler handler) {
 
 void DestroyMainWindow() {
   ReceiverSlot().reset();
-  if (MainWindowHandle() != nullptr) {
-    gtk_widget_destroy(MainWindowHandle());
-    MainWindowHandle() = nullptr;
+  if (BrowserProcess().main_window != nullptr) {
+    gtk_widget_destroy(BrowserProcess().main_window);
+    BrowserProcess().main_window = nullptr;
   }
 }
 

@@ -11,7 +11,8 @@
 
 #include "host/common/shared_state.h"
 #include "lib/base/callback_guard.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 #include "lib/sysinfo/processes.h"
 
 namespace duvo3 {
@@ -23,8 +24,7 @@ inline constexpr auto kChildExitGrace = std::chrono::milliseconds(2000);
 inline constexpr auto kChildExitPoll = std::chrono::milliseconds(10);
 
 ShutdownObjectRelease& ObjectRelease() {
-  static ShutdownObjectRelease release;
-  return release;
+  return BrowserProcess().object_release;
 }
 
 void EndChildren(const std::vector<pid_t>& children) {
@@ -51,14 +51,14 @@ void HideAndDestroyWindows() {
   GList* toplevels = gtk_window_list_toplevels();
   for (GList* item = toplevels; item != nullptr; item = item->next) {
     auto* window = GTK_WIDGET(item->data);
-    if (window != MainWindowHandle()) gtk_widget_hide(window);
+    if (window != BrowserProcess().main_window) gtk_widget_hide(window);
   }
   // The list holds no references: take them before anything is destroyed.
   g_list_foreach(
       toplevels, [](gpointer window, gpointer) { g_object_ref(window); }, nullptr);
   for (GList* item = toplevels; item != nullptr; item = item->next) {
     auto* window = GTK_WIDGET(item->data);
-    if (window != MainWindowHandle() && gtk_widget_get_parent(window) == nullptr) {
+    if (window != BrowserProcess().main_window && gtk_widget_get_parent(window) == nullptr) {
       gtk_widget_destroy(window);
     }
   }
@@ -95,7 +95,7 @@ bool ShutdownApplication(int exitCode) {
     if (ObjectRelease()) ObjectRelease()();
     if (gtk_main_level() > 0 || gdk_display_get_default() != nullptr) HideAndDestroyWindows();
   });
-  EndChildren(EngineChildProcesses("/proc", getpid(), ProgramFileName()));
+  EndChildren(EngineChildProcesses("/proc", getpid(), ProcessSettings().program_file_name));
   std::fflush(nullptr);
   // Leaving the shared state last: with the engine's processes gone this process may be the
   // application's last, and then the objects in /dev/shm are unlinked.

@@ -8,7 +8,7 @@
 
 #include "host/common/shared_state_objects.h"
 #include "host/common/shared_state.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 
 namespace duvo3 {
 
@@ -33,7 +33,7 @@ std::shared_ptr<NamedSemaphore> SemaphoreOf(int browserId, Mode mode) {
 }  // namespace
 
 std::string CallSemaphoreName(int browserId) {
-  return kSemaphorePrefix + AppId() + std::to_string(browserId);
+  return kSemaphorePrefix + ProcessSettings().app_id + std::to_string(browserId);
 }
 
 void CreateCallSemaphore(int browserId) { SemaphoreOf(browserId, Mode::kOpenOrCreate); }

@@ -7,9 +7,9 @@
 // A waiting call, end to end:
 //   caller:   message = ObjectMessage::ForApp("GetCookie", true)...;
 //             outcome = CallPeerProcess(PeerProcess::kBrowser, browserId, message,
-//                                       AppName() + "GetCookie", kCallTimeout);
+//                                       ProcessSettings().app_name + "GetCookie", kCallTimeout);
 //             answer = outcome.answered() ? outcome.answer : the method's failure value;
-//   answerer: ReplyStorePut(ReplyKey(AppName() + "GetCookie", browserId, message.sequence),
+//   answerer: ReplyStorePut(ReplyKey(ProcessSettings().app_name + "GetCookie", browserId, message.sequence),
 //                           {"data": result});   // only when there is a result
 //             ReleaseCallSemaphore(browserId, message.sequence);
 #pragma once

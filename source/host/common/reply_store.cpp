@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "host/common/app_settings.h"
 #include "host/common/shared_state.h"
 
 namespace duvo3 {
@@ -24,6 +25,11 @@ std::string CallSuffix(int browserId, std::uint64_t sequence) {
 }
 
 }  // namespace
+
+std::string ReplyBaseKey(const ObjectAddress& address, const std::string& messageName) {
+  return (address.kind == ObjectKind::kApp ? ProcessSettings().app_name : address.name) +
+         messageName;
+}
 
 std::string ReplyKey(const std::string& baseKey, int browserId, std::uint64_t sequence) {
   if (sequence == 0) return baseKey;

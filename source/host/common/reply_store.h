@@ -12,6 +12,7 @@
 #include <json/json.h>
 
 #include "host/common/shared_document.h"
+#include "lib/messaging/object_kind.h"
 
 namespace duvo3 {
 
@@ -39,6 +40,10 @@ class ReplyStore {
 // not wait (sequence 0), otherwise `baseKey` followed by a suffix naming the call: the
 // running instance (HostInstanceId), the browser and the sequence number.
 std::string ReplyKey(const std::string& baseKey, int browserId, std::uint64_t sequence);
+// The key an answer to a waiting call is filed under, before its call's sequence number: the
+// addressed object's name (the application's name for the application) followed by the
+// message name.
+std::string ReplyBaseKey(const ObjectAddress& address, const std::string& messageName);
 // The key the releasing side files to say that call `sequence` has been answered, with or
 // without a value.
 std::string AnsweredKey(int browserId, std::uint64_t sequence);

@@ -4,7 +4,7 @@
 
 #include "host/common/call_semaphore.h"
 #include "host/common/shared_state_objects.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "platform/shm/object_names.h"
 
 namespace duvo3 {
@@ -36,8 +36,7 @@ std::string CallSemaphorePosixName(const std::string& appId, int browserId) {
 }
 
 std::string& HostInstanceId() {
-  static std::string id;
-  return id;
+  return ProcessSettings().instance_id;
 }
 
 SharedStateObjects::SharedStateObjects(const std::string& id)
@@ -79,8 +78,8 @@ SharedStateObjects& SharedStateLocked() {
     if (slot->lease) slot->lease->Abandon();
     slot.release();  // NOLINT: deliberately left to the parent
   }
-  if (slot && slot->appId != AppId()) slot.reset();
-  if (!slot) slot = std::make_unique<SharedStateObjects>(AppId());
+  if (slot && slot->appId != ProcessSettings().app_id) slot.reset();
+  if (!slot) slot = std::make_unique<SharedStateObjects>(ProcessSettings().app_id);
   return *slot;
 }
 

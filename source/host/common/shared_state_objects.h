@@ -35,7 +35,7 @@ struct SharedStateObjects {
 };
 
 std::mutex& SharedStateMutex();
-// The objects of the application named by AppId(), made on first use and made anew after a
+// The objects of the application named by the app id, made on first use and made anew after a
 // fork or a change of AppId. Needs SharedStateMutex().
 SharedStateObjects& SharedStateLocked();
 

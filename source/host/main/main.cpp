@@ -1,5 +1,7 @@
 #include "host/browser/app_executor.h"
 #include "host/browser/browser_engine.h"
+#include "host/browser/browser_process.h"
+#include "host/common/app_settings.h"
 #include "host/startup/startup.h"
 #include "iepage/browser/ie_cookies.h"
 #include "iepage/browser/ie_page_core.h"
@@ -7,6 +9,13 @@
 #include "windows/browser/win_core.h"
 
 int main(int argc, char** argv) {
+  // The process's settings and its own context, made here for the whole run and never
+  // destroyed: the engine's threads may still log while the process exits, and the browsers
+  // the context holds must not be dropped after the engine's own state is gone.
+  auto* settings = new duvo3::AppSettings;
+  auto* browser_process = new duvo3::BrowserProcessContext;
+  duvo3::InstallSettings(settings);
+  duvo3::InstallBrowserProcess(browser_process);
   duvo3::InstallAppMessageExecutor();
   duvo3::InstallWindowOperations();
   duvo3::InstallIePageOperations();

@@ -14,7 +14,7 @@
 #include "host/renderer/api/script_contexts.h"
 #include "host/renderer/context_installers.h"
 #include "host/renderer/document_origin.h"
-#include "lib/base/app_values.h"
+#include "host/renderer/web_process.h"
 
 namespace duvo3 {
 
@@ -103,7 +103,7 @@ void ProcessApp::OnContextReleased(JSCContext* context, int browserId, bool main
 }
 
 ProcessApp& CurrentProcessApp() {
-  std::shared_ptr<ProcessApp>& instance = ProcessAppInstance();
+  std::shared_ptr<ProcessApp>& instance = WebProcess().process_app;
   if (!instance) instance = std::make_shared<ProcessApp>();
   return *instance;
 }

@@ -16,7 +16,8 @@
 #include "host/renderer/renderer_router.h"
 #include "host/renderer/window_open_features.h"
 #include "host/common/app_info_list.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/renderer/web_process.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"
@@ -26,8 +27,7 @@ namespace duvo3 {
 namespace {
 
 WebKitWebExtension*& ExtensionSlot() {
-  static WebKitWebExtension* extension = nullptr;
-  return extension;
+  return WebProcess().extension;
 }
 
 std::string TextAt(const Json::Value& list, Json::ArrayIndex index) {
@@ -115,24 +115,24 @@ void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 }  // namespace
 
 void ApplyAppInfoList(const Json::Value& list) {
-  InRendererProcess() = true;
+  WebProcess().in_renderer = true;
   if (!list.isArray() || list.size() < kAppInfoListSize) return;
-  AppName() = TextAt(list, kAppInfoListAppName);
-  AppFolder() = NormalizeUtf8(TextAt(list, kAppInfoListAppFolder));
-  ExeFolder() = NormalizeUtf8(TextAt(list, kAppInfoListExeFolder));
-  AppId() = TextAt(list, kAppInfoListAppId);
-  LaunchParams() = NormalizeUtf8(TextAt(list, kAppInfoListLaunchParams));
+  ProcessSettings().app_name = TextAt(list, kAppInfoListAppName);
+  ProcessSettings().app_folder = NormalizeUtf8(TextAt(list, kAppInfoListAppFolder));
+  ProcessSettings().exe_folder = NormalizeUtf8(TextAt(list, kAppInfoListExeFolder));
+  ProcessSettings().app_id = TextAt(list, kAppInfoListAppId);
+  ProcessSettings().launch_params = NormalizeUtf8(TextAt(list, kAppInfoListLaunchParams));
   // The host's own choice: its folder, or the per-user one when that is not writable.
-  HostLogPath() = DefaultHostLogPath(ExeFolder());
-  ShareMemoryName() = "shareMemory_" + AppId();
-  ShareMemoryTempName() = "shareMemoryTemp_" + AppId();
-  ShareMmMutexName() = "shareMmMutex_" + AppId();
-  ShareMmMutexTempName() = "shareMmMutexTemp_" + AppId();
-  SemaphoreName() = "Semaphore_" + AppId();
-  DevMode() = list[kAppInfoListDevMode].isBool() && list[kAppInfoListDevMode].asBool();
-  ProgramFileName() = TextAt(list, kAppInfoListProgramFileName);
-  DllFolder() = NormalizeUtf8(TextAt(list, kAppInfoListDllFolder));
-  ScaleFactor() = list[kAppInfoListScaleFactor].isNumeric()
+  ProcessSettings().logs.host_log_path = DefaultHostLogPath(ProcessSettings().exe_folder);
+  ProcessSettings().share_memory_name = "shareMemory_" + ProcessSettings().app_id;
+  ProcessSettings().share_memory_temp_name = "shareMemoryTemp_" + ProcessSettings().app_id;
+  ProcessSettings().share_mm_mutex_name = "shareMmMutex_" + ProcessSettings().app_id;
+  ProcessSettings().share_mm_mutex_temp_name = "shareMmMutexTemp_" + ProcessSettings().app_id;
+  ProcessSettings().semaphore_name = "Semaphore_" + ProcessSettings().app_id;
+  ProcessSettings().dev_mode = list[kAppInfoListDevMode].isBool() && list[kAppInfoListDevMode].asBool();
+  ProcessSettings().program_file_name = TextAt(list, kAppInfoListProgramFileName);
+  ProcessSettings().dll_folder = NormalizeUtf8(TextAt(list, kAppInfoListDllFolder));
+  ProcessSettings().scale_factor = list[kAppInfoListScaleFactor].isNumeric()
                       ? list[kAppInfoListScaleFactor].asDouble()
                       : 1.0;
 }
@@ -161,7 +161,7 @@ void ApplyExtensionData(const Json::Value& data) {
       if (origin.isString()) listed.push_back(origin.asString());
     }
   }
-  CurrentProcessApp().SetTrustedOrigins(TrustedOrigins(AppId(), listed));
+  CurrentProcessApp().SetTrustedOrigins(TrustedOrigins(ProcessSettings().app_id, listed));
   CurrentProcessApp().SetServesIeViews(data.isObject() && data[kExtensionDataIeView].isBool() &&
                                        data[kExtensionDataIeView].asBool());
   if (data.isObject() && data[kExtensionDataInstance].isString()) {
@@ -179,7 +179,7 @@ void AddExtensionDataReader(ExtensionDataReader reader) {
 void StartWebExtension(WebKitWebExtension* extension, GVariant* userData,
                        RendererPartsRegistration registerParts) {
   ExtensionSlot() = extension;
-  InRendererProcess() = true;
+  WebProcess().in_renderer = true;
   if (userData != nullptr && g_variant_is_of_type(userData, G_VARIANT_TYPE_STRING)) {
     GuardCallback("StartWebExtension extension data", [&] {
       ApplyExtensionData(ParseJsonText(g_variant_get_string(userData, nullptr)));

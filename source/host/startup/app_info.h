@@ -30,7 +30,7 @@ class AppInfo {
   bool silentDownload = false;
 };
 
-// The nine values, read from the process-wide values at the moment of the call. Narrow text
+// The nine values, read from the process's settings at the moment of the call. Narrow text
 // is UTF-8 already, so the texts pass unchanged.
 Json::Value MakeAppInfoList();
 

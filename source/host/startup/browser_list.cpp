@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "host/browser/browser_process.h"
+
 namespace duvo3 {
 
 std::vector<BrowserEntry>& BrowserList() {
-  static std::vector<BrowserEntry> list;
-  return list;
+  return BrowserProcess().browser_list;
 }
 
 bool AddBrowserEntry(int browserId, const std::string& type, const std::string& name,

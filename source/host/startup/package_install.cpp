@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "lib/archive/seven_zip_archiver.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/logs.h"
 
 namespace duvo3 {
@@ -16,8 +16,9 @@ bool InstallPackageForStartup(const std::string& packagePath, const std::string&
   // The start-up ends after an installation whatever its outcome; a failure is worth a line in
   // the host log rather than an exception through main.
   try {
-    SevenZipArchiver archiver;
-    if (archiver.InstallDvoPackage(packagePath, kPackageFormat, targetFolder, DefaultCipherKey())) {
+    SevenZipArchiver archiver(ProcessSettings().dll_folder);
+    if (archiver.InstallDvoPackage(packagePath, kPackageFormat, targetFolder, ProcessSettings().cipher_key,
+                                  ProcessSettings().white_list)) {
       return true;
     }
     WriteHostLog("the package could not be installed: " + packagePath);

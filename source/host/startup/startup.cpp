@@ -23,7 +23,8 @@
 #include "host/startup/package_install.h"
 #include "host/startup/startup_texts.h"
 #include "host/startup/system_check.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/files.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"
@@ -37,7 +38,7 @@ namespace {
 
 inline constexpr const char* kWhiteListFileName = "dvowhitelist";
 // The engine side of the host: the web extension library that the engine loads from
-// DllFolder() + "bin". A library folder without it is not the one we were pointed at.
+// ProcessSettings().dll_folder + "bin". A library folder without it is not the one we were pointed at.
 inline constexpr const char* kEngineLibraryInBin = "bin/libduvo3-webext.so";
 // How long a start waits for the window of the instance that holds the single-instance lock
 // (it is still starting), and how often it looks.
@@ -65,13 +66,13 @@ bool IsAcceptedDllFolder(const std::string& candidate) {
 }
 
 std::string ChooseDllFolder() {
-  std::string configured = ReadDllPathSetting(ExeFolder() + kConfigFileName);
+  std::string configured = ReadDllPathSetting(ProcessSettings().exe_folder + kConfigFileName);
   ReplaceAll(configured, "\\", "/");
   if (IsAcceptedDllFolder(configured)) return configured;
   std::string versioned =
-      ExeFolder() + FileVersionText(ExeFolder() + ProgramFileName()) + "/";
+      ProcessSettings().exe_folder + FileVersionText(ProcessSettings().exe_folder + ProcessSettings().program_file_name) + "/";
   if (IsAcceptedDllFolder(versioned)) return versioned;
-  return ExeFolder();
+  return ProcessSettings().exe_folder;
 }
 
 // The steps every process runs: the system check, the program's paths and the library folder.
@@ -84,30 +85,30 @@ bool RunCommonSteps(const StartupInput& input) {
   }
   // The process keeps the classic locale: numbers in logs and file names must never pick up
   // a user's grouping, and a broken LANG must not stop the start-up.
-  ExeFolder() = GetExeFolder();
-  DefaultCipherKey() = LoadCipherKeySetting(ExeFolder());
-  HostLogPath() = DefaultHostLogPath();
-  ProgramFileName() = FileNameOf(input.modulePath);
-  AppFolder() = CurrentFolder();
-  DllFolder() = ChooseDllFolder();
-  if (!FileExists(DllFolder() + "bin")) {
+  ProcessSettings().exe_folder = GetExeFolder();
+  ProcessSettings().cipher_key = LoadCipherKeySetting(ProcessSettings().exe_folder);
+  ProcessSettings().logs.host_log_path = DefaultHostLogPath();
+  ProcessSettings().program_file_name = FileNameOf(input.modulePath);
+  ProcessSettings().app_folder = CurrentFolder();
+  ProcessSettings().dll_folder = ChooseDllFolder();
+  if (!FileExists(ProcessSettings().dll_folder + "bin")) {
     WriteHostLog(kDllPathLogRecord);
     return false;
   }
-  // DllFolder() + "bin" is where the engine is told to load the web extension from when it
+  // ProcessSettings().dll_folder + "bin" is where the engine is told to load the web extension from when it
   // starts; nothing is loaded before then.
   return true;
 }
 
 void ApplyBrowserSwitches(const CommandOptions& options) {
-  SwitchMap().clear();
-  BrowserSwitches built = BuildBrowserSwitches(ExeFolder() + kConfigFileName, options.proxy == 1,
+  BrowserProcess().switches.clear();
+  BrowserSwitches built = BuildBrowserSwitches(ProcessSettings().exe_folder + kConfigFileName, options.proxy == 1,
                                                TodayText(), LoadProxyKeySetting());
-  SwitchMap() = built.switches;
+  BrowserProcess().switches = built.switches;
   if (built.proxyApplied) {
-    ProxyUserName() = built.proxyUserName;
-    ProxyPassword() = built.proxyPassword;
-    if (!built.proxyServer.empty()) ProxyServer() = built.proxyServer;
+    BrowserProcess().proxy_user_name = built.proxyUserName;
+    BrowserProcess().proxy_password = built.proxyPassword;
+    if (!built.proxyServer.empty()) BrowserProcess().proxy_server = built.proxyServer;
   }
 }
 
@@ -123,13 +124,13 @@ std::string SettingsRefusalDetail(const char* refusal, const AppInfo& info) {
 // Reads and applies the manifest; false after the box that says why it cannot be used.
 bool ApplyManifest(const CommandOptions& options) {
   std::string path =
-      options.manifestPath.empty() ? AppFolder() + kManifestFileName : options.manifestPath;
-  ManifestText manifestText = ReadManifestText(path, DefaultCipherKey());
+      options.manifestPath.empty() ? ProcessSettings().app_folder + kManifestFileName : options.manifestPath;
+  ManifestText manifestText = ReadManifestText(path, ProcessSettings().cipher_key);
   if (manifestText.refusal != nullptr) {
     ShowStartupMessage(manifestText.refusal, path + ": " + manifestText.problem);
     return false;
   }
-  DevMode() = manifestText.plain;
+  ProcessSettings().dev_mode = manifestText.plain;
   ManifestSettings settings;
   try {
     Json::Value manifest;
@@ -144,7 +145,7 @@ bool ApplyManifest(const CommandOptions& options) {
       ShowStartupMessage(kManifestMalformed, path + ": " + how + problem);
       return false;
     }
-    ManifestDefaults defaults{AppName(), NewGuidText()};
+    ManifestDefaults defaults{ProcessSettings().app_name, NewGuidText()};
     settings = ReadManifestSettings(manifest, defaults);
     if (const char* refusal = ManifestSettingsRefusal(settings.info)) {
       ShowStartupMessage(refusal, path + ": " + SettingsRefusalDetail(refusal, settings.info));
@@ -155,37 +156,36 @@ bool ApplyManifest(const CommandOptions& options) {
     ShowStartupMessage(kManifestMalformed, path + ": " + e.what());
     return false;
   }
-  AppName() = settings.info.name;
-  AppId() = settings.info.id;
-  RunningAppInfo() = settings.info;
-  RunningAppInfo().name = AppName();
-  RunningAppInfo().path = NormalizeUtf8(AppFolder());
-  RunningAppInfo().isDevMode = DevMode();
-  RunningAppInfo().logdir = SafeLogDir(settings.info.logdir);
-  CachePath() = EngineCachePath(settings.cachePath, AppFolder(), g_get_user_cache_dir(),
+  ProcessSettings().app_name = settings.info.name;
+  ProcessSettings().app_id = settings.info.id;
+  BrowserProcess().app_info = settings.info;
+  BrowserProcess().app_info.name = ProcessSettings().app_name;
+  BrowserProcess().app_info.path = NormalizeUtf8(ProcessSettings().app_folder);
+  BrowserProcess().app_info.isDevMode = ProcessSettings().dev_mode;
+  BrowserProcess().app_info.logdir = SafeLogDir(settings.info.logdir);
+  BrowserProcess().cache_path = EngineCachePath(settings.cachePath, ProcessSettings().app_folder, g_get_user_cache_dir(),
                                 settings.info.id);
   TrustedOriginTexts() = settings.trustedOrigins;
   return true;
 }
 
 void PrepareLogs() {
-  const AppInfo& info = RunningAppInfo();
-  LogFolder() = AppFolder() + info.logdir;
-  AppLogPath() = AppFolder() + info.logdir + "/" + LogFileName(info.name);
-  LogSizeLimit() = info.logsizelimit;
+  const AppInfo& info = BrowserProcess().app_info;
+  ProcessSettings().log_folder = ProcessSettings().app_folder + info.logdir;
+  ProcessSettings().logs.app_log_path = ProcessSettings().app_folder + info.logdir + "/" + LogFileName(info.name);
+  ProcessSettings().log_size_limit = info.logsizelimit;
 }
 
 void NameSharedObjects() {
-  ShareMemoryName() = "shareMemory_" + AppId();
-  ShareMemoryTempName() = "shareMemoryTemp_" + AppId();
-  ShareMmMutexName() = "shareMmMutex_" + AppId();
-  ShareMmMutexTempName() = "shareMmMutexTemp_" + AppId();
-  SemaphoreName() = "Semaphore_" + AppId();
+  ProcessSettings().share_memory_name = "shareMemory_" + ProcessSettings().app_id;
+  ProcessSettings().share_memory_temp_name = "shareMemoryTemp_" + ProcessSettings().app_id;
+  ProcessSettings().share_mm_mutex_name = "shareMmMutex_" + ProcessSettings().app_id;
+  ProcessSettings().share_mm_mutex_temp_name = "shareMmMutexTemp_" + ProcessSettings().app_id;
+  ProcessSettings().semaphore_name = "Semaphore_" + ProcessSettings().app_id;
 }
 
 std::unique_ptr<SingleInstanceLock>& SingleInstanceSlot() {
-  static std::unique_ptr<SingleInstanceLock> lock;
-  return lock;
+  return BrowserProcess().single_instance_lock;
 }
 
 enum class InstanceClaim { kOurs, kHandedOver, kTimedOut };
@@ -195,14 +195,14 @@ enum class InstanceClaim { kOurs, kHandedOver, kTimedOut };
 // same moment exactly one goes on. A start that finds the lock taken hands its arguments to
 // the holder's window once it can be found, or takes the lock when the holder ends first.
 InstanceClaim ClaimSingleInstance() {
-  if (!RunningAppInfo().repeatrundisabled) return InstanceClaim::kOurs;
+  if (!BrowserProcess().app_info.repeatrundisabled) return InstanceClaim::kOurs;
   const auto deadline = std::chrono::steady_clock::now() + kInstanceWindowWait;
   for (;;) {
     bool busy = false;
-    SingleInstanceSlot() = SingleInstanceLock::TryAcquire(AppId(), busy);
+    SingleInstanceSlot() = SingleInstanceLock::TryAcquire(ProcessSettings().app_id, busy);
     // Without a lock file to be had, the window look-up alone decides.
     if (SingleInstanceSlot() || !busy) break;
-    if (SendCopyDataToWindow(kHostWindowClass, AppId(), LaunchParams())) {
+    if (SendCopyDataToWindow(kHostWindowClass, ProcessSettings().app_id, ProcessSettings().launch_params)) {
       return InstanceClaim::kHandedOver;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
@@ -212,19 +212,19 @@ InstanceClaim ClaimSingleInstance() {
     std::this_thread::sleep_for(kInstanceWindowPoll);
   }
   // An instance that runs without the lock still has its window.
-  if (SendCopyDataToWindow(kHostWindowClass, AppId(), LaunchParams())) {
+  if (SendCopyDataToWindow(kHostWindowClass, ProcessSettings().app_id, ProcessSettings().launch_params)) {
     return InstanceClaim::kHandedOver;
   }
   return InstanceClaim::kOurs;
 }
 
 void LoadWhiteList() {
-  if (DevMode()) return;
+  if (ProcessSettings().dev_mode) return;
   std::string text =
-      BlowfishDecryptFileToString(DefaultCipherKey(), AppFolder() + kWhiteListFileName, false);
+      BlowfishDecryptFileToString(ProcessSettings().cipher_key, ProcessSettings().app_folder + kWhiteListFileName, false);
   if (text.empty()) return;
   for (const std::string& mask : SplitByAnyChar(NormalizeUtf8(text), "\r\n")) {
-    DvoWhiteList().push_back(mask);
+    ProcessSettings().white_list.push_back(mask);
   }
 }
 
@@ -247,28 +247,28 @@ StartupOutcome RunStartup(const StartupInput& input) {
   if (options.appGiven) {
     // A relative folder is taken from where the program was started: once the process has
     // moved into the folder, the same relative text would point somewhere else.
-    AppFolder() = (options.appFolder.empty() || IsAbsolutePath(options.appFolder))
+    ProcessSettings().app_folder = (options.appFolder.empty() || IsAbsolutePath(options.appFolder))
                       ? options.appFolder
                       : CurrentFolder() + options.appFolder;
-    if (!AppFolder().empty() && chdir(AppFolder().c_str()) != 0) {
+    if (!ProcessSettings().app_folder.empty() && chdir(ProcessSettings().app_folder.c_str()) != 0) {
       // A folder that cannot be entered shows up below as a missing manifest.
     }
   }
-  LaunchParams() = MakeLaunchParams(pieces);
-  DevMode() = true;
+  ProcessSettings().launch_params = MakeLaunchParams(pieces);
+  ProcessSettings().dev_mode = true;
   // Instances of one application share its store; the call semaphores and answer keys of
   // their browsers (whose ids each instance counts from the same start) carry this too.
   HostInstanceId() = std::to_string(getpid());
 
   if (!options.dvoPackage.empty()) {
     return InstallPackageForStartup(options.dvoPackage, options.installFolder.empty()
-                                                            ? AppFolder()
+                                                            ? ProcessSettings().app_folder
                                                             : options.installFolder)
                ? StartupOutcome::kDone
                : StartupOutcome::kFailed;
   }
   if (options.autorunGiven) {
-    WriteAutostartEntry(options.autorunName, ExeFolder() + ProgramFileName(), AppFolder());
+    WriteAutostartEntry(options.autorunName, ProcessSettings().exe_folder + ProcessSettings().program_file_name, ProcessSettings().app_folder);
   }
   ApplyBrowserSwitches(options);
   if (!ApplyManifest(options)) return StartupOutcome::kFailed;
@@ -281,20 +281,20 @@ StartupOutcome RunStartup(const StartupInput& input) {
     case InstanceClaim::kOurs:
       break;
   }
-  if (const char* refusal = StartPageRefusal(AppFolder(), RunningAppInfo().url)) {
-    ShowStartupMessage(refusal, AppFolder() + RunningAppInfo().url +
+  if (const char* refusal = StartPageRefusal(ProcessSettings().app_folder, BrowserProcess().app_info.url)) {
+    ShowStartupMessage(refusal, ProcessSettings().app_folder + BrowserProcess().app_info.url +
                                     ": no readable file inside the application folder");
     return StartupOutcome::kFailed;
   }
   PrepareLogs();
   NameSharedObjects();
-  if (!RunningAppInfo().icon.empty()) {
-    std::string icon = AppFolder() + RunningAppInfo().icon;
-    RunningAppInfo().icon = FileExists(icon) ? icon : std::string();
+  if (!BrowserProcess().app_info.icon.empty()) {
+    std::string icon = ProcessSettings().app_folder + BrowserProcess().app_info.icon;
+    BrowserProcess().app_info.icon = FileExists(icon) ? icon : std::string();
   }
-  if (!FileExists(LogFolder())) mkdir(LogFolder().c_str(), 0755);
-  RotateLogIfOver(AppLogPath(), LogSizeLimit(), NowMillis());
-  RotateLogIfOver(HostLogPath(), kHostLogSizeLimit, NowMillis());
+  if (!FileExists(ProcessSettings().log_folder)) mkdir(ProcessSettings().log_folder.c_str(), 0755);
+  RotateLogIfOver(ProcessSettings().logs.app_log_path, ProcessSettings().log_size_limit, NowMillis());
+  RotateLogIfOver(ProcessSettings().logs.host_log_path, kHostLogSizeLimit, NowMillis());
   LoadWhiteList();
   return StartupOutcome::kGoOn;
 }

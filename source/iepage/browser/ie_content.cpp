@@ -1,5 +1,6 @@
 #include "iepage/browser/ie_content.h"
 
+#include "host/common/app_settings.h"
 #include "lib/base/content_types.h"
 
 namespace duvo3 {
@@ -13,7 +14,7 @@ inline constexpr const char* kEmptyHttpUrl = "http:///";
 
 IeLoad IeLoadOf(std::string url) {
   if (url.empty() || url == kEmptyHttpUrl) return {};
-  NormalizePageUrl(url);
+  NormalizePageUrl(url, ProcessSettings().app_id);
   const IeLoadKind kind = url.find(kAppSchemePrefix) != std::string::npos
                               ? IeLoadKind::kAppContent
                               : IeLoadKind::kNavigate;

@@ -23,7 +23,8 @@
 #include "iepage/browser/ie_new_windows.h"
 #include "iepage/browser/ie_page_events.h"
 #include "iepage/browser/ie_page_executor.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/json_members.h"
 #include "lib/base/text.h"
@@ -143,8 +144,8 @@ void StartIePageLoad(const std::shared_ptr<BrowserPageHost>& page) {
 
 void RouteIeViewMessage(const std::shared_ptr<Browser>& browser, const ObjectMessage& message,
                         bool fromRenderer) {
-  if (BrowserClientInstance()) {
-    BrowserClientInstance()->RouteBrowserMessage(MessageSource{browser->id(), browser}, message,
+  if (BrowserProcess().client) {
+    BrowserProcess().client->RouteBrowserMessage(MessageSource{browser->id(), browser}, message,
                                                  fromRenderer);
   }
 }
@@ -174,7 +175,7 @@ bool CreateIePageObject(BrowserWinHost& win, const std::string& name, const std:
   BrowserOptions browserOptions;
   browserOptions.context = ContextKind::kSeparate;
   browserOptions.runHidden = !options.visible;
-  browserOptions.developerExtras = DevMode();
+  browserOptions.developerExtras = ProcessSettings().dev_mode;
   std::shared_ptr<Browser> browser = Browser::Create(browserOptions, IeViewHandlerInstance());
   if (!browser) return false;
   if (win.iePages().count(name) != 0) RemoveIePageObject(win, name);
@@ -219,9 +220,9 @@ void LoadIePageUrl(BrowserPageHost& page, const std::string& url) {
 }
 
 void LoadIePageContent(BrowserPageHost& page, const std::string& url) {
-  const std::shared_ptr<AppSchemeHandlerFactory>& files = AppSchemeFactoryInstance();
+  const std::shared_ptr<AppSchemeHandlerFactory>& files = BrowserProcess().scheme_factory;
   if (!files || !page.browser() || page.browser()->closed()) return;
-  std::optional<AppResource> content = ReadIePageContent(*files, url, AppId());
+  std::optional<AppResource> content = ReadIePageContent(*files, url, ProcessSettings().app_id);
   if (!content) return;
   page.browser()->LoadContent(content->body, content->contentType, url);
 }

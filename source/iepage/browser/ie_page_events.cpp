@@ -22,7 +22,7 @@
 #include "iepage/browser/ie_download_name.h"
 #include "iepage/browser/ie_event_rules.h"
 #include "iepage/browser/ie_page_core.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/content_types.h"
 #include "lib/base/text.h"
 #include "windows/browser/page_host.h"
@@ -164,7 +164,7 @@ bool HoldDownload(BrowserPageHost& page, IeViewEvents& events, const ResponseInf
   if (!events.marks.documentComplete() || !DetectsIeDownloads()) return false;
   if (!AppListensForDownloads() && !PageListens(page, kEventGetIEDownload)) return false;
   FoundDownload found{page.name(), page.winName(), response.url,
-                      IeDownloadName(response.headers, LoadExtensionsByContentType()),
+                      IeDownloadName(response.headers, LoadExtensionsByContentType(ProcessSettings().exe_folder)),
                       response.requestMethod == "POST" ? "POST" : "", HeaderText(response.requestHeaders)};
   if (found.fileName.empty()) return false;
   events.Keep(kEventGetIEDownload, hold);
@@ -233,7 +233,7 @@ std::string TempIePageName() {
 }
 
 bool DetectsIeDownloads() {
-  const Json::Value record = RegistryGet(kRegistryKindApp, AppName());
+  const Json::Value record = RegistryGet(kRegistryKindApp, ProcessSettings().app_name);
   if (!record.isObject()) return false;
   const Json::Value& detect = record[kDetectIeFileDownloadMember];
   return detect.isBool() && detect.asBool();

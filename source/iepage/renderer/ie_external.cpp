@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/common/peer_messaging.h"
+#include "host/common/reply_store.h"
 #include "host/common/protocol/iepage_protocol.h"
 #include "host/renderer/api/api_object.h"
 #include "host/renderer/api/custom_object_store.h"

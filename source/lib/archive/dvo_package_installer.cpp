@@ -10,7 +10,6 @@
 #include "lib/archive/archive_texts.h"
 #include "lib/archive/private_temp_folder.h"
 #include "lib/archive/seven_zip_archiver.h"
-#include "lib/base/app_values.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "lib/crypto/ciphers.h"
@@ -59,6 +58,7 @@ bool EncryptInto(const std::string& key, const std::string& source, const std::s
 
 bool SevenZipArchiver::InstallDvoPackage(const std::string& package_path, const std::string& format,
                                          const std::string& target_folder, const std::string& cipher_key,
+                                         std::vector<std::string>& process_white_list,
                                          std::vector<std::string>* failed_files) {
   // A folder text holding NUL names no folder: the files would land in the one its text
   // before the NUL names.
@@ -82,10 +82,10 @@ bool SevenZipArchiver::InstallDvoPackage(const std::string& package_path, const 
     for (std::string mask : SplitByAnyChar(NormalizeUtf8(white_list), "\r\n")) {
       ReplaceAll(mask, "\\", "/");
       masks.push_back(mask);
-      DvoWhiteList().push_back(mask);
+      process_white_list.push_back(mask);
     }
   }
-  for (std::string& mask : DvoWhiteList()) ReplaceAll(mask, "\\", "/");
+  for (std::string& mask : process_white_list) ReplaceAll(mask, "\\", "/");
 
   std::vector<std::vector<std::string>> listing;
   ListFilesRecursive(temp.path(), listing);

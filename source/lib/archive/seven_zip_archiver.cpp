@@ -59,7 +59,8 @@ void CollectDirItems(const std::string& source_path, std::vector<ArchiveDirItem>
   for (const std::string& path : paths) items.push_back(MakeDirItem(path.substr(name_start), path));
 }
 
-SevenZipArchiver::SevenZipArchiver() : SevenZipArchiver(sz::SevenZipLibrary::DefaultCandidates()) {}
+SevenZipArchiver::SevenZipArchiver(const std::string& library_folder)
+    : SevenZipArchiver(sz::SevenZipLibrary::DefaultCandidates(library_folder)) {}
 
 SevenZipArchiver::SevenZipArchiver(const std::vector<std::string>& library_candidates)
     : library_(std::make_unique<sz::SevenZipLibrary>(library_candidates)) {}

@@ -26,8 +26,8 @@ void CollectDirItems(const std::string& source_path, std::vector<ArchiveDirItem>
 
 class SevenZipArchiver {
  public:
-  // Loads the library from the host's library folder or the system. Throws.
-  SevenZipArchiver();
+  // Loads the library from `library_folder` (the host's library folder) or the system. Throws.
+  explicit SevenZipArchiver(const std::string& library_folder = std::string());
   // Loads the first of `library_candidates` that exists.
   explicit SevenZipArchiver(const std::vector<std::string>& library_candidates);
   ~SevenZipArchiver();
@@ -70,9 +70,11 @@ class SevenZipArchiver {
   // white list names stay plain, all others are written encrypted with `cipher_key` (which is
   // also the package's password). False when the temporary folder cannot be made or when a file
   // could not be copied or encrypted; `failed_files` (optional) receives the relative paths of
-  // the latter. Texts of the archive client and the folder listing are thrown on.
+  // the latter. The package's masks are added to `process_white_list`, the list the
+  // application scheme serves by. Texts of the archive client and the folder listing are thrown on.
   bool InstallDvoPackage(const std::string& package_path, const std::string& format,
                          const std::string& target_folder, const std::string& cipher_key,
+                         std::vector<std::string>& process_white_list,
                          std::vector<std::string>* failed_files = nullptr);
 
   // The items refused by the last extraction because their paths would leave the output folder.

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "lib/archive/archive_texts.h"
-#include "lib/base/app_values.h"
 
 namespace duvo3::sz {
 namespace {
@@ -23,9 +22,9 @@ constexpr std::uint32_t kInterfaceTypeNoVirtualDestructor = 0;
 
 }  // namespace
 
-std::vector<std::string> SevenZipLibrary::DefaultCandidates() {
+std::vector<std::string> SevenZipLibrary::DefaultCandidates(const std::string& library_folder) {
   std::vector<std::string> result;
-  std::string folder = DllFolder();
+  std::string folder = library_folder;
   if (!folder.empty()) {
     if (folder.back() != '/' && folder.back() != '\\') folder += '/';
     result.push_back(folder + kLibraryFileName);

@@ -22,8 +22,9 @@ class SevenZipLibrary {
   SevenZipLibrary(const SevenZipLibrary&) = delete;
   SevenZipLibrary& operator=(const SevenZipLibrary&) = delete;
 
-  // The library in the host's library folder, then the system's copy.
-  static std::vector<std::string> DefaultCandidates();
+  // The library in `library_folder` (the host's library folder; none when empty), then the
+  // system's copy.
+  static std::vector<std::string> DefaultCandidates(const std::string& library_folder);
 
   const std::string& path() const { return path_; }
 

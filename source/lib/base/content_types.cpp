@@ -4,7 +4,6 @@
 
 #include <fstream>
 
-#include "lib/base/app_values.h"
 #include "lib/base/text.h"
 
 namespace duvo3 {
@@ -17,9 +16,9 @@ struct ContentTypeLine {
 };
 
 // Reads the valid lines of the table; a missing file gives none.
-std::vector<ContentTypeLine> ReadContentTypeTable() {
+std::vector<ContentTypeLine> ReadContentTypeTable(const std::string& program_folder) {
   std::vector<ContentTypeLine> lines;
-  std::string path = ExeFolder() + kContentTypeFileName;
+  std::string path = program_folder + kContentTypeFileName;
   if (path.empty() || ::access(path.c_str(), F_OK) != 0) return lines;
   std::ifstream in(path, std::ios::binary);
   std::string line;
@@ -40,9 +39,9 @@ bool IsAbsolutePath(const std::string& url) { return !url.empty() && url[0] == '
 
 }  // namespace
 
-std::map<std::string, std::string> LoadContentTypes() {
-  std::map<std::string, std::string>& types = ContentTypeMap();
-  for (const ContentTypeLine& line : ReadContentTypeTable()) {
+std::map<std::string, std::string> LoadContentTypes(const std::string& program_folder,
+                                                    std::map<std::string, std::string>& types) {
+  for (const ContentTypeLine& line : ReadContentTypeTable(program_folder)) {
     for (std::string extension : SplitByChar(line.extensions, ',')) {
       Trim(extension);
       if (extension.empty()) continue;
@@ -52,9 +51,9 @@ std::map<std::string, std::string> LoadContentTypes() {
   return types;
 }
 
-std::map<std::string, std::string> LoadExtensionsByContentType() {
+std::map<std::string, std::string> LoadExtensionsByContentType(const std::string& program_folder) {
   std::map<std::string, std::string> extensions;
-  for (const ContentTypeLine& line : ReadContentTypeTable()) {
+  for (const ContentTypeLine& line : ReadContentTypeTable(program_folder)) {
     std::size_t comma = line.extensions.find(',');
     extensions.emplace(line.content_type, comma == std::string::npos
                                               ? line.extensions
@@ -63,7 +62,7 @@ std::map<std::string, std::string> LoadExtensionsByContentType() {
   return extensions;
 }
 
-void NormalizePageUrl(std::string& url) {
+void NormalizePageUrl(std::string& url, const std::string& app_id) {
   if (url.empty()) {
     url = kAboutBlank;
     return;
@@ -75,10 +74,11 @@ void NormalizePageUrl(std::string& url) {
     url = kFileSchemePrefix + url;
     return;
   }
-  url = kAppSchemePrefix + AppId() + "/" + url;
+  url = kAppSchemePrefix + app_id + "/" + url;
 }
 
-void NormalizeResourceUrl(std::string& url) {
+void NormalizeResourceUrl(std::string& url, const std::string& app_id, bool dev_mode,
+                          const std::string& app_folder) {
   if (url.empty()) {
     url = kAboutBlank;
     return;
@@ -88,10 +88,10 @@ void NormalizeResourceUrl(std::string& url) {
   if (path.empty() || ::access(path.c_str(), F_OK) != 0) return;
   if (url.find(':') != std::string::npos || IsAbsolutePath(url)) {
     url = kFileSchemePrefix + url;
-  } else if (DevMode()) {
-    url = kFileSchemePrefix + AppFolder() + url;
+  } else if (dev_mode) {
+    url = kFileSchemePrefix + app_folder + url;
   } else {
-    url = kAppSchemePrefix + AppId() + "/" + url;
+    url = kAppSchemePrefix + app_id + "/" + url;
   }
 }
 

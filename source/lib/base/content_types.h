@@ -13,16 +13,20 @@ inline constexpr const char* kFileSchemePrefix = "file://";
 // Downloads named after a content type the table gives no extension for end in this.
 inline constexpr const char* kUnknownContentExtension = ".unknown";
 
-// Reads ExeFolder() + "contentType.properties" into ContentTypeMap() (first entry of a key
-// wins) and returns a copy of the map.
-std::map<std::string, std::string> LoadContentTypes();
+// Reads program_folder + "contentType.properties" into `types` (first entry of a key wins,
+// keys already there stay) and returns a copy of the map.
+std::map<std::string, std::string> LoadContentTypes(const std::string& program_folder,
+                                                    std::map<std::string, std::string>& types);
 // A fresh map from content type to the first extension of its line.
-std::map<std::string, std::string> LoadExtensionsByContentType();
+std::map<std::string, std::string> LoadExtensionsByContentType(const std::string& program_folder);
 
 // The URL of a browser window or page: "" -> "about:blank"; "\\" -> "/"; a URL with ":" stays;
 // an absolute path becomes a file URL; anything else is a path inside the application.
-void NormalizePageUrl(std::string& url);
-// The URL of an IE-style page; only paths that exist on disk are rewritten.
-void NormalizeResourceUrl(std::string& url);
+// `app_id` names the application in the application scheme.
+void NormalizePageUrl(std::string& url, const std::string& app_id);
+// The URL of an IE-style page; only paths that exist on disk are rewritten: in development
+// mode a relative path names a file of `app_folder`.
+void NormalizeResourceUrl(std::string& url, const std::string& app_id, bool dev_mode,
+                          const std::string& app_folder);
 
 }  // namespace duvo3

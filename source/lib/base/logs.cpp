@@ -4,10 +4,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
-#include "lib/base/app_values.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 
@@ -43,7 +43,20 @@ std::string HomeFolder() {
   return {};
 }
 
+std::atomic<LogTargets*>& TargetsInUse() {
+  static std::atomic<LogTargets*> targets{nullptr};
+  return targets;
+}
+
 }  // namespace
+
+void UseLogTargets(LogTargets* targets) { TargetsInUse().store(targets); }
+
+LogTargets& CurrentLogTargets() {
+  static LogTargets own;
+  LogTargets* targets = TargetsInUse().load();
+  return targets != nullptr ? *targets : own;
+}
 
 std::string HostLogFallbackFolder() {
   const char* state = std::getenv("XDG_STATE_HOME");
@@ -69,8 +82,9 @@ std::string DefaultHostLogPath(const std::string& program_folder) {
 void WriteHostLog(const std::string& message, bool from_utf8) {
   try {
     std::string text = from_utf8 ? NormalizeUtf8(message) : message;
-    if (HostLogPath().empty()) HostLogPath() = DefaultHostLogPath();
-    AppendRecord(HostLogPath(), "[" + NowText() + "] " + text + "\n");
+    LogTargets& targets = CurrentLogTargets();
+    if (targets.host_log_path.empty()) targets.host_log_path = DefaultHostLogPath();
+    AppendRecord(targets.host_log_path, "[" + NowText() + "] " + text + "\n");
   } catch (...) {
   }
 }
@@ -78,7 +92,10 @@ void WriteHostLog(const std::string& message, bool from_utf8) {
 void WriteAppLog(std::string first_name, std::string second_name, std::string source,
                  std::string message, std::int32_t level, std::int32_t line) {
   try {
-    if (AppLogPath().empty()) AppLogPath() = AppFolder() + AppName() + ".log";
+    LogTargets& targets = CurrentLogTargets();
+    if (targets.app_log_path.empty() && targets.app_log_fallback) {
+      targets.app_log_path = targets.app_log_fallback();
+    }
     std::string record;
     record += "[";
     record += NowText();
@@ -95,7 +112,7 @@ void WriteAppLog(std::string first_name, std::string second_name, std::string so
     record += ")\"\n";
     record += message;
     record += "\n";
-    AppendRecord(AppLogPath(), record);
+    AppendRecord(targets.app_log_path, record);
   } catch (...) {
   }
 }

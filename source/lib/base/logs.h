@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "lib/base/files.h"
@@ -17,10 +18,22 @@ std::string DefaultHostLogPath(const std::string& program_folder = GetExeFolder(
 // The per-user folder of the host log when the program folder is not writable (with "/").
 std::string HostLogFallbackFolder();
 
-// Appends "[" + NowText() + "] " + message + "\n" to HostLogPath() (filled when empty).
+// Where the two logs go. The process's settings own the record and point the logs at it; until
+// then the logs write to a record of their own.
+struct LogTargets {
+  std::string host_log_path;  // filled with DefaultHostLogPath() when empty
+  std::string app_log_path;   // filled with app_log_fallback() when empty
+  std::function<std::string()> app_log_fallback;
+};
+// Points the logs at `targets` (null: back to the logs' own record). `targets` must outlive
+// its use.
+void UseLogTargets(LogTargets* targets);
+LogTargets& CurrentLogTargets();
+
+// Appends "[" + NowText() + "] " + message + "\n" to the host log path (filled when empty).
 void WriteHostLog(const std::string& message, bool from_utf8 = false);
-// Appends the two-line console record to AppLogPath() (filled when empty with
-// AppFolder() + AppName() + ".log"). Does not create folders.
+// Appends the two-line console record to the application log path (filled when empty from
+// the fallback). Does not create folders.
 void WriteAppLog(std::string first_name, std::string second_name, std::string source,
                  std::string message, std::int32_t level, std::int32_t line);
 

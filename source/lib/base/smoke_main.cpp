@@ -2,7 +2,6 @@
 // exits 0, so the example script has something to run before the host exists.
 #include <cstdio>
 
-#include "lib/base/app_values.h"
 #include "lib/base/content_types.h"
 #include "lib/base/files.h"
 #include "lib/base/logs.h"
@@ -10,21 +9,22 @@
 
 int main() {
   using namespace duvo3;
-  ExeFolder() = GetExeFolder();
-  std::map<std::string, std::string> types = LoadContentTypes();
+  const std::string exe_folder = GetExeFolder();
+  std::map<std::string, std::string> types;
+  LoadContentTypes(exe_folder, types);
   auto html = types.find(".html");
   std::string page = "pages\\main.html";
-  NormalizePageUrl(page);
+  NormalizePageUrl(page, std::string());
 
   std::printf("duvo3 foundation smoke\n");
   std::printf("now:           %s\n", NowText().c_str());
   std::printf("new guid:      %s\n", NewGuidText().c_str());
-  std::printf("exe folder:    %s\n", ExeFolder().c_str());
+  std::printf("exe folder:    %s\n", exe_folder.c_str());
   std::printf("host log path: %s\n", DefaultHostLogPath().c_str());
   std::printf("version:       %s\n", FileVersionText("/proc/self/exe").c_str());
   std::printf(".html is:      %s (%zu content types from %s%s)\n",
               html == types.end() ? "(no table)" : html->second.c_str(), types.size(),
-              ExeFolder().c_str(), kContentTypeFileName);
+              exe_folder.c_str(), kContentTypeFileName);
   std::printf("page url:      %s\n", page.c_str());
   std::printf("json:          %s\n", JsonToText(ParseJsonText("{\"b\":[1,0.5],\"a\":\"\xC3\xA9\"}")).c_str());
   return 0;

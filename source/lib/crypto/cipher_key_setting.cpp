@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "lib/base/app_values.h"
 #include "lib/base/files.h"
 
 namespace duvo3 {

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 
-#include "lib/base/app_values.h"
 #include "lib/base/text.h"
 
 namespace duvo3 {
@@ -56,10 +55,6 @@ std::optional<ObjectAddress> ObjectMessage::Address() const {
   address.name = ObjectName();
   address.winName = WindowName();
   return address;
-}
-
-std::string ReplyBaseKey(const ObjectAddress& address, const std::string& messageName) {
-  return (address.kind == ObjectKind::kApp ? AppName() : address.name) + messageName;
 }
 
 ObjectMessage ObjectMessage::ForApp(std::string name, bool wait) {

@@ -76,10 +76,6 @@ struct ObjectMessage {
                                                std::uint64_t sequence);
 };
 
-// The key an answer to a waiting call is filed under, before its call's sequence number: the
-// addressed object's name (AppName for the application) followed by the message name.
-std::string ReplyBaseKey(const ObjectAddress& address, const std::string& messageName);
-
 // "getCookie" -> "GetCookie".
 std::string MethodMessageName(const std::string& methodName);
 // "Callback_" + event and "Continue_" + event.

@@ -1,6 +1,6 @@
 #include "lib/messaging/request_schema.h"
 
-#include <stdexcept>
+#include "lib/base/error.h"
 
 namespace duvo3 {
 
@@ -21,7 +21,7 @@ bool FitsKind(RequestItem kind, const Json::Value& item) {
 
 const RequestSchema& RowOrThrow(std::span<const RequestSchema> rows, const ObjectMessage& message) {
   const RequestSchema* row = FindRequestSchema(rows, message.name);
-  if (row == nullptr) throw std::logic_error("no request row for " + message.Kind() + " " + message.name);
+  if (row == nullptr) throw Error("no request row for " + message.Kind() + " " + message.name);
   return *row;
 }
 
@@ -70,7 +70,7 @@ std::string RequestMismatch(std::span<const RequestSchema> rows, const ObjectMes
 
 void CheckRequest(std::span<const RequestSchema> rows, const ObjectMessage& message) {
   const std::string mismatch = RequestMismatch(rows, message);
-  if (!mismatch.empty()) throw std::logic_error(mismatch);
+  if (!mismatch.empty()) throw Error(mismatch);
 }
 
 RequestItems::RequestItems(std::span<const RequestSchema> rows, const ObjectMessage& message)
@@ -83,7 +83,7 @@ Json::ArrayIndex RequestItems::IndexOf(std::string_view item) const {
   for (std::size_t i = 0; i < row_.items.size(); ++i) {
     if (row_.items[i].name == item) return static_cast<Json::ArrayIndex>(i);
   }
-  throw std::logic_error("request " + row_.message + " has no item " + std::string(item));
+  throw Error("request " + row_.message + " has no item " + std::string(item));
 }
 
 const Json::Value& RequestItems::Value(std::string_view item) const {

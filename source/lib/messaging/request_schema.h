@@ -45,16 +45,16 @@ bool ItemsFitRequest(const RequestSchema& row, const Json::Value& items);
 // no row, its items do not fit the row, or it waits where the row answers nobody (or the
 // reverse, which would leave its answer unread).
 std::string RequestMismatch(std::span<const RequestSchema> rows, const ObjectMessage& message);
-// Throws std::logic_error with that reason: a caller that builds a message its kind does not
+// Throws Error with that reason: a caller that builds a message its kind does not
 // declare is a fault of the program, never of the script.
 void CheckRequest(std::span<const RequestSchema> rows, const ObjectMessage& message);
 
 // The items of one received request, read by the names of its row. Each reader gives the
 // empty value of its type where the item is missing or of another kind (a flag is also a
-// non-zero number); a name the row does not have is a fault of the program (std::logic_error).
+// non-zero number); a name the row does not have is a fault of the program (Error).
 class RequestItems {
  public:
-  // Throws std::logic_error when the message has no row in the table.
+  // Throws Error when the message has no row in the table.
   RequestItems(std::span<const RequestSchema> rows, const ObjectMessage& message);
   RequestItems(const RequestSchema& row, const ObjectMessage& message);
 

@@ -17,7 +17,6 @@
 #include <sstream>
 #include <thread>
 
-#include "lib/base/app_values.h"
 
 namespace duvo3 {
 
@@ -84,8 +83,8 @@ long ParentIdFromStat(const std::string& statPath) {
 }
 
 std::vector<ProcessIds> FindProcessesByName(const std::string& name, const std::string& procRoot) {
-  // The engine's web processes run another executable; the program's name is the host's.
-  std::string wanted = name.empty() ? ProgramFileName() : name;
+  // Without a name: this process's own executable.
+  std::string wanted = name;
   if (wanted.empty()) wanted = ExecutableBaseName("/proc/self/exe");
   std::vector<ProcessIds> found;
   if (wanted.empty()) return found;
@@ -136,7 +135,7 @@ bool PageOutProcess(std::uint32_t processId, const std::string& procRoot) {
   return advised;
 }
 
-void TrimWorkingSets(std::uint32_t processId) {
+void TrimWorkingSets(std::uint32_t processId, const std::string& programName) {
   const std::uint32_t self = static_cast<std::uint32_t>(getpid());
   if (processId != 0xFFFFFFFFu) {
     if (processId == self) {
@@ -147,7 +146,7 @@ void TrimWorkingSets(std::uint32_t processId) {
     return;
   }
   TrimThisProcess();
-  for (const ProcessIds& instance : FindProcessesByName(std::string())) {
+  for (const ProcessIds& instance : FindProcessesByName(programName)) {
     if (instance.pid != self) PageOutProcess(instance.pid);
   }
 }

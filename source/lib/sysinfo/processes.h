@@ -42,7 +42,7 @@ long ParentIdFromStat(const std::string& statPath);
 
 // The processes under `procRoot` (normally "/proc") whose executable's base name equals `name`
 // byte for byte; the full name counts, not the 15-character command name. An empty name means
-// this program (`ProgramFileName`, else this process's executable). In ascending id order.
+// this process's executable. In ascending id order.
 std::vector<ProcessIds> FindProcessesByName(const std::string& name, const std::string& procRoot = "/proc");
 
 // Gives the free heap of this process back to the system.
@@ -60,8 +60,8 @@ bool PageOutProcess(std::uint32_t processId, const std::string& procRoot = "/pro
 
 // This process gives its free heap back to the system; another process has its pages
 // reclaimed (PageOutProcess) where the kernel allows it. 4294967295 means every instance of
-// this program, this one among them.
-void TrimWorkingSets(std::uint32_t processId);
+// this program (the executable named `programName`, else this process's), this one among them.
+void TrimWorkingSets(std::uint32_t processId, const std::string& programName);
 
 // Whether the process of a /proc/<pid>/stat file has ended: gone, or a zombie.
 bool ProcessHasEnded(const std::string& statPath);

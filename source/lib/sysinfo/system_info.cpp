@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "lib/base/app_values.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"
@@ -39,7 +38,9 @@ std::vector<std::string> ResolveIpv4Addresses(const std::string& host_name) {
   return addresses;
 }
 
-SystemInfo::SystemInfo() { Collect(); }
+SystemInfo::SystemInfo(std::string program_folder) : program_folder_(std::move(program_folder)) {
+  Collect();
+}
 
 // Each step fills its own field; a failure ends the gathering and keeps what was filled.
 void SystemInfo::Collect() {
@@ -49,7 +50,6 @@ void SystemInfo::Collect() {
     ReplaceAll(ie_version_, ",", "");
     os_name_ = GetOsDisplayName();
     ReplaceAll(os_name_, ",", "");
-    program_folder_ = ExeFolder();
     const UserAccount account = GetUserNameAndAdmin();
     user_name_ = account.name;
     is_administrator_ = account.is_administrator;

@@ -20,7 +20,8 @@ class SystemInfo {
  public:
   // Gathers at once; never fails: a fact that cannot be had stays empty (false for the
   // administrator flag, no addresses).
-  SystemInfo();
+  // `program_folder` is the host program's folder, which the record carries along.
+  explicit SystemInfo(std::string program_folder = std::string());
   virtual ~SystemInfo() = default;
 
   const char* host_name() const { return host_name_.data(); }
@@ -50,8 +51,8 @@ class SystemInfo {
   std::vector<std::string> ip_addresses_;
 };
 
-// The process-wide record, whose OS name the start-up checks. Gathered on first use, like the
-// other process-wide values, so it never depends on another file's static initialisation.
+// The process-wide record, whose OS name the start-up checks. Gathered on first use, so it
+// never depends on another file's static initialisation.
 const SystemInfo& ProcessSystemInfo();
 
 }  // namespace duvo3

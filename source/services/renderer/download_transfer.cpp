@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "lib/base/callback_guard.h"
+#include "host/common/app_settings.h"
 #include "lib/base/content_types.h"
 #include "lib/base/error.h"
 #include "lib/base/files.h"
@@ -295,7 +296,7 @@ std::string DownloadTask::ServerFileName() const {
   }
   std::string extension = kUnknownContentExtension;
   if (contentType) {
-    const std::map<std::string, std::string> extensions = LoadExtensionsByContentType();
+    const std::map<std::string, std::string> extensions = LoadExtensionsByContentType(ProcessSettings().exe_folder);
     if (auto found = extensions.find(*contentType); found != extensions.end()) extension = found->second;
   }
   return NewGuidText() + extension;

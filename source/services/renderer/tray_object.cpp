@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/common/peer_messaging.h"
+#include "host/common/reply_store.h"
 #include "host/renderer/api/call_frame.h"
 #include "host/renderer/api/listener_map.h"
 #include "host/renderer/api/script_contexts.h"

@@ -17,7 +17,7 @@
 #include <thread>
 #include <utility>
 
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "lib/sysinfo/processes.h"
@@ -311,7 +311,7 @@ bool XlsFile::openFile(const std::string& path) {
   if (HoldsNul(path) || IsSpecialFile(DiskPath(path))) {
     throw XlsError(InvokeFailedText(office::kMemberOpen, office::kCodeException));
   }
-  helper_.emplace(DllFolder() + kOfficeHelperProgram);
+  helper_.emplace(ProcessSettings().dll_folder + kOfficeHelperProgram);
   Json::Value request(Json::objectValue);
   request[office::kOp] = office::kOpOpen;
   request[office::kPath] = path_;
@@ -448,7 +448,7 @@ bool XlsFile::selectSheetByIndex(int index) {
 
 bool OpenScriptWorkbook(XlsFile& file, const std::string& utf8Path) {
   std::string path = PathFromScriptText(utf8Path);
-  if (path.empty() || path[0] != '/') path = AppFolder() + path;
+  if (path.empty() || path[0] != '/') path = ProcessSettings().app_folder + path;
   file.setFileExists(CanOpenFile(path));
   return file.openFile(path);
 }

@@ -6,7 +6,7 @@
 
 #include "lib/archive/archive_texts.h"
 #include "lib/archive/seven_zip_archiver.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/files.h"
 #include "lib/script/call_arguments.h"
@@ -134,7 +134,7 @@ ScriptCallResult CompressBody(State&, const ScriptCall& call) {
     // The check leaves an empty file, and the archive client writes only a file it creates.
     std::error_code ignored;
     if (std::filesystem::is_regular_file(archive, ignored)) std::filesystem::remove(archive, ignored);
-    SevenZipArchiver archiver;
+    SevenZipArchiver archiver(ProcessSettings().dll_folder);
     return BoolResult(call, archiver.Compress(archive, TextArg(call, 1), source, TextArg(call, 3),
                                               ProgressAt(call, 4)));
   });
@@ -144,7 +144,7 @@ ScriptCallResult DeCompressBody(State&, const ScriptCall& call) {
   return Guarded([&] {
     const std::string archive = PathArg(call, 0), target = PathArg(call, 2);
     if (!CanOpenFile(archive) || !EnsureFolder(target)) return ScriptCallResult::Throw(kArchiveMissing);
-    SevenZipArchiver archiver;
+    SevenZipArchiver archiver(ProcessSettings().dll_folder);
     if (!IsExtractForm(call)) return ScriptCallResult();
     const std::int32_t index =
         call.arguments.size() > 3 && !IsNullAt(call, 3) ? jsc_value_to_int32(call.arguments[3]) : -1;
@@ -158,7 +158,7 @@ ScriptCallResult DetectCompressFormatBody(State&, const ScriptCall& call) {
   return Guarded([&] {
     const std::string archive = TextArg(call, 0);
     if (!CanOpenFile(archive)) return ScriptCallResult::Throw(kArchiveMissing);
-    SevenZipArchiver archiver;
+    SevenZipArchiver archiver(ProcessSettings().dll_folder);
     if (!IsStringAt(call, 0) || call.arguments.size() > 2) return ScriptCallResult();
     if (call.arguments.size() == 1) return TextResult(call, archiver.DetectFormat(archive));
     if (!IsPasswordAt(call, 1)) return ScriptCallResult();
@@ -170,7 +170,7 @@ ScriptCallResult GetCompressListBody(State&, const ScriptCall& call) {
   return Guarded([&] {
     const std::string archive = TextArg(call, 0);
     if (!CanOpenFile(archive)) return ScriptCallResult::Throw(kArchiveMissing);
-    SevenZipArchiver archiver;
+    SevenZipArchiver archiver(ProcessSettings().dll_folder);
     std::vector<std::string> items;
     const std::size_t count = call.arguments.size();
     if (FirstTextsAre(call, 2) && (count == 2 || (count == 3 && IsPasswordAt(call, 2)))) {
@@ -183,13 +183,14 @@ ScriptCallResult GetCompressListBody(State&, const ScriptCall& call) {
 // A package that does not install is told by the result, not by an exception.
 ScriptCallResult ExtractDvoBody(State&, const ScriptCall& call) {
   return Guarded([&] {
-    SevenZipArchiver archiver;
+    SevenZipArchiver archiver(ProcessSettings().dll_folder);
     const std::size_t count = call.arguments.size();
     if (count > 2 || !FirstTextsAre(call, count)) return ScriptCallResult();
-    const std::string target = count == 1 ? AppFolder() : PathArg(call, 1);
+    const std::string target = count == 1 ? ProcessSettings().app_folder : PathArg(call, 1);
     bool installed = false;
     try {
-      installed = archiver.InstallDvoPackage(PathArg(call, 0), kPackageFormat, target, DefaultCipherKey());
+      installed = archiver.InstallDvoPackage(PathArg(call, 0), kPackageFormat, target, ProcessSettings().cipher_key,
+                                              ProcessSettings().white_list);
     } catch (const ArchiveError&) {
       // The script's failure text says it: the package was not installed.
     }

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/error.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
@@ -74,7 +74,7 @@ ScriptCallResult AesEncryptBody(State&, const ScriptCall& call) { return Encrypt
 ScriptCallResult AesDecryptBody(State&, const ScriptCall& call) { return DecryptText(call, &AesDecryptString); }
 
 ScriptCallResult BfEncryptFileBody(State&, const ScriptCall& call) {
-  return BoolResult(call, BlowfishEncryptFile(DefaultCipherKey(), PathArg(call, 0), PathArg(call, 1), BoolAt(call, 2)));
+  return BoolResult(call, BlowfishEncryptFile(ProcessSettings().cipher_key, PathArg(call, 0), PathArg(call, 1), BoolAt(call, 2)));
 }
 
 // (source) and (source, hex) give the plain text; (source, target) and (source, target, hex)
@@ -82,17 +82,17 @@ ScriptCallResult BfEncryptFileBody(State&, const ScriptCall& call) {
 ScriptCallResult BfDecryptFileBody(State&, const ScriptCall& call) {
   const std::size_t count = call.arguments.size();
   if (count == 1 || (count == 2 && IsBoolAt(call, 1))) {
-    return TextResult(call, BlowfishDecryptFileToString(DefaultCipherKey(), PathArg(call, 0), BoolAt(call, 1)));
+    return TextResult(call, BlowfishDecryptFileToString(ProcessSettings().cipher_key, PathArg(call, 0), BoolAt(call, 1)));
   }
-  return BoolResult(call, BlowfishDecryptFile(DefaultCipherKey(), PathArg(call, 0), PathArg(call, 1), BoolAt(call, 2)));
+  return BoolResult(call, BlowfishDecryptFile(ProcessSettings().cipher_key, PathArg(call, 0), PathArg(call, 1), BoolAt(call, 2)));
 }
 
 ScriptCallResult AesEncryptFileBody(State&, const ScriptCall& call) {
-  return BoolResult(call, AesEncryptFile(DefaultCipherKey(), PathArg(call, 0), PathArg(call, 1)));
+  return BoolResult(call, AesEncryptFile(ProcessSettings().cipher_key, PathArg(call, 0), PathArg(call, 1)));
 }
 
 ScriptCallResult AesDecryptFileBody(State&, const ScriptCall& call) {
-  return BoolResult(call, AesDecryptFile(DefaultCipherKey(), PathArg(call, 0), PathArg(call, 1)));
+  return BoolResult(call, AesDecryptFile(ProcessSettings().cipher_key, PathArg(call, 0), PathArg(call, 1)));
 }
 
 ScriptCallResult CreateGuidBody(State&, const ScriptCall& call) { return TextResult(call, NewGuidText()); }
@@ -104,7 +104,7 @@ ScriptCallResult Crc32Body(State&, const ScriptCall& call) { return Digest(call,
 ScriptCallResult GetAppVersionBody(State& state, const ScriptCall& call) {
   const std::string path = TextArg(call, 0);
   std::error_code ignored;
-  if (!path.empty() && std::filesystem::equivalent(path, ExeFolder() + ProgramFileName(), ignored)) {
+  if (!path.empty() && std::filesystem::equivalent(path, ProcessSettings().exe_folder + ProcessSettings().program_file_name, ignored)) {
     return TextResult(call, state.info.version());
   }
   std::string version = FileVersionText(path);

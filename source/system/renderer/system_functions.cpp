@@ -1,6 +1,7 @@
 // The sixty functions of the system object: one table of names, argument rules and bodies.
 #include <string>
 
+#include "host/common/app_settings.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "lib/script/call_arguments.h"
@@ -215,7 +216,10 @@ ScriptCallResult WinExec(State&, const ScriptCall& call) {
 }
 
 ScriptCallResult GetPidFromPName(State&, const ScriptCall& call) {
-  const std::vector<ProcessIds> found = FindProcessesByName(PathArg(call, 0));
+  // Without a name: the host program's processes (a web process runs another executable).
+  std::string name = PathArg(call, 0);
+  if (name.empty()) name = ProcessSettings().program_file_name;
+  const std::vector<ProcessIds> found = FindProcessesByName(name);
   GRef<JSCValue> list(jsc_value_new_array(call.context, G_TYPE_NONE));
   for (std::size_t i = 0; i < found.size(); ++i) {
     GRef<JSCValue> record = NumberRecord(call.context, {{"pid", static_cast<double>(found[i].pid)},
@@ -226,7 +230,7 @@ ScriptCallResult GetPidFromPName(State&, const ScriptCall& call) {
 }
 
 ScriptCallResult ReleaseMemory(State&, const ScriptCall& call) {
-  TrimWorkingSets(ProcessIdAt(call, 0));
+  TrimWorkingSets(ProcessIdAt(call, 0), ProcessSettings().program_file_name);
   return Boolean(call, true);
 }
 

@@ -5,7 +5,7 @@
 
 #include "host/renderer/context_installers.h"
 #include "lib/base/callback_guard.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/text.h"
 #include "lib/script/script_json.h"
 #include "lib/script/script_value.h"
@@ -15,7 +15,7 @@ namespace duvo3 {
 namespace {
 
 GRef<JSCValue> ParamsValue(JSCContext* context) {
-  const std::string text = NormalizeUtf8(LaunchParams());
+  const std::string text = NormalizeUtf8(ProcessSettings().launch_params);
   const Json::Value json = ParseJsonText(text);
   if (json.isObject() || json.isArray()) return JsonToJsValue(context, json);
   return NewScriptString(context, text);
@@ -39,16 +39,16 @@ GRef<JSCValue> BuildSystemObject(JSCContext* context) {
   // object at every read).
   const auto text = [&](const std::string& utf8) { return NewScriptString(context, utf8); };
   state->properties = {
-      {"binPath", text(NormalizeUtf8(ExeFolder()))},
-      {"workPath", text(NormalizeUtf8(AppFolder()))},
+      {"binPath", text(NormalizeUtf8(ProcessSettings().exe_folder))},
+      {"workPath", text(NormalizeUtf8(ProcessSettings().app_folder))},
       {"version", text(process.version())},
       {"hostname", text(process.host_name())},
       {"params", ParamsValue(context)},
       {"ieVersion", text(process.ie_version())},
       {"osVersion", text(process.os_name())},
-      {"name", text(ProgramFileName())},
-      {"dllPath", text(NormalizeUtf8(DllFolder()))},
-      {"scale", GRef<JSCValue>(jsc_value_new_number(context, ScaleFactor()))},
+      {"name", text(ProcessSettings().program_file_name)},
+      {"dllPath", text(NormalizeUtf8(ProcessSettings().dll_folder))},
+      {"scale", GRef<JSCValue>(jsc_value_new_number(context, ProcessSettings().scale_factor))},
       {"userInfo", UserInfoValue(context, process)},
   };
   return BuildScriptObject(context, SystemFunctionsKind(), ResolveStrongly(std::move(state)));

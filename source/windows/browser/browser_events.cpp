@@ -7,7 +7,6 @@
 #include "host/common/browser_helpers.h"
 #include "host/common/protocol/page_protocol.h"
 #include "host/common/protocol/win_protocol.h"
-#include "lib/base/app_values.h"
 #include "lib/base/text.h"
 #include "lib/crypto/md5.h"
 #include "windows/browser/popups.h"

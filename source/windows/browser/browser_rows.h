@@ -21,7 +21,7 @@
 #include "host/common/protocol/iepage_protocol.h"
 #include "host/common/protocol/page_protocol.h"
 #include "host/common/protocol/win_protocol.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"
@@ -62,7 +62,7 @@ struct BrowserRows {
     RunScriptMessage(host.browser(), message);
   }
   static void ShowDevTools(Host& host, const MessageSource&, const ObjectMessage&) {
-    if (DevMode()) WithBrowser(host, [](Browser& browser) { browser.ShowInspector(); });
+    if (ProcessSettings().dev_mode) WithBrowser(host, [](Browser& browser) { browser.ShowInspector(); });
   }
   static void CloseDevTools(Host& host, const MessageSource&, const ObjectMessage&) {
     WithBrowser(host, [](Browser& browser) { browser.CloseInspector(); });

@@ -16,7 +16,8 @@
 #include "host/common/browser_types.h"
 #include "host/common/shared_state.h"
 #include "host/startup/browser_list.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/content_types.h"
 #include "lib/base/json_members.h"
 #include "lib/base/text.h"
@@ -123,7 +124,7 @@ Recorded SetVisible(BrowserPageHost& page, const Json::Value& object, const char
 
 Recorded SetUrl(BrowserPageHost& page, const Json::Value& object, const char* name) {
   std::string url = JsonGetString(object, name, "");
-  NormalizePageUrl(url);
+  NormalizePageUrl(url, ProcessSettings().app_id);
   page.options().url = url;
   if (page.browser() && !page.browser()->closed()) page.browser()->LoadUrl(url);
   return Recorded::kYes;
@@ -279,13 +280,13 @@ bool CreatePageObject(BrowserWinHost& win, const std::string& name, const std::s
   std::string url = options.url;
   // A page made with an empty url takes over the popup kept for a later window or page.
   const LoadStarter starter = AdoptStashedPopup(url);
-  NormalizePageUrl(url);
+  NormalizePageUrl(url, ProcessSettings().app_id);
   options.url = url;
 
   BrowserOptions browserOptions;
   browserOptions.runHidden = !options.visible;
-  browserOptions.developerExtras = DevMode();
-  std::shared_ptr<Browser> browser = Browser::Create(browserOptions, BrowserClientInstance());
+  browserOptions.developerExtras = ProcessSettings().dev_mode;
+  std::shared_ptr<Browser> browser = Browser::Create(browserOptions, BrowserProcess().client);
   if (!browser) return false;
 
   EnterPage(win, name, std::move(object), options, browser);

@@ -11,7 +11,8 @@
 #include "host/common/browser_types.h"
 #include "host/common/shared_state.h"
 #include "host/startup/browser_list.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/text.h"
 #include "windows/browser/page_core.h"
 #include "windows/browser/page_events.h"
@@ -32,8 +33,8 @@ std::optional<PopupRequest>& Stash() {
 // top-level window at the features' geometry.
 void MakePopup(const PopupRequest& request) {
   BrowserOptions options;
-  options.developerExtras = DevMode();
-  std::shared_ptr<Browser> browser = Browser::Create(options, BrowserClientInstance());
+  options.developerExtras = ProcessSettings().dev_mode;
+  std::shared_ptr<Browser> browser = Browser::Create(options, BrowserProcess().client);
   if (!browser) return;
   browser->ShowInOwnWindow(request);
   browser->LoadUrl(request.url, request.starter);

@@ -9,7 +9,8 @@
 #include "host/common/browser_types.h"
 #include "host/startup/browser_list.h"
 #include "host/startup/copy_data.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/content_types.h"
 #include "windows/browser/win_host.h"
 
@@ -34,13 +35,13 @@ bool RunTabCommand(const std::shared_ptr<Browser>& browser, BrowserCommand comma
 bool OpenTabForWin(BrowserWinHost& win, const std::string& url, const LoadStarter& starter) {
   if (win.options().runtimeStyle != kTabWindowStyle || url.empty()) return false;
   // The tab is made now; the url waits for it in PendingTabUrl (BrowserClient::OnNewTab).
-  PendingTabUrl() = url;
-  if (BrowserClientInstance()) BrowserClientInstance()->SetPendingTabStarter(starter);
+  BrowserProcess().pending_tab_url = url;
+  if (BrowserProcess().client) BrowserProcess().client->SetPendingTabStarter(starter);
   // Without a tab (the window's tab has gone) nobody takes the url: it must not wait for
   // whichever browser is made next.
   if (!RunTabCommand(win.browser(), BrowserCommand::kNewTab)) {
-    PendingTabUrl().clear();
-    if (BrowserClientInstance()) BrowserClientInstance()->SetPendingTabStarter(LoadStarter());
+    BrowserProcess().pending_tab_url.clear();
+    if (BrowserProcess().client) BrowserProcess().client->SetPendingTabStarter(LoadStarter());
   }
   return true;
 }
@@ -54,12 +55,12 @@ bool PinWinTab(BrowserWinHost& win) {
 bool CreateChromeWindow(const std::string& url) {
   if (url.empty()) return false;
   std::string normalized = url;
-  NormalizePageUrl(normalized);
+  NormalizePageUrl(normalized, ProcessSettings().app_id);
   BrowserOptions options;
-  options.developerExtras = DevMode();
+  options.developerExtras = ProcessSettings().dev_mode;
   // Titled as the host's windows are named; where it stands is the window manager's choice.
   std::shared_ptr<Browser> browser =
-      OpenTabWindow(options, BrowserClientInstance(), kHostWindowClass, std::nullopt);
+      OpenTabWindow(options, BrowserProcess().client, kHostWindowClass, std::nullopt);
   if (!browser) return false;
   browser->LoadUrl(normalized);
   return true;

@@ -17,7 +17,8 @@
 #include "host/common/browser_types.h"
 #include "host/common/shared_state.h"
 #include "host/startup/browser_list.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/content_types.h"
 #include "lib/base/json_members.h"
 #include "lib/base/text.h"
@@ -215,7 +216,7 @@ Recorded SetExtent(BrowserWinHost& win, Json::Value& object, const char* name) {
 Recorded SetUrl(BrowserWinHost& win, Json::Value& object, const char* name) {
   std::string url = JsonGetString(object, name, "");
   win.writtenUrl() = url;
-  NormalizePageUrl(url);
+  NormalizePageUrl(url, ProcessSettings().app_id);
   win.options().url = url;
   if (win.browser()) win.browser()->LoadUrl(url);
   return Recorded::kYes;
@@ -387,25 +388,25 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText,
   std::string url = options.url;
   // A window made with an empty url takes over the popup kept for a later window or page.
   const LoadStarter starter = AdoptStashedPopup(url);
-  NormalizePageUrl(url);
+  NormalizePageUrl(url, ProcessSettings().app_id);
 
   BrowserOptions browserOptions;
   browserOptions.runHidden = !options.visible;
-  browserOptions.developerExtras = DevMode();
+  browserOptions.developerExtras = ProcessSettings().dev_mode;
   const bool tab = options.runtimeStyle == kTabWindowStyle;
   std::shared_ptr<Browser> browser;
   GtkWidget* window = nullptr;
   if (tab) {
     // The tab window is the window's native window, titled with the window's name; its
     // first tab is the window's browser.
-    browser = OpenTabWindow(browserOptions, BrowserClientInstance(), name,
+    browser = OpenTabWindow(browserOptions, BrowserProcess().client, name,
                             TabWindowPlacement{options.left, options.top, options.width,
                                                options.height, options.stayOnTop});
     if (!browser) return false;
     if (GtkWindow* tabWindow = browser->tabWindow()) window = GTK_WIDGET(tabWindow);
     if (options.pin) RunTabCommand(browser, BrowserCommand::kPin);
   } else {
-    browser = Browser::Create(browserOptions, BrowserClientInstance());
+    browser = Browser::Create(browserOptions, BrowserProcess().client);
     if (!browser) return false;
     window = MakeNativeWindow(options, JsonGetString(object, "title", "", OnRejected::kFallback),
                               browser->widget());
@@ -460,8 +461,8 @@ void OnCloseQuery(BrowserWinHost& win) { SendWinCloseQuery(win); }
 
 bool CloseWin(BrowserWinHost& win) {
   const std::string name = win.name();
-  std::shared_ptr<BrowserWinHost> front = FindWin(OpenerWinName());
-  if (!front && OpenerWinName().empty() && !BrowserWinObjects().empty()) {
+  std::shared_ptr<BrowserWinHost> front = FindWin(BrowserProcess().opener_win_name);
+  if (!front && BrowserProcess().opener_win_name.empty() && !BrowserWinObjects().empty()) {
     front = BrowserWinObjects().begin()->second;
   }
   if (front && front->window() != nullptr) RaiseNativeWindow(front->window());

@@ -10,7 +10,6 @@
 #include "host/common/call_semaphore.h"
 #include "host/common/peer_messaging.h"
 #include "host/common/protocol/win_protocol.h"
-#include "lib/base/app_values.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/text.h"
 #include "windows/browser/browser_rows.h"

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "host/common/reply_store.h"
 #include "lib/base/error.h"
 
 namespace duvo3 {

@@ -14,8 +14,8 @@
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
 #include "host/startup/startup.h"
-#include "lib/base/app_values.h"
 #include "platform/copydata/copy_data_protocol.h"
+#include "host/common/app_settings.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void ExecuteProbe(const duvo3::MessageSource& source, const duvo3::ObjectMessage
     Json::Value answer(Json::objectValue);
     answer["data"] = duvo3::e2e::ProbeText(message) + " back";
     duvo3::ReplyStorePut(
-        duvo3::ReplyKey(duvo3::AppName() + message.name, source.browserId, message.sequence),
+        duvo3::ReplyKey(duvo3::ProcessSettings().app_name + message.name, source.browserId, message.sequence),
         answer);
   } else if (message.name == "ProbeFailing") {
     // An executor that fails: the router logs it and does not release the waiting caller,

@@ -7,8 +7,8 @@
 
 #include "host/common/peer_messaging.h"
 #include "host/renderer/web_extension.h"
-#include "lib/base/app_values.h"
 #include "lib/base/text.h"
+#include "host/common/app_settings.h"
 
 namespace {
 
@@ -23,16 +23,16 @@ char* ProbeCall(const char* name, gboolean wait, const char* text, gpointer data
     return g_strdup("send failed");
   }
   if (!wait) return g_strdup("");
-  Json::Value answer = duvo3::TakeCallReply(duvo3::AppName() + message.name, pageId, message);
+  Json::Value answer = duvo3::TakeCallReply(duvo3::ProcessSettings().app_name + message.name, pageId, message);
   return g_strdup(answer.isString() ? answer.asString().c_str() : "null");
 }
 
 char* ProbeIdentity(gpointer data) {
   const int pageId = PageIdOf(data);
   Json::Value result(Json::objectValue);
-  result["appId"] = duvo3::AppId();
-  result["appName"] = duvo3::AppName();
-  result["devMode"] = duvo3::DevMode();
+  result["appId"] = duvo3::ProcessSettings().app_id;
+  result["appName"] = duvo3::ProcessSettings().app_name;
+  result["devMode"] = duvo3::ProcessSettings().dev_mode;
   result["pageId"] = pageId;
   if (auto identity = duvo3::PageIdentity(pageId)) {
     result["browserId"] = identity->browserId;

@@ -15,8 +15,8 @@
 #include "host/browser/browser_engine.h"
 #include "host/browser/main_window.h"
 #include "host/startup/startup.h"
-#include "lib/base/app_values.h"
 #include "lib/base/content_types.h"
+#include "host/common/app_settings.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void OpenSiblingView() {
   gtk_widget_show(view);
   gtk_widget_realize(window);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view),
-                           (std::string(duvo3::kAppSchemePrefix) + duvo3::AppId() + "/" + page).c_str());
+                           (std::string(duvo3::kAppSchemePrefix) + duvo3::ProcessSettings().app_id + "/" + page).c_str());
 }
 
 int RunEngineWithCaller() {

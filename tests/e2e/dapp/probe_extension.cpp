@@ -16,7 +16,8 @@
 #include "host/renderer/api/app_texts.h"
 #include "host/renderer/api/js_object_cache.h"
 #include "host/renderer/api/script_contexts.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/renderer/web_process.h"
 
 namespace {
 
@@ -70,10 +71,10 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   const char* appId = nullptr;
   const char* report = nullptr;
   g_variant_get(data, "(&s&s)", &appId, &report);
-  AppId() = appId;
+  ProcessSettings().app_id = appId;
   ReportPath() = report;
-  AppName() = "dappcheck";
-  InRendererProcess() = true;
+  ProcessSettings().app_name = "dappcheck";
+  WebProcess().in_renderer = true;
   // The browser process is not there: what would go to it is reported instead.
   SetPeerTransport(std::make_shared<DirectTransport>([](const PeerDelivery& delivery) {
     Report("sent: " + delivery.message.name + " " + delivery.message.ArgumentsText());

@@ -12,7 +12,7 @@
 
 #include "host/common/app_registry.h"
 #include "host/common/shared_state.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 
@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
   const std::string folder = argv[2];
   g_report = argv[3];
   const Json::Value manifest = ParseJsonText(ReadFileText(folder + "/manifest.json"));
-  AppId() = manifest["id"].asString() + "-" + std::to_string(getpid());
-  AppName() = manifest["name"].asString();
+  ProcessSettings().app_id = manifest["id"].asString() + "-" + std::to_string(getpid());
+  ProcessSettings().app_name = manifest["name"].asString();
   if (!RegistryPut(kRegistryKindApp, AppRecord(folder, manifest))) {
     std::fprintf(stderr, "the application record could not be stored\n");
     return 1;
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   WebKitWebContext* web = webkit_web_context_new();
   webkit_web_context_set_web_extensions_directory(web, argv[1]);
   webkit_web_context_set_web_extensions_initialization_user_data(
-      web, g_variant_new("(ss)", AppId().c_str(), g_report.c_str()));
+      web, g_variant_new("(ss)", ProcessSettings().app_id.c_str(), g_report.c_str()));
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWidget* view = webkit_web_view_new_with_context(web);
   gtk_container_add(GTK_CONTAINER(window), view);

@@ -14,7 +14,6 @@
 #include "host/browser/event_routing.h"
 #include "host/browser/main_window.h"
 #include "host/startup/startup.h"
-#include "lib/base/app_values.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "host/renderer/renderer_parts.h"
 #include "host/renderer/renderer_router.h"
 #include "host/renderer/web_extension.h"
-#include "lib/base/app_values.h"
 #include "lib/base/text.h"
+#include "host/common/app_settings.h"
 
 namespace {
 
@@ -34,22 +34,22 @@ char* ProbeCall(const char* name, gboolean, const char* text, gpointer data) {
 
 void ProbeListen(const char* event, JSCValue* function, gpointer data) {
   if (event == nullptr || function == nullptr) return;
-  duvo3::ScriptListeners().Set({duvo3::ObjectKind::kApp, duvo3::AppName(), event},
+  duvo3::ScriptListeners().Set({duvo3::ObjectKind::kApp, duvo3::ProcessSettings().app_name, event},
                                duvo3::GRef<JSCValue>::Retain(function));
   Post(PageIdOf(data), "ProbeListen", event);
 }
 
 void ProbeUnlisten(const char* event, gpointer data) {
   if (event == nullptr) return;
-  duvo3::ScriptListeners().Erase({duvo3::ObjectKind::kApp, duvo3::AppName(), event});
+  duvo3::ScriptListeners().Erase({duvo3::ObjectKind::kApp, duvo3::ProcessSettings().app_name, event});
   Post(PageIdOf(data), "ProbeUnlisten", event);
 }
 
 char* ProbeIdentity(gpointer data) {
   Json::Value result(Json::objectValue);
-  result["appId"] = duvo3::AppId();
+  result["appId"] = duvo3::ProcessSettings().app_id;
   result["pageId"] = PageIdOf(data);
-  result["devMode"] = duvo3::DevMode();
+  result["devMode"] = duvo3::ProcessSettings().dev_mode;
   return g_strdup(duvo3::JsonToText(result).c_str());
 }
 

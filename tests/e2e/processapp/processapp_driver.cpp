@@ -12,7 +12,6 @@
 #include "host/common/call_semaphore.h"
 #include "lib/messaging/object_message.h"
 #include "host/startup/startup.h"
-#include "lib/base/app_values.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include "engine/browser.h"
 #include "host/browser/browser_client.h"
 #include "host/browser/main_window.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/content_types.h"
 
 namespace duvo3::e2e {
@@ -47,13 +48,13 @@ bool ExecuteCommonProbe(const ObjectMessage& message) {
 std::shared_ptr<Browser> OpenHiddenAppBrowser(const std::string& page) {
   BrowserOptions options;
   options.runHidden = true;
-  auto browser = Browser::Create(options, BrowserClientInstance());
+  auto browser = Browser::Create(options, BrowserProcess().client);
   if (!browser) return nullptr;
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_container_add(GTK_CONTAINER(window), browser->widget());
   gtk_widget_show(browser->widget());
   gtk_widget_realize(window);
-  browser->LoadUrl(std::string(kAppSchemePrefix) + AppId() + "/" + page);
+  browser->LoadUrl(std::string(kAppSchemePrefix) + ProcessSettings().app_id + "/" + page);
   return browser;
 }
 

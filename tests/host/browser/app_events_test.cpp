@@ -16,7 +16,8 @@
 #include "host/browser/recording_download_control.h"
 #include "host/common/local_transports.h"
 #include "host/startup/app_info.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/text.h"
 
 namespace duvo3 {
@@ -38,11 +39,11 @@ class AppEventsTest : public ::testing::Test {
     SetPeerTransport(std::make_shared<DirectTransport>(
         [this](const PeerDelivery& delivery) { posted_.push_back(delivery); }));
     sender_.SetShutdown([this](const std::shared_ptr<Browser>&) { ++shutdowns_; });
-    saved_ = RunningAppInfo();
+    saved_ = BrowserProcess().app_info;
   }
   void TearDown() override {
     SetPeerTransport(nullptr);
-    RunningAppInfo() = saved_;
+    BrowserProcess().app_info = saved_;
   }
 
   void Listen(const std::string& event) {
@@ -208,7 +209,7 @@ TEST_F(AppEventsTest, ADownloadWithAListenerIsReportedWithItsBrowsersLastNavigat
 }
 
 TEST_F(AppEventsTest, WithoutAListenerTheManifestDecidesWhereADownloadGoes) {
-  RunningAppInfo().path = "/apps/demo/";
+  BrowserProcess().app_info.path = "/apps/demo/";
   const std::string userFolder = UserDownloadFolder();
   ASSERT_FALSE(userFolder.empty());
   struct Case {
@@ -238,9 +239,9 @@ TEST_F(AppEventsTest, WithoutAListenerTheManifestDecidesWhereADownloadGoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.suggested) + " in " + c.folder);
-    RunningAppInfo().silentDownload = c.silent;
-    RunningAppInfo().showDownloadDlg = c.dialog;
-    RunningAppInfo().defaultDownloadPath = c.folder;
+    BrowserProcess().app_info.silentDownload = c.silent;
+    BrowserProcess().app_info.showDownloadDlg = c.dialog;
+    BrowserProcess().app_info.defaultDownloadPath = c.folder;
     auto control = std::make_shared<RecordingControl>();
     EXPECT_EQ(sender_.OnGetDownload(kAppBrowser, nullptr, Download(), c.suggested, control), c.handled);
     EXPECT_EQ(control->calls, c.calls);
@@ -340,8 +341,8 @@ TEST_F(AppEventsTest, EveryPostedEventFitsTheApplicationsSchema) {
 
 // Items that do not fit their schema are the sender's fault: logged, and nothing goes out.
 TEST_F(AppEventsTest, ItemsThatDoNotFitTheSchemaAreLoggedAndNotSent) {
-  HostLogPath() = "/tmp/duvo3-events-test-" + std::to_string(getpid()) + ".log";
-  std::remove(HostLogPath().c_str());
+  ProcessSettings().logs.host_log_path = "/tmp/duvo3-events-test-" + std::to_string(getpid()) + ".log";
+  std::remove(ProcessSettings().logs.host_log_path.c_str());
   EventSender sender(listeners_);
   Listen(kEventLoadEnd);
   Listen("OnNoSuchEvent");
@@ -349,12 +350,12 @@ TEST_F(AppEventsTest, ItemsThatDoNotFitTheSchemaAreLoggedAndNotSent) {
   EXPECT_TRUE(sender.Send(ObjectAddress::App(), kEventLoadEnd, Array({true, "u"})));
   EXPECT_TRUE(sender.Send(ObjectAddress::App(), "OnNoSuchEvent", Array({})));
   EXPECT_TRUE(posted_.empty());
-  std::ifstream in(HostLogPath());
+  std::ifstream in(ProcessSettings().logs.host_log_path);
   std::stringstream log;
   log << in.rdbuf();
   EXPECT_NE(log.str().find("[Event Schema Error]:app OnLoadEnd"), std::string::npos) << log.str();
   EXPECT_NE(log.str().find("[Event Schema Error]:app OnNoSuchEvent"), std::string::npos);
-  std::remove(HostLogPath().c_str());
+  std::remove(ProcessSettings().logs.host_log_path.c_str());
 
   // A fitting event reaches the listener, addressed to the object.
   EXPECT_TRUE(sender.Send(ObjectAddress::App(), kEventLoadEnd, Array({true, "u", 200})));

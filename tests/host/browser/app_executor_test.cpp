@@ -19,7 +19,8 @@
 #include "host/common/shared_state_fixture.h"
 #include "host/startup/app_info.h"
 #include "host/startup/browser_list.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/text.h"
 
 namespace duvo3 {
@@ -114,10 +115,10 @@ class AppExecutorTest : public SharedStateTest {
  protected:
   void SetUp() override {
     SharedStateTest::SetUp();
-    AppName() = "exec-app";
-    RunningAppInfo().id = "exec-id";
-    OpenerWinName().clear();
-    DevMode() = false;
+    ProcessSettings().app_name = "exec-app";
+    BrowserProcess().app_info.id = "exec-id";
+    BrowserProcess().opener_win_name.clear();
+    ProcessSettings().dev_mode = false;
     Listeners().Clear();
     BrowserList().clear();
     UnregisterOperations();
@@ -128,7 +129,7 @@ class AppExecutorTest : public SharedStateTest {
     UnregisterOperations();
     Listeners().Clear();
     BrowserList().clear();
-    AppName() = kDefaultAppName;
+    ProcessSettings().app_name = kDefaultAppName;
     SharedStateTest::TearDown();
   }
 
@@ -239,15 +240,15 @@ TEST_F(AppExecutorTest, CreateWinNamesTheOpenerWindowOfAWindowOrPageSenderAndIts
   AddBrowserEntry(41, kBrowserTypeWin, "main", "");
   AddBrowserEntry(42, kBrowserTypePage, "side", "other");
 
-  OpenerWinName() = "before";
+  BrowserProcess().opener_win_name = "before";
   Run("CreateWin", {"a", "{}"}, 40);
-  EXPECT_EQ(OpenerWinName(), "before");
+  EXPECT_EQ(BrowserProcess().opener_win_name, "before");
   Run("CreateWin", {"b", "{}"}, 41);
-  EXPECT_EQ(OpenerWinName(), "main");
+  EXPECT_EQ(BrowserProcess().opener_win_name, "main");
   Run("CreateWin", {"c", "{}"}, 42);
-  EXPECT_EQ(OpenerWinName(), "other");
+  EXPECT_EQ(BrowserProcess().opener_win_name, "other");
   Run("CreateWin", {"d", "{}"}, 99);  // a browser the list does not know
-  EXPECT_EQ(OpenerWinName(), "other");
+  EXPECT_EQ(BrowserProcess().opener_win_name, "other");
   EXPECT_EQ(windows->calls,
             (std::vector<std::string>{"a {} by 40", "b {} by 41", "c {} by 42", "d {} by 99"}));
 }
@@ -255,7 +256,7 @@ TEST_F(AppExecutorTest, CreateWinNamesTheOpenerWindowOfAWindowOrPageSenderAndIts
 TEST_F(AppExecutorTest, DeveloperToolsOpenOnlyInDeveloperMode) {
   Run("ShowDevTools", {});
   EXPECT_TRUE(effects_.calls.empty());
-  DevMode() = true;
+  ProcessSettings().dev_mode = true;
   Run("ShowDevTools", {});
   Run("CloseDevTools", {});
   EXPECT_EQ(effects_.calls, (std::vector<std::string>{"ShowDevTools", "CloseDevTools"}));
@@ -317,8 +318,8 @@ TEST_F(AppExecutorTest, ScriptRunsInTheChosenFrameOfTheApplicationBrowser) {
 
 TEST_F(AppExecutorTest, SimpleSettingsAndRequests) {
   Run("SetProxy", {"user", "secret"});
-  EXPECT_EQ(ProxyUserName(), "user");
-  EXPECT_EQ(ProxyPassword(), "secret");
+  EXPECT_EQ(BrowserProcess().proxy_user_name, "user");
+  EXPECT_EQ(BrowserProcess().proxy_password, "secret");
 
   Run("SendAppMessage", {"Cls", "Title", "text é"});
   EXPECT_EQ(effects_.calls.back(), "CopyData Cls|Title|text é");
@@ -432,7 +433,7 @@ TEST_F(AppExecutorTest, RouterReleasesTheApplicationsCallsByTheirRows) {
   client->RouteBrowserMessage(MessageSource{kSender, nullptr}, other, true);
   EXPECT_EQ(DrainCallSemaphore(kSender), 1);
   BrowserClient::SetExecutor(ObjectKind::kApp, nullptr);
-  BrowserClientInstance().reset();
+  BrowserProcess().client.reset();
 }
 
 }  // namespace

@@ -21,7 +21,8 @@
 #include "host/common/trusted_origins.h"
 #include "host/common/shared_state_fixture.h"
 #include "host/startup/app_info.h"
-#include "lib/base/app_values.h"
+#include "host/browser/browser_process.h"
+#include "host/common/app_settings.h"
 #include "lib/base/error.h"
 
 namespace duvo3 {
@@ -65,11 +66,10 @@ class BrowserClientTest : public SharedStateTest {
  protected:
   void SetUp() override {
     SharedStateTest::SetUp();
-    AppName() = "client-app";
-    HostLogPath() = "/tmp/duvo3-client-test-" + std::to_string(getpid()) + ".log";
-    std::remove(HostLogPath().c_str());
+    settings_.app_name = "client-app";
+    settings_.logs.host_log_path = "/tmp/duvo3-client-test-" + std::to_string(getpid()) + ".log";
+    std::remove(settings_.logs.host_log_path.c_str());
     BrowserList().clear();
-    OpenBrowsers().clear();
     client_ = BrowserClient::Create();
     client_->SetQuitLoop([this] { ++quits_; });
     for (std::size_t i = 0; i < std::size(kTestKinds); ++i) {
@@ -87,11 +87,13 @@ class BrowserClientTest : public SharedStateTest {
     for (const ObjectKind kind : kTestKinds) BrowserClient::SetExecutor(kind, nullptr);
     BrowserClient::SetBeforeCloseHandler("app", nullptr);
     BrowserClient::SetBeforeCloseHandler("win", nullptr);
-    BrowserClientInstance().reset();
-    PendingTabUrl().clear();
-    std::remove(HostLogPath().c_str());
+    std::remove(settings_.logs.host_log_path.c_str());
     SharedStateTest::TearDown();
   }
+
+  // The test's own browser process context: its open browsers, client and pending tab url.
+  BrowserProcessContext browser_process_;
+  ScopedBrowserProcess browser_in_use_{browser_process_};
 
   // Routes the message and tells whether the waiting sender was released.
   bool Route(const ObjectMessage& message, bool fromRenderer = true) {
@@ -99,7 +101,7 @@ class BrowserClientTest : public SharedStateTest {
     return DrainCallSemaphore(kBrowserId) > 0;
   }
   std::string HostLog() {
-    std::ifstream in(HostLogPath());
+    std::ifstream in(settings_.logs.host_log_path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -197,11 +199,11 @@ TEST_F(BrowserClientTest, ClosingTheApplicationBrowserEndsTheLoopWhileWindowsAre
   client_->BrowserCreated(1, nullptr);
   client_->BrowserCreated(2, nullptr);
   ASSERT_TRUE(RecordBrowserIdentity(BrowserIdentity{1, "app", "client-app", ""}));
-  ASSERT_EQ(OpenBrowsers().size(), 2u);
+  ASSERT_EQ(browser_process_.open_browsers.size(), 2u);
 
   client_->BrowserClosing(1, nullptr);
   EXPECT_EQ(quits_, 1);
-  EXPECT_TRUE(OpenBrowsers().empty());
+  EXPECT_TRUE(browser_process_.open_browsers.empty());
   EXPECT_EQ(FindBrowserEntry(1).browserId, -1);
   EXPECT_EQ(FindBrowserEntry(2).browserId, 2);
   EXPECT_EQ(closed, std::vector<std::string>{"app:client-app"});
@@ -214,11 +216,11 @@ TEST_F(BrowserClientTest, OnlyTheLastListedBrowserEndsTheLoop) {
   client_->BrowserCreated(7, nullptr);  // developer tools: never listed
   client_->BrowserClosing(2, nullptr);
   EXPECT_EQ(quits_, 0);
-  EXPECT_EQ(OpenBrowsers().size(), 1u);
+  EXPECT_EQ(browser_process_.open_browsers.size(), 1u);
   // The unlisted browser leaves the open list but does not end the loop, even as the last.
   client_->BrowserClosing(7, nullptr);
   EXPECT_EQ(quits_, 0);
-  EXPECT_TRUE(OpenBrowsers().empty());
+  EXPECT_TRUE(browser_process_.open_browsers.empty());
 
   AddBrowserEntry(3, "win", "other", "");
   client_->BrowserCreated(3, nullptr);
@@ -252,7 +254,7 @@ TEST_F(BrowserClientTest, ThrowingBeforeCloseHandlerNeverSkipsTheEndCheck) {
     const int quitsBefore = quits_;
     client_->BrowserClosing(closing, nullptr);
     EXPECT_EQ(quits_, quitsBefore + 1) << c.what;
-    EXPECT_TRUE(OpenBrowsers().empty()) << c.what;
+    EXPECT_TRUE(browser_process_.open_browsers.empty()) << c.what;
     EXPECT_EQ(FindBrowserEntry(closing).browserId, -1) << c.what;
     EXPECT_NE(HostLog().find(c.logged), std::string::npos) << c.what << "\n" << HostLog();
     BrowserClient::SetBeforeCloseHandler(c.type, nullptr);
@@ -484,9 +486,9 @@ TEST_F(BrowserClientTest, NewTabOfAWindowIsIdentifiedAsThatWindow) {
 // before it (whose creation notice is still to come) does not take it. A URL no tab took goes
 // to the next browser made.
 TEST_F(BrowserClientTest, NewTabKeepsThePendingUrlForItself) {
-  PendingTabUrl() = "http://h/tab";
+  browser_process_.pending_tab_url = "http://h/tab";
   client_->TabCreated(-1, 30);
-  EXPECT_EQ(PendingTabUrl(), "");
+  EXPECT_EQ(browser_process_.pending_tab_url, "");
   EXPECT_EQ(client_->TakeUrlToLoad(20).url, "") << "a browser made before the tab";
   EXPECT_EQ(client_->TakeUrlToLoad(30).url, "http://h/tab");
   EXPECT_EQ(client_->TakeUrlToLoad(30).url, "") << "taken once";
@@ -495,12 +497,12 @@ TEST_F(BrowserClientTest, NewTabKeepsThePendingUrlForItself) {
   client_->TabCreated(-1, 31);
   EXPECT_EQ(client_->TakeUrlToLoad(31).url, "");
 
-  PendingTabUrl() = "http://h/loose";
+  browser_process_.pending_tab_url = "http://h/loose";
   EXPECT_EQ(client_->TakeUrlToLoad(21).url, "http://h/loose");
-  EXPECT_EQ(PendingTabUrl(), "");
+  EXPECT_EQ(browser_process_.pending_tab_url, "");
 
   // A tab that goes before its creation notice takes its URL with it.
-  PendingTabUrl() = "http://h/gone";
+  browser_process_.pending_tab_url = "http://h/gone";
   client_->TabCreated(-1, 32);
   client_->BrowserClosing(32, nullptr);
   EXPECT_EQ(client_->TakeUrlToLoad(32).url, "");
@@ -516,7 +518,7 @@ TEST_F(BrowserClientTest, PendingTabUrlKeepsWhoItIsLoadedFor) {
   };
   for (const Case& c : {Case{"taken by its tab", true}, Case{"taken by the next browser", false}}) {
     SCOPED_TRACE(c.what);
-    PendingTabUrl() = "http://h/popup";
+    browser_process_.pending_tab_url = "http://h/popup";
     client_->SetPendingTabStarter(LoadStarter::Document("http://opener/"));
     if (c.inTab) client_->TabCreated(-1, 33);
     const BrowserClient::UrlToLoad load = client_->TakeUrlToLoad(c.inTab ? 33 : 23);
@@ -524,7 +526,7 @@ TEST_F(BrowserClientTest, PendingTabUrlKeepsWhoItIsLoadedFor) {
     EXPECT_FALSE(load.starter.host);
     EXPECT_EQ(load.starter.document, "http://opener/");
 
-    PendingTabUrl() = "http://h/own";
+    browser_process_.pending_tab_url = "http://h/own";
     if (c.inTab) client_->TabCreated(-1, 34);
     EXPECT_TRUE(client_->TakeUrlToLoad(c.inTab ? 34 : 24).starter.host);
   }
@@ -596,10 +598,11 @@ TEST(WebProcessRestartsTest, RestartsOncePerWindowAndBrowser) {
 }
 
 TEST(AppRecordTest, CarriesTheManifestSettingsWithTheirTypes) {
-  RunningAppInfo() = AppInfo();
-  RunningAppInfo().name = "rec";
-  RunningAppInfo().logsizelimit = 5000000000LL;
-  CachePath() = "/tmp/cache/";
+  BrowserProcessContext context;
+  ScopedBrowserProcess use(context);
+  context.app_info.name = "rec";
+  context.app_info.logsizelimit = 5000000000LL;
+  context.cache_path = "/tmp/cache/";
   Json::Value record = MakeAppRecord(12);
   EXPECT_EQ(record.size(), 20u);
   EXPECT_EQ(record["browserId"], 12);

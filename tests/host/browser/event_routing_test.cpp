@@ -18,7 +18,8 @@
 #include "host/common/shared_state_fixture.h"
 #include "host/startup/app_info.h"
 #include "host/startup/browser_list.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 
 namespace duvo3 {
 namespace {
@@ -89,7 +90,7 @@ class EventRoutingTest : public SharedStateTest {
  protected:
   void SetUp() override {
     SharedStateTest::SetUp();
-    AppName() = "routing-app";
+    settings_.app_name = "routing-app";
     BrowserList().clear();
     AddBrowserEntry(kAppBrowser, kBrowserTypeApp, "routing-app", "");
     AddBrowserEntry(kWinBrowser, kBrowserTypeWin, "main", "");
@@ -98,8 +99,6 @@ class EventRoutingTest : public SharedStateTest {
     SetPeerTransport(std::make_shared<DirectTransport>(
         [this](const PeerDelivery& delivery) { posted_.push_back(delivery.message); }));
     OpenSharedState(kAppBrowser);
-    saved_ = RunningAppInfo();
-    savedDevMode_ = DevMode();
   }
   void TearDown() override {
     SetBrowserEventTarget(kBrowserTypeWin, nullptr);
@@ -107,14 +106,13 @@ class EventRoutingTest : public SharedStateTest {
     Listeners().Clear();
     LastNavigations().Clear();
     BrowserList().clear();
-    RunningAppInfo() = saved_;
-    DevMode() = savedDevMode_;
     SharedStateTest::TearDown();
   }
 
+  // The test's own browser process context: its manifest settings, lists and proxy.
+  BrowserProcessContext browser_process_;
+  ScopedBrowserProcess browser_in_use_{browser_process_};
   std::vector<ObjectMessage> posted_;
-  AppInfo saved_;
-  bool savedDevMode_ = false;
 };
 
 TEST_F(EventRoutingTest, EventsOfTheApplicationBrowserReachTheApplicationsListeners) {
@@ -153,7 +151,7 @@ TEST_F(EventRoutingTest, AnAddressChangeIsRecordedInTheRegistryAndTheOwnersOptio
   // "url" lands at the root of the document; the rest stays.
   EXPECT_EQ(stored["url"], "http://127.0.0.1:9/next.html");
   EXPECT_EQ(stored["version"], "1.0");
-  EXPECT_EQ(RunningAppInfo().url, "http://127.0.0.1:9/next.html");
+  EXPECT_EQ(browser_process_.app_info.url, "http://127.0.0.1:9/next.html");
   ASSERT_EQ(posted_.size(), 1u);
   EXPECT_EQ(posted_[0].arguments[2], "http://127.0.0.1:9/next.html");
 
@@ -265,11 +263,11 @@ TEST_F(EventRoutingTest, NavigationsAreRecordedPerBrowserAndTheDevToolsPageIsRef
   NavigationRequest tools;
   tools.url = kDevToolsFrontEndUrl;
   tools.method = "GET";
-  DevMode() = false;
+  ProcessSettings().dev_mode = false;
   EXPECT_FALSE(Route(kWinBrowser, {BrowserEventKind::kBeforeBrowse, tools}));
   EXPECT_EQ(target->seen.size(), 1u);
   EXPECT_EQ(LastNavigations().Find(kWinBrowser).method, "POST");
-  DevMode() = true;
+  ProcessSettings().dev_mode = true;
   Route(kWinBrowser, {BrowserEventKind::kBeforeBrowse, tools});
   EXPECT_EQ(target->seen.size(), 2u);
 }
@@ -296,7 +294,7 @@ TEST_F(EventRoutingTest, TheDeveloperToolsPopupIsCancelledInDeveloperMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.browserId) + (c.devMode ? " dev" : ""));
-    DevMode() = c.devMode;
+    settings_.dev_mode = c.devMode;
     target->cancel = false;
     target->seen.clear();
     EXPECT_EQ(Route(c.browserId, {BrowserEventKind::kBeforePopup, tools}), c.cancelled);
@@ -305,8 +303,6 @@ TEST_F(EventRoutingTest, TheDeveloperToolsPopupIsCancelledInDeveloperMode) {
 }
 
 TEST_F(EventRoutingTest, OnlyProxyChallengesGetTheConfiguredCredentials) {
-  const std::string savedUser = ProxyUserName();
-  const std::string savedPassword = ProxyPassword();
   struct Case {
     const char* user;
     bool isProxy;
@@ -318,8 +314,8 @@ TEST_F(EventRoutingTest, OnlyProxyChallengesGetTheConfiguredCredentials) {
                         Case{"", true, "basic", false}, Case{"alice", true, "duvo-app", false},
                         Case{"alice", true, "basic", false, true}}) {
     SCOPED_TRACE(std::string(c.user) + " " + c.scheme + (c.isProxy ? " proxy" : " server"));
-    ProxyUserName() = c.user;
-    ProxyPassword() = "s3cret";
+    browser_process_.proxy_user_name = c.user;
+    browser_process_.proxy_password = "s3cret";
     AuthChallenge challenge;
     challenge.isProxy = c.isProxy;
     challenge.isRetry = c.isRetry;
@@ -328,29 +324,25 @@ TEST_F(EventRoutingTest, OnlyProxyChallengesGetTheConfiguredCredentials) {
     EXPECT_EQ(HandleAuthCredentials(challenge, callback), c.answered);
     EXPECT_EQ(callback->answer, c.answered ? "alice:s3cret" : "");
   }
-  ProxyUserName() = savedUser;
-  ProxyPassword() = savedPassword;
 }
 
 TEST_F(EventRoutingTest, ConsoleMessagesReachTheApplicationLogOnlyInDeveloperMode) {
-  const std::string savedLog = AppLogPath();
-  AppLogPath() = "/tmp/duvo3-routing-test-" + std::to_string(getpid()) + ".log";
-  std::remove(AppLogPath().c_str());
+  settings_.logs.app_log_path = "/tmp/duvo3-routing-test-" + std::to_string(getpid()) + ".log";
+  std::remove(settings_.logs.app_log_path.c_str());
 
-  DevMode() = false;
+  settings_.dev_mode = false;
   EXPECT_FALSE(HandleConsoleMessage(kAppBrowser, 2, "hidden", "duvo-app://x/a.js", 3));
-  EXPECT_EQ(ReadFile(AppLogPath()), "");
+  EXPECT_EQ(ReadFile(settings_.logs.app_log_path), "");
 
-  DevMode() = true;
+  settings_.dev_mode = true;
   EXPECT_FALSE(HandleConsoleMessage(kAppBrowser, 4, "shown", "duvo-app://x/a.js", 7));
   EXPECT_FALSE(HandleConsoleMessage(kUnlisted, 2, "stranger", "http://h/b.js", 1));
-  const std::string log = ReadFile(AppLogPath());
+  const std::string log = ReadFile(settings_.logs.app_log_path);
   EXPECT_EQ(log.find("hidden"), std::string::npos);
   EXPECT_NE(log.find("Obj:\"app-routing-app\",Level:4"), std::string::npos) << log;
   EXPECT_NE(log.find("shown"), std::string::npos);
   EXPECT_NE(log.find("Obj:\"-\",Level:2"), std::string::npos) << log;
-  std::remove(AppLogPath().c_str());
-  AppLogPath() = savedLog;
+  std::remove(settings_.logs.app_log_path.c_str());
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 
 namespace duvo3 {
 namespace {
@@ -93,7 +93,7 @@ TEST_F(ShutdownTest, EndsTheEngineChildrenAndTheProcessWithExitCodeZero) {
     if (write(pids[1], both, sizeof both) != sizeof both) _exit(3);
     // Let both programs be running before the shutdown looks for them.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ProgramFileName() = "duvo3-test-program";
+    ProcessSettings().program_file_name = "duvo3-test-program";
     ShutdownApplication();
     _exit(2);  // not reached
   }

@@ -16,7 +16,7 @@
 #include "host/common/local_transports.h"
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/files.h"
 #include "shared_state_fixture.h"
 
@@ -38,7 +38,7 @@ Json::Value Data(const Json::Value& value) {
 // call's key, then release the caller.
 void Answer(const PeerDelivery& delivery, const Json::Value& answer) {
   const std::string key =
-      ReplyKey(AppName() + delivery.message.name, delivery.browserId, delivery.message.sequence);
+      ReplyKey(ProcessSettings().app_name + delivery.message.name, delivery.browserId, delivery.message.sequence);
   if (!answer.isNull()) ReplyStorePut(key, Data(answer));
   if (delivery.message.Waits()) ReleaseCallSemaphore(delivery.browserId, delivery.message.sequence);
 }
@@ -48,17 +48,17 @@ class PeerMessagingTest : public SharedStateTest {
   void SetUp() override {
     SharedStateTest::SetUp();
     OpenSharedState(kBrowser);
-    hostLog_ = HostLogPath();
-    HostLogPath() = "/tmp/peer-messaging-" + std::to_string(getpid()) + ".log";
-    std::remove(HostLogPath().c_str());
+    hostLog_ = ProcessSettings().logs.host_log_path;
+    ProcessSettings().logs.host_log_path = "/tmp/peer-messaging-" + std::to_string(getpid()) + ".log";
+    std::remove(ProcessSettings().logs.host_log_path.c_str());
   }
   void TearDown() override {
     SetPeerTransport(nullptr);
-    std::remove(HostLogPath().c_str());
-    HostLogPath() = hostLog_;
+    std::remove(ProcessSettings().logs.host_log_path.c_str());
+    ProcessSettings().logs.host_log_path = hostLog_;
     SharedStateTest::TearDown();
   }
-  static std::string Logged() { return ReadFileText(HostLogPath()); }
+  static std::string Logged() { return ReadFileText(ProcessSettings().logs.host_log_path); }
 
  private:
   std::string hostLog_;
@@ -73,7 +73,7 @@ TEST_F(PeerMessagingTest, WaitingCallGetsItsAnswer) {
 
   const ObjectMessage call = ObjectMessage::ForApp("GetCookie", true).Add("http://x/");
   EXPECT_TRUE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, call, kCallTimeout));
-  EXPECT_EQ(TakeCallReply(AppName() + "GetCookie", kBrowser, call).asString(), "a=1");
+  EXPECT_EQ(TakeCallReply(ProcessSettings().app_name + "GetCookie", kBrowser, call).asString(), "a=1");
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].browserId, kBrowser);
   EXPECT_EQ(seen[0].message.sequence, call.sequence);
@@ -83,7 +83,7 @@ TEST_F(PeerMessagingTest, WaitingCallGetsItsAnswer) {
   const auto start = Clock::now();
   EXPECT_TRUE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, empty, kCallTimeout));
   EXPECT_LT(Clock::now() - start, milliseconds(1000));
-  EXPECT_TRUE(TakeCallReply(AppName() + "SetIECookie", kBrowser, empty).isNull());
+  EXPECT_TRUE(TakeCallReply(ProcessSettings().app_name + "SetIECookie", kBrowser, empty).isNull());
 }
 
 // The caller reads no answer; the host log tells a time-out from an empty answer.
@@ -125,7 +125,7 @@ TEST_F(PeerMessagingTest, AWaitingCallTellsAnAnswerFromATimeOutAndAFailedSend) {
   for (const Case& c : cases) {
     SetPeerTransport(std::make_shared<DirectTransport>([&](const PeerDelivery& delivery) {
       const std::string key =
-          ReplyKey(AppName() + delivery.message.name, delivery.browserId, delivery.message.sequence);
+          ReplyKey(ProcessSettings().app_name + delivery.message.name, delivery.browserId, delivery.message.sequence);
       switch (c.host) {
         case Host::kAnswersValue:
           Answer(delivery, "a=1");
@@ -142,7 +142,7 @@ TEST_F(PeerMessagingTest, AWaitingCallTellsAnAnswerFromATimeOutAndAFailedSend) {
     }));
     const ObjectMessage call = ObjectMessage::ForApp("GetCookie", true);
     const CallOutcome outcome =
-        CallPeerProcess(PeerProcess::kBrowser, kBrowser, call, AppName() + "GetCookie", milliseconds(150));
+        CallPeerProcess(PeerProcess::kBrowser, kBrowser, call, ProcessSettings().app_name + "GetCookie", milliseconds(150));
     EXPECT_EQ(outcome.status, c.status) << static_cast<int>(c.host);
     EXPECT_EQ(outcome.answer, c.answer) << static_cast<int>(c.host);
   }
@@ -209,7 +209,7 @@ TEST_F(PeerMessagingTest, LateAnswerNeverAnswersTheNextCall) {
   const pid_t host = StartSlowFirstHost(&toHost);
   ASSERT_GT(host, 0);
   SetPeerTransport(std::make_shared<PipeTransport>(toHost));
-  const std::string key = AppName() + "GetValue";
+  const std::string key = ProcessSettings().app_name + "GetValue";
 
   // Gives up after 100 ms; the answer comes at about 200 ms, while the next call waits.
   const ObjectMessage first = ObjectMessage::ForApp("GetValue", true).Add("first");
@@ -237,7 +237,7 @@ TEST_F(PeerMessagingTest, TwoBrowsersNeverTakeEachOthersAnswers) {
   OpenSharedState(kOther);
   const ObjectMessage mine = ObjectMessage::ForApp("GetValue", true);
   const ObjectMessage theirs = ObjectMessage::ForApp("GetValue", true);
-  const std::string key = AppName() + "GetValue";
+  const std::string key = ProcessSettings().app_name + "GetValue";
   ASSERT_TRUE(ReplyStorePut(ReplyKey(key, kOther, theirs.sequence), Data("theirs")));
   ASSERT_TRUE(ReplyStorePut(ReplyKey(key, kBrowser, mine.sequence), Data("mine")));
   ReleaseCallSemaphore(kOther, theirs.sequence);
@@ -287,7 +287,7 @@ TEST_F(PeerMessagingTest, AWaitWithoutTimeOutEndsWhenNoAnswerCanOrNeedCome) {
     EXPECT_TRUE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, message, kNoCallTimeout, wanted));
     const auto waited = Clock::now() - start;
     if (answerer.joinable()) answerer.join();
-    const Json::Value answer = TakeCallReply(AppName() + "SelectDir", kBrowser, message);
+    const Json::Value answer = TakeCallReply(ProcessSettings().app_name + "SelectDir", kBrowser, message);
     EXPECT_EQ(answer.isNull(), !c.answered);
     EXPECT_LT(waited, milliseconds(c.answered ? c.answerAfterMs + 2 * kCallWaitSlice.count() : 4 * kCallWaitSlice.count()));
     if (c.answered) EXPECT_GE(waited, milliseconds(c.answerAfterMs));

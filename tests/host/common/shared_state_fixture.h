@@ -1,5 +1,6 @@
-// Each test runs against an application id of its own, so tests never share a store, and
-// leaves the shared state when it ends, which removes the application's objects.
+// Each test runs on settings of its own with an application id of its own, so tests never
+// share a store, and leaves the shared state when it ends, which removes the application's
+// objects.
 #pragma once
 
 #include <dirent.h>
@@ -10,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/common/app_settings.h"
 #include "host/common/shared_state.h"
-#include "lib/base/app_values.h"
 #include "platform/shm/object_names.h"
 #include "platform/shm/private_lock_folder.h"
 
@@ -34,7 +35,7 @@ class SharedStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     static int counter = 0;
-    AppId() = "state-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    settings_.app_id = "state-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
   }
   void TearDown() override {
     CloseAppRegistry();
@@ -54,6 +55,10 @@ class SharedStateTest : public ::testing::Test {
     }
     return found;
   }
+
+  // The test's own settings, the process's record while the test runs.
+  AppSettings settings_;
+  ScopedSettings settings_in_use_{settings_};
 };
 
 }  // namespace duvo3

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "host/common/shared_state.h"
+#include "host/common/app_settings.h"
 #include "host/common/shared_state_objects.h"
 #include "lib/base/text.h"
 #include "platform/shm/holding_child.h"
@@ -41,7 +42,7 @@ int InChild(Body body) {
 
 // A child that takes the registry's lock; it then waits to be stopped or killed.
 pid_t StartRegistryLockHolder() {
-  const std::string name = AppRegistryPosixName(AppId());
+  const std::string name = AppRegistryPosixName(ProcessSettings().app_id);
   return StartHoldingChild([&name] {
     auto segment = SharedSegment::Open(name, kSharedDocumentBytes,
                                        SharedSegment::OpenMode::kOpenExisting);
@@ -75,10 +76,10 @@ TEST_F(SharedStateTest, FirstProcessOfARunDoesNotSeeWhatADeadRunLeft) {
   ASSERT_GT(crashed, 0);
   kill(crashed, SIGKILL);
   waitpid(crashed, nullptr, 0);
-  EXPECT_TRUE(AnyObjectLeft(AppId()));
+  EXPECT_TRUE(AnyObjectLeft(ProcessSettings().app_id));
 
   EXPECT_TRUE(RegistryGet("win", "stale").isNull());
-  EXPECT_FALSE(AnyObjectLeft(AppId()));
+  EXPECT_FALSE(AnyObjectLeft(ProcessSettings().app_id));
 }
 
 TEST_F(SharedStateTest, KilledLockHolderDoesNotBlockTheNextOperation) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "host/common/app_registry.h"
+#include "host/common/app_settings.h"
 #include "host/common/call_semaphore.h"
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
@@ -105,14 +106,14 @@ const RegistryCase kRegistryCases[] = {
 };
 
 TEST_F(SharedStateTest, RegistryKindsAndEdgeCases) {
-  const std::string testId = AppId();
+  const std::string testId = ProcessSettings().app_id;
   int index = 0;
   for (const RegistryCase& c : kRegistryCases) {
     SCOPED_TRACE(c.what);
     // A store of its own for each case: an "app" put merges, it cannot reset the document.
     CloseAppRegistry();
     CloseReplyStore();
-    AppId() = testId + "-" + std::to_string(++index);
+    ProcessSettings().app_id = testId + "-" + std::to_string(++index);
     ASSERT_TRUE(RegistryPut("app", Parse(c.before)));
     std::string result;
     const std::string operation = c.operation;
@@ -257,12 +258,12 @@ TEST_F(SharedStateTest, DocumentTheReaderCannotTakeBackIsNeverWritten) {
 }
 
 TEST_F(SharedStateTest, CallSemaphoreNamesAndCount) {
-  const std::string appId = AppId();
-  AppId() = "A";
+  const std::string appId = ProcessSettings().app_id;
+  ProcessSettings().app_id = "A";
   EXPECT_EQ(CallSemaphoreName(12), "Semaphore_A12");
   EXPECT_NE(CallSemaphorePosixName("A", 12), CallSemaphorePosixName("B", 12));
   EXPECT_NE(CallSemaphorePosixName("A", 1), CallSemaphorePosixName("A", 12));
-  AppId() = appId;
+  ProcessSettings().app_id = appId;
 
   OpenSharedState(12);
   auto observer = NamedSemaphore::Open(CallSemaphorePosixName(appId, 12),
@@ -287,13 +288,13 @@ TEST_F(SharedStateTest, CallSemaphoreNamesAndCount) {
 TEST_F(SharedStateTest, InstancesOfOneApplicationKeepTheirCallsApart) {
   const std::string kept = HostInstanceId();
   HostInstanceId() = "100";
-  const std::string firstSemaphore = CallSemaphorePosixName(AppId(), 8);
+  const std::string firstSemaphore = CallSemaphorePosixName(ProcessSettings().app_id, 8);
   const std::string firstKey = ReplyKey("appGetCookie", 8, 1);
   ASSERT_TRUE(ReplyStorePut(firstKey, ParseJsonText(R"({"data":"a=1"})")));
   ASSERT_TRUE(ReplyStorePut(AnsweredKey(8, 1), ParseJsonText(R"({"data":true})")));
 
   HostInstanceId() = "200";
-  EXPECT_NE(CallSemaphorePosixName(AppId(), 8), firstSemaphore);
+  EXPECT_NE(CallSemaphorePosixName(ProcessSettings().app_id, 8), firstSemaphore);
   EXPECT_NE(ReplyKey("appGetCookie", 8, 1), firstKey);
   EXPECT_NE(AnsweredKey(8, 1), firstKey);
   EXPECT_FALSE(IsCallKeyOf(firstKey, 8));
@@ -310,11 +311,11 @@ TEST_F(SharedStateTest, InstancesOfOneApplicationKeepTheirCallsApart) {
 TEST_F(SharedStateTest, LastCloseRemovesTheObjects) {
   OpenSharedState(3);
   ASSERT_TRUE(RegistryPut("win", Parse(R"({"name":"a"})")));
-  EXPECT_TRUE(AnyObjectLeft(AppId()));
+  EXPECT_TRUE(AnyObjectLeft(ProcessSettings().app_id));
   CloseAppRegistry();
-  EXPECT_TRUE(AnyObjectLeft(AppId()));  // the reply store is still in use
+  EXPECT_TRUE(AnyObjectLeft(ProcessSettings().app_id));  // the reply store is still in use
   CloseReplyStore();
-  EXPECT_FALSE(AnyObjectLeft(AppId()));
+  EXPECT_FALSE(AnyObjectLeft(ProcessSettings().app_id));
   // A later operation starts a fresh store.
   EXPECT_TRUE(RegistryGet("win", "a").isNull());
 }

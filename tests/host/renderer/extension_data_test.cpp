@@ -2,7 +2,8 @@
 
 #include "host/renderer/process_app.h"
 #include "host/renderer/web_extension.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/renderer/web_process.h"
 #include "lib/base/text.h"
 #include "services/renderer/service_kinds.h"
 #include "services/renderer/transfer_common.h"
@@ -16,20 +17,21 @@ constexpr const char* kValues =
 class ExtensionDataTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { RegisterTransferSettings(); }
-  void TearDown() override {
-    AppName() = kDefaultAppName;
-    AppId().clear();
-    CurrentProcessApp().SetTrustedOrigins(TrustedOrigins());
-    SetTransfersIgnoreCertificateErrors(false);
-  }
+  void TearDown() override { SetTransfersIgnoreCertificateErrors(false); }
+
+  // The test's own records, the process's while it runs.
+  AppSettings settings_;
+  ScopedSettings settings_in_use_{settings_};
+  WebProcessContext web_process_;
+  ScopedWebProcess web_process_in_use_{web_process_};
 };
 
 TEST_F(ExtensionDataTest, TakesTheValuesAndTheListedOrigins) {
   ApplyExtensionData(ParseJsonText(std::string(R"({"appinfo":)") + kValues +
                                    R"(,"trustedOrigins":["http://127.0.0.1:8123",7,null]})"));
-  EXPECT_EQ(AppName(), "app name");
-  EXPECT_EQ(AppId(), "app-id");
-  EXPECT_TRUE(InRendererProcess());
+  EXPECT_EQ(settings_.app_name, "app name");
+  EXPECT_EQ(settings_.app_id, "app-id");
+  EXPECT_TRUE(web_process_.in_renderer);
   const TrustedOrigins& trust = CurrentProcessApp().trustedOrigins();
   EXPECT_EQ(trust.origins().size(), 2u);
   EXPECT_TRUE(trust.Trusts("duvo-app://app-id/index.html"));
@@ -39,7 +41,7 @@ TEST_F(ExtensionDataTest, TakesTheValuesAndTheListedOrigins) {
 TEST_F(ExtensionDataTest, ABareListOfValuesTrustsOnlyTheApplication) {
   CurrentProcessApp().SetTrustedOrigins(TrustedOrigins("old", {"http://old.test"}));
   ApplyExtensionData(ParseJsonText(kValues));
-  EXPECT_EQ(AppId(), "app-id");
+  EXPECT_EQ(settings_.app_id, "app-id");
   const TrustedOrigins& trust = CurrentProcessApp().trustedOrigins();
   EXPECT_TRUE(trust.Trusts("duvo-app://app-id/"));
   EXPECT_FALSE(trust.Trusts("http://old.test/"));

@@ -21,7 +21,7 @@
 #include "host/renderer/context_installers.h"
 #include "services/renderer/tray_family.h"
 #include "windows/renderer/win_lookups.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/script/gobject_ref.h"
 #include "windows/renderer/page_host.h"
 #include "windows/renderer/win_host.h"
@@ -43,7 +43,7 @@ class ProcessAppTest : public SharedStateTest {
  protected:
   void SetUp() override {
     SharedStateTest::SetUp();
-    AppName() = "proc";
+    ProcessSettings().app_name = "proc";
     Json::Value record(Json::objectValue);
     record["name"] = "proc";
     record["browserId"] = 1;
@@ -75,7 +75,7 @@ class ProcessAppTest : public SharedStateTest {
     SetContextHostResolver(nullptr);
     ReplaceAppObject(nullptr);
     ScriptObjectCache().Clear();
-    AppName() = kDefaultAppName;
+    ProcessSettings().app_name = kDefaultAppName;
     SharedStateTest::TearDown();
   }
 
@@ -244,15 +244,15 @@ TEST_F(ProcessAppTest, AReleasedContextLosesItsObjectsAndTheOthersKeepTheirs) {
   GRef<JSCContext> kept(jsc_context_new());
   ASSERT_TRUE(Create(released.get(), kOwnUrl));
   ASSERT_TRUE(Create(kept.get(), kOwnUrl, kBrowser, false));
-  ASSERT_TRUE(ScriptObjectCache().Find(released.get(), kObjectKindApp, AppName()));
-  ASSERT_TRUE(ScriptObjectCache().Find(kept.get(), kObjectKindApp, AppName()));
+  ASSERT_TRUE(ScriptObjectCache().Find(released.get(), kObjectKindApp, ProcessSettings().app_name));
+  ASSERT_TRUE(ScriptObjectCache().Find(kept.get(), kObjectKindApp, ProcessSettings().app_name));
 
   app.OnContextReleased(released.get(), kBrowser, true, true);
   EXPECT_EQ(releasedSlots, (std::vector<int>{0, 1, 2, 3, 4}));
   EXPECT_FALSE(FindScriptContext(released.get()).has_value());
   EXPECT_TRUE(FindScriptContext(kept.get()).has_value());
-  EXPECT_FALSE(ScriptObjectCache().Find(released.get(), kObjectKindApp, AppName()));
-  EXPECT_TRUE(ScriptObjectCache().Find(kept.get(), kObjectKindApp, AppName()));
+  EXPECT_FALSE(ScriptObjectCache().Find(released.get(), kObjectKindApp, ProcessSettings().app_name));
+  EXPECT_TRUE(ScriptObjectCache().Find(kept.get(), kObjectKindApp, ProcessSettings().app_name));
   EXPECT_EQ(TypeOf(kept.get(), "dapp"), "object");
 
   // A context that got nothing releases nothing.

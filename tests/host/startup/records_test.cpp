@@ -6,7 +6,7 @@
 #include "host/startup/browser_list.h"
 #include "host/startup/copy_data.h"
 #include "host/startup/system_check.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 
 namespace duvo3 {
 namespace {
@@ -22,14 +22,16 @@ TEST(AppInfo, ConstructedValues) {
 }
 
 TEST(AppInfoList, CarriesTheNineValuesInOrder) {
-  AppName() = "名字";
-  AppFolder() = "/apps/hello/";
-  ExeFolder() = "/opt/duvo3/";
-  AppId() = "hello-id";
-  LaunchParams() = "[\"/opt/duvo3/duvo3\"]";
-  DevMode() = false;
-  ProgramFileName() = "duvo3";
-  DllFolder() = "/opt/duvo3/";
+  AppSettings settings;
+  ScopedSettings use(settings);
+  settings.app_name = "名字";
+  settings.app_folder = "/apps/hello/";
+  settings.exe_folder = "/opt/duvo3/";
+  settings.app_id = "hello-id";
+  settings.launch_params = "[\"/opt/duvo3/duvo3\"]";
+  settings.dev_mode = false;
+  settings.program_file_name = "duvo3";
+  settings.dll_folder = "/opt/duvo3/";
   const Json::Value list = MakeAppInfoList();
   ASSERT_EQ(list.size(), 9u);
   EXPECT_EQ(list[0].asString(), "名字");  // bytes pass unchanged
@@ -44,7 +46,7 @@ TEST(AppInfoList, CarriesTheNineValuesInOrder) {
   EXPECT_TRUE(list[8].isDouble());
   EXPECT_EQ(list[8].asDouble(), 1.0);
   // Values are read at the call: a later change reaches only later lists.
-  DevMode() = true;
+  settings.dev_mode = true;
   EXPECT_FALSE(list[5].asBool());
   EXPECT_TRUE(MakeAppInfoList()[5].asBool());
 }

@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "iepage/browser/ie_content.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 
 namespace duvo3 {
 namespace {
 
 TEST(IeLoadTest, TheUrlOptionChoosesNothingAnApplicationFileOrANavigation) {
-  AppId() = "ie-app";
+  ProcessSettings().app_id = "ie-app";
   struct Case {
     const char* url;
     IeLoadKind kind;

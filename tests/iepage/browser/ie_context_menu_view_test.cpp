@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "host/common/app_registry.h"
+#include "host/common/app_settings.h"
 #include "host/common/protocol/iepage_protocol.h"
 #include "iepage/browser/ie_context_menu.h"
 #include "iepage/browser/ie_menu_checks.h"
@@ -27,7 +28,7 @@ class IeContextMenuViewTest : public WindowViewsTest {
 
   void SetUp() override {
     WindowViewsTest::SetUp();
-    AppName() = "iemenu-test-app";
+    ProcessSettings().app_name = "iemenu-test-app";
     OpenSharedState(kSender);
     InstallIePageOperations();
   }

@@ -25,7 +25,7 @@
 #include "iepage/browser/ie_page_events.h"
 #include "iepage/browser/ie_page_executor.h"
 #include "iepage/browser/ie_popup_dialog.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/text.h"
 #include "windows/browser/native_window.h"
 #include "windows/browser/posted_events.h"
@@ -69,8 +69,8 @@ class IeNewWindowsTest : public WindowViewsTest {
 
   void SetUp() override {
     WindowViewsTest::SetUp();
-    AppName() = "ie-windows-test-app";
-    AppId() = "ie-app";
+    ProcessSettings().app_name = "ie-windows-test-app";
+    ProcessSettings().app_id = "ie-app";
     OpenSharedState(kSender);
     InstallIePageOperations();
     posts_.Catch();

@@ -26,12 +26,14 @@
 #include "host/common/protocol/app_protocol.h"
 #include "host/common/protocol/iepage_protocol.h"
 #include "host/common/protocol/win_protocol.h"
+#include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
 #include "iepage/browser/ie_event_rules.h"
 #include "iepage/browser/ie_page_core.h"
 #include "iepage/browser/ie_page_events.h"
 #include "iepage/browser/ie_page_executor.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/text.h"
 #include "windows/browser/native_window.h"
 #include "windows/browser/page_core.h"
@@ -51,8 +53,8 @@ class IePageTest : public WindowViewsTest {
 
   void SetUp() override {
     WindowViewsTest::SetUp();
-    AppName() = "iepage-test-app";
-    AppId() = "ie-app";
+    ProcessSettings().app_name = "iepage-test-app";
+    ProcessSettings().app_id = "ie-app";
     OpenSharedState(kSender);
     CreateCallSemaphore(kSender);
     DrainCallSemaphore(kSender);
@@ -178,7 +180,7 @@ TEST_F(IePageTest, AUrlOfTheApplicationIsShownFromTheApplicationFolderOnly) {
   AppSchemeHandlerFactory::Settings settings;
   settings.appFolder = root + "/app/";
   settings.appId = "ie-app";
-  AppSchemeFactoryInstance() = std::make_shared<AppSchemeHandlerFactory>(settings);
+  BrowserProcess().scheme_factory = std::make_shared<AppSchemeHandlerFactory>(settings);
 
   BrowserWinHost& win = MakeWin("w1", kFramed);
   std::shared_ptr<BrowserPageHost> page = MakeIePage(win, "iep", PageOptionsAt(0, 0, 100, 100, "ie.html"));
@@ -201,7 +203,7 @@ TEST_F(IePageTest, AUrlOfTheApplicationIsShownFromTheApplicationFolderOnly) {
   DrainEvents();
   EXPECT_EQ(title(), "function true");
   EXPECT_EQ(page->browser()->Url(), "duvo-app://ie-app/ie.html");
-  AppSchemeFactoryInstance().reset();
+  BrowserProcess().scheme_factory.reset();
   system(("rm -rf " + root).c_str());
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/common/app_settings.h"
 #include "host/common/protocol/iepage_protocol.h"
 #include "host/renderer/api/api_test_fixture.h"
 #include "host/renderer/api/custom_object_store.h"
@@ -27,7 +28,7 @@ class IeExternalTest : public SharedStateTest {
  protected:
   void SetUp() override {
     SharedStateTest::SetUp();
-    AppName() = "ie-external";
+    ProcessSettings().app_name = "ie-external";
     RegisterIeExternalInstaller();
     SetPeerTransport(AnsweringTransport(sent, [this](const ObjectMessage&) { return answer; }));
     ContextSetup setup;
@@ -38,7 +39,7 @@ class IeExternalTest : public SharedStateTest {
   void TearDown() override {
     SetPeerTransport(nullptr);
     CurrentProcessApp().OnBrowserGone(kView);
-    AppName() = kDefaultAppName;
+    ProcessSettings().app_name = kDefaultAppName;
     SharedStateTest::TearDown();
   }
 

@@ -4,7 +4,7 @@
 
 #include "lib/archive/archive_texts.h"
 #include "lib/archive/seven_zip_archiver.h"
-#include "lib/base/app_values.h"
+#include "lib/crypto/cipher_key_setting.h"
 #include "lib/crypto/ciphers.h"
 #include "archive_test_support.h"
 
@@ -20,15 +20,12 @@ class DvoPackageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(test::Have7zz()) << "7zz (package 7zip) is needed to make the fixtures";
-    DllFolder().clear();
-    DvoWhiteList().clear();
     if (const char* temp = std::getenv("temp")) saved_temp_ = temp;
     std::filesystem::create_directories(dir / "tmp");
     setenv("temp", (dir / "tmp").c_str(), 1);
-    key_ = DefaultCipherKey();
+    key_ = kDefaultCipherKeyDefault;
   }
   void TearDown() override {
-    DvoWhiteList().clear();
     if (saved_temp_) {
       setenv("temp", saved_temp_->c_str(), 1);
     } else {
@@ -56,6 +53,7 @@ class DvoPackageTest : public ::testing::Test {
 
   test::ScratchDir dir;
   std::string key_;
+  std::vector<std::string> white_list_;  // the list the installations of this test gather
   std::optional<std::string> saved_temp_;
 };
 
@@ -71,7 +69,7 @@ const std::map<std::string, std::string> kApp = {
 TEST_F(DvoPackageTest, WhiteListedFilesArePlainAndTheRestEncrypted) {
   for (bool encrypted_package : {false, true}) {
     SCOPED_TRACE(encrypted_package ? "encrypted package" : "plain package");
-    DvoWhiteList().clear();
+    white_list_.clear();
     const std::string name = encrypted_package ? "locked.dvo" : "app.dvo";
     const std::string package =
         encrypted_package ? Pack(name, kApp, {"-p" + key_, "-mhe=on"}) : Pack(name, kApp);
@@ -79,7 +77,7 @@ TEST_F(DvoPackageTest, WhiteListedFilesArePlainAndTheRestEncrypted) {
 
     SevenZipArchiver archiver;
     std::vector<std::string> failed;
-    ASSERT_TRUE(archiver.InstallDvoPackage(package, k7z, target, key_, &failed));
+    ASSERT_TRUE(archiver.InstallDvoPackage(package, k7z, target, key_, white_list_, &failed));
     EXPECT_TRUE(failed.empty());
 
     EXPECT_EQ(ReadFile(target + "/img/logo.png"), "PNGDATA");
@@ -93,19 +91,19 @@ TEST_F(DvoPackageTest, WhiteListedFilesArePlainAndTheRestEncrypted) {
     EXPECT_EQ(ReadFile(target + "/empty.txt").size(), 8u);
     EXPECT_EQ(Decrypted(target + "/empty.txt"), "");
 
-    EXPECT_EQ(DvoWhiteList(), (std::vector<std::string>{"*.png", "lib/*"}));
+    EXPECT_EQ(white_list_, (std::vector<std::string>{"*.png", "lib/*"}));
     EXPECT_TRUE(TempIsEmpty());
   }
 }
 
 TEST_F(DvoPackageTest, AnotherPackagesMasksDoNotLeaveThisPackagePlain) {
-  DvoWhiteList() = {"*.png", "lib\\*"};  // left by an earlier installation in this process
+  white_list_ = {"*.png", "lib\\*"};  // left by an earlier installation in this process
   const std::string package = Pack("b.dvo", {{"b.png", "B"}, {"lib/c.js", "C"}});
   SevenZipArchiver archiver;
-  ASSERT_TRUE(archiver.InstallDvoPackage(package, k7z, dir / "target", key_));
+  ASSERT_TRUE(archiver.InstallDvoPackage(package, k7z, dir / "target", key_, white_list_));
   EXPECT_EQ(Decrypted(dir / "target/b.png"), "B");
   EXPECT_EQ(Decrypted(dir / "target/lib/c.js"), "C");
-  EXPECT_EQ(DvoWhiteList(), (std::vector<std::string>{"*.png", "lib/*"}));
+  EXPECT_EQ(white_list_, (std::vector<std::string>{"*.png", "lib/*"}));
 }
 
 TEST_F(DvoPackageTest, ReplacesExistingFilesAndIgnoresATrailingSeparator) {
@@ -116,7 +114,7 @@ TEST_F(DvoPackageTest, ReplacesExistingFilesAndIgnoresATrailingSeparator) {
   std::filesystem::permissions(dir / "target/img/logo.png", std::filesystem::perms::owner_read);
 
   SevenZipArchiver archiver;
-  ASSERT_TRUE(archiver.InstallDvoPackage(package, k7z, dir / "target/", key_));
+  ASSERT_TRUE(archiver.InstallDvoPackage(package, k7z, dir / "target/", key_, white_list_));
   EXPECT_EQ(Decrypted(dir / "target/index.html"), "<html>app</html>");
   EXPECT_EQ(ReadFile(dir / "target/img/logo.png"), "PNGDATA");
 }
@@ -126,7 +124,7 @@ TEST_F(DvoPackageTest, AFileThatCannotBeWrittenMakesTheInstallationFail) {
   WriteFile(dir / "target/img", "a file where the folder img belongs");
   SevenZipArchiver archiver;
   std::vector<std::string> failed;
-  EXPECT_FALSE(archiver.InstallDvoPackage(package, k7z, dir / "target", key_, &failed));
+  EXPECT_FALSE(archiver.InstallDvoPackage(package, k7z, dir / "target", key_, white_list_, &failed));
   EXPECT_EQ(failed, std::vector<std::string>{"img/logo.png"});
   EXPECT_EQ(Decrypted(dir / "target/index.html"), "<html>app</html>");
   EXPECT_TRUE(TempIsEmpty());
@@ -151,7 +149,7 @@ TEST_F(DvoPackageTest, FailuresRemoveTheTemporaryFolder) {
     SevenZipArchiver archiver;
     std::string thrown;
     try {
-      archiver.InstallDvoPackage(c.package, c.format, dir / "target", key_);
+      archiver.InstallDvoPackage(c.package, c.format, dir / "target", key_, white_list_);
     } catch (const ArchiveError& error) {
       thrown = error.text();
     }
@@ -164,7 +162,7 @@ TEST_F(DvoPackageTest, FailuresRemoveTheTemporaryFolder) {
   WriteFile(dir / "blocker", "x");
   setenv("temp", (dir / "blocker").c_str(), 1);
   SevenZipArchiver archiver;
-  EXPECT_FALSE(archiver.InstallDvoPackage(Pack("app.dvo", kApp), k7z, dir / "target", key_));
+  EXPECT_FALSE(archiver.InstallDvoPackage(Pack("app.dvo", kApp), k7z, dir / "target", key_, white_list_));
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "lib/archive/archive_texts.h"
-#include "lib/base/app_values.h"
 #include "archive_test_support.h"
 
 namespace duvo3 {
@@ -35,12 +34,10 @@ class SevenZipArchiverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(test::Have7zz()) << "7zz (package 7zip) is needed to make the fixtures";
-    DllFolder().clear();
     WriteFile(dir / "site/index.html", "<html>index</html>");
     WriteFile(dir / "site/css/a.css", "body{}");
     std::filesystem::create_directories(dir / "site/img");
   }
-  void TearDown() override { DllFolder().clear(); }
 
   // 7zz "a" with the arguments, run in the scratch folder; the archive's path.
   std::string Make(const std::string& name, std::initializer_list<std::string> more) {
@@ -82,8 +79,8 @@ TEST_F(SevenZipArchiverTest, LoadsTheSystemLibraryAndRefusesOthers) {
 TEST_F(SevenZipArchiverTest, TheLibraryFolderComesFirst) {
   std::filesystem::create_directories(dir / "lib");
   std::filesystem::copy_file(FAKE_7Z_OLD_LAYOUT, dir / "lib/7z.so");
-  DllFolder() = dir / "lib/";
-  EXPECT_EQ(ThrownText([] { SevenZipArchiver archiver; }), kArchiveLibraryLayout);
+  const std::string library_folder = dir / "lib/";
+  EXPECT_EQ(ThrownText([&] { SevenZipArchiver archiver(library_folder); }), kArchiveLibraryLayout);
 }
 
 TEST_F(SevenZipArchiverTest, CompressListAndExtractAFolder) {

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/error.h"
 #include "lib/base/temp_folder.h"
 
@@ -13,12 +13,12 @@ namespace {
 
 using testing::Slurp;
 using testing::TempFolder;
-using testing::ValueGuard;
 
 TEST(CallbackGuard, WhatABodyThrowsIsLoggedAndTheFallbackReturned) {
   TempFolder dir;
-  ValueGuard<std::string> log(HostLogPath());
-  HostLogPath() = dir / "duvo3.log";
+  LogTargets logs;
+  logs.host_log_path = dir / "duvo3.log";
+  UseLogTargets(&logs);
 
   EXPECT_EQ(GuardCallback("ok", [] { return 7; }, -1), 7);
   EXPECT_EQ(GuardCallback("std", []() -> int { throw std::runtime_error("broken pipe"); }, -1), -1);
@@ -34,6 +34,7 @@ TEST(CallbackGuard, WhatABodyThrowsIsLoggedAndTheFallbackReturned) {
     EXPECT_NE(content.find(line), std::string::npos) << line << " missing in\n" << content;
   }
   EXPECT_EQ(content.find("]:ok:"), std::string::npos);
+  UseLogTargets(nullptr);
 }
 
 }  // namespace

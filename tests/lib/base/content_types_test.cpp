@@ -3,26 +3,22 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "lib/base/app_values.h"
 #include "lib/base/temp_folder.h"
 
 namespace duvo3 {
 namespace {
 
 using testing::TempFolder;
-using testing::ValueGuard;
 using TextMap = std::map<std::string, std::string>;
 
 class ContentTypes : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ContentTypeMap().clear();
-    ExeFolder() = dir_.path() + "/";
-  }
-  void TearDown() override { ContentTypeMap().clear(); }
+  TextMap Load() { return LoadContentTypes(folder(), types_); }
+  TextMap Extensions() { return LoadExtensionsByContentType(folder()); }
+  std::string folder() const { return dir_.path() + "/"; }
 
   TempFolder dir_;
-  ValueGuard<std::string> exe_folder_{ExeFolder()};
+  TextMap types_;
 };
 
 TEST_F(ContentTypes, ReadsTheTableInBothDirections) {
@@ -43,33 +39,31 @@ TEST_F(ContentTypes, ReadsTheTableInBothDirections) {
       {".htm", "text/html"},   {".txt", "text/plain"},   {".text", "text/plain"},
       {"." + std::string(300, 'l'), "text/long"},        {".xhtml", "text/html"},
   };
-  EXPECT_EQ(LoadContentTypes(), expected);
-  EXPECT_EQ(ContentTypeMap(), expected);
+  EXPECT_EQ(Load(), expected);
+  EXPECT_EQ(types_, expected);
 
   TextMap reverse = {
       {"image/png", ".png"},    {"text/html", ".html"},     {"image/other", ".png"},
       {"text/plain", ".txt"},   {"text/long", "." + std::string(300, 'l')},
   };
-  EXPECT_EQ(LoadExtensionsByContentType(), reverse);
+  EXPECT_EQ(Extensions(), reverse);
 }
 
 TEST_F(ContentTypes, LoadingAgainKeepsTheFirstEntries) {
   dir_.Write("contentType.properties", "x\timage/png\t.png\n");
-  LoadContentTypes();
+  Load();
   dir_.Write("contentType.properties", "x\timage/changed\t.png\nx\ttext/css\t.css\n");
   TextMap expected = {{".png", "image/png"}, {".css", "text/css"}};
-  EXPECT_EQ(LoadContentTypes(), expected);
+  EXPECT_EQ(Load(), expected);
 }
 
 TEST_F(ContentTypes, AMissingTableIsNoError) {
-  EXPECT_TRUE(LoadContentTypes().empty());
-  EXPECT_TRUE(ContentTypeMap().empty());
-  EXPECT_TRUE(LoadExtensionsByContentType().empty());
+  EXPECT_TRUE(Load().empty());
+  EXPECT_TRUE(types_.empty());
+  EXPECT_TRUE(Extensions().empty());
 }
 
 TEST(PageUrls, NormalizePageUrl) {
-  ValueGuard<std::string> app_id(AppId());
-  AppId() = "app-1";
   struct Case {
     std::string in, out;
   } cases[] = {
@@ -83,7 +77,7 @@ TEST(PageUrls, NormalizePageUrl) {
   };
   for (auto& c : cases) {
     std::string url = c.in;
-    NormalizePageUrl(url);
+    NormalizePageUrl(url, "app-1");
     EXPECT_EQ(url, c.out) << c.in;
   }
 }
@@ -91,11 +85,6 @@ TEST(PageUrls, NormalizePageUrl) {
 TEST(PageUrls, NormalizeResourceUrlRewritesOnlyPathsThatExist) {
   TempFolder dir;
   dir.Write("pages/a.html", "<p>");
-  ValueGuard<std::string> app_id(AppId());
-  ValueGuard<std::string> app_folder(AppFolder());
-  ValueGuard<bool> dev_mode(DevMode());
-  AppId() = "app-1";
-  AppFolder() = dir.path() + "/";
   std::string saved_cwd = std::filesystem::current_path().string();
   std::filesystem::current_path(dir.path());
 
@@ -113,9 +102,8 @@ TEST(PageUrls, NormalizeResourceUrlRewritesOnlyPathsThatExist) {
       {false, "https://host.test/x", "https://host.test/x"},
   };
   for (auto& c : cases) {
-    DevMode() = c.dev;
     std::string url = c.in;
-    NormalizeResourceUrl(url);
+    NormalizeResourceUrl(url, "app-1", c.dev, dir.path() + "/");
     EXPECT_EQ(url, c.out) << c.in << (c.dev ? " (dev)" : "");
   }
   std::filesystem::current_path(saved_cwd);

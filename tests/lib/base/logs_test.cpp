@@ -6,7 +6,6 @@
 #include <regex>
 #include <thread>
 
-#include "lib/base/app_values.h"
 #include "lib/base/files.h"
 #include "lib/base/temp_folder.h"
 #include "lib/base/text.h"
@@ -23,14 +22,19 @@ const char* const kStamp = R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\])";
 class Logs : public ::testing::Test {
  protected:
   TempFolder dir_;
-  ValueGuard<std::string> host_log_{HostLogPath()};
-  ValueGuard<std::string> app_log_{AppLogPath()};
-  ValueGuard<std::string> app_folder_{AppFolder()};
-  ValueGuard<std::string> app_name_{AppName()};
+  void SetUp() override {
+    targets_.app_log_fallback = [this] { return app_folder_ + app_name_ + ".log"; };
+    UseLogTargets(&targets_);
+  }
+  void TearDown() override { UseLogTargets(nullptr); }
+
+  LogTargets targets_;
+  std::string app_folder_;
+  std::string app_name_;
 };
 
 TEST_F(Logs, HostLogRecordsAreAppendedOneLineEach) {
-  HostLogPath() = dir_ / "duvo3.log";
+  targets_.host_log_path = dir_ / "duvo3.log";
   WriteHostLog("first");
   WriteHostLog("two\nlines");
   WriteHostLog("caf\xC3\xA9 \xFF", true);  // from UTF-8: an invalid byte becomes U+FFFD
@@ -41,11 +45,11 @@ TEST_F(Logs, HostLogRecordsAreAppendedOneLineEach) {
 }
 
 TEST_F(Logs, HostLogPathDefaultsToTheProgramFolder) {
-  HostLogPath().clear();
+  targets_.host_log_path.clear();
   std::string expected = GetExeFolder() + "duvo3.log";
   std::string before = Slurp(expected);
   WriteHostLog("default path check");
-  EXPECT_EQ(HostLogPath(), expected);
+  EXPECT_EQ(targets_.host_log_path, expected);
   std::string after = Slurp(expected);
   EXPECT_EQ(after.substr(0, before.size()), before);
   EXPECT_TRUE(std::regex_match(after.substr(before.size()),
@@ -93,7 +97,7 @@ TEST_F(Logs, HostLogFallsBackToThePerUserFolderWhenTheProgramFolderIsNotWritable
 }
 
 TEST_F(Logs, AppLogRecordHasTheTwoLineFormat) {
-  AppLogPath() = dir_ / "app.log";
+  targets_.app_log_path = dir_ / "app.log";
   WriteAppLog("win", "main", "duvo-app://id/js/a.js", "hello\nworld", 2, 17);
   WriteAppLog("page", "p1", "", "", -1, 0);
   std::string expected = std::string(kStamp) +
@@ -105,24 +109,24 @@ TEST_F(Logs, AppLogRecordHasTheTwoLineFormat) {
 }
 
 TEST_F(Logs, AppLogPathDefaultsToTheAppFolderAndNameAndNeedsItsFolder) {
-  AppLogPath().clear();
-  AppFolder() = dir_.path() + "/";
-  AppName() = "myapp";
+  targets_.app_log_path.clear();
+  app_folder_ = dir_.path() + "/";
+  app_name_ = "myapp";
   WriteAppLog("app", "myapp", "s", "m", 1, 1);
-  EXPECT_EQ(AppLogPath(), dir_ / "myapp.log");
+  EXPECT_EQ(targets_.app_log_path, dir_ / "myapp.log");
   EXPECT_FALSE(Slurp(dir_ / "myapp.log").empty());
 
-  AppLogPath() = dir_ / "no/such/folder/app.log";
+  targets_.app_log_path = dir_ / "no/such/folder/app.log";
   WriteAppLog("app", "myapp", "s", "m", 1, 1);  // does nothing, throws nothing
   EXPECT_FALSE(FileExists(dir_ / "no"));
-  HostLogPath() = dir_ / "no/such/host.log";
+  targets_.host_log_path = dir_ / "no/such/host.log";
   WriteHostLog("lost");
   EXPECT_FALSE(FileExists(dir_ / "no"));
 }
 
 TEST_F(Logs, RecordsOfConcurrentWritersNeverInterleave) {
-  HostLogPath() = dir_ / "duvo3.log";
-  AppLogPath() = dir_ / "app.log";
+  targets_.host_log_path = dir_ / "duvo3.log";
+  targets_.app_log_path = dir_ / "app.log";
   const int kThreads = 8, kRecords = 200;
   const std::string body(700, 'x');
   std::vector<std::thread> writers;

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <string>
 
-#include "lib/base/app_values.h"
 
 namespace duvo3::testing {
 

@@ -7,7 +7,6 @@
 
 #include <unistd.h>
 
-#include "lib/base/app_values.h"
 #include "lib/crypto/cipher_key_setting.h"
 
 namespace duvo3 {

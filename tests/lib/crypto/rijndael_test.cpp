@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lib/base/app_values.h"
+#include "lib/crypto/cipher_key_setting.h"
 #include "lib/crypto/ciphers.h"
 #include "lib/crypto/rijndael.h"
 #include "vectors.h"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/base/error.h"
 #include "lib/base/text.h"
 
 namespace duvo3 {
@@ -70,7 +71,7 @@ TEST(RequestSchemaTest, AMessageFitsOnlyItsRowsCountKindsAndReplyRule) {
     if (c.fits) {
       EXPECT_NO_THROW(CheckRequest(Rows(), message));
     } else {
-      EXPECT_THROW(CheckRequest(Rows(), message), std::logic_error);
+      EXPECT_THROW(CheckRequest(Rows(), message), Error);
     }
   }
 }
@@ -86,7 +87,7 @@ TEST(RequestSchemaTest, ItemsAreReadByTheirRowsNames) {
   EXPECT_EQ(in.Int("url"), 0);
   EXPECT_EQ(in.Int("frame"), 0);  // beyond 32 bits
   // A name the row does not have is a fault of the program.
-  EXPECT_THROW(in.Text("title"), std::logic_error);
+  EXPECT_THROW(in.Text("title"), Error);
 
   const ObjectMessage balloon = Message("Balloon", false, R"(["t", 1])");
   const RequestItems some(Rows(), balloon);
@@ -104,7 +105,7 @@ TEST(RequestSchemaTest, ItemsAreReadByTheirRowsNames) {
   EXPECT_FALSE(RequestItems(Rows(), Message("Open", false, R"(["u", 0, 1])")).Flag("front"));
 
   // A message the table has no row for is read by nobody.
-  EXPECT_THROW(RequestItems(Rows(), Message("Close", false, "[]")), std::logic_error);
+  EXPECT_THROW(RequestItems(Rows(), Message("Close", false, "[]")), Error);
 }
 
 }  // namespace

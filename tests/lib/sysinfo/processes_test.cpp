@@ -105,7 +105,7 @@ TEST(PageOutProcess, ReclaimsAnotherProcesssPagesWhereTheKernelAllows) {
   const Way ways[] = {
       {"PageOutProcess", [](std::uint32_t pid) { return PageOutProcess(pid); }},
       {"TrimWorkingSets", [](std::uint32_t pid) {
-         TrimWorkingSets(pid);
+         TrimWorkingSets(pid, std::string());
          return KernelAllowsPageOut();
        }},
   };

@@ -8,15 +8,13 @@
 #include <cstdlib>
 #include <set>
 
-#include "lib/base/app_values.h"
 #include "lib/sysinfo/system_info.h"
 
 namespace duvo3 {
 namespace {
 
 TEST(SystemInfoTest, GathersTheHostFacts) {
-  ExeFolder() = "/opt/duvo3/";
-  const SystemInfo info;
+  const SystemInfo info("/opt/duvo3/");
   EXPECT_EQ(info.version(), "3.0.6998.106");
   EXPECT_EQ(info.ie_version(), "");
   EXPECT_EQ(info.program_folder(), "/opt/duvo3/");

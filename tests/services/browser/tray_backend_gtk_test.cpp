@@ -17,7 +17,7 @@
 
 #include <gtk/gtk.h>
 
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/script/gobject_ref.h"
 
 namespace duvo3 {
@@ -115,13 +115,13 @@ class TrayBackendGtkTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     base_ = "/tmp/duvo3-tray-backend-" + std::to_string(getpid());
-    HostLogPath() = base_ + ".log";
-    std::remove(HostLogPath().c_str());
+    ProcessSettings().logs.host_log_path = base_ + ".log";
+    std::remove(ProcessSettings().logs.host_log_path.c_str());
   }
   void TearDown() override {
     backend_.reset();
     for (GPid pid : children_) kill(pid, SIGTERM);
-    std::remove(HostLogPath().c_str());
+    std::remove(ProcessSettings().logs.host_log_path.c_str());
     std::remove((base_ + ".ico").c_str());
     std::remove((base_ + ".txt").c_str());
   }
@@ -278,11 +278,11 @@ TEST_F(TrayBackendGtkTest, WithoutANotificationServiceABalloonFailsAtOnceAndIsLo
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "no bus" : "no service");
     if (round == 1) StartBus();
-    std::remove(HostLogPath().c_str());
+    std::remove(ProcessSettings().logs.host_log_path.c_str());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(backend_->ShowBalloon(TrayBalloon{"text", "title", 10000, 1}));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-    EXPECT_NE(ReadFile(HostLogPath()).find("[Tray Balloon Error]:"), std::string::npos);
+    EXPECT_NE(ReadFile(ProcessSettings().logs.host_log_path).find("[Tray Balloon Error]:"), std::string::npos);
   }
 }
 

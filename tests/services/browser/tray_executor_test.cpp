@@ -16,7 +16,7 @@
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
 #include "host/common/shared_state_fixture.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/error.h"
 #include "services/common/tray_protocol.h"
 
@@ -76,7 +76,7 @@ class TrayExecutorTest : public SharedStateTest {
  protected:
   void SetUp() override {
     SharedStateTest::SetUp();
-    AppName() = "tray-exec";
+    ProcessSettings().app_name = "tray-exec";
     OpenSharedState(kSender);
     folder_ = std::filesystem::temp_directory_path() /
               ("duvo3-tray-exec-" + std::to_string(::getpid()) + "-" +
@@ -100,7 +100,7 @@ class TrayExecutorTest : public SharedStateTest {
     executor_.reset();
     trays_.reset();
     std::filesystem::remove_all(folder_);
-    AppName() = kDefaultAppName;
+    ProcessSettings().app_name = kDefaultAppName;
     SharedStateTest::TearDown();
   }
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "host/renderer/api/api_test_fixture.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/files.h"
 #include "services/support/transfer_server.h"
 
@@ -149,13 +149,13 @@ TEST_F(DownloadTaskObjectTest, ListenersHearTheTransferWithTheTaskObject) {
   EXPECT_EQ(page->Text("seen[0] + ' ' + t.state"), "OnRedirect:http://127.0.0.1:1/other 0");
 
   // A listener that throws ends only its own call, and the host log names its event.
-  const std::string hostLog = HostLogPath();
-  HostLogPath() = folder + "/host.log";
+  const std::string hostLog = ProcessSettings().logs.host_log_path;
+  ProcessSettings().logs.host_log_path = folder + "/host.log";
   page->Eval("t.addListener('OnRedirect', function () { seen.push('threw'); throw new Error('boom'); });"
              "t.url = 'http://127.0.0.1:1/again';");
   RunUntil("seen.length === 2");
   const std::string logged = ReadFileText(folder + "/host.log");
-  HostLogPath() = hostLog;
+  ProcessSettings().logs.host_log_path = hostLog;
   EXPECT_NE(logged.find("[Callback Error]:OnRedirect: "), std::string::npos) << logged;
   EXPECT_NE(logged.find("boom"), std::string::npos) << logged;
 }

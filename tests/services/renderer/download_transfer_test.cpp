@@ -6,7 +6,7 @@
 #include <optional>
 #include <regex>
 
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/error.h"
 #include "lib/base/temp_folder.h"
 #include "lib/base/text.h"
@@ -47,7 +47,7 @@ class DownloadTaskTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(g_main_context_acquire(g_main_context_default()));
-    ExeFolder() = folder_.path() + "/";
+    ProcessSettings().exe_folder = folder_.path() + "/";
     folder_.Write("contentType.properties", "application\tapplication/pdf\t.pdf\ntext\ttext/html\t.html,.htm\n");
   }
   void TearDown() override { g_main_context_release(g_main_context_default()); }
@@ -101,7 +101,7 @@ class DownloadTaskTest : public ::testing::Test {
   }
 
   TempFolder folder_;
-  testing::ValueGuard<std::string> exeFolder_{ExeFolder()};
+  testing::ValueGuard<std::string> exeFolder_{ProcessSettings().exe_folder};
   std::vector<DownloadEvent> events_;
   std::function<void(const DownloadEvent&)> onEvent_;
 };

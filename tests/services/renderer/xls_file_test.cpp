@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/temp_folder.h"
 
 namespace duvo3 {
@@ -113,11 +113,7 @@ TEST(XlsFileWithoutWorkbook, EveryCallGivesTheNullDispatchTextAndCloseGivesFalse
 // reads their answers and their ends.
 class XlsFileHelperTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedDllFolder_ = DllFolder();
-    DllFolder() = folder.path() + "/";
-  }
-  void TearDown() override { DllFolder() = savedDllFolder_; }
+  void SetUp() override { settings_.dll_folder = folder.path() + "/"; }
 
   void InstallHelper(const std::string& script) {
     folder.Write(kOfficeHelperProgram, "#!/bin/sh\n" + script);
@@ -135,9 +131,9 @@ class XlsFileHelperTest : public ::testing::Test {
   }
 
   TempFolder folder;
-
- private:
-  std::string savedDllFolder_;
+  // The test's own settings, the process's record while it runs.
+  AppSettings settings_;
+  ScopedSettings settings_in_use_{settings_};
 };
 
 TEST_F(XlsFileHelperTest, AHelperThatCannotServeGivesTheMissingOrBrokenServerText) {

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/temp_folder.h"
 #include "services/renderer/xls_file.h"
 
@@ -98,18 +98,16 @@ class XlsOfficeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     putenv(const_cast<char*>(RunMark().c_str()));
-    savedDllFolder_ = DllFolder();
-    DllFolder() = std::string(DUVO3_BUILD_DIR) + "/bin/";
+    settings_.dll_folder = std::string(DUVO3_BUILD_DIR) + "/bin/";
   }
   void TearDown() override {
-    DllFolder() = savedDllFolder_;
     EXPECT_EQ(OfficeProcessesLeft(), 0);
   }
 
   TempFolder folder;
-
- private:
-  std::string savedDllFolder_;
+  // The test's own settings, the process's record while it runs.
+  AppSettings settings_;
+  ScopedSettings settings_in_use_{settings_};
 };
 
 // A new workbook: a block of every kind written at C3, read back before saving and after

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/archive/archive_test_support.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/script/script_test_context.h"
 #include "lib/script/script_value.h"
 #include "system/renderer/system_object.h"
@@ -23,14 +23,12 @@ struct Case {
 class ArchiveFunctionsTest : public ScriptTest {
  protected:
   void SetUp() override {
-    saved_key_ = DefaultCipherKey();
-    DefaultCipherKey() = "archive-test-default-key";
+    settings_.cipher_key = "archive-test-default-key";
     jsc_context_set_value(context(), "duvo", BuildSystemObject(context()).get());
     jsc_context_set_value(context(), "fx", NewScriptString(context(), dir_.path()).get());
     WriteFile(dir_ / "src/a.txt", "alpha");
     WriteFile(dir_ / "src/sub/b.txt", "beta");
   }
-  void TearDown() override { DefaultCipherKey() = saved_key_; }
   std::string Thrown(const std::string& source) { return ThrownInContext(context(), source); }
   std::string Text(const std::string& expression) { return TextInContext(context(), expression); }
 
@@ -43,9 +41,9 @@ class ArchiveFunctionsTest : public ScriptTest {
   }
 
   test::ScratchDir dir_;
-
- private:
-  std::string saved_key_;
+  // The test's own settings, the process's record while it runs.
+  AppSettings settings_;
+  ScopedSettings settings_in_use_{settings_};
 };
 
 TEST_F(ArchiveFunctionsTest, SevenZipRoundTripWithPasswordAndProgress) {

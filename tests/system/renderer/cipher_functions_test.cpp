@@ -2,7 +2,7 @@
 // known vectors, cipher texts the foundation reads back, files under the default key.
 #include <gtest/gtest.h>
 
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/files.h"
 #include "lib/base/temp_folder.h"
 #include "lib/crypto/ciphers.h"
@@ -18,21 +18,19 @@ constexpr char kTestKey[] = "duvo3-default-cipher-k24";
 class CipherFunctionsTest : public ScriptTest {
  protected:
   void SetUp() override {
-    saved_key_ = DefaultCipherKey();
-    DefaultCipherKey() = kTestKey;
+    settings_.cipher_key = kTestKey;
     jsc_context_set_value(context(), "duvo", BuildSystemObject(context()).get());
     jsc_context_set_value(context(), "fx", NewScriptString(context(), dir_.path()).get());
   }
-  void TearDown() override { DefaultCipherKey() = saved_key_; }
 
  public:
   std::string Thrown(const std::string& source) { return ThrownInContext(context(), source); }
   std::string Text(const std::string& expression) { return TextInContext(context(), expression); }
 
   TempFolder dir_;
-
- private:
-  std::string saved_key_;
+  // The test's own settings, the process's record while it runs.
+  AppSettings settings_;
+  ScopedSettings settings_in_use_{settings_};
 };
 
 struct Case {
@@ -50,15 +48,12 @@ void ExpectAll(CipherFunctionsTest& test, std::initializer_list<Case> cases,
 
 // Pages run in another executable than the host program, yet its file gives the host's version.
 TEST_F(CipherFunctionsTest, GetAppVersionKnowsTheHostProgram) {
-  const std::string savedFolder = ExeFolder(), savedName = ProgramFileName();
   dir_.Write("host/duvo3", "not a Windows program");
-  ExeFolder() = dir_ / "host/";
-  ProgramFileName() = "duvo3";
+  settings_.exe_folder = dir_ / "host/";
+  settings_.program_file_name = "duvo3";
   EXPECT_EQ(Text("duvo.getAppVersion(fx + '/host/duvo3')"), Text("duvo.version"));
   EXPECT_EQ(Text("/^\\d+\\.\\d+\\.\\d+\\.\\d+$/.test(duvo.getAppVersion(fx + '/host/./duvo3'))"), "true");
   EXPECT_EQ(Text("duvo.getAppVersion(fx + '/host')"), "");
-  ExeFolder() = savedFolder;
-  ProgramFileName() = savedName;
 }
 
 TEST_F(CipherFunctionsTest, DigestsGuidsAndNumbers) {
@@ -166,7 +161,7 @@ TEST_F(CipherFunctionsTest, FileCiphersUseTheDefaultKey) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "out3.txt"));
 
   // Another default key does not open what the first one made.
-  DefaultCipherKey() = "another key";
+  settings_.cipher_key = "another key";
   EXPECT_EQ(Text("duvo.bfDecryptFile(fx + '/raw.bf') == 'Hello, world!'"), "false");
 }
 

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/temp_folder.h"
 #include "lib/script/script_test_context.h"
 #include "lib/sysinfo/processes.h"
@@ -39,7 +39,6 @@ class ProgramsTest : public ScriptTest {
  protected:
   void SetUp() override { jsc_context_set_value(context(), "duvo", BuildSystemObject(context()).get()); }
   void TearDown() override {
-    ProgramFileName() = programName_;
     // Only a process that this test started.
     if (sleeper_ > 0) kill(sleeper_, SIGKILL);
   }
@@ -67,7 +66,9 @@ class ProgramsTest : public ScriptTest {
 
   TempFolder folder_;
   pid_t sleeper_ = 0;
-  const std::string programName_ = ProgramFileName();
+  // The test's own settings, the process's record while it runs.
+  AppSettings settings_;
+  ScopedSettings settings_in_use_{settings_};
 };
 
 TEST_F(ProgramsTest, ProgramsGetTheirArgumentsWithoutAShellAndRunInTheirFolder) {
@@ -193,7 +194,7 @@ TEST_F(ProgramsTest, AProcessIsFoundByItsFullNameAndEndedByItsId) {
   EXPECT_EQ(Text("duvo.getPIDFromPName('duvo3-long-sle').length"), "0");
   EXPECT_EQ(Text("duvo.getPIDFromPName('DUVO3-LONG-SLEEPER-NAME').length"), "0");
   // Without a name, the program's own name is looked for.
-  ProgramFileName() = name;
+  settings_.program_file_name = name;
   EXPECT_EQ(Text("duvo.getPIDFromPName()[0].pid"), std::to_string(sleeper_));
 
   // Ids that as a pid_t would mean a process group or every process are refused.
@@ -253,7 +254,7 @@ TEST_F(ProgramsTest, KillProcessAnswersWhetherItEndedAProcess) {
 }
 
 TEST_F(ProgramsTest, WithoutANameThisProgramsInstancesAreListedAndMemoryIsTrimmed) {
-  ProgramFileName() = ExecutableBaseName("/proc/self/exe");
+  settings_.program_file_name = ExecutableBaseName("/proc/self/exe");
   const std::string self = "duvo.getPIDFromPName().filter(function (p) { return p.pid === " +
                            std::to_string(getpid()) + "; })";
   EXPECT_EQ(Text(self + ".length"), "1");

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/files.h"
 #include "lib/base/temp_folder.h"
 #include "lib/script/script_test_context.h"
@@ -18,12 +18,12 @@ namespace {
 class SystemObjectTest : public ScriptTest {
  protected:
   void SetUp() override {
-    ExeFolder() = "/opt/duvo3/";
-    AppFolder() = "/apps/sample/";
-    DllFolder() = "/opt/duvo3/lib/";
-    ProgramFileName() = "duvo3";
-    ScaleFactor() = 1.25;
-    LaunchParams() = "[\"--x\",\"y\"]";
+    settings_.exe_folder = "/opt/duvo3/";
+    settings_.app_folder = "/apps/sample/";
+    settings_.dll_folder = "/opt/duvo3/lib/";
+    settings_.program_file_name = "duvo3";
+    settings_.scale_factor = 1.25;
+    settings_.launch_params = "[\"--x\",\"y\"]";
     Install();
   }
   void Install() {
@@ -32,6 +32,10 @@ class SystemObjectTest : public ScriptTest {
   // The message of what `source` throws; "" when it throws nothing.
   std::string Thrown(const std::string& source) { return ThrownInContext(context(), source); }
   std::string Text(const std::string& expression) { return TextInContext(context(), expression); }
+
+  // The test's own settings, the process's record while it runs.
+  AppSettings settings_;
+  ScopedSettings settings_in_use_{settings_};
 };
 
 TEST_F(SystemObjectTest, ListsElevenPropertiesThenSixtyFunctionsInOrder) {
@@ -61,14 +65,14 @@ TEST_F(SystemObjectTest, PropertiesAreTheProcessValuesFixedWhenBuilt) {
   EXPECT_EQ(Text("duvo.params === duvo.params"), "true");
 
   // Later changes of the values do not reach an object already built.
-  AppFolder() = "/elsewhere/";
+  settings_.app_folder = "/elsewhere/";
   EXPECT_EQ(Text("duvo.workPath"), "/apps/sample/");
 
   // Plain text and JSON objects.
-  LaunchParams() = "plain words";
+  settings_.launch_params = "plain words";
   Install();
   EXPECT_EQ(Text("typeof duvo.params + ':' + duvo.params"), "string:plain words");
-  LaunchParams() = "{\"a\":1}";
+  settings_.launch_params = "{\"a\":1}";
   Install();
   EXPECT_EQ(Text("duvo.params.a"), "1");
 }

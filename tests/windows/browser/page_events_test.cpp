@@ -21,7 +21,7 @@
 #include "host/common/protocol/win_protocol.h"
 #include "host/common/shared_state.h"
 #include "host/common/shared_state_fixture.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/text.h"
 #include "lib/crypto/md5.h"
 #include "lib/messaging/event_schema.h"
@@ -55,7 +55,7 @@ class PageEventsTest : public SharedStateTest {
  protected:
   void SetUp() override {
     SharedStateTest::SetUp();
-    AppName() = "page-events-app";
+    ProcessSettings().app_name = "page-events-app";
     Listeners().Clear();
     ClearPopupStash();
     OpenSharedState(kSender);
@@ -73,7 +73,7 @@ class PageEventsTest : public SharedStateTest {
     BrowserWinObjects().clear();
     Listeners().Clear();
     ClearPopupStash();
-    AppName() = kDefaultAppName;
+    ProcessSettings().app_name = kDefaultAppName;
     SharedStateTest::TearDown();
   }
 

@@ -24,7 +24,7 @@
 #include "host/common/shared_state.h"
 #include "host/common/shared_state_fixture.h"
 #include "host/startup/browser_list.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/text.h"
 #include "windows/browser/native_window.h"
 #include "windows/browser/page_core.h"
@@ -54,7 +54,7 @@ class PageTest : public WindowViewsTest {
 
   void SetUp() override {
     WindowViewsTest::SetUp();
-    AppName() = "page-test-app";
+    ProcessSettings().app_name = "page-test-app";
     OpenSharedState(kSender);
     CreateCallSemaphore(kSender);
     DrainCallSemaphore(kSender);

@@ -18,7 +18,8 @@
 #include "host/common/browser_types.h"
 #include "host/common/shared_state.h"
 #include "host/startup/browser_list.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/text.h"
 #include "lib/script/gobject_ref.h"
 #include "windows/browser/native_window.h"
@@ -60,7 +61,7 @@ class PopupTest : public WindowViewsTest {
 
   void SetUp() override {
     WindowViewsTest::SetUp();
-    AppName() = "popup-test-app";
+    ProcessSettings().app_name = "popup-test-app";
     ClearPopupStash();
     OpenSharedState(kSender);
   }
@@ -71,7 +72,7 @@ class PopupTest : public WindowViewsTest {
 
   // A browser as the engine makes one for a popup: nobody has listed it.
   static std::shared_ptr<Browser> PopupBrowser() {
-    return Browser::Create(BrowserOptions{}, BrowserClientInstance());
+    return Browser::Create(BrowserOptions{}, BrowserProcess().client);
   }
 
   // The window's page whose browser this is.

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/browser/browser_process.h"
+#include "host/common/app_settings.h"
 #include "windows/browser/posted_events.h"
 #include "windows/browser/window_views_fixture.h"
 
@@ -31,7 +33,7 @@ class TabCloseTest : public WindowViewsTest {
 
   void SetUp() override {
     WindowViewsTest::SetUp();
-    AppName() = "tab-close-app";
+    ProcessSettings().app_name = "tab-close-app";
     BrowserList().clear();
     tabWindow_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_object_ref_sink(tabWindow_);
@@ -47,7 +49,7 @@ class TabCloseTest : public WindowViewsTest {
 
   // A tab of the tab window: a browser whose view is a notebook page.
   std::shared_ptr<Browser> AddTabBrowser() {
-    std::shared_ptr<Browser> browser = Browser::Create(BrowserOptions{}, BrowserClientInstance());
+    std::shared_ptr<Browser> browser = Browser::Create(BrowserOptions{}, BrowserProcess().client);
     EXPECT_TRUE(browser);
     gtk_notebook_append_page(GTK_NOTEBOOK(notebook_), browser->widget(), nullptr);
     return browser;

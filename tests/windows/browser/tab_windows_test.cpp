@@ -21,7 +21,8 @@
 #include "host/common/shared_state.h"
 #include "host/common/shared_state_fixture.h"
 #include "host/startup/browser_list.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/text.h"
 #include "windows/browser/popups.h"
 #include "windows/browser/win_core.h"
@@ -39,7 +40,7 @@ class TabWindowsTest : public SharedStateTest {
  protected:
   void SetUp() override {
     SharedStateTest::SetUp();
-    AppName() = "tab-windows-app";
+    ProcessSettings().app_name = "tab-windows-app";
     Listeners().Clear();
     BrowserList().clear();
     OpenSharedState(kSender);
@@ -47,7 +48,7 @@ class TabWindowsTest : public SharedStateTest {
     SetTabCommandRunner([this](const std::shared_ptr<Browser>&, BrowserCommand command) {
       commands_.push_back(command);
       // What a new tab finds when it is made.
-      urlAtCommand_.push_back(PendingTabUrl());
+      urlAtCommand_.push_back(BrowserProcess().pending_tab_url);
       return commandsWork_;
     });
   }
@@ -57,9 +58,9 @@ class TabWindowsTest : public SharedStateTest {
     BrowserWinObjects().clear();
     Listeners().Clear();
     BrowserList().clear();
-    PendingTabUrl().clear();
+    BrowserProcess().pending_tab_url.clear();
     ClearPopupStash();
-    AppName() = kDefaultAppName;
+    ProcessSettings().app_name = kDefaultAppName;
     SharedStateTest::TearDown();
   }
 
@@ -254,13 +255,13 @@ TEST_F(TabWindowsTest, AddTabAndPinCommandOnlyATabStyleWindow) {
     SCOPED_TRACE(std::string(c.win) + " " + c.message + " " + (c.url ? c.url : ""));
     commands_.clear();
     urlAtCommand_.clear();
-    PendingTabUrl() = "earlier";
+    BrowserProcess().pending_tab_url = "earlier";
     commandsWork_ = c.commandWorks;
     std::vector<Json::Value> items;
     if (c.url != nullptr) items.push_back(c.url);
     EXPECT_EQ(Run(c.win, c.message, items), ReplyRule::kNoReply);
     EXPECT_EQ(commands_, c.commands);
-    EXPECT_EQ(PendingTabUrl(), c.pending);
+    EXPECT_EQ(BrowserProcess().pending_tab_url, c.pending);
     if (!c.commands.empty() && c.commands[0] == BrowserCommand::kNewTab) {
       EXPECT_EQ(urlAtCommand_[0], c.url) << "the URL waits before the tab is made";
     }
@@ -290,7 +291,7 @@ TEST_F(TabWindowsTest, PopupWithoutListenerBecomesATabOfATabStyleWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.win) + (c.listens ? " listening " : " ") + c.url);
     commands_.clear();
-    PendingTabUrl().clear();
+    BrowserProcess().pending_tab_url.clear();
     ClearPopupStash();
     Listeners().Clear();
     if (c.listens) Listen(c.win, kWinEventBeforePopup, 6, 88);
@@ -298,7 +299,7 @@ TEST_F(TabWindowsTest, PopupWithoutListenerBecomesATabOfATabStyleWindow) {
     request.url = c.url;
     EXPECT_EQ(SendWinBeforePopup(*FindWin(c.win), request), c.cancelled);
     EXPECT_EQ(commands_.size(), c.newTab ? 1u : 0u);
-    EXPECT_EQ(PendingTabUrl(), c.newTab ? c.url : "");
+    EXPECT_EQ(BrowserProcess().pending_tab_url, c.newTab ? c.url : "");
     EXPECT_EQ(static_cast<bool>(StashedPopup()), c.listens);
     EXPECT_EQ(events_.TakeEvents(),
               c.listens ? std::vector<std::string>{kWinEventBeforePopup}

@@ -24,7 +24,7 @@
 #include "host/common/protocol/win_protocol.h"
 #include "host/common/shared_state.h"
 #include "host/common/shared_state_fixture.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/text.h"
 #include "lib/messaging/event_schema.h"
 #include "windows/browser/win_core.h"
@@ -45,7 +45,7 @@ class WinEventsTest : public SharedStateTest {
  protected:
   void SetUp() override {
     SharedStateTest::SetUp();
-    AppName() = "win-events-app";
+    ProcessSettings().app_name = "win-events-app";
     Listeners().Clear();
     OpenSharedState(kSender);
     events_.Catch();
@@ -59,7 +59,7 @@ class WinEventsTest : public SharedStateTest {
     SetPeerTransport(nullptr);
     BrowserWinObjects().clear();
     Listeners().Clear();
-    AppName() = kDefaultAppName;
+    ProcessSettings().app_name = kDefaultAppName;
     SharedStateTest::TearDown();
   }
 

@@ -21,7 +21,8 @@
 #include "host/common/shared_state.h"
 #include "host/common/shared_state_fixture.h"
 #include "host/startup/browser_list.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
+#include "host/browser/browser_process.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "windows/browser/dialog_rules.h"
@@ -47,7 +48,7 @@ class WinExecutorTest : public SharedStateTest {
     SharedStateTest::SetUp();
     gdk_set_allowed_backends("x11");
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display";
-    AppName() = "win-exec-app";
+    ProcessSettings().app_name = "win-exec-app";
     Listeners().Clear();
     OpenSharedState(kSender);
     CreateCallSemaphore(kSender);
@@ -58,7 +59,7 @@ class WinExecutorTest : public SharedStateTest {
     BrowserWinObjects().clear();
     Listeners().Clear();
     DrainEvents();
-    AppName() = kDefaultAppName;
+    ProcessSettings().app_name = kDefaultAppName;
     SharedStateTest::TearDown();
   }
 
@@ -336,8 +337,8 @@ TEST_F(WinExecutorTest, ListenersAreTheWindowsOwnAndGoWithIt) {
 // reach its answerer still releases its waiting caller; the host log says what failed.
 TEST_F(WinExecutorTest, FailingRowsStillReleaseTheirWaitingCaller) {
   MakeWin();
-  const std::string hostLog = HostLogPath();
-  const std::string log = HostLogPath() = "/tmp/win-exec-" + std::to_string(getpid()) + ".log";
+  const std::string hostLog = ProcessSettings().logs.host_log_path;
+  const std::string log = ProcessSettings().logs.host_log_path = "/tmp/win-exec-" + std::to_string(getpid()) + ".log";
   std::remove(log.c_str());
   auto client = BrowserClient::Create();
   BrowserClient::SetExecutor(ObjectKind::kWin, std::make_shared<WinExecutor>());
@@ -360,9 +361,9 @@ TEST_F(WinExecutorTest, FailingRowsStillReleaseTheirWaitingCaller) {
         << failed << " not in " << logged;
   }
   std::remove(log.c_str());
-  HostLogPath() = hostLog;
+  ProcessSettings().logs.host_log_path = hostLog;
   BrowserClient::SetExecutor(ObjectKind::kWin, nullptr);
-  BrowserClientInstance().reset();
+  BrowserProcess().client.reset();
 }
 
 TEST_F(WinExecutorTest, FlashingLastsUntilTheWindowIsFocused) {

@@ -18,7 +18,7 @@
 #include "host/common/app_registry.h"
 #include "host/common/shared_state.h"
 #include "host/common/shared_state_fixture.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/text.h"
 #include "windows/browser/native_window.h"
 #include "windows/browser/page_core.h"
@@ -75,7 +75,7 @@ class WindowViewsTest : public SharedStateTest {
     while (!BrowserWinObjects().empty()) RemoveWinObject(BrowserWinObjects().begin()->first);
     Listeners().Clear();
     DrainEvents();
-    AppName() = kDefaultAppName;
+    ProcessSettings().app_name = kDefaultAppName;
     SharedStateTest::TearDown();
   }
 

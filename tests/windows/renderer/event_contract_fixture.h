@@ -29,7 +29,7 @@
 #include "host/common/shared_state_fixture.h"
 #include "host/renderer/api/listener_map.h"
 #include "host/renderer/events/app_event_dispatcher.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/text.h"
 #include "lib/messaging/event_schema.h"
 #include "lib/script/gchar_ptr.h"
@@ -76,7 +76,7 @@ class EventContractTest : public SharedStateTest {
 
   void SetUp() override {
     SharedStateTest::SetUp();
-    AppName() = "contract-app";
+    ProcessSettings().app_name = "contract-app";
     Listeners().Clear();
     LastNavigations().Clear();
     ClearPopupStash();
@@ -112,7 +112,7 @@ class EventContractTest : public SharedStateTest {
     Listeners().Clear();
     LastNavigations().Clear();
     ClearPopupStash();
-    AppName() = kDefaultAppName;
+    ProcessSettings().app_name = kDefaultAppName;
     SharedStateTest::TearDown();
   }
 

@@ -4,7 +4,10 @@
 #include "host/common/protocol/app_protocol.h"
 #include "host/common/shared_state.h"
 #include "host/renderer/api/app_texts.h"
-#include "lib/base/app_values.h"
+#include "host/renderer/api/listener_map.h"
+#include "host/renderer/api/script_contexts.h"
+#include "host/common/app_settings.h"
+#include "lib/base/files.h"
 #include "lib/base/text.h"
 
 namespace duvo3 {
@@ -25,14 +28,14 @@ AppObject::AppObject(int applicationBrowserId)
       state_(std::make_shared<AppState>()),
       functions_(std::make_shared<CustomFuncJsHandler>(state_)) {}
 
-std::string AppObject::name() const { return AppName(); }
+std::string AppObject::name() const { return ProcessSettings().app_name; }
 
 std::string AppObject::SendFailedText(const std::string& method) { return AppSendFailedText(method); }
 
 std::span<const RequestSchema> AppObject::Requests() { return AppRequests(); }
 
 std::string AppRecordNames(const char* mapMember) {
-  const Json::Value document = RegistryGet(kRegistryKindApp, AppName());
+  const Json::Value document = RegistryGet(kRegistryKindApp, ProcessSettings().app_name);
   Json::Value names(Json::arrayValue);
   if (document.isObject() && document[mapMember].isObject()) {
     for (const std::string& name : document[mapMember].getMemberNames()) names.append(name);

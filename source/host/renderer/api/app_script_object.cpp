@@ -4,7 +4,7 @@
 #include "host/renderer/api/app_methods.h"
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/app_texts.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/script/script_json.h"
 #include "lib/script/script_value.h"
 
@@ -15,7 +15,7 @@ namespace {
 // Every property is read from the application record at each access, so a change that the
 // browser process makes (a reloaded manifest) shows in every context at once.
 ScriptCallResult ReadAppRecord(AppObject&, JSCContext* context, const std::string& name) {
-  const Json::Value record = RegistryGet(kRegistryKindApp, AppName());
+  const Json::Value record = RegistryGet(kRegistryKindApp, ProcessSettings().app_name);
   if (record.isNull()) return ScriptCallResult::Throw(kAppNotExists);
   return ScriptCallResult::Return(JsonToJsValue(context, record.get(name, Json::Value())));
 }
@@ -45,7 +45,7 @@ const ScriptObjectKind<AppObject>& AppObject::ScriptKind() {
 }
 
 GRef<JSCValue> AppObject::MakeJsObject(JSCContext* context) {
-  return MakeScriptObject<AppObject>(context, ScriptKind(), AppName(), ResolveWeakly(shared_from_this()));
+  return MakeScriptObject<AppObject>(context, ScriptKind(), ProcessSettings().app_name, ResolveWeakly(shared_from_this()));
 }
 
 }  // namespace duvo3

@@ -21,7 +21,7 @@
 #include "host/renderer/api/script_error.h"
 #include "host/renderer/api/script_contexts.h"
 #include "host/renderer/api/synthetic_mouse.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "lib/crypto/cipher_key_setting.h"
@@ -47,7 +47,7 @@ int IntegerOf(JSCValue* value) { return IsScriptInt32(value) ? jsc_value_to_int3
 // last one wins, as at start-up), else the application folder's manifest.
 std::string ManifestPath() {
   std::string path;
-  const Json::Value pieces = ParseJsonText(LaunchParams());
+  const Json::Value pieces = ParseJsonText(ProcessSettings().launch_params);
   if (pieces.isArray()) {
     for (const Json::Value& piece : pieces) {
       if (!piece.isString()) continue;
@@ -56,9 +56,9 @@ std::string ManifestPath() {
     }
   }
   if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
-  if (path.empty()) return AppFolder() + kManifestFile;
+  if (path.empty()) return ProcessSettings().app_folder + kManifestFile;
   // A relative path was read from the application folder, the start-up's working folder.
-  if (path.front() != '/' && path.front() != '\\') return AppFolder() + path;
+  if (path.front() != '/' && path.front() != '\\') return ProcessSettings().app_folder + path;
   return path;
 }
 
@@ -78,10 +78,10 @@ namespace app_branch {
 
 // ---- Listeners ----
 
-void AddListener(AppObject& app, CallFrame& frame) { AddListenerInFrame(frame, ObjectKind::kApp, AppName()); }
+void AddListener(AppObject& app, CallFrame& frame) { AddListenerInFrame(frame, ObjectKind::kApp, ProcessSettings().app_name); }
 
 void RemoveListener(AppObject& app, CallFrame& frame) {
-  RemoveListenerInFrame(frame, ObjectKind::kApp, AppName());
+  RemoveListenerInFrame(frame, ObjectKind::kApp, ProcessSettings().app_name);
 }
 
 // ---- Requests for the browser process ----
@@ -195,7 +195,7 @@ void ReloadManifest(AppObject& app, CallFrame& frame) {
   }
   std::string text = ReadFileText(path);
   if (text.find(kPlainManifestMark) == std::string::npos) {
-    text = BlowfishDecryptFileToString(LoadCipherKeySetting(ExeFolder()), path, false);
+    text = BlowfishDecryptFileToString(LoadCipherKeySetting(ProcessSettings().exe_folder), path, false);
   }
   // Read as strictly as at start-up: a manifest saved half-way must not blank the record.
   Json::Value manifest;
@@ -204,7 +204,7 @@ void ReloadManifest(AppObject& app, CallFrame& frame) {
     frame.ReturnBool(false);
     return;
   }
-  Json::Value record = RegistryGet(kObjectKindApp, AppName());
+  Json::Value record = RegistryGet(kObjectKindApp, ProcessSettings().app_name);
   // The application's record is the whole registry document: putting back what a failed read
   // gave would replace every window, tray and shared value with these four members.
   if (!record.isObject()) {
@@ -223,7 +223,7 @@ void ExecuteJavaScript(AppObject& app, CallFrame& frame) {
   if (frame.Count() == 0) throw ScriptError(kParamsInvalid);
   const ScriptRunRequest request = ReadScriptRunRequest(frame, kMaxScriptArguments);
 
-  const Json::Value record = RegistryGet(kObjectKindApp, AppName());
+  const Json::Value record = RegistryGet(kObjectKindApp, ProcessSettings().app_name);
   if (record.isNull()) throw ScriptError(kAppGone);
 
   if (record["browserId"].isInt() && record["browserId"].asInt() == frame.browserId) {

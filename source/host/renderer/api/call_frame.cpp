@@ -1,6 +1,7 @@
 #include "host/renderer/api/call_frame.h"
 
 #include "host/common/peer_messaging.h"
+#include "host/common/reply_store.h"
 #include "host/renderer/api/script_contexts.h"
 #include "host/renderer/api/script_error.h"
 #include "lib/script/script_json.h"

@@ -10,7 +10,7 @@
 //
 // The message is one of the rows of the object's kind (RequestSchema): the frame refuses to
 // send one that has no row, whose items do not fit it or whose wait differs from the row's
-// reply rule (std::logic_error, a fault of the program).
+// reply rule (Error, a fault of the program).
 //
 // A native type served this way gives its address (`ObjectAddress Address() const`), the
 // text of a call whose message could not be sent (`static std::string SendFailedText(method)`)

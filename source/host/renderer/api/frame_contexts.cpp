@@ -1,5 +1,7 @@
 #include "host/renderer/api/frame_contexts.h"
 
+#include "host/renderer/web_process.h"
+
 namespace duvo3 {
 
 std::optional<FrameContext> FrameContexts::Replace(FrameContext entry) {
@@ -55,8 +57,7 @@ std::vector<FrameContext> FrameContexts::OfBrowser(int browserId) const {
 }
 
 FrameContexts& ProcessFrameContexts() {
-  static FrameContexts contexts;
-  return contexts;
+  return WebProcess().frame_contexts;
 }
 
 }  // namespace duvo3

@@ -4,13 +4,14 @@
 #include <map>
 #include <stdexcept>
 
+#include "host/renderer/web_process.h"
+
 namespace duvo3 {
 
 namespace {
 
 std::map<JSCContext*, ScriptContextInfo>& Contexts() {
-  static std::map<JSCContext*, ScriptContextInfo> contexts;
-  return contexts;
+  return WebProcess().script_contexts;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "host/renderer/api/custom_function_call.h"
 #include "host/renderer/api/frame_script.h"
 #include "host/renderer/renderer_router.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"
@@ -205,7 +205,7 @@ bool DispatchAppCallback(int browserId, const ObjectMessage& message, const Even
 EventEnvironment ProcessAppEventEnvironment() {
   EventEnvironment environment;
   environment.listeners = &ScriptListeners();
-  environment.appName = AppName();
+  environment.appName = ProcessSettings().app_name;
   environment.makeObject = [](JSCContext* context, const ObjectAddress&) {
     AppObject* app = AppObjectInstance();
     return app != nullptr ? app->MakeJsObject(context) : GRef<JSCValue>();

@@ -2,7 +2,7 @@
 
 #include "lib/messaging/console_message.h"
 #include "host/renderer/events/request_headers.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/callback_guard.h"
 
 namespace duvo3 {
@@ -12,7 +12,7 @@ namespace {
 void OnConsoleMessage(WebKitWebPage* page, WebKitConsoleMessage* message, gpointer) {
   GuardCallback("OnConsoleMessage", [&] {
     // Outside developer mode nobody logs them; they need not cross at all.
-    if (!DevMode() || message == nullptr) return;
+    if (!ProcessSettings().dev_mode || message == nullptr) return;
     const char* text = webkit_console_message_get_text(message);
     const char* source = webkit_console_message_get_source_id(message);
     GVariant* parameters = g_variant_new(

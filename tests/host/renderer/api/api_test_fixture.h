@@ -24,7 +24,7 @@
 #include "host/renderer/api/js_object_cache.h"
 #include "host/renderer/api/listener_map.h"
 #include "host/renderer/api/script_contexts.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/script/gobject_ref.h"
 #include "lib/script/script_test_context.h"
 
@@ -123,7 +123,7 @@ class DappTest : public SharedStateTest {
  protected:
   void SetUp() override {
     SharedStateTest::SetUp();
-    AppName() = "sample";
+    ProcessSettings().app_name = "sample";
     SetPeerTransport(std::make_shared<DirectTransport>(
         [this](const PeerDelivery& delivery) { sent.push_back(delivery); }));
     app = std::make_shared<AppObject>(kAppBrowser);
@@ -139,7 +139,7 @@ class DappTest : public SharedStateTest {
     ScriptObjectCache().Clear();
     ScriptListeners().Clear();
     SetPeerTransport(nullptr);
-    AppName() = kDefaultAppName;
+    ProcessSettings().app_name = kDefaultAppName;
     SharedStateTest::TearDown();
   }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "api_test_fixture.h"
+#include "host/common/app_settings.h"
 #include "host/renderer/api/custom_function_call.h"
 #include "host/renderer/api/custom_function_handler.h"
 #include "lib/script/script_function.h"
@@ -59,7 +60,7 @@ class CustomFunctionsTest : public DappTest {
   // The names in the shared-object store that begin with `prefix` (upper-cased as stored).
   std::vector<std::string> StoredNames(const std::string& prefix) {
     std::vector<std::string> names;
-    const Json::Value map = RegistryGet(kRegistryKindApp, AppName())["customObjMap"];
+    const Json::Value map = RegistryGet(kRegistryKindApp, ProcessSettings().app_name)["customObjMap"];
     for (const std::string& name : map.getMemberNames()) {
       if (name.rfind(prefix, 0) == 0) names.push_back(name);
     }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "api_test_fixture.h"
+#include "host/common/app_settings.h"
 #include "host/common/call_semaphore.h"
 #include "host/common/reply_store.h"
 #include "host/renderer/api/app_header_map.h"
@@ -218,7 +219,7 @@ TEST_F(DappServicesTest, ExecuteJavaScriptArgumentRules) {
   EXPECT_TRUE(sent.empty());
 
   CloseAppRegistry();
-  AppId() += "-gone";  // a store without the application's record
+  ProcessSettings().app_id += "-gone";  // a store without the application's record
   EXPECT_EQ(page->Thrown("dapp.executeJavaScript('x()')"), kAppGone);
 }
 
@@ -229,15 +230,15 @@ class ReloadManifestTest : public DappTest {
     folder_ = std::filesystem::temp_directory_path() / ("duvo3-reload-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
-    AppFolder() = folder_.string() + "/";
-    ExeFolder() = folder_.string() + "/";
-    LaunchParams() = "[]";
+    ProcessSettings().app_folder = folder_.string() + "/";
+    ProcessSettings().exe_folder = folder_.string() + "/";
+    ProcessSettings().launch_params = "[]";
   }
   void TearDown() override {
     std::filesystem::remove_all(folder_);
-    AppFolder().clear();
-    ExeFolder().clear();
-    LaunchParams().clear();
+    ProcessSettings().app_folder.clear();
+    ProcessSettings().exe_folder.clear();
+    ProcessSettings().launch_params.clear();
     DappTest::TearDown();
   }
   void Write(const std::string& name, const std::string& text) {
@@ -275,7 +276,7 @@ TEST_F(ReloadManifestTest, RewritesFourMembersOfTheRecord) {
   // four members.
   Write("manifest.json", R"({"manifest_version": 1, "version": "3.0"})");
   CloseAppRegistry();
-  AppId() += "-empty";
+  ProcessSettings().app_id += "-empty";
   EXPECT_EQ(page->Text("dapp.reloadManifest()"), "true");
   EXPECT_TRUE(RegistryGet(kRegistryKindApp, "sample").isNull());
 }
@@ -283,7 +284,7 @@ TEST_F(ReloadManifestTest, RewritesFourMembersOfTheRecord) {
 TEST_F(ReloadManifestTest, ReadsEncryptedManifestsAndTheOneTheProcessWasStartedWith) {
   StartApp();
   Write("plain.json", R"({"version": "9.9", "index": "e.html"})");
-  const std::string key = LoadCipherKeySetting(ExeFolder());
+  const std::string key = LoadCipherKeySetting(ProcessSettings().exe_folder);
   ASSERT_TRUE(BlowfishEncryptFile(key, (folder_ / "plain.json").string(),
                                   (folder_ / "manifest.json").string(), false));
   EXPECT_EQ(page->Text("dapp.reloadManifest()"), "true");
@@ -297,7 +298,7 @@ TEST_F(ReloadManifestTest, ReadsEncryptedManifestsAndTheOneTheProcessWasStartedW
   pieces.append("/bin/duvo3");
   pieces.append("--manifest=\"" + (folder_ / "missing.json").string() + "\"");
   pieces.append("--manifest=other.json");  // the last one wins, relative to the application
-  LaunchParams() = JsonToText(pieces);
+  ProcessSettings().launch_params = JsonToText(pieces);
   EXPECT_EQ(page->Text("dapp.reloadManifest()"), "true");
   EXPECT_EQ(RegistryGet(kRegistryKindApp, "sample")["version"].asString(), "5.0");
 }

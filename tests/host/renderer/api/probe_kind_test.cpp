@@ -15,7 +15,7 @@
 #include "host/renderer/api/call_frame.h"
 #include "host/renderer/events/app_event_dispatcher.h"
 #include "host/renderer/renderer_router.h"
-#include "lib/base/app_values.h"
+#include "host/common/app_settings.h"
 #include "lib/base/files.h"
 #include "lib/base/logs.h"
 #include "lib/script/script_json.h"
@@ -182,9 +182,9 @@ TEST_F(ProbeKindTest, AWaitingMethodReadsTheAnswerFiledUnderItsAddress) {
 // log says the call timed out.
 TEST_F(ProbeKindTest, AWaitingMethodThatTimesOutGivesItsFailureValueAndLogsIt) {
   OpenSharedState(kAppBrowser);
-  const std::string hostLog = HostLogPath();
-  HostLogPath() = ::testing::TempDir() + "probe-kind-" + std::to_string(getpid()) + ".log";
-  std::remove(HostLogPath().c_str());
+  const std::string hostLog = ProcessSettings().logs.host_log_path;
+  ProcessSettings().logs.host_log_path = ::testing::TempDir() + "probe-kind-" + std::to_string(getpid()) + ".log";
+  std::remove(ProcessSettings().logs.host_log_path.c_str());
   SetPeerTransport(std::make_shared<DirectTransport>([](const PeerDelivery& delivery) {
     const ObjectMessage& message = delivery.message;
     Json::Value value(Json::objectValue);
@@ -195,9 +195,9 @@ TEST_F(ProbeKindTest, AWaitingMethodThatTimesOutGivesItsFailureValueAndLogsIt) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(page->Text("String(gadget.askBriefly())"), "null");
   EXPECT_GE(std::chrono::steady_clock::now() - start, 145ms);
-  const std::string logged = ReadFileText(HostLogPath());
-  std::remove(HostLogPath().c_str());
-  HostLogPath() = hostLog;
+  const std::string logged = ReadFileText(ProcessSettings().logs.host_log_path);
+  std::remove(ProcessSettings().logs.host_log_path.c_str());
+  ProcessSettings().logs.host_log_path = hostLog;
   EXPECT_NE(logged.find("[Call Timeout]: tray AskBriefly of browser " + std::to_string(kAppBrowser) +
                         ": no answer within 150 ms"),
             std::string::npos)

@@ -61,6 +61,13 @@ const ScriptObjectKind<Widget>& Widget::ScriptKind() {
 
 std::span<const EventSchema> WidgetEventSchemas() { return kWidgetSchemas; }
 
+std::span<const RequestSchema> Widget::Requests() {
+  static const std::vector<RequestSchema> rows = {
+      {kWidgetGrowMessage, ReplyRule::kNoReply, {{"by", RequestItem::kInt}}},
+  };
+  return rows;
+}
+
 void RegisterWidgetKind() {
   AddObjectKind(kWidgetKind, kWidgetWord);
   AddAppMethods(AppMethodPlace::kAfterClose,

@@ -9,6 +9,7 @@
 
 #include "host/renderer/api/api_object.h"
 #include "lib/messaging/event_schema.h"
+#include "lib/messaging/request_schema.h"
 
 namespace duvo3::testing {
 
@@ -27,6 +28,8 @@ class Widget : public ScriptWrapper<Widget, kWidgetKind> {
 
   static std::string SendFailedText(const std::string& method) { return "Widget " + method + " failed."; }
   static const ScriptObjectKind<Widget>& ScriptKind();
+  // Grow carries the size to grow by and answers nobody.
+  static std::span<const RequestSchema> Requests();
 
  private:
   int size_;
