@@ -72,6 +72,7 @@ std::span<const RequestSchema> Gadget::Requests() {
   static const std::vector<RequestSchema> rows = {
       {"Poke", ReplyRule::kNoReply, {{"text", RequestItem::kText}}},
       {"Ask", ReplyRule::kAnsweredNow, {}},
+      {"AskBriefly", ReplyRule::kAnsweredNow, {}},
       {"Prod", ReplyRule::kNoReply, {{"text", RequestItem::kText}}},
       {"Tap", ReplyRule::kNoReply, {}},
   };
