@@ -17,6 +17,7 @@
 #include "host/renderer/api/js_object_cache.h"
 #include "host/renderer/api/script_contexts.h"
 #include "host/common/app_settings.h"
+#include "host/renderer/renderer_parts.h"
 #include "host/renderer/web_process.h"
 
 namespace {
@@ -75,6 +76,8 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   ReportPath() = report;
   ProcessSettings().app_name = "dappcheck";
   WebProcess().in_renderer = true;
+  // The kinds put their families on dapp, as the real extension has them do before any page.
+  duvo3::RegisterKinds();
   // The browser process is not there: what would go to it is reported instead.
   SetPeerTransport(std::make_shared<DirectTransport>([](const PeerDelivery& delivery) {
     Report("sent: " + delivery.message.name + " " + delivery.message.ArgumentsText());
