@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
     std::printf("%7zu-byte value: put %.2f ms vs %.2f ms, ratio %.2f; get %.2f ms vs %.2f ms, ratio %.2f\n", size,
                 Median(kp), Median(rp), Median(kp) / Median(rp), Median(kg), Median(rg), Median(kg) / Median(rg));
   }
-  const std::string command = std::string("rm -rf ") + folder;
-  return std::system(command.c_str()) == 0 ? 0 : 1;
+  std::error_code removed;
+  std::filesystem::remove_all(folder, removed);
+  return removed ? 1 : 0;
 }

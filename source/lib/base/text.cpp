@@ -158,29 +158,35 @@ std::string CodePointsToUtf8(std::u32string_view points) {
   return out;
 }
 
-bool IsWellFormedUtf8(std::string_view text) {
-  bool malformed = false;
-  DecodeUtf8(text.data(), text.size(), [](char32_t) {}, AtNul::kKeep, &malformed);
-  return !malformed;
-}
 
-std::string RepairUtf8(std::string_view text) {
-  // ASCII is its own repair: its runs are copied as they stand and only the bytes between them
-  // are decoded, which keeps large texts (query results, file contents) from going a code
-  // point at a time. A malformed sequence ends at the first ASCII byte either way.
-  std::string out;
-  out.reserve(text.size());
+// The plain codec's walk (NULs kept): ASCII runs go to `ascii` whole and only the bytes
+// between them are decoded, which keeps large texts (query results, file contents) from going
+// a code point at a time. A malformed sequence ends at the first ASCII byte either way.
+template <typename Ascii, typename Emit>
+void DecodeUtf8Runs(std::string_view text, Ascii ascii, Emit emit, bool* malformed = nullptr) {
   const auto isAscii = [&](std::size_t i) { return static_cast<unsigned char>(text[i]) < 0x80; };
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t end = i;
     while (end < text.size() && isAscii(end)) ++end;
-    out.append(text.substr(i, end - i));
+    ascii(text.substr(i, end - i));
     i = end;
     while (end < text.size() && !isAscii(end)) ++end;
-    DecodeUtf8(text.data() + i, end - i, [&](char32_t cp) { AppendUtf8(out, cp); }, AtNul::kKeep);
+    DecodeUtf8(text.data() + i, end - i, emit, AtNul::kKeep, malformed);
     i = end;
   }
+}
+
+bool IsWellFormedUtf8(std::string_view text) {
+  bool malformed = false;
+  DecodeUtf8Runs(text, [](std::string_view) {}, [](char32_t) {}, &malformed);
+  return !malformed;
+}
+
+std::string RepairUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  DecodeUtf8Runs(text, [&](std::string_view run) { out.append(run); }, [&](char32_t cp) { AppendUtf8(out, cp); });
   return out;
 }
 
