@@ -73,6 +73,14 @@ class LocalHttpServer {
     for (const Request& request : requests) count += request.path == path ? 1 : 0;
     return count;
   }
+  // The last request of the path (an empty one when there was none): the view may ask for
+  // more, such as its icon, after the request a test is about.
+  Request Last(const std::string& path) const {
+    for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
+      if (request->path == path) return *request;
+    }
+    return {};
+  }
 
   std::vector<Request> requests;
 

@@ -97,8 +97,8 @@ TEST(PolicyHoldsTest, HeldDecisionsGoOnOnceOrAreIgnored) {
   handler->navigations.back()->Use();
   EXPECT_TRUE(RunUntil([&] { return Title(*browser) == "posted"; }, 120)) << Title(*browser);
   ASSERT_EQ(server.Count("/held-post.html"), 1);
-  EXPECT_EQ(server.requests.back().method, "POST");
-  EXPECT_EQ(server.requests.back().body, "a=1");
+  EXPECT_EQ(server.Last("/held-post.html").method, "POST");
+  EXPECT_EQ(server.Last("/held-post.html").body, "a=1");
 
   // A newer load of the view ignores the held navigation: it is never made.
   browser->LoadUrl(server.Url("/held.html"));

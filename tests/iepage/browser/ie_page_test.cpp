@@ -407,8 +407,8 @@ TEST_F(IePageEventsTest, AHeldFormPostArrivesAsAPost) {
   Answer(kIePageEventBeforeNavigate2, {server_.Url("/posted.html"), true});
   EXPECT_TRUE(RunLong([&] { return Title() == "posted"; })) << Title();
   ASSERT_EQ(server_.Count("/posted.html"), 1);
-  EXPECT_EQ(server_.requests.back().method, "POST");
-  EXPECT_EQ(server_.requests.back().body, "a=1");
+  EXPECT_EQ(server_.Last("/posted.html").method, "POST");
+  EXPECT_EQ(server_.Last("/posted.html").body, "a=1");
 }
 
 // An HTTP status of 400 or more is reported and its page held back until the answer shows it,
