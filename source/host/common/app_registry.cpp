@@ -42,7 +42,70 @@ const char* WindowMapOf(const std::string& kind) {
   return nullptr;
 }
 
+// The document's members whose entries are records of their own: the maps of the kinds.
+std::vector<std::string> SplitMaps() {
+  std::vector<std::string> maps;
+  for (const RootMapKind& entry : kRootMapKinds) maps.push_back(entry.map);
+  return maps;
+}
+
 }  // namespace
+
+AppRegistry::AppRegistry(std::string logicalName, std::string posixName)
+    : document_(std::move(logicalName), std::move(posixName), SplitMaps()) {}
+
+void AppRegistry::AddPartsOfLookup(DocumentParts& parts, const std::string& kind,
+                                   const std::string& name, const std::string& winName) {
+  if (kind == kRegistryKindApp) {
+    parts.AddWhole();
+  } else if (WindowMapOf(kind)) {
+    parts.AddEntry(kWinMap, winName);
+  } else if (const char* map = RootMapOf(kind)) {
+    parts.AddEntry(map, name);
+  }
+}
+
+void AppRegistry::AddPartsOf(DocumentParts& parts, const RegistryOperation& operation) {
+  const std::string& kind = operation.kind;
+  const Json::Value& value = operation.value;
+  switch (operation.type) {
+    case RegistryOperation::Type::kErase:
+      if (kind != kRegistryKindApp) AddPartsOfLookup(parts, kind, operation.name, operation.winName);
+      return;
+    case RegistryOperation::Type::kStore:
+    case RegistryOperation::Type::kBlend:
+      break;
+  }
+  if (kind == kRegistryKindApp) {
+    if (!value.isObject()) {
+      parts.AddWhole();
+      return;
+    }
+    for (const std::string& member : value.getMemberNames()) parts.AddMember(member);
+  } else if (kind == kRegistryKindError) {
+    parts.AddMember(kErrorMessageMember);
+  } else if (operation.type == RegistryOperation::Type::kBlend && !value.isObject()) {
+    AddPartsOfLookup(parts, kind, std::string(), operation.winName);
+  } else {
+    // As Store and Blend name the record.
+    AddPartsOfLookup(parts, kind, WindowMapOf(kind) || RootMapOf(kind) ? value[kNameMember].asString() : std::string(),
+                     operation.winName);
+  }
+}
+
+void AppRegistry::Apply(Json::Value& document, const RegistryOperation& operation) {
+  switch (operation.type) {
+    case RegistryOperation::Type::kStore:
+      Store(document, operation.kind, operation.value, operation.winName);
+      break;
+    case RegistryOperation::Type::kBlend:
+      Blend(document, operation.kind, operation.value, operation.winName, operation.into);
+      break;
+    case RegistryOperation::Type::kErase:
+      Erase(document, operation.kind, operation.name, operation.winName);
+      break;
+  }
+}
 
 Json::Value AppRegistry::Lookup(const Json::Value& document, const std::string& kind,
                                 const std::string& name, const std::string& winName) {
@@ -105,8 +168,10 @@ void AppRegistry::Erase(Json::Value& document, const std::string& kind, const st
 Json::Value AppRegistry::Get(const std::string& kind, const std::string& name,
                              const std::string& winName) {
   if (!document_.Attach(false)) return Json::Value();
+  DocumentParts parts;
+  AddPartsOfLookup(parts, kind, name, winName);
   Json::Value record;
-  if (!document_.Read([&](const Json::Value& document) {
+  if (!document_.Read(parts, [&](const Json::Value& document) {
         record = Lookup(document, kind, name, winName);
       })) {
     return Json::Value();
@@ -116,26 +181,25 @@ Json::Value AppRegistry::Get(const std::string& kind, const std::string& name,
 
 bool AppRegistry::Put(const std::string& kind, const Json::Value& value,
                       const std::string& winName) {
-  if (!document_.Attach(true)) return false;
-  return document_.Update([&](Json::Value& document) {
-    Store(document, kind, value, winName);
-    return true;  // also for an unknown kind: the text is written back unchanged
-  });
+  // Also for an unknown kind, which changes nothing.
+  return Change({RegistryOperation::Store(kind, value, winName)});
 }
 
 bool AppRegistry::Merge(const std::string& kind, const Json::Value& members,
                         const std::string& winName, MergeInto into) {
-  if (!document_.Attach(true)) return false;
-  return document_.Update([&](Json::Value& document) {
-    Blend(document, kind, members, winName, into);
-    return true;
-  });
+  return Change({RegistryOperation::Blend(kind, members, winName, into)});
 }
 
-bool AppRegistry::Change(const std::function<void(Json::Value& document)>& change) {
+bool AppRegistry::Change(const std::vector<RegistryOperation>& operations) {
   if (!document_.Attach(true)) return false;
-  return document_.Update([&](Json::Value& document) {
-    change(document);
+  DocumentParts parts;
+  try {
+    for (const RegistryOperation& operation : operations) AddPartsOf(parts, operation);
+  } catch (...) {
+    return false;
+  }
+  return document_.Update(parts, [&](Json::Value& document) {
+    for (const RegistryOperation& operation : operations) Apply(document, operation);
     return true;
   });
 }
@@ -143,8 +207,11 @@ bool AppRegistry::Change(const std::function<void(Json::Value& document)>& chang
 bool AppRegistry::Remove(const std::string& kind, const std::string& name,
                          const std::string& winName) {
   if (!document_.Attach(false)) return false;
-  return document_.Update([&](Json::Value& document) {
-    Erase(document, kind, name, winName);
+  DocumentParts parts;
+  const RegistryOperation erase = RegistryOperation::Erase(kind, name, winName);
+  AddPartsOf(parts, erase);
+  return document_.Update(parts, [&](Json::Value& document) {
+    Apply(document, erase);
     return true;
   });
 }

@@ -6,8 +6,8 @@
 // window's name.
 #pragma once
 
-#include <functional>
 #include <string>
+#include <vector>
 
 #include <json/json.h>
 
@@ -33,10 +33,31 @@ inline constexpr const char* kRegistryKindError = "error";  // put only
 // Whether a merge into a record that is not there makes it or changes nothing.
 enum class MergeInto { kAnyRecord, kExistingRecord };
 
+// One of the operations below (Store, Blend or Erase) for a change of several at once.
+struct RegistryOperation {
+  enum class Type { kStore, kBlend, kErase };
+  static RegistryOperation Store(std::string kind, Json::Value value, std::string winName) {
+    return {Type::kStore, std::move(kind), std::move(value), {}, std::move(winName)};
+  }
+  static RegistryOperation Blend(std::string kind, Json::Value members, std::string winName,
+                                 MergeInto into) {
+    return {Type::kBlend, std::move(kind), std::move(members), {}, std::move(winName), into};
+  }
+  static RegistryOperation Erase(std::string kind, std::string name, std::string winName) {
+    return {Type::kErase, std::move(kind), {}, std::move(name), std::move(winName)};
+  }
+
+  Type type;
+  std::string kind;
+  Json::Value value;  // the record stored, or the members blended
+  std::string name;   // the record erased
+  std::string winName;
+  MergeInto into = MergeInto::kAnyRecord;
+};
+
 class AppRegistry {
  public:
-  AppRegistry(std::string logicalName, std::string posixName)
-      : document_(std::move(logicalName), std::move(posixName)) {}
+  AppRegistry(std::string logicalName, std::string posixName);
 
   // A copy of the record, or null (no store, no record, unknown kind, lock not had).
   Json::Value Get(const std::string& kind, const std::string& name, const std::string& winName);
@@ -54,7 +75,7 @@ class AppRegistry {
 
   // Any number of the operations below on the shared document in one update: the other
   // processes see all of them or none. Creates the store when missing.
-  bool Change(const std::function<void(Json::Value& document)>& change);
+  bool Change(const std::vector<RegistryOperation>& operations);
 
   SharedDocument& document() { return document_; }
 
@@ -68,6 +89,13 @@ class AppRegistry {
                     const std::string& winName, MergeInto into);
   static void Erase(Json::Value& document, const std::string& kind, const std::string& name,
                     const std::string& winName);
+  static void Apply(Json::Value& document, const RegistryOperation& operation);
+
+  // The parts of the document each operation reads or changes; throws where the operation
+  // itself would (a record whose "name" is no text).
+  static void AddPartsOfLookup(DocumentParts& parts, const std::string& kind,
+                               const std::string& name, const std::string& winName);
+  static void AddPartsOf(DocumentParts& parts, const RegistryOperation& operation);
 
  private:
   SharedDocument document_;

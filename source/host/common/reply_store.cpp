@@ -1,7 +1,5 @@
 #include "host/common/reply_store.h"
 
-#include <vector>
-
 #include "host/common/app_settings.h"
 #include "host/common/shared_state.h"
 
@@ -57,7 +55,9 @@ bool ReplyStore::Put(const std::string& key, const Json::Value& value) {
     return false;
   }
   if (!document_.Attach(true)) return false;
-  return document_.Update([&](Json::Value& document) {
+  DocumentParts parts;
+  parts.AddMember(key);
+  return document_.Update(parts, [&](Json::Value& document) {
     document[key] = value[kDataMember];
     return true;
   });
@@ -65,9 +65,11 @@ bool ReplyStore::Put(const std::string& key, const Json::Value& value) {
 
 Json::Value ReplyStore::Take(const std::string& key) {
   if (!document_.Attach(false)) return Json::Value();
+  DocumentParts parts;
+  parts.AddMember(key);
   Json::Value taken;
-  const bool ok = document_.Update([&](Json::Value& document) {
-    if (document.isNull()) return false;
+  const bool ok = document_.Update(parts, [&](Json::Value& document) {
+    if (!document.isObject()) return false;
     const Json::Value* found = document.find(key.data(), key.data() + key.size());
     if (!found || found->isNull()) return false;
     taken = *found;
@@ -79,18 +81,7 @@ Json::Value ReplyStore::Take(const std::string& key) {
 
 int ReplyStore::PurgeCalls(int browserId) {
   if (!document_.Attach(false)) return 0;
-  int purged = 0;
-  const bool ok = document_.Update([&](Json::Value& document) {
-    if (!document.isObject()) return false;
-    std::vector<std::string> stale;
-    for (const std::string& key : document.getMemberNames()) {
-      if (IsCallKeyOf(key, browserId)) stale.push_back(key);
-    }
-    for (const std::string& key : stale) document.removeMember(key);
-    purged = static_cast<int>(stale.size());
-    return purged > 0;
-  });
-  return ok ? purged : -1;
+  return document_.RemoveMembers([browserId](const std::string& key) { return IsCallKeyOf(key, browserId); });
 }
 
 }  // namespace duvo3

@@ -113,9 +113,9 @@ bool RegistryMerge(const std::string& kind, const Json::Value& members, const st
   });
 }
 
-bool RegistryChange(const std::function<void(Json::Value& document)>& change) {
+bool RegistryChange(const std::vector<RegistryOperation>& operations) {
   return WithSharedState(
-      [&](SharedStateObjects& state) { return state.Join() && state.registry.Change(change); });
+      [&](SharedStateObjects& state) { return state.Join() && state.registry.Change(operations); });
 }
 
 bool RegistryRemove(const std::string& kind, const std::string& name, const std::string& winName) {

@@ -11,8 +11,8 @@
 // document another process holds for longer than 3000 ms.
 #pragma once
 
-#include <functional>
 #include <string>
+#include <vector>
 
 #include <json/json.h>
 
@@ -50,9 +50,9 @@ bool RegistryRemove(const std::string& kind, const std::string& name,
 // window's pages, written by the page that made the window) is kept. See AppRegistry::Merge.
 bool RegistryMerge(const std::string& kind, const Json::Value& members, const std::string& winName,
                    MergeInto into);
-// Several changes of the registry in one update (AppRegistry's Store, Blend and Erase on the
-// document): another process never reads the document half changed.
-bool RegistryChange(const std::function<void(Json::Value& document)>& change);
+// Several changes of the registry in one update (AppRegistry's Store, Blend and Erase):
+// another process never reads the document half changed.
+bool RegistryChange(const std::vector<RegistryOperation>& operations);
 
 // Stores the value's "data" under the key (false for a null "data").
 bool ReplyStorePut(const std::string& key, const Json::Value& value);

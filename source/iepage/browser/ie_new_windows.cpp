@@ -93,13 +93,14 @@ void EnterTempPage(BrowserWinHost& win, const BrowserPageHost& opener, const std
       holders.push_back(holder);
     }
   }
-  RegistryChange([&](Json::Value& document) {
-    for (const auto& holder : holders) {
-      AppRegistry::Erase(document, kRegistryKindIePage, pending, holder->name());
-    }
-    AppRegistry::Blend(document, kRegistryKindIePage, record, win.name(), MergeInto::kAnyRecord);
-    AppRegistry::Store(document, kRegistryKindCustomObj, named, "");
-  });
+  std::vector<RegistryOperation> operations;
+  for (const auto& holder : holders) {
+    operations.push_back(RegistryOperation::Erase(kRegistryKindIePage, pending, holder->name()));
+  }
+  operations.push_back(
+      RegistryOperation::Blend(kRegistryKindIePage, record, win.name(), MergeInto::kAnyRecord));
+  operations.push_back(RegistryOperation::Store(kRegistryKindCustomObj, named, ""));
+  RegistryChange(operations);
   // Its view and objects go after; the waiting name is this page's already.
   for (const auto& holder : holders) RemoveIePageObject(*holder, pending);
   LatestOrigin() = TempPageOrigin{name, opener.name(), win.name()};

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstring>
 #include <thread>
 
 namespace duvo3 {
@@ -16,7 +15,7 @@ namespace duvo3 {
 namespace {
 
 constexpr std::uint32_t kReadyMagic = 0x33766475;  // "udv3"
-constexpr std::uint32_t kLayoutVersion = 1;
+constexpr std::uint32_t kLayoutVersion = 2;
 constexpr std::size_t kHeaderBytes = 4096;
 // How long an opener waits for a creator that is still setting the segment up.
 constexpr auto kSetupWait = std::chrono::milliseconds(1000);
@@ -42,9 +41,6 @@ struct SharedSegment::Header {
   pthread_mutex_t mutex;
   // Everything below is read and written under the mutex only.
   std::uint64_t generation;
-  std::uint32_t current;  // index of the buffer that holds the current text
-  std::uint32_t reserved;
-  std::uint64_t length[2];
 };
 
 SharedSegment::SharedSegment(std::string name, std::size_t capacity, void* base, std::size_t size)
@@ -61,7 +57,7 @@ SharedSegment::~SharedSegment() { munmap(base_, size_); }
 std::unique_ptr<SharedSegment> SharedSegment::Open(const std::string& name, std::size_t capacity,
                                                    OpenMode mode) {
   if (capacity < 1) return nullptr;
-  const std::size_t size = kHeaderBytes + 2 * capacity;
+  const std::size_t size = kHeaderBytes + capacity;
   bool created = false;
   int fd = -1;
   if (mode == OpenMode::kOpenOrCreate) {
@@ -124,8 +120,6 @@ std::unique_ptr<SharedSegment> SharedSegment::Open(const std::string& name, std:
     header->layout = kLayoutVersion;
     header->capacity = capacity;
     header->generation = 0;
-    header->current = 0;
-    header->length[0] = header->length[1] = 0;
     magic.store(kReadyMagic, std::memory_order_release);
   } else {
     const auto until = std::chrono::steady_clock::now() + kSetupWait;
@@ -148,8 +142,8 @@ SharedSegment::LockResult SharedSegment::Lock(std::chrono::milliseconds timeout)
       return LockResult::kLocked;
     case EOWNERDEAD:
       pthread_mutex_consistent(&header_->mutex);
-      // The owner may have died between publishing a text and counting it; make every
-      // reader parse the current text again.
+      // The owner may have died between publishing a change and counting it; make every
+      // reader look at the current contents again.
       ++header_->generation;
       return LockResult::kRecovered;
     case ETIMEDOUT:
@@ -163,33 +157,8 @@ void SharedSegment::Unlock() { pthread_mutex_unlock(&header_->mutex); }
 
 std::uint64_t SharedSegment::Generation() const { return header_->generation; }
 
-char* SharedSegment::Buffer(std::uint32_t index) const {
-  return static_cast<char*>(base_) + kHeaderBytes + (index & 1u) * capacity_;
-}
+void SharedSegment::SetGeneration(std::uint64_t generation) { header_->generation = generation; }
 
-std::string_view SharedSegment::Text() const {
-  const std::uint32_t current = header_->current & 1u;
-  std::size_t length = header_->length[current];
-  if (length > capacity_ - 1) length = capacity_ - 1;
-  const char* text = Buffer(current);
-  // The length is ours, but the bytes are shared: never read past a NUL or the buffer.
-  const void* nul = std::memchr(text, '\0', length);
-  if (nul) length = static_cast<const char*>(nul) - text;
-  return std::string_view(text, length);
-}
-
-bool SharedSegment::WriteText(std::string_view text) {
-  if (text.size() + 1 > capacity_) return false;
-  const std::uint32_t next = (header_->current & 1u) ^ 1u;
-  char* buffer = Buffer(next);
-  std::memcpy(buffer, text.data(), text.size());
-  buffer[text.size()] = '\0';
-  header_->length[next] = text.size();
-  // Counted before it is published: a writer that dies in between only makes readers parse
-  // the old text once more.
-  ++header_->generation;
-  std::atomic_ref<std::uint32_t>(header_->current).store(next, std::memory_order_release);
-  return true;
-}
+char* SharedSegment::Payload() const { return static_cast<char*>(base_) + kHeaderBytes; }
 
 }  // namespace duvo3

@@ -1,10 +1,9 @@
-// A named POSIX shared-memory segment that holds one NUL-terminated text, guarded by a robust
-// process-shared mutex in the segment's own header.
+// A named POSIX shared-memory segment: one page of header with a robust process-shared mutex
+// and a generation counter, then `capacity` bytes of payload whose layout is the user's
+// (shared_records.h keeps keyed texts there).
 //
-// Layout: one page of header, then two text buffers of `capacity` bytes each. A write fills
-// the buffer that is not current and then makes it current, so a writer killed half-way leaves
-// the previous text whole for the next lock holder. The header's generation counter changes
-// with every write, which lets a reader keep its parsed copy of a text it has already seen.
+// The generation counter is the writers' to advance; a lock that recovers from a dead owner
+// advances it too, so that a reader never keeps what it parsed before the owner died.
 #pragma once
 
 #include <pthread.h>
@@ -14,7 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 namespace duvo3 {
 
@@ -23,8 +21,8 @@ class SharedSegment {
   enum class OpenMode { kOpenExisting, kOpenOrCreate };
   enum class LockResult { kLocked, kRecovered, kTimedOut, kFailed };
 
-  // Maps the segment `name` ("/..." as for shm_open) for `capacity` bytes of text (the NUL
-  // included). A segment made here is mode 0600 and holds the empty text. Returns null when
+  // Maps the segment `name` ("/..." as for shm_open) with `capacity` bytes of payload. A
+  // segment made here is mode 0600 and its payload is all zero bytes. Returns null when
   // the segment is missing (kOpenExisting), belongs to another user, is readable by others,
   // has another layout, or cannot be made.
   static std::unique_ptr<SharedSegment> Open(const std::string& name, std::size_t capacity,
@@ -40,12 +38,10 @@ class SharedSegment {
   LockResult Lock(std::chrono::milliseconds timeout);
   void Unlock();
 
-  // The following three need the lock.
+  // The following need the lock.
   std::uint64_t Generation() const;
-  // The current text, never longer than capacity - 1.
-  std::string_view Text() const;
-  // Stores `text` and its NUL; false (nothing changed) when they do not fit.
-  bool WriteText(std::string_view text);
+  void SetGeneration(std::uint64_t generation);
+  char* Payload() const;
 
   std::size_t Capacity() const { return capacity_; }
   const std::string& Name() const { return name_; }
@@ -53,7 +49,6 @@ class SharedSegment {
  private:
   struct Header;
   SharedSegment(std::string name, std::size_t capacity, void* base, std::size_t size);
-  char* Buffer(std::uint32_t index) const;
 
   std::string name_;
   std::size_t capacity_;

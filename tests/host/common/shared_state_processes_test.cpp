@@ -14,7 +14,7 @@
 #include "host/common/shared_state_objects.h"
 #include "lib/base/text.h"
 #include "platform/shm/holding_child.h"
-#include "platform/shm/shared_segment.h"
+#include "platform/shm/shared_records.h"
 #include "shared_state_fixture.h"
 
 namespace duvo3 {
@@ -44,12 +44,13 @@ int InChild(Body body) {
 pid_t StartRegistryLockHolder() {
   const std::string name = AppRegistryPosixName(ProcessSettings().app_id);
   return StartHoldingChild([&name] {
-    auto segment = SharedSegment::Open(name, kSharedDocumentBytes,
+    auto records = SharedRecords::Open(name, kSharedDocumentBytes,
                                        SharedSegment::OpenMode::kOpenExisting);
-    if (segment && segment->Lock(milliseconds(1000)) != SharedSegment::LockResult::kLocked) {
-      segment.reset();
+    if (records &&
+        records->segment().Lock(milliseconds(1000)) != SharedSegment::LockResult::kLocked) {
+      records.reset();
     }
-    return segment;
+    return records;
   });
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ class SegmentTest : public ::testing::Test {
   std::string name_ = UniqueName("seg");
 };
 
-TEST_F(SegmentTest, TextIsSharedBetweenMappingsAndBoundedByCapacity) {
+TEST_F(SegmentTest, PayloadAndGenerationAreSharedBetweenMappings) {
   auto writer = SharedSegment::Open(name_, 16, SharedSegment::OpenMode::kOpenOrCreate);
   ASSERT_TRUE(writer);
   auto reader = SharedSegment::Open(name_, 16, SharedSegment::OpenMode::kOpenExisting);
@@ -39,18 +40,12 @@ TEST_F(SegmentTest, TextIsSharedBetweenMappingsAndBoundedByCapacity) {
 
   SegmentLock lock(*writer, milliseconds(100));
   ASSERT_TRUE(lock.held());
-  EXPECT_EQ(writer->Text(), "");
-  const auto before = writer->Generation();
-  ASSERT_TRUE(writer->WriteText("{\"a\":1}"));
-  EXPECT_EQ(reader->Text(), "{\"a\":1}");
-  EXPECT_NE(reader->Generation(), before);
-
-  // 15 characters and the NUL fill 16 bytes exactly; one more is refused and changes nothing.
-  ASSERT_TRUE(writer->WriteText(std::string(15, 'x')));
-  const auto generation = writer->Generation();
-  EXPECT_FALSE(writer->WriteText(std::string(16, 'y')));
-  EXPECT_EQ(reader->Text(), std::string(15, 'x'));
-  EXPECT_EQ(reader->Generation(), generation);
+  EXPECT_EQ(std::string(reader->Payload(), 16), std::string(16, '\0'));
+  EXPECT_EQ(reader->Generation(), 0u);
+  std::memcpy(writer->Payload(), "{\"a\":1}", 7);
+  writer->SetGeneration(5);
+  EXPECT_EQ(std::string(reader->Payload(), 7), "{\"a\":1}");
+  EXPECT_EQ(reader->Generation(), 5u);
 }
 
 TEST_F(SegmentTest, RefusesMissingForeignAndMismatchedSegments) {
@@ -80,7 +75,7 @@ pid_t StartLockHolder(const std::string& name, const std::string& text) {
     if (!segment || segment->Lock(milliseconds(1000)) != SharedSegment::LockResult::kLocked) {
       segment.reset();
     } else {
-      segment->WriteText(text);
+      std::memcpy(segment->Payload(), text.data(), text.size());
     }
     return segment;
   });
@@ -102,7 +97,9 @@ TEST_F(SegmentTest, StoppedHolderTimesOutAndKilledHolderIsRecovered) {
   const auto generation = [&] {
     SegmentLock lock(*segment, milliseconds(1000));
     EXPECT_EQ(lock.result(), SharedSegment::LockResult::kRecovered);
-    EXPECT_EQ(segment->Text(), "held");
+    EXPECT_EQ(std::string(segment->Payload(), 4), "held");
+    // Readers must look again at what the dead owner may have changed.
+    EXPECT_NE(segment->Generation(), 0u);
     return segment->Generation();
   }();
   // Consistent again: the next lock is an ordinary one and nothing moved.
