@@ -1,6 +1,10 @@
 // Measures the shared state store: the round trip of a waiting call between two processes
-// (call semaphore and reply store, empty store) and RegistryGet / RegistryPut at 1, 100 and
-// 1000 window records of about 1 KB each.
+// (call semaphore and reply store, empty store) and, as the registry's document grows from
+// empty to 1 MB (of window records of about 1 KB, or of shared values of about 100 bytes):
+// RegistryGet of a record kept unchanged, RegistryGet after another process changed another
+// record or the same one, RegistryPut of a window record, and putStr's write (a small shared
+// text). The last line gives putStr's cost with a 400 KB document against the same write
+// with an empty one, measured in the same run.
 //
 // Run: build/bench/duvo3_shared_state_bench [round trips]
 #include <sys/wait.h>
@@ -100,8 +104,28 @@ std::string WindowName(int i) {
   return name;
 }
 
-// Another process that changes the registry whenever it is asked to.
+// A shared value (customObjMap) whose entry is about 100 characters of text.
+Json::Value SharedValue(const std::string& name, int value) {
+  Json::Value record;
+  record["name"] = name;
+  record["data"] = "value " + std::to_string(value) + " " + std::string(80, 'v');
+  return record;
+}
+
+// What putStr stores: a small text under an upper-cased name.
+Json::Value SmallText(int value) {
+  Json::Value record;
+  record["name"] = "PUTSTR_KEY";
+  record["data"] = "text " + std::to_string(value);
+  return record;
+}
+
+// Another process that changes the registry whenever it is asked to: `change(n)` at the n-th
+// request.
+template <typename ChangeFn>
 struct Changer {
+  explicit Changer(ChangeFn fn) : change(fn) {}
+  ChangeFn change;
   pid_t pid = -1;
   int ask = -1;
   int done = -1;
@@ -116,10 +140,7 @@ struct Changer {
       char byte;
       int n = 0;
       while (read(a[0], &byte, 1) == 1) {
-        Json::Value value;
-        value["name"] = "counter";
-        value["data"] = ++n;
-        RegistryPut("customObj", value);
+        if (!change(++n)) _exit(1);
         if (write(d[1], &byte, 1) != 1) break;
       }
       _exit(0);
@@ -140,43 +161,107 @@ struct Changer {
   }
 };
 
-void RegistryCosts(int records) {
+enum class Shape { kWindows, kValues };
+
+struct Costs {
+  std::size_t textSize = 0;
+  double getUnchanged = 0, getAfterOther = 0, getAfterSame = 0, putWin = 0, putStr = 0;
+};
+
+// Medians of each operation on a fresh store that holds about `bytes` of text.
+Costs RegistryCosts(std::size_t bytes, Shape shape, int rounds) {
+  static int store = 0;
+  CloseAppRegistry();
+  CloseReplyStore();
+  ProcessSettings().app_id = "duvo3-shared-state-bench-" + std::to_string(getpid()) + "-" +
+                             std::to_string(++store);
   Json::Value app;
   app["name"] = "bench";
   RegistryPut("app", app);
-  for (int i = 0; i < records; ++i) RegistryPut("win", WindowRecord(WindowName(i), i));
-  const std::size_t textSize = JsonToText(RegistryGet("app", "")).size();
-  const int rounds = records >= 1000 ? 200 : 2000;
-  const std::string probe = WindowName(records / 2);
+  const bool windows = shape == Shape::kWindows;
+  const std::size_t unit = windows ? 1000 : 100;
+  const int records = static_cast<int>(bytes / unit);
+  for (int i = 0; i < records; ++i) {
+    const bool ok = windows ? RegistryPut("win", WindowRecord(WindowName(i), i))
+                            : RegistryPut("customObj", SharedValue("V" + std::to_string(i), i));
+    if (!ok) std::abort();
+  }
+  // The probe is a window record in either shape.
+  const std::string probe = windows && records > 0 ? WindowName(records / 2) : "probe";
+  if (!windows || records == 0) RegistryPut("win", WindowRecord(probe, 0));
+  Costs costs;
+  costs.textSize = JsonToText(RegistryGet("app", "")).size();
 
-  std::vector<double> unchanged, changed, put;
+  std::vector<double> unchanged, afterOther, afterSame, putWin, putStr;
   for (int i = 0; i < rounds; ++i) {
     auto start = Clock::now();
     Json::Value record = RegistryGet("win", probe);
     unchanged.push_back(Micros(Clock::now() - start));
     if (record.isNull()) std::abort();
   }
-  Changer changer;
-  changer.Start();
-  for (int i = 0; i < rounds; ++i) {
-    changer.ChangeNow();
-    auto start = Clock::now();
-    Json::Value record = RegistryGet("win", probe);
-    changed.push_back(Micros(Clock::now() - start));
-    if (record.isNull()) std::abort();
-  }
-  changer.Stop();
+  auto measureAfter = [&](auto change, std::vector<double>& times) {
+    Changer changer(change);
+    changer.Start();
+    for (int i = 0; i < rounds; ++i) {
+      changer.ChangeNow();
+      auto start = Clock::now();
+      Json::Value record = RegistryGet("win", probe);
+      times.push_back(Micros(Clock::now() - start));
+      if (record.isNull()) std::abort();
+    }
+    changer.Stop();
+  };
+  measureAfter([](int n) {
+    Json::Value value;
+    value["name"] = "counter";
+    value["data"] = n;
+    return RegistryPut("customObj", value);
+  }, afterOther);
+  measureAfter([&probe](int n) { return RegistryPut("win", WindowRecord(probe, n)); }, afterSame);
   for (int i = 0; i < rounds; ++i) {
     Json::Value record = WindowRecord(probe, i);
     auto start = Clock::now();
     if (!RegistryPut("win", record)) std::abort();
-    put.push_back(Micros(Clock::now() - start));
+    putWin.push_back(Micros(Clock::now() - start));
   }
-  std::printf("%5d window records (%8zu bytes of text): RegistryGet unchanged %9.1f us, "
-              "RegistryGet after another process's change %9.1f us, RegistryPut %9.1f us "
-              "(medians)\n",
-              records, textSize, Percentile(unchanged, 0.5), Percentile(changed, 0.5),
-              Percentile(put, 0.5));
+  for (int i = 0; i < rounds; ++i) {
+    Json::Value record = SmallText(i);
+    auto start = Clock::now();
+    if (!RegistryPut("customObj", record)) std::abort();
+    putStr.push_back(Micros(Clock::now() - start));
+  }
+  costs.getUnchanged = Percentile(unchanged, 0.5);
+  costs.getAfterOther = Percentile(afterOther, 0.5);
+  costs.getAfterSame = Percentile(afterSame, 0.5);
+  costs.putWin = Percentile(putWin, 0.5);
+  costs.putStr = Percentile(putStr, 0.5);
+  return costs;
+}
+
+void PrintCosts(const char* shape, const Costs& costs) {
+  std::printf("%-8s %9zu %10.1f %12.1f %12.1f %10.1f %10.1f\n", shape, costs.textSize,
+              costs.getUnchanged, costs.getAfterOther, costs.getAfterSame, costs.putWin,
+              costs.putStr);
+}
+
+void RegistryGrowth(int rounds) {
+  std::printf("\nregistry cost as the document grows (medians in us; 'after' = RegistryGet of a "
+              "window record after another process's RegistryPut)\n");
+  std::printf("%-8s %9s %10s %12s %12s %10s %10s\n", "records", "text", "get", "after other",
+              "after same", "put win", "putStr");
+  for (std::size_t bytes : {std::size_t{1000}, std::size_t{10000}, std::size_t{100000},
+                            std::size_t{400000}, std::size_t{1000000}}) {
+    PrintCosts("windows", RegistryCosts(bytes - bytes / 20, Shape::kWindows, rounds));
+    PrintCosts("values", RegistryCosts(bytes - bytes / 20, Shape::kValues, rounds));
+  }
+  // putStr with a 400 KB document against the same write with an empty one, side by side.
+  const Costs empty = RegistryCosts(0, Shape::kValues, rounds);
+  const Costs windows = RegistryCosts(400000, Shape::kWindows, rounds);
+  const Costs values = RegistryCosts(400000, Shape::kValues, rounds);
+  std::printf("\nputStr: empty document %.1f us; 400 KB of windows %.1f us (%.2fx); 400 KB of "
+              "shared values %.1f us (%.2fx)\n",
+              empty.putStr, windows.putStr, windows.putStr / empty.putStr, values.putStr,
+              values.putStr / empty.putStr);
 }
 
 }  // namespace
@@ -185,9 +270,9 @@ void RegistryCosts(int records) {
 int main(int argc, char** argv) {
   using namespace duvo3;
   const int calls = argc > 1 ? std::atoi(argv[1]) : 5000;
-  ProcessSettings().app_id = "duvo3-shared-state-bench";
+  ProcessSettings().app_id = "duvo3-shared-state-bench-" + std::to_string(getpid());
   RoundTrip(calls > 0 ? calls : 5000);
-  for (int records : {1, 100, 1000}) RegistryCosts(records);
+  RegistryGrowth(500);
   CloseAppRegistry();
   CloseReplyStore();
   return 0;

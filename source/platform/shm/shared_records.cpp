@@ -121,19 +121,27 @@ SharedRecords::Record SharedRecords::Read(const Table& table, std::size_t index)
 
 SharedRecords::Record SharedRecords::At(std::size_t index) const { return Read(Current(), index); }
 
-std::optional<std::size_t> SharedRecords::Find(std::uint32_t group, std::string_view name) const {
-  const Table& table = Current();
+std::size_t SharedRecords::LowerBound(const Table& table, std::uint32_t group,
+                                      std::string_view name) const {
   std::size_t low = 0, high = std::min<std::size_t>(table.count, maxEntries_);
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
     const Record record = Read(table, middle);
-    const int order = CompareKeys(record.group, record.name, group, name);
-    if (order == 0) return middle;
-    if (order < 0) {
+    if (CompareKeys(record.group, record.name, group, name) < 0) {
       low = middle + 1;
     } else {
       high = middle;
     }
+  }
+  return low;
+}
+
+std::optional<std::size_t> SharedRecords::Find(std::uint32_t group, std::string_view name) const {
+  const Table& table = Current();
+  const std::size_t place = LowerBound(table, group, name);
+  if (place < std::min<std::size_t>(table.count, maxEntries_)) {
+    const Record record = Read(table, place);
+    if (record.group == group && record.name == name) return place;
   }
   return std::nullopt;
 }
@@ -176,44 +184,40 @@ std::optional<std::uint64_t> SharedRecords::Commit(std::vector<Change> changes,
 
   const Table& current = Current();
   const std::size_t count = std::min<std::size_t>(current.count, maxEntries_);
-  // The merge of the table with the changes, walked once to size the result and once to
-  // write it: `visit(kept index or -1, change or null)` for each record of the new table.
-  auto merge = [&](auto&& visit) {
-    std::size_t i = 0, j = 0;
-    while (i < count || j < unique.size()) {
-      int order;
-      if (i == count) {
-        order = 1;
-      } else if (j == unique.size()) {
-        order = -1;
-      } else {
-        const Record record = Read(current, i);
-        order = CompareKeys(record.group, record.name, unique[j].group, unique[j].name);
-      }
-      if (order < 0) {
-        visit(i++, nullptr);
-      } else {
-        const Change& change = unique[j++];
-        if (order == 0) ++i;
-        if (change.text) visit(static_cast<std::size_t>(-1), &change);
-      }
+  // Where each change goes in the current table, and whether it replaces a record there.
+  std::vector<std::pair<std::size_t, bool>> places;
+  places.reserve(unique.size());
+  std::size_t newCount = count;
+  std::uint64_t newBytes = 0;
+  for (const Change& change : unique) {
+    const std::size_t place = LowerBound(current, change.group, change.name);
+    bool exists = false;
+    if (place < count) {
+      const Record record = Read(current, place);
+      exists = record.group == change.group && record.name == change.name;
     }
-  };
-
-  std::size_t newCount = 0;
-  std::uint64_t keptBytes = 0, newBytes = 0;
-  merge([&](std::size_t kept, const Change* change) {
-    ++newCount;
-    if (change) {
-      newBytes += change->name.size() + change->text->size();
-    } else {
-      const Entry& entry = current.entries[kept];
-      keptBytes += std::uint64_t{entry.nameLength} + entry.textLength;
+    places.emplace_back(place, exists);
+    if (exists) --newCount;
+    if (change.text) {
+      ++newCount;
+      newBytes += change.name.size() + change.text->size();
     }
-  });
+  }
   if (newCount > maxEntries_) return std::nullopt;
   const bool compact = current.top + newBytes > heapBytes_;
-  if (compact && keptBytes + newBytes > heapBytes_) return std::nullopt;
+  if (compact) {
+    std::uint64_t keptBytes = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      keptBytes += std::uint64_t{current.entries[i].nameLength} + current.entries[i].textLength;
+    }
+    for (std::size_t k = 0; k < unique.size(); ++k) {
+      if (places[k].second) {
+        const Entry& entry = current.entries[places[k].first];
+        keptBytes -= std::uint64_t{entry.nameLength} + entry.textLength;
+      }
+    }
+    if (keptBytes + newBytes > heapBytes_) return std::nullopt;
+  }
 
   const std::uint64_t version = Generation() + 1;
   Table& next = Other();
@@ -221,28 +225,44 @@ std::optional<std::uint64_t> SharedRecords::Commit(std::vector<Change> changes,
   std::uint64_t top = compact ? 0 : current.top;
   char* heap = MutableHeap(half);
   std::size_t written = 0;
-  merge([&](std::size_t kept, const Change* change) {
-    Entry& entry = next.entries[written];
-    if (change) {
-      entry.version = version;
-      entry.group = change->group;
-      entry.nameLength = static_cast<std::uint32_t>(change->name.size());
-      entry.textLength = static_cast<std::uint32_t>(change->text->size());
-      entry.offset = static_cast<std::uint32_t>(top);
-      std::memcpy(heap + top, change->name.data(), change->name.size());
-      std::memcpy(heap + top + change->name.size(), change->text->data(), change->text->size());
-      top += change->name.size() + change->text->size();
-    } else {
-      entry = current.entries[kept];
-      if (compact) {
+  bool halfReported = false;
+  // Copies the current records [from, to) as they are, moving their texts when compacting.
+  auto keep = [&](std::size_t from, std::size_t to) {
+    if (from >= to) return;
+    std::memcpy(&next.entries[written], &current.entries[from], (to - from) * sizeof(Entry));
+    if (compact) {
+      for (std::size_t i = written; i < written + (to - from); ++i) {
+        Entry& entry = next.entries[i];
         const std::size_t bytes = std::size_t{entry.nameLength} + entry.textLength;
         std::memcpy(heap + top, Heap(current.half) + entry.offset, bytes);
         entry.offset = static_cast<std::uint32_t>(top);
         top += bytes;
       }
     }
-    if (++written == (newCount + 1) / 2) Step(CommitStep::kHalfWritten);
-  });
+    written += to - from;
+  };
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < unique.size(); ++k) {
+    const Change& change = unique[k];
+    const auto [place, exists] = places[k];
+    keep(at, place);
+    at = exists ? place + 1 : place;
+    if (!change.text) continue;
+    Entry& entry = next.entries[written++];
+    entry.version = version;
+    entry.group = change.group;
+    entry.nameLength = static_cast<std::uint32_t>(change.name.size());
+    entry.textLength = static_cast<std::uint32_t>(change.text->size());
+    entry.offset = static_cast<std::uint32_t>(top);
+    std::memcpy(heap + top, change.name.data(), change.name.size());
+    std::memcpy(heap + top + change.name.size(), change.text->data(), change.text->size());
+    top += change.name.size() + change.text->size();
+    if (!halfReported) {
+      halfReported = true;
+      Step(CommitStep::kHalfWritten);
+    }
+  }
+  keep(at, count);
   next.count = newCount;
   next.half = half;
   next.top = top;

@@ -79,6 +79,7 @@ class SharedRecords {
   const char* Heap(std::uint64_t half) const;
   char* MutableHeap(std::uint64_t half) const;
   Record Read(const Table& table, std::size_t index) const;
+  std::size_t LowerBound(const Table& table, std::uint32_t group, std::string_view name) const;
 
   std::unique_ptr<SharedSegment> segment_;
   std::size_t capacity_;
