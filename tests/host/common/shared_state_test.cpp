@@ -257,6 +257,96 @@ TEST_F(SharedStateTest, DocumentTheReaderCannotTakeBackIsNeverWritten) {
   EXPECT_TRUE(ReplyStoreTake("k").isNull());
 }
 
+TEST_F(SharedStateTest, NestingIsLimitedWhereTheValueSitsInTheWholeDocument) {
+  // The reader takes 1000 levels in the whole document: a member of the application record
+  // starts one level down, a record of a map two.
+  const struct {
+    const char* kind;
+    int depth;
+    bool written;
+  } cases[] = {
+      {"app", 999, true}, {"app", 1000, false}, {"win", 998, true}, {"win", 999, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.depth));
+    ASSERT_TRUE(RegistryPut("app", Parse(R"({"name":"app","deep":1,"winMap":{}})")));
+    Json::Value value = Nested(c.depth);
+    if (std::string(c.kind) == "app") {
+      Json::Value members(Json::objectValue);
+      members["deep"] = value;
+      value = members;
+    } else {
+      value["name"] = "w";
+    }
+    const std::string before = DocumentText();
+    EXPECT_EQ(RegistryPut(c.kind, value), c.written);
+    if (c.written) {
+      const Json::Value document = RegistryGet("app", "");
+      EXPECT_EQ(NestedDepth(std::string(c.kind) == "app" ? document["deep"] : document["winMap"]["w"]),
+                c.depth);
+    } else {
+      EXPECT_EQ(DocumentText(), before);
+    }
+  }
+}
+
+// Each case puts a record padded so that the whole document's text and its NUL fill the
+// store exactly, after a put one byte longer was refused.
+TEST_F(SharedStateTest, CapacityIsTheWholeDocumentsTextWhateverRecordGrows) {
+  const struct {
+    const char* what;
+    const char* kind;
+    const char* record;  // "PAD" is replaced by the padding text
+    const char* winName;
+  } cases[] = {
+      {"first tray, which makes its map", "tray", R"({"name":"t","pad":"PAD"})", ""},
+      {"another window", "win", R"({"name":"w2","pad":"PAD"})", ""},
+      {"a window replaced", "win", R"({"name":"w1","pad":"PAD"})", ""},
+      {"a page inside its window", "page", R"({"name":"p","pad":"PAD"})", "w1"},
+      {"a shared value whose name is written escaped", "customObj",
+       "{\"name\":\"Q\\\"\\\\\\u0001\u00e9\",\"data\":\"PAD\"}", ""},
+      {"a member of the application record", "app", R"({"note":"PAD"})", ""},
+      {"the error message", "error", R"({"errorMessage":"PAD"})", ""},
+  };
+  const std::string testId = ProcessSettings().app_id;
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloseAppRegistry();
+    CloseReplyStore();
+    ProcessSettings().app_id = testId + "-" + std::to_string(++index);
+    // Written whole, then record by record.
+    ASSERT_TRUE(RegistryPut("app", Parse(R"({"name":"app","winMap":{"w1":{"name":"w1"}},"customObjMap":{"A":1,"B":"b"}})")));
+    ASSERT_TRUE(RegistryPut("customObj", Parse(R"({"name":"C","data":[1,2]})")));
+    ASSERT_TRUE(RegistryPut("win", Parse(R"({"name":"w3","x":{"y":null}})")));
+    ASSERT_TRUE(RegistryRemove("customObj", "B"));
+    const std::string before = DocumentText();
+
+    // The text the document would have after the put, worked out on a private copy.
+    auto textAfter = [&](std::size_t padding) {
+      std::string record = c.record;
+      record.replace(record.find("PAD"), 3, std::string(padding, 'x'));
+      const Json::Value value = Parse(record);
+      Json::Value document = Parse(before);
+      AppRegistry::Store(document, c.kind, value, c.winName);
+      return std::make_pair(value, JsonToText(document));
+    };
+    const std::size_t fits = 1048575 - textAfter(0).second.size();
+    const auto [tooLong, tooLongText] = textAfter(fits + 1);
+    ASSERT_EQ(tooLongText.size(), 1048576u);
+    EXPECT_FALSE(RegistryPut(c.kind, tooLong, c.winName));
+    EXPECT_EQ(DocumentText(), before);
+
+    const auto [exact, exactText] = textAfter(fits);
+    EXPECT_TRUE(RegistryPut(c.kind, exact, c.winName));
+    EXPECT_EQ(DocumentText(), exactText);
+    // Full to the byte: any growth is refused and shrinking is not.
+    EXPECT_FALSE(RegistryPut("customObj", Parse(R"({"name":"A","data":10})")));
+    EXPECT_TRUE(RegistryRemove("customObj", "C"));
+    EXPECT_EQ(DocumentText().size(), 1048575u - std::string(R"(,"C":[1,2])").size());
+  }
+}
+
 TEST_F(SharedStateTest, CallSemaphoreNamesAndCount) {
   const std::string appId = ProcessSettings().app_id;
   ProcessSettings().app_id = "A";
