@@ -100,6 +100,14 @@ struct SharedDocument::Loaded {
   Json::Value document;
   // Whether `document` is the whole document (no root object, or all of it asked for).
   bool complete = false;
+  // Values lent from the cache rather than copied, by member and entry ("" for a member's
+  // own value); given back by GiveBack.
+  struct Lent {
+    Json::Value* cached;
+    std::string member;
+    std::optional<std::string> entry;
+  };
+  std::vector<Lent> lent;
 };
 
 SharedDocument::SharedDocument(std::string logicalName, std::string posixName,
@@ -132,7 +140,7 @@ int SharedDocument::SplitIndex(const std::string& member) const {
   return -1;
 }
 
-const Json::Value& SharedDocument::Parsed(const SharedRecords::Record& record) {
+Json::Value& SharedDocument::Parsed(const SharedRecords::Record& record) {
   Cached& cached = cache_[{record.group, std::string(record.name)}];
   if (cached.version != record.version || record.version == 0) {
     cached.version = 0;
@@ -190,7 +198,7 @@ void SharedDocument::Prune() {
   }
 }
 
-SharedDocument::Loaded SharedDocument::Load(const DocumentParts& parts) {
+SharedDocument::Loaded SharedDocument::Load(const DocumentParts& parts, bool lend) {
   Loaded loaded;
   if (!records_->Find(kRootGroup, kObjectRoot)) {
     if (std::optional<std::size_t> text = records_->Find(kRootGroup, kTextRoot)) {
@@ -217,19 +225,39 @@ SharedDocument::Loaded SharedDocument::Load(const DocumentParts& parts) {
     const SharedRecords::Record record = records_->At(*index);
     const int split = record.text.empty() ? SplitIndex(member) : -1;
     if (split < 0) {
-      loaded.document[member] = Parsed(record);
+      Json::Value& value = Parsed(record);
+      if (lend) {
+        loaded.document[member].swap(value);
+        loaded.lent.push_back({&value, member, std::nullopt});
+      } else {
+        loaded.document[member] = value;
+      }
       continue;
     }
-    Json::Value object(Json::objectValue);
+    Json::Value& object = loaded.document[member] = Json::Value(Json::objectValue);
     for (const std::string& name : names) {
       if (std::optional<std::size_t> entry = records_->Find(kFirstEntryGroup + split, name)) {
-        object[name] = Parsed(records_->At(*entry));
+        Json::Value& value = Parsed(records_->At(*entry));
+        if (lend) {
+          object[name].swap(value);
+          loaded.lent.push_back({&value, member, name});
+        } else {
+          object[name] = value;
+        }
       }
     }
-    loaded.document[member] = std::move(object);
   }
-  Prune();
+  if (!lend) Prune();
   return loaded;
+}
+
+void SharedDocument::GiveBack(Loaded& loaded) {
+  for (Loaded::Lent& lent : loaded.lent) {
+    Json::Value& member = loaded.document[lent.member];
+    (lent.entry ? member[*lent.entry] : member).swap(*lent.cached);
+  }
+  loaded.lent.clear();
+  Prune();
 }
 
 bool SharedDocument::Read(const DocumentParts& parts,
@@ -240,9 +268,17 @@ bool SharedDocument::Read(const DocumentParts& parts,
   try {
     if (parts.whole()) {
       reader(Whole());
-    } else {
-      reader(Load(parts).document);
+      return true;
     }
+    // A reader only looks: the parsed values are lent to it, not copied.
+    Loaded loaded = Load(parts, true);
+    try {
+      reader(loaded.document);
+    } catch (...) {
+      GiveBack(loaded);
+      throw;
+    }
+    GiveBack(loaded);
     return true;
   } catch (...) {
     LogDocumentFailure(logicalName_, "read");
@@ -425,7 +461,7 @@ bool SharedDocument::Update(const DocumentParts& parts,
   SegmentLock lock(records_->segment(), kSharedDocumentLockTimeout);
   if (!lock.held()) return false;
   try {
-    Loaded loaded = Load(parts);
+    Loaded loaded = Load(parts, false);
     if (!change(loaded.document)) return true;
     Changes changes;
     std::size_t length = 0;

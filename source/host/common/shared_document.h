@@ -94,10 +94,12 @@ class SharedDocument {
   using Changes = std::vector<SharedRecords::Change>;
 
   // Under the lock.
-  const Json::Value& Parsed(const SharedRecords::Record& record);
+  Json::Value& Parsed(const SharedRecords::Record& record);
   Json::Value MemberValue(std::size_t index);
   const Json::Value& Whole();
-  Loaded Load(const DocumentParts& parts);
+  // The parts asked for; `lend` moves the parsed values in, for GiveBack to return.
+  Loaded Load(const DocumentParts& parts, bool lend);
+  void GiveBack(Loaded& loaded);
   bool ChangesOfWhole(const Json::Value& document, Changes& changes, std::size_t& length,
                       std::uint64_t& sum);
   void ChangesOfParts(const DocumentParts& parts, const Json::Value& document, Changes& changes);
