@@ -218,34 +218,40 @@ SharedDocument::Loaded SharedDocument::Load(const DocumentParts& parts, bool len
       loaded.document[member] = MemberValue(*index);
     }
   }
-  for (const auto& [member, names] : parts.entries()) {
-    if (parts.members().count(member) != 0) continue;
-    std::optional<std::size_t> index = records_->Find(kMemberGroup, member);
-    if (!index) continue;
-    const SharedRecords::Record record = records_->At(*index);
-    const int split = record.text.empty() ? SplitIndex(member) : -1;
-    if (split < 0) {
-      Json::Value& value = Parsed(record);
-      if (lend) {
-        loaded.document[member].swap(value);
-        loaded.lent.push_back({&value, member, std::nullopt});
-      } else {
-        loaded.document[member] = value;
-      }
-      continue;
-    }
-    Json::Value& object = loaded.document[member] = Json::Value(Json::objectValue);
-    for (const std::string& name : names) {
-      if (std::optional<std::size_t> entry = records_->Find(kFirstEntryGroup + split, name)) {
-        Json::Value& value = Parsed(records_->At(*entry));
+  try {
+    for (const auto& [member, names] : parts.entries()) {
+      if (parts.members().count(member) != 0) continue;
+      std::optional<std::size_t> index = records_->Find(kMemberGroup, member);
+      if (!index) continue;
+      const SharedRecords::Record record = records_->At(*index);
+      const int split = record.text.empty() ? SplitIndex(member) : -1;
+      if (split < 0) {
+        Json::Value& value = Parsed(record);
         if (lend) {
-          object[name].swap(value);
-          loaded.lent.push_back({&value, member, name});
+          loaded.document[member].swap(value);
+          loaded.lent.push_back({&value, member, std::nullopt});
         } else {
-          object[name] = value;
+          loaded.document[member] = value;
+        }
+        continue;
+      }
+      Json::Value& object = loaded.document[member] = Json::Value(Json::objectValue);
+      for (const std::string& name : names) {
+        if (std::optional<std::size_t> entry = records_->Find(kFirstEntryGroup + split, name)) {
+          Json::Value& value = Parsed(records_->At(*entry));
+          if (lend) {
+            object[name].swap(value);
+            loaded.lent.push_back({&value, member, name});
+          } else {
+            object[name] = value;
+          }
         }
       }
     }
+  } catch (...) {
+    // What was lent so far goes back to the cache before the failure is reported.
+    GiveBack(loaded);
+    throw;
   }
   if (!lend) Prune();
   return loaded;
