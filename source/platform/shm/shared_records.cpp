@@ -44,14 +44,21 @@ struct SharedRecords::Table {
   std::uint64_t half;  // the heap that holds the texts
   std::uint64_t top;   // the heap's first free byte
   std::uint64_t tag;
+  std::uint64_t live;  // the bytes of the records' names and texts
+  std::uint64_t reserved[3];
   Entry entries[1];    // in truth as many as the segment has room for
 };
 
 namespace {
 
 std::size_t TableBytes(std::size_t entries) {
-  return Aligned(32 + entries * 24);
+  return Aligned(64 + entries * 24);
 }
+
+// A heap is compacted once what it holds of dead texts passes what is live and this much:
+// the pages a store touches stay in proportion to what it holds, and each byte written is
+// copied at most about once more.
+constexpr std::uint64_t kSlackBytes = 65536;
 
 }  // namespace
 
@@ -63,7 +70,7 @@ SharedRecords::SharedRecords(std::unique_ptr<SharedSegment> segment, std::size_t
       // written.
       heapBytes_(2 * capacity) {
   static_assert(sizeof(Entry) == 24);
-  static_assert(offsetof(Table, entries) == 32);
+  static_assert(offsetof(Table, entries) == 64);
 }
 
 std::unique_ptr<SharedRecords> SharedRecords::Open(const std::string& name, std::size_t capacity,
@@ -204,8 +211,18 @@ std::optional<std::uint64_t> SharedRecords::Commit(std::vector<Change> changes,
     }
   }
   if (newCount > maxEntries_) return std::nullopt;
-  const bool compact = current.top + newBytes > heapBytes_;
+  std::uint64_t live = std::min<std::uint64_t>(current.live, current.top);
+  for (std::size_t k = 0; k < unique.size(); ++k) {
+    if (places[k].second) {
+      const Entry& entry = current.entries[places[k].first];
+      live -= std::min<std::uint64_t>(live, std::uint64_t{entry.nameLength} + entry.textLength);
+    }
+  }
+  live += newBytes;
+  const std::uint64_t end = current.top + newBytes;
+  const bool compact = end > heapBytes_ || (end > kSlackBytes && end - live > live + kSlackBytes);
   if (compact) {
+    // Counted from the records themselves: the number kept in the table is only a guide.
     std::uint64_t keptBytes = 0;
     for (std::size_t i = 0; i < count; ++i) {
       keptBytes += std::uint64_t{current.entries[i].nameLength} + current.entries[i].textLength;
@@ -217,6 +234,7 @@ std::optional<std::uint64_t> SharedRecords::Commit(std::vector<Change> changes,
       }
     }
     if (keptBytes + newBytes > heapBytes_) return std::nullopt;
+    live = keptBytes + newBytes;
   }
 
   const std::uint64_t version = Generation() + 1;
@@ -267,6 +285,7 @@ std::optional<std::uint64_t> SharedRecords::Commit(std::vector<Change> changes,
   next.half = half;
   next.top = top;
   next.tag = tag;
+  next.live = live;
   Step(CommitStep::kTableWritten);
   // Counted before it is published: a writer that dies in between only makes readers look
   // again at records that did not change.

@@ -4,6 +4,7 @@
 #include "platform/shm/shared_records.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,6 +177,19 @@ TEST_F(RecordsTest, FullHeapIsCompactedAndWhatDoesNotFitIsRefused) {
     SegmentLock lock(reader->segment(), milliseconds(1000));
     EXPECT_EQ(reader->Generation(), generation);
   }
+}
+
+TEST_F(RecordsTest, RewritingOneRecordKeepsTheSegmentSmall) {
+  // A store with room for 1 MB, one record of 1 KB written 20 MB over.
+  auto records = Open(1048576);
+  ASSERT_TRUE(records);
+  for (int i = 0; i < 20000; ++i) {
+    ASSERT_TRUE(Commit(*records, {Put(1, "record", std::to_string(i) + std::string(1000, 'r'))}));
+  }
+  EXPECT_EQ(Read(*records).at({1, "record"}), "19999" + std::string(1000, 'r'));
+  struct stat info;
+  ASSERT_EQ(stat(("/dev/shm" + name_).c_str(), &info), 0);
+  EXPECT_LT(static_cast<std::uint64_t>(info.st_blocks) * 512, 512u * 1024);
 }
 
 // The commit step at which the child kills itself.
