@@ -2,8 +2,11 @@
 """duvo.readFileBinary of files of 1, 5 and 20 MB, timed by the page around the call.
 
 Each round starts the host once on a copy of the benchmark application, whose page reads each
-file RUNS times. The medians per size and the time per megabyte are printed, so that growth
-faster than the size shows. Needs an X display (xvfb-run -a).
+file RUNS times. Alternating with each read, the page makes the same plain array from bytes it
+already holds (a Uint8Array of the file's size): the engine's own cost of an array of that
+length, the floor of any call that gives one. The medians per size, the time per megabyte (so
+that growth faster than the size shows) and the ratio to that floor are printed. Needs an X
+display (xvfb-run -a).
 Usage: run_file_bench.py [ROUNDS] [RUNS]
 """
 import json
@@ -33,20 +36,25 @@ def main():
             data = bytes(range(256)) * (mb * 4096)
             with open(path, "wb") as out:
                 out.write(data)
-            files.append({"path": path, "size": mb, "last": data[-1]})
+            files.append({"path": path, "size": mb, "length": len(data), "last": data[-1]})
         program = page_bench.make_program(work, PROGRAM, LIBRARY)
         config = "var BENCH = %s;\n" % json.dumps({"files": files, "runs": runs})
         times = {mb: [] for mb in SIZES_MB}
+        floors = {mb: [] for mb in SIZES_MB}
         for _ in range(rounds):
             text = page_bench.run_page(program, APP, os.path.join(work, "app"), config,
                                        "filebench.log", 120, "its reads")
             for words in page_bench.page_runs(text):
-                times[int(words[0])].append(float(words[1]))
+                if words[0].startswith("page-"):
+                    floors[int(words[0][5:])].append(float(words[1]))
+                else:
+                    times[int(words[0])].append(float(words[1]))
         print("rounds: %d, reads per file and round: %d" % (rounds, runs))
         for mb in SIZES_MB:
             median = statistics.median(times[mb])
-            print("%2d MB: median %.1f ms, %.1f ms per MB (%s)" % (
-                mb, median, median / mb, " ".join("%.0f" % t for t in times[mb])))
+            floor = statistics.median(floors[mb])
+            print("%2d MB: median %.1f ms, %.1f ms per MB (%s); the page's own array %.1f ms, ratio %.2f" % (
+                mb, median, median / mb, " ".join("%.0f" % t for t in times[mb]), floor, median / floor))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -1,8 +1,10 @@
-// The key store behind the registry objects (RegistryKey: open key, write and read of texts)
-// against raw SQLite doing the same work with the same durability: a write-ahead-log file,
-// each put one IMMEDIATE transaction with a kept prepared statement, each get one kept
-// prepared SELECT, of the bytes the key store keeps (a text as UTF-16 with its terminator,
-// made before the clock starts: the key store's conversions count against it). Both run on files in a fresh temporary folder, alternating, and the medians
+// The key store behind the registry objects (RegistryKey: open key, write of texts, and the read
+// a script's registry object makes, up to the UTF-8 text it hands the engine) against raw
+// SQLite doing the same work with the same durability: a write-ahead-log file, each put one
+// IMMEDIATE transaction with a kept prepared statement, each get one kept prepared SELECT, of
+// the bytes the key store keeps (a text as UTF-16 with its terminator, made before the clock
+// starts: the key store's conversions count against it). Both run on files in a fresh
+// temporary folder, alternating, and the medians
 // and their ratio are printed for small values (1000 puts, then 1000 gets) and for values of
 // 1 KB to 1 MB (one put and one get each, repeated).
 // Usage: duvo3_registry_bench [ROUNDS]
@@ -124,7 +126,7 @@ int main(int argc, char** argv) {
       for (int i = 0; i < 1000; ++i) raw.Put("v" + std::to_string(i), stored[i]);
     }));
     keyGets.push_back(Millis([&] {
-      for (int i = 0; i < 1000; ++i) key.Read(Wide("v" + std::to_string(i)));
+      for (int i = 0; i < 1000; ++i) key.ReadForScript(Wide("v" + std::to_string(i)));
     }));
     rawGets.push_back(Millis([&] {
       for (int i = 0; i < 1000; ++i) raw.Get("v" + std::to_string(i));
@@ -144,7 +146,9 @@ int main(int argc, char** argv) {
       kp.push_back(Millis([&] { key.Write(u"big", value, duvo3::kRegSz); }));
       rp.push_back(Millis([&] { raw.Put("big", stored); }));
       kg.push_back(Millis([&] {
-        if (key.Read(u"big").asString().size() != size) std::fprintf(stderr, "wrong size read\n");
+        const duvo3::RegistryReading read = key.ReadForScript(u"big");
+        const std::string* text = std::get_if<std::string>(&read);
+        if (!text || text->size() != size) std::fprintf(stderr, "wrong size read\n");
       }));
       rg.push_back(Millis([&] { raw.Get("big"); }));
     }

@@ -375,19 +375,92 @@ void ListPathsRecursive(const std::string& folder, std::vector<std::string>& out
 
 // ---- Whole files ----
 
+namespace {
+
+// A regular file open for reading, with the size it had when opened (0 when its size says
+// nothing, as for many files under /proc); closed with the object.
+class ReadableFile {
+ public:
+  explicit ReadableFile(const std::string& path) : fd_(OpenRegularFile(DiskPath(path), O_RDONLY)) {
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_size > 0) size_ = static_cast<std::size_t>(st.st_size);
+  }
+  ~ReadableFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ReadableFile(const ReadableFile&) = delete;
+  ReadableFile& operator=(const ReadableFile&) = delete;
+
+  bool open() const { return fd_ >= 0; }
+  std::size_t size() const { return size_; }
+
+  // Fills `into` as far as the file goes: the count read, short only at the end of the file
+  // (or at an error, which ends the reading as the end would).
+  std::size_t Fill(std::uint8_t* into, std::size_t room) {
+    std::size_t filled = 0;
+    while (filled < room) {
+      const ssize_t got = ::read(fd_, into + filled, room - filled);
+      if (got > 0) {
+        filled += static_cast<std::size_t>(got);
+      } else if (got == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    return filled;
+  }
+
+ private:
+  int fd_;
+  std::size_t size_ = 0;
+};
+
+// The whole content of a regular file, read into `out` (a std::string or a byte vector) in one
+// block of the size the file has: growing a buffer chunk by chunk copies it again and again, and
+// on a virtual machine the first touch of every fresh page is what a read of megabytes costs.
+// A file whose size says nothing or that grows meanwhile is read on to its end all the same.
+template <typename Buffer>
+void ReadWholeFile(const std::string& path, Buffer& out) {
+  out.clear();
+  ReadableFile file(path);
+  if (!file.open()) return;
+  // One byte more than the size, so that reaching the end needs no further growth.
+  constexpr std::size_t kUnknownSizeRoom = 4096;
+  out.resize(file.size() > 0 ? file.size() + 1 : kUnknownSizeRoom);
+  std::size_t filled = 0;
+  while (true) {
+    const std::size_t room = out.size() - filled;
+    const std::size_t got = file.Fill(reinterpret_cast<std::uint8_t*>(out.data()) + filled, room);
+    filled += got;
+    if (got < room) break;
+    out.resize(out.size() * 2);
+  }
+  out.resize(filled);
+}
+
+}  // namespace
+
+std::optional<std::size_t> ReadFileInto(const std::string& path,
+                                        const std::function<std::span<std::uint8_t>(std::size_t size)>& room) {
+  ReadableFile file(path);
+  if (!file.open()) return 0;
+  const std::span<std::uint8_t> into = room(file.size());
+  const std::size_t got = file.Fill(into.data(), into.size());
+  // Past the room, the file must end at once.
+  std::uint8_t probe = 0;
+  if (got == into.size() && file.Fill(&probe, 1) != 0) return std::nullopt;
+  return got;
+}
+
 std::string ReadFileText(const std::string& path) {
-  StdioFile file(OpenRegularStream(DiskPath(path), "rb"));
-  if (!file) return {};
   std::string text;
-  char chunk[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, got);
+  ReadWholeFile(path, text);
   return text;
 }
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
-  std::string text = ReadFileText(path);
-  return std::vector<std::uint8_t>(text.begin(), text.end());
+  std::vector<std::uint8_t> bytes;
+  ReadWholeFile(path, bytes);
+  return bytes;
 }
 
 bool WriteFileText(const std::string& path, const std::string& content, const std::string& mode) {

@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -142,6 +144,13 @@ void ListPathsRecursive(const std::string& folder, std::vector<std::string>& out
 
 std::string ReadFileText(const std::string& path);
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+// Reads a regular file whole into the memory that `room` gives for the size the file has once
+// open (0 when its size says nothing, as for many files under /proc), so that a large file is
+// read straight to where it is kept: the count of bytes read, 0 when the file cannot be opened.
+// Nothing when the file goes on past that memory (it grew, or its size said nothing); the
+// caller reads it again with ReadFileBytes.
+std::optional<std::size_t> ReadFileInto(const std::string& path,
+                                        const std::function<std::span<std::uint8_t>(std::size_t size)>& room);
 // Mode "0" appends; any other mode text replaces the content.
 bool WriteFileText(const std::string& path, const std::string& content, const std::string& mode);
 

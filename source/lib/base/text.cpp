@@ -1,5 +1,7 @@
 #include "lib/base/text.h"
 
+#include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -7,6 +9,11 @@
 #include <regex>
 #include <sstream>
 #include <locale>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lib/base/error.h"
 
@@ -111,20 +118,74 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-// Encodes UTF-16 up to the first NUL as UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string EncodeUtf8(const char16_t* text, std::size_t size) {
-  std::string out;
+// One UTF-16 unit stored little-endian at `bytes` (any alignment).
+char32_t UnitAt(const std::uint8_t* bytes, std::size_t index) {
+  return static_cast<char32_t>(bytes[2 * index] | (bytes[2 * index + 1] << 8));
+}
+
+// How many units of a run of ASCII other than NUL `NarrowAscii` takes at a time.
+#if defined(__SSE2__)
+constexpr std::size_t kAsciiBlock = 16;
+#else
+constexpr std::size_t kAsciiBlock = 4;
+#endif
+
+// Whether the kAsciiBlock units at `bytes` are all ASCII other than NUL; then their low bytes
+// go to `out`.
+bool NarrowAscii(const std::uint8_t* bytes, char* out) {
+#if defined(__SSE2__)
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i high = _mm_and_si128(_mm_or_si128(first, second), _mm_set1_epi16(static_cast<short>(0xFF80)));
+  const __m128i nul = _mm_or_si128(_mm_cmpeq_epi16(first, zero), _mm_cmpeq_epi16(second, zero));
+  if (_mm_movemask_epi8(_mm_or_si128(_mm_xor_si128(_mm_cmpeq_epi16(high, zero), _mm_set1_epi16(-1)), nul)) != 0) {
+    return false;
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(first, second));
+  return true;
+#else
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, 8);
+  // Any unit from 0x80 up, or a zero unit (its lane's top bit set by the borrow).
+  if ((word & 0xFF80FF80FF80FF80ULL) != 0 ||
+      ((word - 0x0001000100010001ULL) & ~word & 0x8000800080008000ULL) != 0) {
+    return false;
+  }
+  for (int k = 0; k < 4; ++k) out[k] = static_cast<char>(bytes[2 * k]);
+  return true;
+#endif
+}
+
+// Stored UTF-16 as UTF-8, appended, up to the first NUL unit: the count of units converted. An
+// unpaired surrogate becomes U+FFFD. Runs of ASCII, by far the most common text, go over a
+// block of units at a time.
+std::size_t AppendStoredUtf16(std::string& out, const std::uint8_t* bytes, std::size_t units) {
+  std::size_t at = out.size();
+  // Every unit gives at least one byte (a surrogate pair four), so this much room is filled
+  // unless a NUL comes first; each other character makes sure of its own.
+  out.resize(at + units);
+  const auto room = [&](std::size_t need) {
+    if (out.size() - at < need) out.resize(std::max(out.size() + out.size() / 2, at + need));
+  };
   std::size_t i = 0;
-  // A leading ASCII run (often the whole text) is narrowed in one go.
-  while (i < size && text[i] != 0 && text[i] < 0x80) ++i;
-  out.resize(i);
-  for (std::size_t k = 0; k < i; ++k) out[k] = static_cast<char>(text[k]);
-  if (i < size && text[i] != 0) out.reserve(size + size / 2);
-  for (; i < size && text[i] != 0; ++i) {
-    char32_t u = text[i];
+  while (i < units) {
+    if (units - i >= kAsciiBlock && NarrowAscii(bytes + 2 * i, out.data() + at)) {
+      i += kAsciiBlock;
+      at += kAsciiBlock;
+      continue;
+    }
+    char32_t u = UnitAt(bytes, i);
+    if (u == 0) break;
+    ++i;
+    if (u < 0x80) {
+      out[at++] = static_cast<char>(u);
+      continue;
+    }
     if (u >= 0xD800 && u <= 0xDBFF) {
-      if (i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-        u = 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      const char32_t next = i < units ? UnitAt(bytes, i) : 0;
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        u = 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00);
         ++i;
       } else {
         u = kReplacementChar;
@@ -132,14 +193,64 @@ std::string EncodeUtf8(const char16_t* text, std::size_t size) {
     } else if (u >= 0xDC00 && u <= 0xDFFF) {
       u = kReplacementChar;
     }
-    AppendUtf8(out, u);
+    room(units - i + 4);
+    char* to = out.data() + at;
+    if (u < 0x800) {
+      to[0] = static_cast<char>(0xC0 | (u >> 6));
+      to[1] = static_cast<char>(0x80 | (u & 0x3F));
+      at += 2;
+    } else if (u < 0x10000) {
+      to[0] = static_cast<char>(0xE0 | (u >> 12));
+      to[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      to[2] = static_cast<char>(0x80 | (u & 0x3F));
+      at += 3;
+    } else {
+      to[0] = static_cast<char>(0xF0 | (u >> 18));
+      to[1] = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+      to[2] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      to[3] = static_cast<char>(0x80 | (u & 0x3F));
+      at += 4;
+    }
+  }
+  out.resize(at);
+  return i;
+}
+
+// Encodes UTF-16 up to the first NUL as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string EncodeUtf8(const char16_t* text, std::size_t size) {
+  std::string out;
+  if constexpr (std::endian::native == std::endian::little) {
+    AppendStoredUtf16(out, reinterpret_cast<const std::uint8_t*>(text), size);
+  } else {
+    std::vector<std::uint8_t> stored;
+    for (std::size_t i = 0; i < size && text[i] != 0; ++i) {
+      stored.push_back(static_cast<std::uint8_t>(text[i] & 0xFF));
+      stored.push_back(static_cast<std::uint8_t>(text[i] >> 8));
+    }
+    AppendStoredUtf16(out, stored.data(), stored.size() / 2);
   }
   return out;
+}
+
+// The end of the run of ASCII bytes of `text` that begins at `from`, eight bytes at a time.
+std::size_t AsciiRunEnd(std::string_view text, std::size_t from) {
+  std::size_t end = from;
+  for (; end + 8 <= text.size(); end += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + end, 8);
+    if ((word & 0x8080808080808080ULL) != 0) break;
+  }
+  while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+  return end;
 }
 
 }  // namespace
 
 // ---- UTF-8 codec ----
+
+std::size_t AppendStoredUtf16AsUtf8(std::string& out, std::span<const std::uint8_t> bytes) {
+  return AppendStoredUtf16(out, bytes.data(), bytes.size() / 2);
+}
 
 std::u32string Utf8ToCodePoints(std::string_view text) {
   std::u32string out;
@@ -167,8 +278,7 @@ void DecodeUtf8Runs(std::string_view text, Ascii ascii, Emit emit, bool* malform
   const auto isAscii = [&](std::size_t i) { return static_cast<unsigned char>(text[i]) < 0x80; };
   std::size_t i = 0;
   while (i < text.size()) {
-    std::size_t end = i;
-    while (end < text.size() && isAscii(end)) ++end;
+    std::size_t end = AsciiRunEnd(text, i);
     ascii(text.substr(i, end - i));
     i = end;
     while (end < text.size() && !isAscii(end)) ++end;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,13 @@ std::string CodePointsToUtf8(std::u32string_view points);
 std::string RepairUtf8(std::string_view text);
 // True when RepairUtf8 would give the text back unchanged.
 bool IsWellFormedUtf8(std::string_view text);
+
+// ---- UTF-16 stored as little-endian bytes (two a unit, at any alignment; an odd last byte is
+// no unit), as files and the registry keep it ----
+
+// Appends the units up to the first NUL unit (all of them when there is none) as UTF-8, an
+// unpaired surrogate as U+FFFD: the count of units converted.
+std::size_t AppendStoredUtf16AsUtf8(std::string& out, std::span<const std::uint8_t> bytes);
 
 // ---- Code pages (a NUL inside the input ends the converted text) ----
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 
@@ -88,22 +89,35 @@ GRef<JSCValue> NewScriptString(JSCContext* context, std::string_view utf8) {
   return GRef<JSCValue>(jsc_value_new_string_from_bytes(context, bytes));
 }
 
-GRef<JSCValue> NewScriptByteArray(JSCContext* context, std::span<const std::uint8_t> bytes) {
+ScriptByteBuffer::ScriptByteBuffer(JSCContext* context, std::size_t size)
+    : context_(context), typed_(jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size)) {
+  gsize length = 0;
+  void* data = typed_ ? jsc_value_typed_array_get_data(typed_.get(), &length) : nullptr;
+  if (data != nullptr) bytes_ = std::span<std::uint8_t>(static_cast<std::uint8_t*>(data), length);
+}
+
+GRef<JSCValue> ScriptByteBuffer::ToArray(std::size_t count) const {
+  count = std::min(count, bytes_.size());
+  if (count == 0) return GRef<JSCValue>(jsc_value_new_array(context_, G_TYPE_NONE));
   // Setting the elements one by one through the API wraps every number in an object of its
-  // own, which for a file of megabytes takes many seconds. The bytes go over in one copy as a
-  // typed array instead, and a loop run by the engine fills a plain array made at its full
-  // length (growing one as it fills costs three times as much memory traffic).
-  GRef<JSCValue> typed(jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, bytes.size()));
-  if (!bytes.empty()) {
-    gsize length = 0;
-    auto* data = static_cast<std::uint8_t*>(jsc_value_typed_array_get_data(typed.get(), &length));
-    std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length), data);
-  }
+  // own, which for a file of megabytes takes many seconds. A loop run by the engine fills a
+  // plain array made at its full length instead (growing one as it fills costs three times as
+  // much memory traffic). What is left is the array itself, 8 bytes an element, whose fresh
+  // pages the engine touches first. The count comes as an argument: a page may have replaced
+  // the typed arrays' length getter.
   static constexpr char kToArray[] =
-      "(function (typed) { var count = typed.length; var list = new Array(count);"
+      "(function (typed, count) { var list = new Array(count);"
       " for (var i = 0; i < count; i++) list[i] = typed[i]; return list; })";
-  GRef<JSCValue> toArray(jsc_context_evaluate(context, kToArray, -1));
-  return GRef<JSCValue>(jsc_value_function_call(toArray.get(), JSC_TYPE_VALUE, typed.get(), G_TYPE_NONE));
+  GRef<JSCValue> toArray(jsc_context_evaluate(context_, kToArray, -1));
+  return GRef<JSCValue>(jsc_value_function_call(toArray.get(), JSC_TYPE_VALUE, typed_.get(), G_TYPE_DOUBLE,
+                                                static_cast<double>(count), G_TYPE_NONE));
+}
+
+GRef<JSCValue> NewScriptByteArray(JSCContext* context, std::span<const std::uint8_t> bytes) {
+  ScriptByteBuffer buffer(context, bytes.size());
+  const std::size_t count = std::min(bytes.size(), buffer.bytes().size());
+  if (count > 0) std::memcpy(buffer.bytes().data(), bytes.data(), count);
+  return buffer.ToArray(count);
 }
 
 GRef<JSCValue> ScriptObjectKeyArray(JSCValue* object) {

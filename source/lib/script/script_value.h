@@ -41,6 +41,22 @@ GRef<JSCValue> NewScriptString(JSCContext* context, std::string_view utf8);
 // A plain script array of the bytes as numbers (0-255).
 GRef<JSCValue> NewScriptByteArray(JSCContext* context, std::span<const std::uint8_t> bytes);
 
+// Bytes held by the engine (a typed array) that the caller writes in place, a file read straight
+// into them, and then turns into the plain array of NewScriptByteArray.
+class ScriptByteBuffer {
+ public:
+  // `size` zero bytes; none when the engine cannot hold them.
+  ScriptByteBuffer(JSCContext* context, std::size_t size);
+  std::span<std::uint8_t> bytes() const { return bytes_; }
+  // The plain array of the first `count` bytes.
+  GRef<JSCValue> ToArray(std::size_t count) const;
+
+ private:
+  JSCContext* context_;
+  GRef<JSCValue> typed_;
+  std::span<std::uint8_t> bytes_;
+};
+
 // The object's own enumerable string keys, in the engine's order (Object.keys).
 std::vector<std::string> ScriptObjectKeys(JSCValue* object);
 // The same keys as the script array Object.keys gives (null when it failed), for a reader

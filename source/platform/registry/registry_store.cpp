@@ -167,10 +167,11 @@ class Statement {
     const int size = sqlite3_column_bytes(statement_, column);
     return data ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)) : std::string();
   }
-  std::vector<std::uint8_t> ByteVector(int column) const {
+  // The bytes where SQLite holds them, until the statement steps on or is reset.
+  std::span<const std::uint8_t> Blob(int column) const {
     const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, column));
     const int size = sqlite3_column_bytes(statement_, column);
-    return data ? std::vector<std::uint8_t>(data, data + size) : std::vector<std::uint8_t>();
+    return data ? std::span<const std::uint8_t>(data, static_cast<std::size_t>(size)) : std::span<const std::uint8_t>();
   }
 
  private:
@@ -252,6 +253,10 @@ struct RegistryKeyHandle::Database {
     // SQLite falls back to reading a file it may not write; full access must fail there.
     if (opened != SQLITE_OK || sqlite3_db_readonly(raw, "main") != 0) return nullptr;
     sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    // A text of a million characters takes 2 MB of pages, just more than SQLite's default cache
+    // of 2000 KiB: reading it back then missed the cache on every page, each one a read of the
+    // file. The cache only grows as far as the values read and written need.
+    Exec(raw, "PRAGMA cache_size=-8192");
     if (!database->Prepared()) return nullptr;
     return database;
   }
@@ -391,9 +396,20 @@ bool RegistryKeyHandle::DeleteSubKey(std::u16string_view path) {
 }
 
 std::optional<RegistryValue> RegistryKeyHandle::QueryValue(std::u16string_view name) const {
+  std::optional<RegistryValue> value;
+  ReadValue(name, [&](std::uint32_t type, std::span<const std::uint8_t> data) {
+    value = RegistryValue{type, std::vector<std::uint8_t>(data.begin(), data.end())};
+  });
+  return value;
+}
+
+bool RegistryKeyHandle::ReadValue(
+    std::u16string_view name,
+    const std::function<void(std::uint32_t type, std::span<const std::uint8_t> data)>& use) const {
   Statement select(database_->statements(), "SELECT type, data FROM reg_values WHERE key = ? AND folded = ?");
-  if (select.Bind(1, keyId_).Bind(2, FoldedBytes(name)).Step() != SQLITE_ROW) return std::nullopt;
-  return RegistryValue{static_cast<std::uint32_t>(select.Int(0)), select.ByteVector(1)};
+  if (select.Bind(1, keyId_).Bind(2, FoldedBytes(name)).Step() != SQLITE_ROW) return false;
+  use(static_cast<std::uint32_t>(select.Int(0)), select.Blob(1));
+  return true;
 }
 
 bool RegistryKeyHandle::SetValue(std::u16string_view name, const RegistryValue& value) {

@@ -12,8 +12,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +73,10 @@ class RegistryKeyHandle {
   bool DeleteSubKey(std::u16string_view path);
 
   std::optional<RegistryValue> QueryValue(std::u16string_view name) const;
+  // Hands the value's type and its data where the store holds them to `use`, which must not
+  // keep the bytes: a value of megabytes is converted without a copy. False when missing.
+  bool ReadValue(std::u16string_view name,
+                 const std::function<void(std::uint32_t type, std::span<const std::uint8_t> data)>& use) const;
   // Creates the value or replaces its type and data; a replaced value keeps its place.
   bool SetValue(std::u16string_view name, const RegistryValue& value);
   bool DeleteValue(std::u16string_view name);

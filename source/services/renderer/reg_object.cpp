@@ -55,9 +55,13 @@ ScriptCallResult CloseKey(RegObject& object, const ScriptCall&) {
 }
 
 ScriptCallResult Read(RegObject& object, const ScriptCall& call) {
-  const Json::Value value = object.key().Read(WideArgument(call, 0));
-  if (value.isString()) return ScriptCallResult::Return(NewScriptString(call.context, NormalizeUtf8(value.asString())));
-  return ScriptCallResult::Return(JsonToJsValue(call.context, value));
+  // A text comes well-formed and without NUL, straight from the stored UTF-16, and goes over as
+  // it is: a value of megabytes is neither copied into JSON nor walked again.
+  const RegistryReading value = object.key().ReadForScript(WideArgument(call, 0));
+  if (const std::string* text = std::get_if<std::string>(&value)) {
+    return ScriptCallResult::Return(NewScriptString(call.context, *text));
+  }
+  return ScriptCallResult::Return(JsonToJsValue(call.context, std::get<Json::Value>(value)));
 }
 
 ScriptCallResult Write(RegObject& object, const ScriptCall& call) {

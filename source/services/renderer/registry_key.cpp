@@ -62,22 +62,9 @@ std::int64_t ElementValue(const Json::Value& element) {
   return 0;
 }
 
-// The UTF-16 units of stored data, never past its size; an odd last byte is no unit. With
-// `toNul`, the units end before the first NUL unit.
-std::u16string StoredUnits(const std::vector<std::uint8_t>& data, bool toNul = false) {
-  std::size_t count = data.size() / 2;
-  if (toNul) {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (data[2 * i] == 0 && data[2 * i + 1] == 0) count = i;
-    }
-  }
-  std::u16string units(count, u'\0');
-  if constexpr (kUnitsLieAsStored) {
-    std::memcpy(units.data(), data.data(), count * 2);
-  } else {
-    for (std::size_t i = 0; i < count; ++i) units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-  }
-  return units;
+Json::Value ReadingToJson(RegistryReading reading) {
+  if (std::string* text = std::get_if<std::string>(&reading)) return Json::Value(std::move(*text));
+  return std::get<Json::Value>(std::move(reading));
 }
 
 Json::Value NamesToJson(const std::optional<std::vector<std::u16string>>& names) {
@@ -126,43 +113,60 @@ std::optional<std::vector<std::uint8_t>> RegistryDataFromText(const std::string&
   }
 }
 
-Json::Value RegistryValueToJson(const RegistryValue& value) {
-  switch (value.type) {
+RegistryReading ReadingOfRegistryData(std::uint32_t type, std::span<const std::uint8_t> data) {
+  // Text units never go past the data's size; an odd last byte is no unit.
+  switch (type) {
     case kRegSz:
     case kRegExpandSz: {
-      return WideToAnsi(StoredUnits(value.data, true));
+      std::string text;
+      AppendStoredUtf16AsUtf8(text, data);
+      return text;
     }
     case kRegMultiSz: {
       // The list ends at its first empty string, or with the data.
-      const std::u16string units = StoredUnits(value.data);
       std::string joined;
       std::size_t start = 0;
-      while (start < units.size() && units[start] != 0) {
-        const std::size_t end = std::min(units.find(u'\0', start), units.size());
-        if (start > 0) joined += "\n";
-        joined += WideToAnsi(units.substr(start, end - start));
-        start = end + 1;
+      while (start < data.size()) {
+        const std::size_t before = joined.size();
+        if (start > 0) joined += '\n';
+        const std::size_t units = AppendStoredUtf16AsUtf8(joined, data.subspan(start));
+        if (units == 0) {
+          joined.resize(before);
+          break;
+        }
+        start += 2 * units + 2;
       }
       return joined;
     }
     case kRegBinary: {
       Json::Value bytes(Json::arrayValue);
-      for (std::uint8_t byte : value.data) bytes.append(static_cast<int>(byte));
+      for (std::uint8_t byte : data) bytes.append(static_cast<int>(byte));
       return bytes;
     }
     case kRegDword: {
       std::uint32_t number = 0;
-      for (std::size_t i = 0; i < 4 && i < value.data.size(); ++i) number |= std::uint32_t{value.data[i]} << (8 * i);
-      return static_cast<std::int32_t>(number);
+      for (std::size_t i = 0; i < 4 && i < data.size(); ++i) number |= std::uint32_t{data[i]} << (8 * i);
+      return Json::Value(static_cast<std::int32_t>(number));
     }
     default:
       return Json::Value();
   }
 }
 
+Json::Value RegistryValueToJson(const RegistryValue& value) {
+  return ReadingToJson(ReadingOfRegistryData(value.type, value.data));
+}
+
+RegistryReading ReadRegistryReading(const RegistryKeyHandle& key, std::u16string_view name) {
+  RegistryReading reading = Json::Value();
+  key.ReadValue(name, [&](std::uint32_t type, std::span<const std::uint8_t> data) {
+    reading = ReadingOfRegistryData(type, data);
+  });
+  return reading;
+}
+
 Json::Value ReadRegistryValue(const RegistryKeyHandle& key, const std::u16string& name) {
-  const std::optional<RegistryValue> value = key.QueryValue(name);
-  return value ? RegistryValueToJson(*value) : Json::Value();
+  return ReadingToJson(ReadRegistryReading(key, name));
 }
 
 bool WriteRegistryValue(RegistryKeyHandle& key, const std::u16string& name, const std::string& text,
@@ -206,6 +210,10 @@ bool RegistryKey::Write(const std::u16string& name, const std::string& text, std
 
 Json::Value RegistryKey::Read(const std::u16string& name) const {
   return open_ ? ReadRegistryValue(*open_, name) : Json::Value();
+}
+
+RegistryReading RegistryKey::ReadForScript(const std::u16string& name) const {
+  return open_ ? ReadRegistryReading(*open_, name) : RegistryReading(Json::Value());
 }
 
 Json::Value RegistryKey::GetDataInfo(const std::u16string& name) const {

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/registry/registry_store.h"
@@ -31,12 +33,18 @@ std::optional<RegistryKeyHandle> OpenRegistryPath(const std::string& rootName, c
 // - any other type: no data.
 std::optional<std::vector<std::uint8_t>> RegistryDataFromText(const std::string& text, std::uint32_t type);
 
-// The JSON form of a stored value: the text of strings, multi-strings joined with "\n", an
-// array of bytes, a DWORD as a signed integer; null for other types. Stored texts are read
-// within their size only, whether or not they end with a terminator.
+// The form a script gets of a stored value: the text of strings and of multi-strings joined
+// with "\n" (UTF-8, well-formed and without NUL, made straight from the stored bytes), an array
+// of bytes, a DWORD as a signed integer; null for other types. Stored texts are read within
+// their size only, whether or not they end with a terminator.
+using RegistryReading = std::variant<std::string, Json::Value>;
+RegistryReading ReadingOfRegistryData(std::uint32_t type, std::span<const std::uint8_t> data);
+
+// The same as JSON, texts as JSON strings.
 Json::Value RegistryValueToJson(const RegistryValue& value);
 
-// The value `name` of an open key as JSON; null when missing.
+// The value `name` of an open key; null when missing.
+RegistryReading ReadRegistryReading(const RegistryKeyHandle& key, std::u16string_view name);
 Json::Value ReadRegistryValue(const RegistryKeyHandle& key, const std::u16string& name);
 // Stores the data `text` gives for `type`; false when the text does not fit or the store fails.
 bool WriteRegistryValue(RegistryKeyHandle& key, const std::u16string& name, const std::string& text,
@@ -67,6 +75,8 @@ class RegistryKey {
 
   // Null while no key is open or when the value is missing.
   Json::Value Read(const std::u16string& name) const;
+  // The same, texts not wrapped in JSON: what a script's read hands over.
+  RegistryReading ReadForScript(const std::u16string& name) const;
   // {"dataType", "dataSize"} or null.
   Json::Value GetDataInfo(const std::u16string& name) const;
   // false while no key is open; 0 when there is nothing to list; otherwise the names.

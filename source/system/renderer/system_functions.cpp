@@ -172,7 +172,15 @@ ScriptCallResult ReadFile(State&, const ScriptCall& call) {
 }
 
 ScriptCallResult ReadFileBinary(State&, const ScriptCall& call) {
-  return ScriptCallResult::Return(NewScriptByteArray(call.context, ReadFileBytes(PathArg(call, 0))));
+  // Read straight into the engine's bytes; a file that outgrows its size is read again whole.
+  const std::string path = PathArg(call, 0);
+  std::optional<ScriptByteBuffer> buffer;
+  const std::optional<std::size_t> count = ReadFileInto(path, [&](std::size_t size) {
+    return buffer.emplace(call.context, size).bytes();
+  });
+  if (!count) return ScriptCallResult::Return(NewScriptByteArray(call.context, ReadFileBytes(path)));
+  if (!buffer) return ScriptCallResult::Return(NewScriptByteArray(call.context, {}));  // no file to open
+  return ScriptCallResult::Return(buffer->ToArray(*count));
 }
 
 ScriptCallResult WriteFile(State&, const ScriptCall& call) {

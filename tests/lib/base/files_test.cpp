@@ -9,6 +9,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -374,6 +375,72 @@ TEST(WholeFiles, ReadAndWriteKeepEveryByte) {
   EXPECT_EQ(ReadFileText(dir / "missing.txt"), "");
   EXPECT_TRUE(ReadFileBytes(dir / "missing.txt").empty());
   EXPECT_EQ(ReadFileText(dir.path()), "");
+}
+
+// A file is read in one block of the size it has, with one byte to spare to see its end; the
+// contents around that size and a file that claims no size must come out whole all the same.
+TEST(WholeFiles, EveryLengthIsReadWholeWhateverTheFileSaysOfItsSize) {
+  TempFolder dir;
+  for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{4096},
+                             std::size_t{4097}, std::size_t{65536}, std::size_t{65537}, std::size_t{3} << 20}) {
+    SCOPED_TRACE(length);
+    std::string bytes(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>((i * 131 + length) & 0xFF);
+    const std::string path = dir / ("f" + std::to_string(length));
+    ASSERT_TRUE(WriteFileText(path, bytes, "1"));
+    EXPECT_EQ(ReadFileText(path), bytes);
+    EXPECT_EQ(ReadFileBytes(path), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+
+    // Into memory of the size the file has: the whole file, once.
+    std::vector<std::uint8_t> into;
+    int asked = 0;
+    const auto room = [&](std::size_t size) {
+      ++asked;
+      into.assign(size, 0xEE);
+      return std::span<std::uint8_t>(into);
+    };
+    EXPECT_EQ(ReadFileInto(path, room), length);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(std::string(into.begin(), into.end()), bytes);
+
+    // Memory one byte short (the file grew since its size was read): nothing, to read it again.
+    if (length > 0) {
+      EXPECT_EQ(ReadFileInto(path, [&](std::size_t size) {
+                  into.assign(size - 1, 0);
+                  return std::span<std::uint8_t>(into);
+                }),
+                std::nullopt);
+    }
+    // More memory than the file fills (it shrank): the count of what it holds.
+    EXPECT_EQ(ReadFileInto(path, [&](std::size_t size) {
+                into.assign(size + 10, 0);
+                return std::span<std::uint8_t>(into);
+              }),
+              length);
+    EXPECT_EQ(std::string(into.begin(), into.begin() + static_cast<std::ptrdiff_t>(length)), bytes);
+  }
+
+  // Files under /proc say they hold nothing and hold text.
+  const std::string arguments = ReadFileText("/proc/self/cmdline");
+  EXPECT_FALSE(arguments.empty());
+  EXPECT_EQ(ReadFileBytes("/proc/self/cmdline"), std::vector<std::uint8_t>(arguments.begin(), arguments.end()));
+  std::vector<std::uint8_t> none;
+  EXPECT_EQ(ReadFileInto("/proc/self/cmdline", [&](std::size_t size) {
+              none.resize(size);
+              return std::span<std::uint8_t>(none);
+            }),
+            std::nullopt);
+  EXPECT_TRUE(none.empty());
+
+  // Nothing to open: no memory asked for, no bytes.
+  int asked = 0;
+  const auto count = [&](std::size_t) {
+    ++asked;
+    return std::span<std::uint8_t>();
+  };
+  EXPECT_EQ(ReadFileInto(dir / "missing", count), 0u);
+  EXPECT_EQ(ReadFileInto(dir.path(), count), 0u);
+  EXPECT_EQ(asked, 0);
 }
 
 // ---- Shell-style operations ----

@@ -7,6 +7,9 @@
 #include <ctime>
 #include <locale>
 #include <regex>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace duvo3 {
 namespace {
@@ -154,6 +157,89 @@ TEST(CodePages, ANulEndsTheConvertedText) {
   std::u16string buffer(text.size() + 1, u'#');
   AnsiToWide(text.c_str(), buffer.data());
   EXPECT_EQ(std::u16string(buffer.c_str()), u"\u00E9t\u00E9");
+}
+
+// Stored UTF-16 (little-endian bytes at any alignment) goes over a block of ASCII units at a
+// time and a unit at a time elsewhere: every special unit at every place around the block
+// borders must come out as it does alone, and a NUL ends the text there.
+TEST(StoredUtf16, EachCharacterAtEveryPlaceAroundTheBlocks) {
+  const std::string kReplacement = "\xEF\xBF\xBD";
+  struct Special {
+    std::u16string units;
+    std::string utf8;
+  } specials[] = {
+      {u"\u00E9", "\xC3\xA9"},
+      {u"\u20AC", "\xE2\x82\xAC"},
+      {u"\u007F", "\x7F"},
+      {u"\u0080", "\xC2\x80"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},  // a surrogate pair
+      {std::u16string(1, char16_t(0xD800)), kReplacement},
+      {std::u16string(1, char16_t(0xDC00)), kReplacement},
+      {std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, kReplacement + kReplacement},  // a pair reversed
+  };
+  const auto stored = [](const std::u16string& units, std::size_t shift) {
+    std::vector<std::uint8_t> bytes(shift, 0xAA);
+    for (char16_t unit : units) {
+      bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+      bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    return bytes;
+  };
+  for (std::size_t length = 0; length <= 40; ++length) {
+    std::u16string plain;
+    std::string plainUtf8;
+    for (std::size_t i = 0; i < length; ++i) {
+      plain += static_cast<char16_t>('a' + i % 26);
+      plainUtf8 += static_cast<char>('a' + i % 26);
+    }
+    for (std::size_t at = 0; at <= length; ++at) {
+      for (const Special& special : specials) {
+        const std::u16string units = plain.substr(0, at) + special.units + plain.substr(at);
+        const std::string expected = plainUtf8.substr(0, at) + special.utf8 + plainUtf8.substr(at);
+        for (std::size_t shift : {0, 1}) {
+          SCOPED_TRACE(std::to_string(length) + " units, special at " + std::to_string(at) + ", shifted " +
+                       std::to_string(shift));
+          const std::vector<std::uint8_t> bytes = stored(units, shift);
+          std::string out = "before|";
+          EXPECT_EQ(AppendStoredUtf16AsUtf8(out, std::span(bytes).subspan(shift)), units.size());
+          EXPECT_EQ(out, "before|" + expected);
+        }
+        EXPECT_EQ(WideToAnsi(units), expected);
+      }
+      // A NUL ends the text where it stands.
+      const std::u16string cut = plain.substr(0, at) + char16_t(0) + plain.substr(at);
+      std::string out;
+      EXPECT_EQ(AppendStoredUtf16AsUtf8(out, stored(cut, 0)), at);
+      EXPECT_EQ(out, plainUtf8.substr(0, at));
+      EXPECT_EQ(WideToAnsi(cut), plainUtf8.substr(0, at));
+    }
+  }
+  // A high surrogate with nothing after it, or a NUL, has no pair.
+  std::string out;
+  EXPECT_EQ(AppendStoredUtf16AsUtf8(out, stored(std::u16string{u'x', char16_t(0xD83D), 0, char16_t(0xDE00)}, 0)), 2u);
+  EXPECT_EQ(out, "x" + kReplacement);
+  // An odd last byte is no unit.
+  out.clear();
+  EXPECT_EQ(AppendStoredUtf16AsUtf8(out, std::vector<std::uint8_t>{'o', 0, 'k', 0, 'x'}), 2u);
+  EXPECT_EQ(out, "ok");
+}
+
+// The UTF-8 check and repair skip runs of ASCII several bytes at a time: a malformed or a
+// well-formed non-ASCII sequence at any place around those words is found and kept as alone.
+TEST(Utf8Codec, SequencesAtEveryPlaceAroundTheAsciiWords) {
+  const std::string kReplacement = "\xEF\xBF\xBD";
+  for (std::size_t length = 0; length <= 24; ++length) {
+    const std::string plain(length, 'q');
+    for (std::size_t at = 0; at <= length; ++at) {
+      SCOPED_TRACE(std::to_string(length) + " bytes, sequence at " + std::to_string(at));
+      const std::string good = plain.substr(0, at) + "\xE2\x82\xAC" + plain.substr(at);
+      EXPECT_TRUE(IsWellFormedUtf8(good));
+      EXPECT_EQ(RepairUtf8(good), good);
+      const std::string bad = plain.substr(0, at) + "\xFF" + plain.substr(at);
+      EXPECT_FALSE(IsWellFormedUtf8(bad));
+      EXPECT_EQ(RepairUtf8(bad), plain.substr(0, at) + kReplacement + plain.substr(at));
+    }
+  }
 }
 
 // The plain codec keeps NULs (script strings and archive paths may hold them) and repairs each

@@ -107,6 +107,50 @@ TEST_F(RegObjectTest, ThreeArgumentWritesUseTheTypeGiven) {
             "true|null|{\"dataSize\":0,\"dataType\":11}");
 }
 
+// Texts go through UTF-16 as they are stored and come back as the page gave them: characters
+// beyond the basic plane as their pairs, a lone surrogate as U+FFFD, a NUL ending the text, and
+// stored bytes that no script wrote read within their size.
+TEST_F(RegObjectTest, TextsRoundTripThroughTheirStoredUnits) {
+  const struct {
+    const char* written;
+    int type;
+    const char* read;
+  } cases[] = {
+      {"'a\\uD83D\\uDE00b\\u00E9\\u20AC'", 1, "'a\\uD83D\\uDE00b\\u00E9\\u20AC'"},
+      {"'\\uD800x'", 1, "'\\uFFFDx'"},
+      {"'x\\uDC00'", 2, "'x\\uFFFD'"},
+      {"'\\uDE00\\uD83D'", 1, "'\\uFFFD\\uFFFD'"},
+      {"'ab\\u0000cd'", 1, "'ab'"},
+      {"'one\\n\\uD83D\\uDE00\\nthree'", 7, "'one\\n\\uD83D\\uDE00\\nthree'"},
+      {"'a'.repeat(70000) + '\\u20AC' + 'b'.repeat(33)", 1, "'a'.repeat(70000) + '\\u20AC' + 'b'.repeat(33)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    EXPECT_EQ(page->Text(std::string("r.write('t', ") + c.written + ", " + std::to_string(c.type) + ")"), "true");
+    EXPECT_EQ(page->Text(std::string("r.read('t') === ") + c.read), "true");
+  }
+
+  // Stored as another program may have left them.
+  const struct {
+    std::uint32_t type;
+    std::vector<std::uint8_t> data;
+    const char* read;
+  } stored[] = {
+      {kRegSz, {'a', 0, 0x00, 0xD8, 0, 0}, "'a\\uFFFD'"},              // a high surrogate before the end
+      {kRegSz, {0x3D, 0xD8, 0x00, 0xDE}, "'\\uD83D\\uDE00'"},          // no terminator
+      {kRegSz, {'a', 0, 0x3D, 0xD8, 0, 0, 0x00, 0xDE}, "'a\\uFFFD'"},  // a NUL between the halves
+      {kRegSz, {'o', 0, 'k', 0, 0x3D}, "'ok'"},                         // an odd last byte
+      {kRegMultiSz, {0x00, 0xDC, 0, 0, 'b', 0, 0, 0, 0, 0}, "'\\uFFFD\\nb'"},
+  };
+  auto key = RegistryKeyHandle::Open(RegistryRoot::kCurrentUser, u"Software\\Test");
+  ASSERT_TRUE(key);
+  for (const auto& c : stored) {
+    SCOPED_TRACE(c.read);
+    ASSERT_TRUE(key->SetValue(u"s", RegistryValue{c.type, c.data}));
+    EXPECT_EQ(page->Text(std::string("r.read('s') === ") + c.read), "true");
+  }
+}
+
 TEST_F(RegObjectTest, KeysAndNamesBelowTheOpenKey) {
   EXPECT_EQ(page->Text("JSON.stringify([r.getKeyNames(), r.getValueNames()])"), "[\"0\",\"0\"]");
   page->Eval("r.write('second', 2); r.write('first', 1); r.write('', 'default');"

@@ -55,6 +55,23 @@ TEST_F(SqliteDbTest, QueryGivesArraysOfTextsOrObjectsWithJsonCellsAsValues) {
   }
 }
 
+// Numbers are the texts SQLite makes of them, whole beyond 2^53 and without a sign for -0, and
+// member names that need escapes are escaped the same in every row.
+TEST_F(SqliteDbTest, NumbersAreSqlitesTextsAndNamesAreEscapedInEveryRow) {
+  const char* sql =
+      "select -0.0 as \"q\"\"\", 1e300 as \"back\\slash\", 9007199254740993 as \"tab\tnl\n\","
+      " -9223372036854775808 as \"\u00e9\", 123456789012345678901234567890 as \"ctl\x01\""
+      " union all select 0.1, -1e300, 1.0, -0, 2";
+  EXPECT_EQ(db.Query(sql, true),
+            R"([["0.0","1.0e+300","9007199254740993","-9223372036854775808","1.23456789012346e+29"],)"
+            R"(["0.1","-1.0e+300","1.0","0","2"]])");
+  EXPECT_EQ(db.Query(sql, false),
+            R"([{"back\\slash":"1.0e+300","ctl\u0001":"1.23456789012346e+29","q\"":"0.0",)"
+            R"("tab\tnl\n":"9007199254740993","é":"-9223372036854775808"},)"
+            R"({"back\\slash":"-1.0e+300","ctl\u0001":"2","q\"":"0.1","tab\tnl\n":"1.0","é":"0"}])");
+  EXPECT_EQ(db.errorText(), "");
+}
+
 // The text written is JsonToText's of the same rows as JSON values, for every byte a cell or a
 // column name can hold: escapes, UTF-8, cells that spell JSON (broken ones included), names in
 // byte order and names that repeat.

@@ -189,6 +189,7 @@ TEST_F(SystemObjectTest, FileFunctionsWorkOnRealFiles) {
   for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(255 - b);
   TempFolder other;
   other.Write("bytes.bin", everyByte);
+  other.Write("empty.bin", "");
   jsc_context_set_value(context(), "fx", NewScriptString(context(), dir.path()).get());
   jsc_context_set_value(context(), "bx", NewScriptString(context(), other.path()).get());
   struct Case {
@@ -201,6 +202,9 @@ TEST_F(SystemObjectTest, FileFunctionsWorkOnRealFiles) {
       {"duvo.readFile(fx + '/missing')", ""},
       {"duvo.readFileBinary(fx + '/sub/b.txt').join()", "195,164"},
       {"duvo.readFileBinary(fx + '/missing').length", "0"},
+      {"JSON.stringify(duvo.readFileBinary(bx + '/empty.bin'))", "[]"},
+      {"Array.isArray(duvo.readFileBinary(bx + '/empty.bin'))", "true"},
+      {"duvo.readFileBinary(fx + '/sub').length", "0"},
       // A plain array of every byte value, in the file's order.
       {"(function (b) { return Array.isArray(b) && b.length === 256 && b.every(function (v, i) {"
        " return v === 255 - i; }); })(duvo.readFileBinary(bx + '/bytes.bin'))", "true"},
@@ -256,6 +260,38 @@ TEST_F(SystemObjectTest, FileFunctionsWorkOnRealFiles) {
   EXPECT_EQ(Thrown("duvo.readFile()"), std::string(kParamCountNotLess) + "1.");
   EXPECT_EQ(Thrown("duvo.dir(fx, '0')"), invalid);
   EXPECT_EQ(Thrown("duvo.shellFile('1', fx)"), invalid);
+}
+
+// The bytes are read straight into the engine's memory for the size the file has: every length,
+// a file that holds more than its size says (under /proc) and a page that changed how typed
+// arrays report their length all give a plain array of exactly the file's bytes.
+TEST_F(SystemObjectTest, ReadFileBinaryGivesEveryByteWhateverTheLength) {
+  TempFolder dir;
+  jsc_context_set_value(context(), "fx", NewScriptString(context(), dir.path()).get());
+  // Each byte's value is its position times 7 plus the length, modulo 256.
+  const std::string check =
+      "(function (b, n) { if (!Array.isArray(b) || b.length !== n) return 'length ' + b.length;"
+      " for (var i = 0; i < n; i++) if (b[i] !== (i * 7 + n) % 256) return 'byte ' + i; return 'ok'; })";
+  for (std::size_t length : {std::size_t{1}, std::size_t{255}, std::size_t{4096}, std::size_t{4097},
+                             std::size_t{65536}, std::size_t{65537}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(length);
+    std::string bytes(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>((i * 7 + length) % 256);
+    const std::string name = "f" + std::to_string(length);
+    dir.Write(name, bytes);
+    EXPECT_EQ(Text(check + "(duvo.readFileBinary(fx + '/" + name + "'), " + std::to_string(length) + ")"), "ok");
+  }
+
+  const std::vector<std::uint8_t> arguments = ReadFileBytes("/proc/self/cmdline");
+  ASSERT_FALSE(arguments.empty());
+  std::string joined;
+  for (std::uint8_t byte : arguments) joined += (joined.empty() ? "" : ",") + std::to_string(byte);
+  EXPECT_EQ(Text("duvo.readFileBinary('/proc/self/cmdline').join()"), joined);
+
+  dir.Write("three.bin", "abc");
+  Eval("Object.defineProperty(Object.getPrototypeOf(Uint8Array.prototype), 'length', {get: function () {"
+       " return 1; }, configurable: true})");
+  EXPECT_EQ(Text("duvo.readFileBinary(fx + '/three.bin').join()"), "97,98,99");
 }
 
 }  // namespace
