@@ -7,8 +7,9 @@ window's canGoBack (web process -> host -> answer), and "live", the window "targ
 process -> host -> the target's web process, which reads its main frame and answers). Then the
 ping-pong program times as many blocks of round trips of one byte between two processes over
 pipes: the floor of any call between processes. Each figure is a block's time per call; their
-medians, 90th percentiles and the ratios to the floor are printed. Needs an X display
-(xvfb-run -a).
+medians, 90th percentiles and the ratios to the floor are printed. Then the live read's cost as
+the target's page grows: one more start for each size of its source (10 KB to 1 MB). Needs an X
+display (xvfb-run -a).
 Usage: run_calls_bench.py [ROUNDS] [BLOCKS] [BLOCK]
 """
 import json
@@ -28,10 +29,12 @@ APP = "@CMAKE_CURRENT_SOURCE_DIR@/app"
 PINGPONG = "@CALLS_BENCH_DIR@/duvo3_pipe_pingpong"
 
 
-def host_round(program, work, blocks, block):
-    """The page's times per call (us) of one start of the host, by kind."""
+def host_round(program, work, blocks, block, source=0):
+    """The page's times per call (us) of one start of the host, by kind; the target's page
+    `source` bytes longer."""
+    config = {"blocks": blocks, "block": block, "source": source}
     text = page_bench.run_page(program, APP, os.path.join(work, "app"),
-                               "var BENCH = %s;\n" % json.dumps({"blocks": blocks, "block": block}),
+                               "var BENCH = %s;\n" % json.dumps(config),
                                "callbench.log", 60 + blocks * block // 200, "its calls")
     times = {}
     for words in page_bench.page_runs(text):
@@ -72,6 +75,11 @@ def main():
                 name, medians[name], percentile(results[name], 0.9), what))
         for name in ("own", "live"):
             print("ratio %s/pipe: %.1f" % (name, medians[name] / medians["pipe"]))
+        for size in (10000, 100000, 1000000):
+            # Fewer calls for bigger pages: each block still takes milliseconds.
+            live = host_round(program, work, blocks, max(5, block * 10000 // size // 10), size)["live"]
+            print("live read of a page %d KB longer: median %.1f us, p90 %.1f us" % (
+                size // 1000, statistics.median(live), percentile(live, 0.9)))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
