@@ -1,5 +1,5 @@
 // Measures the shared state store: the round trip of a waiting call between two processes
-// (call semaphore and reply store, empty store) and, as the registry's document grows from
+// (call semaphore and call slot) and, as the registry's document grows from
 // empty to 1 MB (of window records of about 1 KB, or of shared values of about 100 bytes):
 // RegistryGet of a record kept unchanged, RegistryGet after another process changed another
 // record or the same one, RegistryPut of a window record, and putStr's write (a small shared
@@ -44,9 +44,8 @@ double Percentile(std::vector<double> values, double p) {
 void ServeCalls(int fd) {
   while (auto delivery = PipeTransport::ReadDelivery(fd)) {
     const ObjectMessage& message = delivery->message;
-    Json::Value answer;
-    answer["data"] = message.Argument(0);
-    ReplyStorePut(ReplyKey(ProcessSettings().app_name + message.name, delivery->browserId, message.sequence), answer);
+    FileCallAnswer(delivery->browserId, message.sequence, ProcessSettings().app_name + message.name,
+                   message.Argument(0));
     if (message.Waits()) ReleaseCallSemaphore(delivery->browserId, message.sequence);
   }
 }
@@ -68,8 +67,7 @@ void RoundTrip(int count) {
   for (int i = -200; i < count; ++i) {
     const ObjectMessage call = ObjectMessage::ForApp("GetValue", true).Add(i);
     const auto start = Clock::now();
-    SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, call, kCallTimeout);
-    const Json::Value reply = TakeCallReply(ProcessSettings().app_name + "GetValue", kBrowser, call);
+    const Json::Value reply = CallPeerProcess(PeerProcess::kBrowser, kBrowser, call, kCallTimeout).answer;
     const auto took = Clock::now() - start;
     if (!reply.isInt() || reply.asInt() != i) ++wrong;
     if (i >= 0) times.push_back(Micros(took));
@@ -77,7 +75,7 @@ void RoundTrip(int count) {
   SetPeerTransport(nullptr);
   close(toHost[1]);
   waitpid(host, nullptr, 0);
-  std::printf("waiting call round trip (%d calls, empty store): median %.1f us, p90 %.1f us, "
+  std::printf("waiting call round trip (%d calls): median %.1f us, p90 %.1f us, "
               "p99 %.1f us, wrong answers %d\n",
               count, Percentile(times, 0.5), Percentile(times, 0.9), Percentile(times, 0.99),
               wrong);

@@ -18,9 +18,7 @@ void FileCookies(const std::vector<EngineCookie>& cookies, int browserId, std::u
   for (const EngineCookie& cookie : cookies) pairs.emplace_back(cookie.name, cookie.value);
   const std::string text = JoinCookiePairs(pairs);
   if (!text.empty()) {
-    Json::Value answer(Json::objectValue);
-    answer["data"] = text;
-    ReplyStorePut(ReplyKey(ProcessSettings().app_name + kGetCookieMessage, browserId, sequence), answer);
+    FileCallAnswer(browserId, sequence, ProcessSettings().app_name + kGetCookieMessage, text);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "host/browser/kind_executor.h"
 
+#include "host/common/call_semaphore.h"
 #include "host/common/protocol/shared_requests.h"
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
@@ -9,10 +10,7 @@ namespace duvo3 {
 void FileAnswer(const MessageSource& source, const ObjectMessage& message, const Json::Value& data) {
   const std::optional<ObjectAddress> address = message.Address();
   if (!address || data.isNull()) return;
-  Json::Value answer(Json::objectValue);
-  answer["data"] = data;
-  ReplyStorePut(ReplyKey(ReplyBaseKey(*address, message.name), source.browserId, message.sequence),
-                answer);
+  FileCallAnswer(source.browserId, message.sequence, ReplyBaseKey(*address, message.name), data);
 }
 
 namespace {

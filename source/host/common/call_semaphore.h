@@ -2,11 +2,19 @@
 // the host has answered ("Semaphore_" + AppId + browser id in decimal; count 0 or 1). The
 // object behind the name also carries the running instance (HostInstanceId), since every
 // instance of an application counts its browser ids from the same start.
+//
+// Beside it, the browser's call slot (AnswerSlot) holds the answer to its one waiting call:
+// the caller says which call it awaits before sending (ExpectCallAnswer), the answering side
+// files the answer (FileCallAnswer) and releases the semaphore, which marks the call answered;
+// the woken caller takes its answer (TakeCallAnswer). What comes for another call is refused.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include <json/json.h>
 
 #include "platform/semaphore/named_semaphore.h"
 
@@ -24,15 +32,34 @@ NamedSemaphore::WaitResult WaitCallSemaphore(int browserId, std::chrono::millise
 NamedSemaphore::WaitResult WaitCallSemaphoreUntil(int browserId,
                                                   std::chrono::steady_clock::time_point deadline);
 // Wakes the browser's waiting call. `sequence` is the answered call's (ObjectMessage's)
-// sequence number: it is filed as answered first, so the waiter can tell this release from a
-// late one. Nothing happens when the semaphore does not exist.
+// sequence number: the call is marked answered first (only while the browser awaits it), so
+// the waiter can tell this release from a late one. Nothing happens when the semaphore does
+// not exist.
 void ReleaseCallSemaphore(int browserId, std::uint64_t sequence = 0);
+
+// The caller's side of the call slot: awaits call `sequence` of the browser from now on.
+void ExpectCallAnswer(int browserId, std::uint64_t sequence);
+// The answer to call `sequence` once it is marked answered (null inside when nothing was
+// filed); nullopt while it is not. Taken once: the slot then awaits nothing.
+std::optional<Json::Value> TakeCallAnswer(int browserId, std::uint64_t sequence);
+// The caller stopped waiting: whatever comes for the call now is refused.
+void GiveUpCallAnswer(int browserId, std::uint64_t sequence);
+// What has been filed for call `sequence` so far, left in the slot (null when nothing): what
+// an answering side's checks look at, since the caller takes its answer only once released.
+Json::Value FiledCallAnswer(int browserId, std::uint64_t sequence);
+// The answering side: files `data` (not null) as the answer to call `sequence` of the browser,
+// before the release. A message that does not wait (sequence 0) has no slot: its answer goes
+// to the ReplyStore under `baseKey`, for whoever reads it there. False when nothing was filed
+// (among others: the browser no longer awaits the call).
+bool FileCallAnswer(int browserId, std::uint64_t sequence, const std::string& baseKey,
+                    const Json::Value& data);
 // Takes a pending release left by an earlier call.
 int DrainCallSemaphore(int browserId);
-// Closes this process's handle.
+// Closes this process's handles (semaphore and slot).
 void CloseCallSemaphore(int browserId);
-// Closes this process's handle and removes the name: for a browser that has closed, whose
-// pages make no more calls. Browser ids are not used again, so nothing would open it again.
+// Closes this process's handles and removes the names (semaphore and slot): for a browser that
+// has closed, whose pages make no more calls. Browser ids are not used again, so nothing would
+// open them again.
 void RemoveCallSemaphore(int browserId);
 
 // Whether the host process that answers the calls still runs: HostInstanceId is its process

@@ -1,9 +1,9 @@
 #include "host/common/peer_messaging.h"
 
 #include <mutex>
+#include <optional>
 
 #include "host/common/call_semaphore.h"
-#include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
@@ -27,18 +27,24 @@ std::shared_ptr<PeerTransport> CurrentTransport() {
   return TransportSlot();
 }
 
-// Waits until the release that answers `sequence`, the deadline, or a failure of the wait.
-bool IsOurRelease(int browserId, std::uint64_t sequence) {
+// Whether the release that woke the caller answers call `sequence`; its answer, when it does,
+// goes to `answer`.
+bool IsOurRelease(int browserId, std::uint64_t sequence, Json::Value* answer) {
   // Without a sequence number nothing tells answers apart: the first release ends the wait.
-  return sequence == 0 || !ReplyStoreTake(AnsweredKey(browserId, sequence)).isNull();
+  if (sequence == 0) return true;
+  std::optional<Json::Value> taken = TakeCallAnswer(browserId, sequence);
+  if (!taken) return false;
+  if (answer != nullptr) *answer = std::move(*taken);
+  return true;
 }
 
 // Waits without time-out, slice by slice, while an answer can still come and is wanted.
-void AwaitAnswerWithoutLimit(int browserId, std::uint64_t sequence, const CallStillWanted& stillWanted) {
+void AwaitAnswerWithoutLimit(int browserId, std::uint64_t sequence, const CallStillWanted& stillWanted,
+                             Json::Value* answer) {
   for (;;) {
     const NamedSemaphore::WaitResult result = WaitCallSemaphore(browserId, kCallWaitSlice);
     if (result == NamedSemaphore::WaitResult::kSignalled) {
-      if (IsOurRelease(browserId, sequence)) return;
+      if (IsOurRelease(browserId, sequence, answer)) return;
       continue;  // released for an earlier call that had already given up
     }
     if (result != NamedSemaphore::WaitResult::kTimedOut) return;
@@ -48,9 +54,9 @@ void AwaitAnswerWithoutLimit(int browserId, std::uint64_t sequence, const CallSt
 
 // kTimedOut when the time-out passed (or the wait failed) before the answer came.
 CallStatus AwaitAnswer(int browserId, std::uint64_t sequence, std::chrono::milliseconds timeout,
-                       const CallStillWanted& stillWanted) {
+                       const CallStillWanted& stillWanted, Json::Value* answer) {
   if (timeout.count() < 0) {
-    AwaitAnswerWithoutLimit(browserId, sequence, stillWanted);
+    AwaitAnswerWithoutLimit(browserId, sequence, stillWanted, answer);
     return CallStatus::kAnswered;
   }
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -58,7 +64,7 @@ CallStatus AwaitAnswer(int browserId, std::uint64_t sequence, std::chrono::milli
     if (WaitCallSemaphoreUntil(browserId, deadline) != NamedSemaphore::WaitResult::kSignalled) {
       return CallStatus::kTimedOut;
     }
-    if (IsOurRelease(browserId, sequence)) return CallStatus::kAnswered;
+    if (IsOurRelease(browserId, sequence, answer)) return CallStatus::kAnswered;
     // Released for an earlier call that had already given up: ours is still to come.
   }
 }
@@ -79,9 +85,11 @@ void SetPeerTransport(std::shared_ptr<PeerTransport> transport) {
 
 namespace {
 
-// Sends, and with `wait` waits for the answer; the time-out goes to the host log.
+// Sends, and with `wait` waits for the answer (given to `answer` when there is one); the
+// time-out goes to the host log.
 CallStatus SendAndAwait(PeerProcess target, bool wait, int browserId, const ObjectMessage& message,
-                        std::chrono::milliseconds timeout, const CallStillWanted& stillWanted) {
+                        std::chrono::milliseconds timeout, const CallStillWanted& stillWanted,
+                        Json::Value* answer) {
   try {
     std::shared_ptr<PeerTransport> transport = CurrentTransport();
     if (!transport) return CallStatus::kNotSent;
@@ -89,12 +97,20 @@ CallStatus SendAndAwait(PeerProcess target, bool wait, int browserId, const Obje
       transport->SendToPeer(target, browserId, message);
       return CallStatus::kAnswered;
     }
-    // Only one call of a browser waits at a time, so whatever the store and the semaphore
+    // Only one call of a browser waits at a time, so whatever the slot and the semaphore
     // still hold for this browser belongs to calls that gave up.
-    ReplyStorePurgeCalls(browserId);
     DrainCallSemaphore(browserId);
-    transport->SendToPeer(target, browserId, message);
-    const CallStatus status = AwaitAnswer(browserId, message.sequence, timeout, stillWanted);
+    ExpectCallAnswer(browserId, message.sequence);
+    CallStatus status = CallStatus::kNotSent;
+    try {
+      transport->SendToPeer(target, browserId, message);
+      status = AwaitAnswer(browserId, message.sequence, timeout, stillWanted, answer);
+    } catch (...) {
+      GiveUpCallAnswer(browserId, message.sequence);
+      throw;
+    }
+    // An answer that comes after this refused: it would be nobody's.
+    GiveUpCallAnswer(browserId, message.sequence);
     if (status == CallStatus::kAnswered) return status;
     // The caller gives its failure value; the log says it was the wait.
     WriteHostLog(std::string(kCallTimeoutPrefix) + message.Kind() + " " + message.name +
@@ -112,15 +128,15 @@ CallStatus SendAndAwait(PeerProcess target, bool wait, int browserId, const Obje
 
 bool SendToPeerProcess(PeerProcess target, bool wait, int browserId, const ObjectMessage& message,
                        std::chrono::milliseconds timeout, const CallStillWanted& stillWanted) {
-  return SendAndAwait(target, wait, browserId, message, timeout, stillWanted) != CallStatus::kNotSent;
+  return SendAndAwait(target, wait, browserId, message, timeout, stillWanted, nullptr) !=
+         CallStatus::kNotSent;
 }
 
 CallOutcome CallPeerProcess(PeerProcess target, int browserId, const ObjectMessage& message,
-                            const std::string& replyBaseKey, std::chrono::milliseconds timeout,
-                            const CallStillWanted& stillWanted) {
+                            std::chrono::milliseconds timeout, const CallStillWanted& stillWanted) {
   CallOutcome outcome;
-  outcome.status = SendAndAwait(target, true, browserId, message, timeout, stillWanted);
-  if (outcome.answered()) outcome.answer = TakeCallReply(replyBaseKey, browserId, message);
+  outcome.status = SendAndAwait(target, true, browserId, message, timeout, stillWanted, &outcome.answer);
+  if (!outcome.answered()) outcome.answer = Json::Value();
   return outcome;
 }
 
@@ -135,10 +151,6 @@ bool PostToPeerProcess(PeerProcess target, int browserId, std::uint64_t frameId,
     LogSendFailure(browserId, message);
     return false;
   }
-}
-
-Json::Value TakeCallReply(const std::string& baseKey, int browserId, const ObjectMessage& message) {
-  return ReplyStoreTake(ReplyKey(baseKey, browserId, message.sequence));
 }
 
 }  // namespace duvo3

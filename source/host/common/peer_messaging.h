@@ -6,12 +6,11 @@
 //
 // A waiting call, end to end:
 //   caller:   message = ObjectMessage::ForApp("GetCookie", true)...;
-//             outcome = CallPeerProcess(PeerProcess::kBrowser, browserId, message,
-//                                       ProcessSettings().app_name + "GetCookie", kCallTimeout);
+//             outcome = CallPeerProcess(PeerProcess::kBrowser, browserId, message, kCallTimeout);
 //             answer = outcome.answered() ? outcome.answer : the method's failure value;
-//   answerer: ReplyStorePut(ReplyKey(ProcessSettings().app_name + "GetCookie", browserId, message.sequence),
-//                           {"data": result});   // only when there is a result
+//   answerer: FileCallAnswer(browserId, message.sequence, base key, result);  // when there is one
 //             ReleaseCallSemaphore(browserId, message.sequence);
+// (call_semaphore.h: the answer waits in the browser's call slot.)
 #pragma once
 
 #include <chrono>
@@ -74,16 +73,11 @@ bool PostToPeerProcess(PeerProcess target, int browserId, std::uint64_t frameId,
                        const ObjectMessage& message);
 
 // A waiting call (the message waits) as SendToPeerProcess makes it, with its end: the answer
-// is read from the ReplyStore under `replyBaseKey` (object name followed by the message name)
-// only when the call was answered, so a time-out never reads as an empty answer, nor as an
-// answer filed after the caller stopped waiting. A wait without time-out that is given up
-// counts as answered without a value.
+// filed for this very call (FileCallAnswer) only when the call was answered, so a time-out
+// never reads as an empty answer, nor as an answer filed after the caller stopped waiting. A
+// wait without time-out that is given up counts as answered without a value.
 CallOutcome CallPeerProcess(PeerProcess target, int browserId, const ObjectMessage& message,
-                            const std::string& replyBaseKey, std::chrono::milliseconds timeout,
+                            std::chrono::milliseconds timeout,
                             const CallStillWanted& stillWanted = CallStillWanted());
-
-// The answer to a waiting call, taken out of the ReplyStore: `baseKey` is the key the
-// answering side files under (object name followed by the message name). Null when none.
-Json::Value TakeCallReply(const std::string& baseKey, int browserId, const ObjectMessage& message);
 
 }  // namespace duvo3

@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kRegistryTag = "registry";
 constexpr const char* kReplyTag = "replies";
 constexpr const char* kSemaphoreTag = "sem";
+constexpr const char* kSlotTag = "slot";
 
 std::unique_ptr<SharedStateObjects>& Slot() {
   static std::unique_ptr<SharedStateObjects> slot;
@@ -35,6 +36,10 @@ std::string CallSemaphorePosixName(const std::string& appId, int browserId) {
                        kSemaphoreTag + HostInstanceId() + "-" + std::to_string(browserId));
 }
 
+std::string CallSlotPosixName(const std::string& appId, int browserId) {
+  return AppObjectName(appId, kSlotTag + HostInstanceId() + "-" + std::to_string(browserId));
+}
+
 std::string& HostInstanceId() {
   return ProcessSettings().instance_id;
 }
@@ -49,6 +54,7 @@ SharedStateObjects::~SharedStateObjects() {
   // At the exit of a forked child that never used the state: the lease is the parent's.
   if (owner != getpid() && lease) lease->Abandon();
   semaphores.clear();
+  slots.clear();
   registry.document().Detach();
   replies.document().Detach();
   lease.reset();
@@ -63,6 +69,7 @@ void SharedStateObjects::LeaveWhenUnused() {
   if (registry.document().attached() || replies.document().attached()) return;
   // Handles opened before leaving may name objects the last process is about to unlink.
   semaphores.clear();
+  slots.clear();
   lease.reset();
 }
 

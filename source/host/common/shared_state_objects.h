@@ -13,6 +13,7 @@
 #include "host/common/app_registry.h"
 #include "host/common/reply_store.h"
 #include "platform/semaphore/named_semaphore.h"
+#include "platform/shm/answer_slot.h"
 #include "platform/shm/instance_lease.h"
 
 namespace duvo3 {
@@ -32,6 +33,7 @@ struct SharedStateObjects {
   AppRegistry registry;
   ReplyStore replies;
   std::map<int, std::shared_ptr<NamedSemaphore>> semaphores;
+  std::map<int, std::shared_ptr<AnswerSlot>> slots;
 };
 
 std::mutex& SharedStateMutex();
@@ -50,5 +52,6 @@ auto WithSharedState(Use&& use) {
 std::string AppRegistryPosixName(const std::string& appId);
 std::string ReplyStorePosixName(const std::string& appId);
 std::string CallSemaphorePosixName(const std::string& appId, int browserId);
+std::string CallSlotPosixName(const std::string& appId, int browserId);
 
 }  // namespace duvo3

@@ -70,8 +70,7 @@ ScriptCallResult RaiseEvent(IeExternal& external, const ScriptCall& call) {
     message.Add(RaisedValueText(call.arguments[n]));
   }
   CheckRequest(IePageRequests(), message);
-  const CallOutcome outcome = CallPeerProcess(PeerProcess::kBrowser, external.browserId, message,
-                                              ReplyBaseKey(page, kIePageRaiseEventMessage), kCallTimeout);
+  const CallOutcome outcome = CallPeerProcess(PeerProcess::kBrowser, external.browserId, message, kCallTimeout);
   return BoolResult(call, outcome.answered() && outcome.answer.isBool() && outcome.answer.asBool());
 }
 

@@ -135,8 +135,7 @@ ScriptCallResult ReadIconIndex(TrayObject& tray, JSCContext* context, const std:
   const int browserId = ContextBrowserId(context);
   const ObjectMessage message = ObjectMessage::To(tray.Address(), kTrayIconIndexMessage, true);
   CheckRequest(TrayRequests(), message);
-  const CallOutcome outcome = CallPeerProcess(
-      PeerProcess::kBrowser, browserId, message, ReplyBaseKey(tray.Address(), kTrayIconIndexMessage), kCallTimeout);
+  const CallOutcome outcome = CallPeerProcess(PeerProcess::kBrowser, browserId, message, kCallTimeout);
   return ScriptCallResult::Return(JsonToJsValue(context, outcome.answered() ? outcome.answer : Json::Value()));
 }
 

@@ -28,8 +28,7 @@ Json::Value AskBrowserProcess(const ObjectAddress& address, std::span<const Requ
   ObjectMessage message = ObjectMessage::To(address, messageName, true);
   message.Add(browserId);
   CheckRequest(requests, message);
-  const CallOutcome outcome = CallPeerProcess(PeerProcess::kBrowser, browserId, message,
-                                              ReplyBaseKey(address, messageName), kCallTimeout);
+  const CallOutcome outcome = CallPeerProcess(PeerProcess::kBrowser, browserId, message, kCallTimeout);
   if (outcome.status == CallStatus::kNotSent) throw Error("the live read could not be sent");
   return outcome.answered() ? outcome.answer : Json::Value();
 }

@@ -1,6 +1,7 @@
 #include "windows/renderer/win_renderer_parts.h"
 
 #include "host/common/browser_types.h"
+#include "host/common/call_semaphore.h"
 #include "host/common/protocol/page_protocol.h"
 #include "host/common/protocol/win_protocol.h"
 #include "host/renderer/api/frame_script.h"
@@ -34,9 +35,7 @@ void AnswerRelayedRead(int browserId, WebKitWebPage*, const ObjectMessage& messa
   if (!waiting.isInt()) return;
   const std::optional<std::string> text = ReadMainFrame(browserId, What);
   if (!text) return;
-  Json::Value answer;
-  answer["data"] = *text;
-  ReplyStorePut(ReplyKey(ReplyBaseKey(*address, message.name), waiting.asInt(), message.sequence), answer);
+  FileCallAnswer(waiting.asInt(), message.sequence, ReplyBaseKey(*address, message.name), *text);
 }
 
 // The window's event rows serve only windows this process holds.

@@ -11,6 +11,7 @@
 #include "host/browser/browser_client.h"
 #include "host/browser/browser_engine.h"
 #include "host/browser/main_window.h"
+#include "host/common/call_semaphore.h"
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
 #include "host/startup/startup.h"
@@ -36,11 +37,8 @@ void ExecuteProbe(const duvo3::MessageSource& source, const duvo3::ObjectMessage
   }
   if (duvo3::e2e::ExecuteCommonProbe(message)) return;
   if (message.name == "ProbeEcho") {
-    Json::Value answer(Json::objectValue);
-    answer["data"] = duvo3::e2e::ProbeText(message) + " back";
-    duvo3::ReplyStorePut(
-        duvo3::ReplyKey(duvo3::ProcessSettings().app_name + message.name, source.browserId, message.sequence),
-        answer);
+    duvo3::FileCallAnswer(source.browserId, message.sequence, duvo3::ProcessSettings().app_name + message.name,
+                          duvo3::e2e::ProbeText(message) + " back");
   } else if (message.name == "ProbeFailing") {
     // An executor that fails: the router logs it and does not release the waiting caller,
     // which comes back after its time-out, empty-handed.

@@ -19,11 +19,13 @@ char* ProbeCall(const char* name, gboolean wait, const char* text, gpointer data
   duvo3::ObjectMessage message = duvo3::ObjectMessage::ForApp(name ? name : "", wait);
   message.Add(text ? text : "");
   std::chrono::milliseconds timeout = duvo3::kCallTimeout;
-  if (!duvo3::SendToPeerProcess(duvo3::PeerProcess::kBrowser, wait, pageId, message, timeout)) {
-    return g_strdup("send failed");
+  if (!wait) {
+    const bool sent = duvo3::SendToPeerProcess(duvo3::PeerProcess::kBrowser, false, pageId, message, timeout);
+    return g_strdup(sent ? "" : "send failed");
   }
-  if (!wait) return g_strdup("");
-  Json::Value answer = duvo3::TakeCallReply(duvo3::ProcessSettings().app_name + message.name, pageId, message);
+  const duvo3::CallOutcome outcome = duvo3::CallPeerProcess(duvo3::PeerProcess::kBrowser, pageId, message, timeout);
+  if (outcome.status == duvo3::CallStatus::kNotSent) return g_strdup("send failed");
+  const Json::Value& answer = outcome.answer;
   return g_strdup(answer.isString() ? answer.asString().c_str() : "null");
 }
 

@@ -139,6 +139,8 @@ class AppExecutorTest : public SharedStateTest {
     ObjectMessage message = ObjectMessage::ForApp(name, wait);
     for (const Json::Value& item : items) message.Add(item);
     last_ = message;
+    // A waiting message's caller awaits its answer from the moment it sends it.
+    if (wait) ExpectCallAnswer(browserId, message.sequence);
     return executor_->Execute(MessageSource{browserId, nullptr}, message);
   }
 
@@ -268,26 +270,26 @@ TEST_F(AppExecutorTest, IeCookieAnswersAreFiledUnderTheCallsKeyWhenTheStoreAnswe
   CreateCallSemaphore(kSender);
   DrainCallSemaphore(kSender);
   Run("GetIECookie", {"http://a/", "n"}, kSender, true);  // no IE store: nothing filed
-  EXPECT_TRUE(ReplyStoreTake(ReplyKey("exec-appGetIECookie", kSender, last_.sequence)).isNull());
+  EXPECT_TRUE(FiledCallAnswer(kSender, last_.sequence).isNull());
   EXPECT_EQ(DrainCallSemaphore(kSender), 1);
 
   auto cookies = std::make_shared<LaterIeCookies>();
   RegisterIeCookieOperations(cookies);
   Run("GetIECookie", {"http://a/", "missing"}, kSender, true);
-  const std::string getKey = ReplyKey("exec-appGetIECookie", kSender, last_.sequence);
+  const ObjectMessage get = last_;
   EXPECT_EQ(DrainCallSemaphore(kSender), 0);
   ASSERT_TRUE(cookies->text);
   cookies->text("");
   EXPECT_EQ(DrainCallSemaphore(kSender), 1);
-  EXPECT_EQ(ReplyStoreTake(getKey), Json::Value(""));
+  EXPECT_EQ(TakeCallAnswer(kSender, get.sequence), std::optional<Json::Value>(""));
 
   Run("SetIECookie", {"http://a/", "k=v; Path=/"}, kSender, true);
-  const std::string setKey = ReplyKey("exec-appSetIECookie", kSender, last_.sequence);
+  const ObjectMessage set = last_;
   EXPECT_EQ(DrainCallSemaphore(kSender), 0);
   ASSERT_TRUE(cookies->flag);
   cookies->flag(true);
   EXPECT_EQ(DrainCallSemaphore(kSender), 1);
-  EXPECT_EQ(ReplyStoreTake(setKey), Json::Value(true));
+  EXPECT_EQ(TakeCallAnswer(kSender, set.sequence), std::optional<Json::Value>(true));
   EXPECT_EQ(cookies->calls,
             (std::vector<std::string>{"get http://a/ missing", "set http://a/ k=v; Path=/"}));
 }

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -28,18 +30,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kBrowser = 7;
 
-Json::Value Data(const Json::Value& value) {
-  Json::Value wrapped;
-  wrapped["data"] = value;
-  return wrapped;
-}
-
-// What the host does with a waiting call: file the answer (when there is one) under the
-// call's key, then release the caller.
+// What the host does with a waiting call: file the answer (when there is one) for the call,
+// then release the caller.
 void Answer(const PeerDelivery& delivery, const Json::Value& answer) {
-  const std::string key =
-      ReplyKey(ProcessSettings().app_name + delivery.message.name, delivery.browserId, delivery.message.sequence);
-  if (!answer.isNull()) ReplyStorePut(key, Data(answer));
+  if (!answer.isNull()) {
+    FileCallAnswer(delivery.browserId, delivery.message.sequence,
+                   ProcessSettings().app_name + delivery.message.name, answer);
+  }
   if (delivery.message.Waits()) ReleaseCallSemaphore(delivery.browserId, delivery.message.sequence);
 }
 
@@ -72,8 +69,9 @@ TEST_F(PeerMessagingTest, WaitingCallGetsItsAnswer) {
   }));
 
   const ObjectMessage call = ObjectMessage::ForApp("GetCookie", true).Add("http://x/");
-  EXPECT_TRUE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, call, kCallTimeout));
-  EXPECT_EQ(TakeCallReply(ProcessSettings().app_name + "GetCookie", kBrowser, call).asString(), "a=1");
+  const CallOutcome outcome = CallPeerProcess(PeerProcess::kBrowser, kBrowser, call, kCallTimeout);
+  EXPECT_TRUE(outcome.answered());
+  EXPECT_EQ(outcome.answer, Json::Value("a=1"));
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].browserId, kBrowser);
   EXPECT_EQ(seen[0].message.sequence, call.sequence);
@@ -81,9 +79,10 @@ TEST_F(PeerMessagingTest, WaitingCallGetsItsAnswer) {
   // A call answered without a value ends when released, not at its time-out.
   const ObjectMessage empty = ObjectMessage::ForApp("SetIECookie", true);
   const auto start = Clock::now();
-  EXPECT_TRUE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, empty, kCallTimeout));
+  const CallOutcome nothing = CallPeerProcess(PeerProcess::kBrowser, kBrowser, empty, kCallTimeout);
   EXPECT_LT(Clock::now() - start, milliseconds(1000));
-  EXPECT_TRUE(TakeCallReply(ProcessSettings().app_name + "SetIECookie", kBrowser, empty).isNull());
+  EXPECT_TRUE(nothing.answered());
+  EXPECT_TRUE(nothing.answer.isNull());
 }
 
 // The caller reads no answer; the host log tells a time-out from an empty answer.
@@ -95,9 +94,10 @@ TEST_F(PeerMessagingTest, UnansweredCallReturnsAtItsTimeOut) {
   EXPECT_TRUE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, answered, milliseconds(150)));
   const ObjectMessage call = ObjectMessage::ForWin("GetTitle", true, "w");
   const auto start = Clock::now();
-  EXPECT_TRUE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, call, milliseconds(150)));
+  const CallOutcome outcome = CallPeerProcess(PeerProcess::kBrowser, kBrowser, call, milliseconds(150));
   EXPECT_GE(Clock::now() - start, milliseconds(145));
-  EXPECT_TRUE(TakeCallReply("wGetTitle", kBrowser, call).isNull());
+  EXPECT_EQ(outcome.status, CallStatus::kTimedOut);
+  EXPECT_TRUE(outcome.answer.isNull());
 
   const std::string logged = Logged();
   EXPECT_NE(logged.find(std::string(kCallTimeoutPrefix) + "win GetTitle of browser " +
@@ -124,8 +124,6 @@ TEST_F(PeerMessagingTest, AWaitingCallTellsAnAnswerFromATimeOutAndAFailedSend) {
   };
   for (const Case& c : cases) {
     SetPeerTransport(std::make_shared<DirectTransport>([&](const PeerDelivery& delivery) {
-      const std::string key =
-          ReplyKey(ProcessSettings().app_name + delivery.message.name, delivery.browserId, delivery.message.sequence);
       switch (c.host) {
         case Host::kAnswersValue:
           Answer(delivery, "a=1");
@@ -134,7 +132,7 @@ TEST_F(PeerMessagingTest, AWaitingCallTellsAnAnswerFromATimeOutAndAFailedSend) {
           Answer(delivery, Json::Value());
           break;
         case Host::kFilesWithoutRelease:
-          ReplyStorePut(key, Data("late"));
+          FileCallAnswer(delivery.browserId, delivery.message.sequence, "GetCookie", "late");
           break;
         case Host::kRefuses:
           throw std::runtime_error("gone");
@@ -142,7 +140,7 @@ TEST_F(PeerMessagingTest, AWaitingCallTellsAnAnswerFromATimeOutAndAFailedSend) {
     }));
     const ObjectMessage call = ObjectMessage::ForApp("GetCookie", true);
     const CallOutcome outcome =
-        CallPeerProcess(PeerProcess::kBrowser, kBrowser, call, ProcessSettings().app_name + "GetCookie", milliseconds(150));
+        CallPeerProcess(PeerProcess::kBrowser, kBrowser, call, milliseconds(150));
     EXPECT_EQ(outcome.status, c.status) << static_cast<int>(c.host);
     EXPECT_EQ(outcome.answer, c.answer) << static_cast<int>(c.host);
   }
@@ -209,22 +207,19 @@ TEST_F(PeerMessagingTest, LateAnswerNeverAnswersTheNextCall) {
   const pid_t host = StartSlowFirstHost(&toHost);
   ASSERT_GT(host, 0);
   SetPeerTransport(std::make_shared<PipeTransport>(toHost));
-  const std::string key = ProcessSettings().app_name + "GetValue";
 
   // Gives up after 100 ms; the answer comes at about 200 ms, while the next call waits.
   const ObjectMessage first = ObjectMessage::ForApp("GetValue", true).Add("first");
-  EXPECT_TRUE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, first, milliseconds(100)));
-  EXPECT_TRUE(TakeCallReply(key, kBrowser, first).isNull());
+  const CallOutcome gaveUp = CallPeerProcess(PeerProcess::kBrowser, kBrowser, first, milliseconds(100));
+  EXPECT_EQ(gaveUp.status, CallStatus::kTimedOut);
+  EXPECT_TRUE(gaveUp.answer.isNull());
 
   const ObjectMessage second = ObjectMessage::ForApp("GetValue", true).Add("second");
-  EXPECT_TRUE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, second, milliseconds(2000)));
-  EXPECT_EQ(TakeCallReply(key, kBrowser, second).asString(), "second");
-
-  // The late answer sits in the store until the browser's next waiting call clears it.
+  EXPECT_EQ(CallPeerProcess(PeerProcess::kBrowser, kBrowser, second, milliseconds(2000)).answer,
+            Json::Value("second"));
   const ObjectMessage third = ObjectMessage::ForApp("GetValue", true).Add("third");
-  EXPECT_TRUE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, third, milliseconds(2000)));
-  EXPECT_EQ(TakeCallReply(key, kBrowser, third).asString(), "third");
-  EXPECT_TRUE(TakeCallReply(key, kBrowser, first).isNull());
+  EXPECT_EQ(CallPeerProcess(PeerProcess::kBrowser, kBrowser, third, milliseconds(2000)).answer,
+            Json::Value("third"));
 
   close(toHost);
   int status = 0;
@@ -232,23 +227,132 @@ TEST_F(PeerMessagingTest, LateAnswerNeverAnswersTheNextCall) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// A text of `size` bytes that differs with `seed` at every place, so that a text cut short or
+// mixed with an earlier one shows.
+std::string PatternText(std::size_t size, int seed) {
+  std::string text(size, ' ');
+  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (i * 7 + seed) % 26);
+  return text;
+}
+
+// The host in a process of its own answers each call with PatternText of the size its first
+// argument names: answers far beyond the slot's first room, growing and shrinking, arrive
+// whole and are never taken for each other.
+TEST_F(PeerMessagingTest, AnswersOfAnySizeArriveWhole) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t host = fork();
+  if (host == 0) {
+    close(pipeFds[1]);
+    while (auto delivery = PipeTransport::ReadDelivery(pipeFds[0])) {
+      const Json::Value& size = delivery->message.Argument(0);
+      Answer(*delivery, PatternText(size.asUInt(), size.asInt() % 26));
+    }
+    _exit(0);
+  }
+  close(pipeFds[0]);
+  SetPeerTransport(std::make_shared<PipeTransport>(pipeFds[1]));
+  for (const int size : {0, 10, 5000, 1 << 20, 100, 3 << 20, 4095, 4096, 4097}) {
+    SCOPED_TRACE(size);
+    const ObjectMessage call = ObjectMessage::ForApp("GetSource", true).Add(size);
+    const CallOutcome outcome = CallPeerProcess(PeerProcess::kBrowser, kBrowser, call, milliseconds(10000));
+    ASSERT_EQ(outcome.status, CallStatus::kAnswered);
+    ASSERT_TRUE(outcome.answer.isString());
+    EXPECT_TRUE(outcome.answer.asString() == PatternText(size, size % 26));
+  }
+  close(pipeFds[1]);
+  int status = 0;
+  waitpid(host, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Every kind of answer reads back as it was filed.
+TEST_F(PeerMessagingTest, AnswersKeepTheirKind) {
+  Json::Value object;
+  object["a"] = Json::Value(Json::arrayValue);
+  object["a"].append(1.5);
+  object["a"].append("x\"y");
+  object["b"] = Json::Value::null;
+  const Json::Value answers[] = {
+      Json::Value(true), Json::Value(false), Json::Value(0), Json::Value(-7),
+      Json::Value(Json::LargestUInt(1) << 63), Json::Value(0.1), Json::Value(""),
+      Json::Value(std::string("nul\0inside", 10)), Json::Value("\xc3\xa9t\xc3\xa9"), object,
+      Json::Value(Json::arrayValue), Json::Value(Json::objectValue)};
+  for (const Json::Value& answer : answers) {
+    SCOPED_TRACE(answer.toStyledString());
+    SetPeerTransport(std::make_shared<DirectTransport>(
+        [&](const PeerDelivery& delivery) { Answer(delivery, answer); }));
+    const ObjectMessage call = ObjectMessage::ForApp("GetValue", true);
+    const CallOutcome outcome = CallPeerProcess(PeerProcess::kBrowser, kBrowser, call, kCallTimeout);
+    EXPECT_EQ(outcome.answer.type(), answer.type());
+    EXPECT_EQ(outcome.answer, answer);
+  }
+}
+
+// A host that is killed while a caller waits for it without time-out: the caller stops
+// waiting instead of hanging.
+TEST_F(PeerMessagingTest, ACallerStopsWaitingWhenItsHostIsKilled) {
+  int toHost[2];
+  int received[2];
+  ASSERT_EQ(pipe(toHost), 0);
+  ASSERT_EQ(pipe(received), 0);
+  const pid_t host = fork();
+  if (host == 0) {
+    close(toHost[1]);
+    close(received[0]);
+    // Takes the call, says so, and never answers.
+    if (PipeTransport::ReadDelivery(toHost[0])) {
+      const char byte = 1;
+      if (write(received[1], &byte, 1) != 1) _exit(1);
+    }
+    pause();
+    _exit(0);
+  }
+  close(toHost[0]);
+  close(received[1]);
+  HostInstanceId() = std::to_string(host);
+  SetPeerTransport(std::make_shared<PipeTransport>(toHost[1]));
+  int status = 0;
+  // Reaped at once: a process not yet reaped still counts as running.
+  std::thread killer([&] {
+    char byte = 0;
+    if (read(received[0], &byte, 1) == 1) kill(host, SIGKILL);
+    waitpid(host, &status, 0);
+  });
+  const ObjectMessage call = ObjectMessage::ForApp("SelectDir", true);
+  const auto start = Clock::now();
+  const CallOutcome outcome = CallPeerProcess(PeerProcess::kBrowser, kBrowser, call, kNoCallTimeout);
+  const auto waited = Clock::now() - start;
+  killer.join();
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(outcome.answer.isNull());
+  EXPECT_LT(waited, milliseconds(20 * kCallWaitSlice.count()));
+  close(toHost[1]);
+  close(received[0]);
+  HostInstanceId().clear();
+}
+
 TEST_F(PeerMessagingTest, TwoBrowsersNeverTakeEachOthersAnswers) {
   constexpr int kOther = 8;
   OpenSharedState(kOther);
-  const ObjectMessage mine = ObjectMessage::ForApp("GetValue", true);
   const ObjectMessage theirs = ObjectMessage::ForApp("GetValue", true);
   const std::string key = ProcessSettings().app_name + "GetValue";
-  ASSERT_TRUE(ReplyStorePut(ReplyKey(key, kOther, theirs.sequence), Data("theirs")));
-  ASSERT_TRUE(ReplyStorePut(ReplyKey(key, kBrowser, mine.sequence), Data("mine")));
+  // The other browser's call is on its way: answered, its caller not yet woken.
+  ExpectCallAnswer(kOther, theirs.sequence);
+  ASSERT_TRUE(FileCallAnswer(kOther, theirs.sequence, key, "theirs"));
   ReleaseCallSemaphore(kOther, theirs.sequence);
 
-  // Our own call purges only our browser's keys.
-  SetPeerTransport(std::make_shared<DirectTransport>([](const PeerDelivery&) {}));
-  const ObjectMessage next = ObjectMessage::ForApp("GetValue", true);
-  SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, next, milliseconds(10));
-  EXPECT_TRUE(TakeCallReply(key, kBrowser, mine).isNull());
-  EXPECT_EQ(TakeCallReply(key, kOther, theirs).asString(), "theirs");
+  // Our call's answer filed for the other browser, or the other's for ours, reaches nobody.
+  SetPeerTransport(std::make_shared<DirectTransport>([&](const PeerDelivery& delivery) {
+    EXPECT_FALSE(FileCallAnswer(kOther, delivery.message.sequence, key, "mine"));
+    EXPECT_FALSE(FileCallAnswer(kBrowser, theirs.sequence, key, "theirs"));
+    ReleaseCallSemaphore(kOther, delivery.message.sequence);
+  }));
+  const ObjectMessage mine = ObjectMessage::ForApp("GetValue", true);
+  EXPECT_EQ(CallPeerProcess(PeerProcess::kBrowser, kBrowser, mine, milliseconds(10)).status,
+            CallStatus::kTimedOut);
   EXPECT_EQ(WaitCallSemaphore(kOther, milliseconds(0)), NamedSemaphore::WaitResult::kSignalled);
+  EXPECT_EQ(TakeCallAnswer(kOther, theirs.sequence), std::optional<Json::Value>("theirs"));
 }
 
 }  // namespace
@@ -284,11 +388,11 @@ TEST_F(PeerMessagingTest, AWaitWithoutTimeOutEndsWhenNoAnswerCanOrNeedCome) {
     auto wanted = [&] { return c.wantedChecks < 0 || ++checks <= c.wantedChecks; };
     const ObjectMessage message = ObjectMessage::ForApp("SelectDir", true);
     const auto start = Clock::now();
-    EXPECT_TRUE(SendToPeerProcess(PeerProcess::kBrowser, true, kBrowser, message, kNoCallTimeout, wanted));
+    const CallOutcome outcome = CallPeerProcess(PeerProcess::kBrowser, kBrowser, message, kNoCallTimeout, wanted);
     const auto waited = Clock::now() - start;
     if (answerer.joinable()) answerer.join();
-    const Json::Value answer = TakeCallReply(ProcessSettings().app_name + "SelectDir", kBrowser, message);
-    EXPECT_EQ(answer.isNull(), !c.answered);
+    EXPECT_TRUE(outcome.answered());
+    EXPECT_EQ(outcome.answer.isNull(), !c.answered);
     EXPECT_LT(waited, milliseconds(c.answered ? c.answerAfterMs + 2 * kCallWaitSlice.count() : 4 * kCallWaitSlice.count()));
     if (c.answered) EXPECT_GE(waited, milliseconds(c.answerAfterMs));
   }

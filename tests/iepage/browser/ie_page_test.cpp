@@ -286,9 +286,10 @@ TEST_F(IePageTest, ARaisedEventGoesToItsListenerOnlyFromTheIePagesOwnView) {
     message.Add("Ping");
     message.Add("1");
     message.Add("text");
+    ExpectCallAnswer(sender, message.sequence);
     EXPECT_EQ(IePageExecutor().Execute(MessageSource{sender, nullptr}, message),
               ReplyRule::kAnsweredNow);
-    return TakeCallReply(ReplyBaseKey(*message.Address(), message.name), sender, message);
+    return FiledCallAnswer(sender, message.sequence);
   };
 
   EXPECT_EQ(raise(view), false);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "host/common/app_registry.h"
+#include "host/common/call_semaphore.h"
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
 #include "host/common/shared_state_fixture.h"
@@ -123,6 +124,8 @@ class TrayExecutorTest : public SharedStateTest {
     ObjectMessage message = ObjectMessage::ForTray(name, wait, tray);
     for (const Json::Value& item : items) message.Add(item);
     last_ = message;
+    // A waiting message's caller awaits its answer from the moment it sends it.
+    if (wait) ExpectCallAnswer(sender, message.sequence);
     return executor_->Execute(MessageSource{sender, nullptr}, message);
   }
 
@@ -175,11 +178,11 @@ TEST_F(TrayExecutorTest, EveryRowReachesItsOperationOnTheNamedTray) {
 
 TEST_F(TrayExecutorTest, IconIndexIsAnsweredWhereTheCallerLooks) {
   EXPECT_EQ(Run(kTrayIconIndexMessage, {}, kSender, true), ReplyRule::kAnsweredNow);
-  EXPECT_EQ(ReplyStoreTake(ReplyKey("tIconIndex", kSender, last_.sequence)), Json::Value(-1));
+  EXPECT_EQ(FiledCallAnswer(kSender, last_.sequence), Json::Value(-1));
   Run(kTrayAddIconMessage, {Icon("a.ico")});
   Run(kTrayAddIconMessage, {Icon("b.ico")});
   Run(kTrayIconIndexMessage, {}, kSender, true);
-  EXPECT_EQ(ReplyStoreTake(ReplyKey("tIconIndex", kSender, last_.sequence)), Json::Value(1));
+  EXPECT_EQ(FiledCallAnswer(kSender, last_.sequence), Json::Value(1));
 }
 
 TEST_F(TrayExecutorTest, TheBalloonsArgumentsAreReadByTheListsLength) {

@@ -322,12 +322,14 @@ TEST_F(PageTest, ExecutorAnswersUnderThePagesKeysAndKeepsSameNamedPagesApart) {
   MakePage(second, "main", PageOptionsAt(0, 0, 40, 40));
 
   const ObjectMessage url = Message(kPageMainFrameUrlMessage, "main", "w1", {kSender}, true);
+  ExpectCallAnswer(kSender, url.sequence);
   EXPECT_EQ(Run(url), ReplyRule::kAnsweredNow);
   EXPECT_EQ(ReplyBaseKey(*url.Address(), url.name), "mainMainFrameUrl");
-  EXPECT_EQ(TakeCallReply("mainMainFrameUrl", kSender, url), "about:blank");
+  EXPECT_EQ(FiledCallAnswer(kSender, url.sequence), "about:blank");
   const ObjectMessage back = Message(kPageCanGoBackMessage, "main", "w1", {kSender}, true);
+  ExpectCallAnswer(kSender, back.sequence);
   EXPECT_EQ(Run(back), ReplyRule::kAnsweredNow);
-  EXPECT_EQ(TakeCallReply("mainCanGoBack", kSender, back), false);
+  EXPECT_EQ(FiledCallAnswer(kSender, back.sequence), false);
 
   Run(Message(kPageAddListenerMessage, "main", "w2", {"OnLoadEnd", 7}));
   EXPECT_TRUE(Listeners().Find(ObjectAddress{ObjectKind::kPage, "main", "w2"}, "OnLoadEnd").exists());

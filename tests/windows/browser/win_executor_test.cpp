@@ -106,16 +106,20 @@ class WinExecutorTest : public SharedStateTest {
     return message;
   }
 
-  std::optional<ReplyRule> Run(const ObjectMessage& message) {
-    return executor_.Execute(MessageSource{kSender, nullptr}, message);
+  // A waiting message's caller awaits its answer from the moment it sends it.
+  std::optional<ReplyRule> Run(const ObjectMessage& message, int sender = kSender) {
+    if (message.Waits()) ExpectCallAnswer(sender, message.sequence);
+    return executor_.Execute(MessageSource{sender, nullptr}, message);
   }
 
-  // What was filed for the message's caller (null when nothing).
-  static Json::Value Answer(const ObjectMessage& message) {
-    return TakeCallReply(ReplyBaseKey(*message.Address(), message.name), kSender, message);
+  // What was filed for the message's caller (null when nothing); for a message that does not
+  // wait, what was filed under the window and message name.
+  static Json::Value Answer(const ObjectMessage& message, int sender = kSender) {
+    if (!message.Waits()) return ReplyStoreTake(ReplyBaseKey(*message.Address(), message.name));
+    return FiledCallAnswer(sender, message.sequence);
   }
 
-  static bool Released() { return DrainCallSemaphore(kSender) > 0; }
+  static bool Released(int sender = kSender) { return DrainCallSemaphore(sender) > 0; }
 
   WinExecutor executor_;
 };
@@ -507,20 +511,23 @@ TEST_F(WinExecutorTest, DialogsOpenWhenTheWindowGoesAnswerTheirCallerEmpty) {
       Message("SelectDir", {"Folder", "", "/tmp"}, true),
       Message("Msg", {"text", "caption", 4}, true),
   };
-  for (const ObjectMessage& message : cases) {
-    EXPECT_EQ(Run(message), ReplyRule::kAnsweredLater) << message.name;
+  // Each from a browser of its own: a browser waits for one call at a time.
+  for (int i = 0; i < 4; ++i) {
+    CreateCallSemaphore(kSender + i);
+    DrainCallSemaphore(kSender + i);
+    EXPECT_EQ(Run(cases[i], kSender + i), ReplyRule::kAnsweredLater) << cases[i].name;
   }
   DrainEvents();
   EXPECT_EQ(OpenWinDialogs(kWin), 4);
-  EXPECT_FALSE(Released());
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(Released(kSender + i));
   RemoveWinObject(kWin);
   EXPECT_EQ(OpenWinDialogs(kWin), 0);
-  // The semaphore counts to one; each caller finds its answer filed.
-  EXPECT_TRUE(Released());
-  EXPECT_EQ(Answer(cases[0]), "");
-  EXPECT_EQ(Answer(cases[1]), "");
-  EXPECT_EQ(Answer(cases[2]), "");
-  EXPECT_EQ(Answer(cases[3]), kMsgAnswerCancel);
+  // Each caller is released and finds its answer filed.
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(Released(kSender + i));
+  EXPECT_EQ(Answer(cases[0], kSender), "");
+  EXPECT_EQ(Answer(cases[1], kSender + 1), "");
+  EXPECT_EQ(Answer(cases[2], kSender + 2), "");
+  EXPECT_EQ(Answer(cases[3], kSender + 3), kMsgAnswerCancel);
 }
 
 }  // namespace

@@ -46,11 +46,8 @@ class DpageTest : public DappTest {
       if (!message.Waits()) return;
       auto found = answers.find(message.name);
       if (found != answers.end() && message.Address()) {
-        Json::Value value;
-        value["data"] = found->second;
-        ReplyStorePut(ReplyKey(ReplyBaseKey(*message.Address(), message.name), delivery.browserId,
-                               message.sequence),
-                      value);
+        FileCallAnswer(delivery.browserId, message.sequence, ReplyBaseKey(*message.Address(), message.name),
+                       found->second);
       }
       ReleaseCallSemaphore(delivery.browserId, message.sequence);
     }));
@@ -309,10 +306,10 @@ TEST_F(DpageTest, ThePagesBrowserAnswersRelayedReadsRunsScriptsAndKeepsThePagesH
   for (const auto& [name, expected] : {std::pair{"Source", "<b>m</b>"}, std::pair{"Text", "m"}}) {
     ObjectMessage message = ObjectMessage::ForPage(name, true, "p", "main");
     message.Add(kOtherBrowser);
+    ExpectCallAnswer(kOtherBrowser, message.sequence);
     RouteRendererMessage(kPageBrowser, nullptr, message);
-    EXPECT_EQ(ReplyStoreTake(ReplyKey(std::string("p") + name, kOtherBrowser, message.sequence)),
-              Json::Value(expected));
-    EXPECT_FALSE(ReplyStoreTake(AnsweredKey(kOtherBrowser, message.sequence)).isNull()) << name;
+    // Filed for the caller and marked answered: the caller takes it once woken.
+    EXPECT_EQ(TakeCallAnswer(kOtherBrowser, message.sequence), std::optional<Json::Value>(expected)) << name;
   }
 
   ObjectMessage run = ObjectMessage::ForPage(kPageExecuteJavaScriptMessage, false, "p", "main");

@@ -54,9 +54,7 @@ class DwinTest : public DappTest {
       if (!message.Waits() || !answering) return;
       auto found = answers.find(message.name);
       if (found != answers.end()) {
-        Json::Value value;
-        value["data"] = found->second;
-        ReplyStorePut(ReplyKey("main" + message.name, delivery.browserId, message.sequence), value);
+        FileCallAnswer(delivery.browserId, message.sequence, "main" + message.name, found->second);
       }
       ReleaseCallSemaphore(delivery.browserId, message.sequence);
     }));
@@ -466,10 +464,10 @@ TEST_F(DwinTest, TheOwnBrowserAnswersRelayedReadsAndKeepsTheWindowsHeaders) {
   for (const auto& [name, expected] : {std::pair{"Source", "<b>m</b>"}, std::pair{"Text", "m"}}) {
     ObjectMessage message = ObjectMessage::ForWin(name, true, "main");
     message.Add(kOtherBrowser);
+    ExpectCallAnswer(kOtherBrowser, message.sequence);
     RouteRendererMessage(kWinBrowser, nullptr, message);
-    EXPECT_EQ(ReplyStoreTake(ReplyKey(std::string("main") + name, kOtherBrowser, message.sequence)),
-              Json::Value(expected));
-    EXPECT_FALSE(ReplyStoreTake(AnsweredKey(kOtherBrowser, message.sequence)).isNull()) << name;
+    // Filed for the caller and marked answered: the caller takes it once woken.
+    EXPECT_EQ(TakeCallAnswer(kOtherBrowser, message.sequence), std::optional<Json::Value>(expected)) << name;
   }
 
   ObjectMessage headers = ObjectMessage::ForWin(kWinSetHeaderMapMessage, false, "main");

@@ -40,8 +40,7 @@ void CallFrame::Send(const ObjectMessage& message) {
 
 CallOutcome CallFrame::SendAndWait() {
   const ObjectMessage message = Message(true);
-  CallOutcome outcome = CallPeerProcess(PeerProcess::kBrowser, browserId, message,
-                                        ReplyBaseKey(address, messageName), timeout, stillWanted);
+  CallOutcome outcome = CallPeerProcess(PeerProcess::kBrowser, browserId, message, timeout, stillWanted);
   if (outcome.status == CallStatus::kNotSent) throw ScriptError(sendFailed_(call.name));
   return outcome;
 }

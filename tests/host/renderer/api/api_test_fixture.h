@@ -74,11 +74,7 @@ inline std::shared_ptr<PeerTransport> AnsweringTransport(
     const std::optional<ObjectAddress> address = message.Address();
     if (!message.Waits() || !address) return;
     const Json::Value data = answer(message);
-    if (!data.isNull()) {
-      Json::Value value(Json::objectValue);
-      value["data"] = data;
-      ReplyStorePut(ReplyKey(ReplyBaseKey(*address, message.name), delivery.browserId, message.sequence), value);
-    }
+    FileCallAnswer(delivery.browserId, message.sequence, ReplyBaseKey(*address, message.name), data);
     ReleaseCallSemaphore(delivery.browserId, message.sequence);
   });
 }

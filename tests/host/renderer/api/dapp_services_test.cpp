@@ -137,11 +137,7 @@ class AnsweringTest : public DappTest {
     SetPeerTransport(std::make_shared<DirectTransport>([this](const PeerDelivery& delivery) {
       sent.push_back(delivery);
       const ObjectMessage& message = delivery.message;
-      if (!answer.isNull()) {
-        Json::Value value(Json::objectValue);
-        value["data"] = answer;
-        ReplyStorePut(ReplyKey("sample" + message.name, delivery.browserId, message.sequence), value);
-      }
+      FileCallAnswer(delivery.browserId, message.sequence, "sample" + message.name, answer);
       ReleaseCallSemaphore(delivery.browserId, message.sequence);
     }));
     OpenSharedState(kAppBrowser);

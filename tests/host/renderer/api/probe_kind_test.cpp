@@ -169,10 +169,8 @@ TEST_F(ProbeKindTest, AWaitingMethodReadsTheAnswerFiledUnderItsAddress) {
   OpenSharedState(kAppBrowser);
   SetPeerTransport(std::make_shared<DirectTransport>([](const PeerDelivery& delivery) {
     const ObjectMessage& message = delivery.message;
-    Json::Value value(Json::objectValue);
-    value["data"] = "answered";
-    const std::string base = ReplyBaseKey(*message.Address(), message.name);
-    ReplyStorePut(ReplyKey(base, delivery.browserId, message.sequence), value);
+    FileCallAnswer(delivery.browserId, message.sequence, ReplyBaseKey(*message.Address(), message.name),
+                   "answered");
     ReleaseCallSemaphore(delivery.browserId, message.sequence);
   }));
   EXPECT_EQ(page->Text("gadget.ask()"), "answered");
@@ -188,10 +186,7 @@ TEST_F(ProbeKindTest, AWaitingMethodThatTimesOutGivesItsFailureValueAndLogsIt) {
   std::remove(ProcessSettings().logs.host_log_path.c_str());
   SetPeerTransport(std::make_shared<DirectTransport>([](const PeerDelivery& delivery) {
     const ObjectMessage& message = delivery.message;
-    Json::Value value(Json::objectValue);
-    value["data"] = "late";
-    ReplyStorePut(ReplyKey(ReplyBaseKey(*message.Address(), message.name), delivery.browserId, message.sequence),
-                  value);
+    FileCallAnswer(delivery.browserId, message.sequence, ReplyBaseKey(*message.Address(), message.name), "late");
   }));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(page->Text("String(gadget.askBriefly())"), "null");

@@ -1,0 +1,248 @@
+#include "platform/shm/answer_slot.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace duvo3 {
+
+namespace {
+
+constexpr std::uint32_t kReadyMagic = 0x73766475;  // "udvs"
+constexpr std::uint32_t kLayoutVersion = 1;
+constexpr std::size_t kHeaderBytes = 4096;
+constexpr std::size_t kFirstTextRoom = 4096;
+// How long an opener waits for a creator that is still setting the slot up.
+constexpr auto kSetupWait = std::chrono::milliseconds(1000);
+// Nobody holds the lock longer than a copy of one answer takes; a wait this long means the
+// slot is wedged, and the call ends as if nothing was filed.
+constexpr long kLockSeconds = 2;
+
+std::size_t PageRounded(std::size_t size) {
+  return (size + kHeaderBytes - 1) / kHeaderBytes * kHeaderBytes;
+}
+
+}  // namespace
+
+struct AnswerSlot::Header {
+  std::uint32_t magic;  // kReadyMagic once the creator has finished; read and written atomically
+  std::uint32_t layout;
+  pthread_mutex_t mutex;
+  // Everything below is read and written under the mutex only.
+  std::uint64_t capacity;  // bytes of text room after the header
+  std::uint64_t awaited;   // the call the caller waits for; 0: none
+  std::uint64_t answered;  // the call marked answered; 0: none
+  std::uint64_t filed;     // the call whose text the room holds; 0: none
+  std::uint64_t length;
+};
+
+// Holds the slot's lock for one scope; a holder that died is recovered from by forgetting
+// the text it may have left half-written.
+class AnswerSlot::Locked {
+ public:
+  explicit Locked(AnswerSlot& slot) : slot_(slot) {
+    timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += kLockSeconds;
+    const int rc = pthread_mutex_clocklock(&slot_.header_->mutex, CLOCK_MONOTONIC, &deadline);
+    if (rc == EOWNERDEAD) {
+      pthread_mutex_consistent(&slot_.header_->mutex);
+      slot_.header_->filed = 0;
+      slot_.header_->length = 0;
+    }
+    held_ = rc == 0 || rc == EOWNERDEAD;
+    if (held_ && !slot_.MapText()) {
+      pthread_mutex_unlock(&slot_.header_->mutex);
+      held_ = false;
+    }
+  }
+  ~Locked() {
+    if (held_) pthread_mutex_unlock(&slot_.header_->mutex);
+  }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  AnswerSlot& slot_;
+  bool held_ = false;
+};
+
+AnswerSlot::AnswerSlot(std::string name, int fd, Header* header)
+    : name_(std::move(name)), fd_(fd), header_(header) {
+  static_assert(sizeof(Header) <= kHeaderBytes);
+}
+
+AnswerSlot::~AnswerSlot() {
+  if (text_ != nullptr) munmap(text_, mapped_);
+  munmap(header_, kHeaderBytes);
+  close(fd_);
+}
+
+std::unique_ptr<AnswerSlot> AnswerSlot::Open(const std::string& name, OpenMode mode) {
+  bool created = false;
+  int fd = -1;
+  if (mode == OpenMode::kOpenOrCreate) {
+    fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      created = true;
+    } else if (errno != EEXIST) {
+      return nullptr;
+    }
+  }
+  if (fd < 0) fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  auto fail = [&]() -> std::unique_ptr<AnswerSlot> {
+    close(fd);
+    if (created) shm_unlink(name.c_str());
+    return nullptr;
+  };
+
+  struct stat info;
+  if (fstat(fd, &info) != 0 || info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
+    // Another user's object under our name: never use it.
+    return fail();
+  }
+  if (created) {
+    if (ftruncate(fd, static_cast<off_t>(kHeaderBytes + kFirstTextRoom)) != 0) return fail();
+  } else {
+    // The creator may not have sized it yet.
+    const auto until = std::chrono::steady_clock::now() + kSetupWait;
+    while (info.st_size == 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (fstat(fd, &info) != 0) break;
+    }
+    if (static_cast<std::size_t>(info.st_size) < kHeaderBytes + kFirstTextRoom) return fail();
+  }
+  void* base = mmap(nullptr, kHeaderBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (base == MAP_FAILED) return fail();
+  auto* header = static_cast<Header*>(base);
+  std::atomic_ref<std::uint32_t> magic(header->magic);
+  if (created) {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ERRORCHECK);
+    const int rc = pthread_mutex_init(&header->mutex, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+    if (rc != 0) {
+      munmap(base, kHeaderBytes);
+      return fail();
+    }
+    header->layout = kLayoutVersion;
+    header->capacity = kFirstTextRoom;
+    header->awaited = header->answered = header->filed = header->length = 0;
+    magic.store(kReadyMagic, std::memory_order_release);
+  } else {
+    const auto until = std::chrono::steady_clock::now() + kSetupWait;
+    while (magic.load(std::memory_order_acquire) != kReadyMagic) {
+      if (std::chrono::steady_clock::now() >= until) {
+        munmap(base, kHeaderBytes);
+        return fail();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (header->layout != kLayoutVersion) {
+      munmap(base, kHeaderBytes);
+      return fail();
+    }
+  }
+  return std::unique_ptr<AnswerSlot>(new AnswerSlot(name, fd, header));
+}
+
+bool AnswerSlot::Unlink(const std::string& name) { return shm_unlink(name.c_str()) == 0; }
+
+bool AnswerSlot::MapText() {
+  const std::size_t capacity = header_->capacity;
+  if (text_ != nullptr && mapped_ >= capacity) return true;
+  struct stat info;
+  // The room the header names must exist: a slot cut short by somebody else is not read.
+  if (fstat(fd_, &info) != 0 || static_cast<std::size_t>(info.st_size) < kHeaderBytes + capacity) {
+    return false;
+  }
+  void* text = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, fd_,
+                    static_cast<off_t>(kHeaderBytes));
+  if (text == MAP_FAILED) return false;
+  if (text_ != nullptr) munmap(text_, mapped_);
+  text_ = static_cast<char*>(text);
+  mapped_ = capacity;
+  return true;
+}
+
+bool AnswerSlot::Grow(std::size_t size) {
+  if (size <= header_->capacity) return true;
+  std::size_t capacity = header_->capacity * 2;
+  if (capacity < size) capacity = size;
+  capacity = PageRounded(capacity);
+  if (ftruncate(fd_, static_cast<off_t>(kHeaderBytes + capacity)) != 0) return false;
+  header_->capacity = capacity;
+  return MapText();
+}
+
+bool AnswerSlot::Expect(std::uint64_t sequence) {
+  Locked lock(*this);
+  if (!lock.held()) return false;
+  header_->awaited = sequence;
+  header_->answered = 0;
+  header_->filed = 0;
+  header_->length = 0;
+  return true;
+}
+
+AnswerSlot::Answer AnswerSlot::Take(std::uint64_t sequence) {
+  Answer answer;
+  Locked lock(*this);
+  if (!lock.held() || sequence == 0 || header_->answered != sequence) return answer;
+  answer.answered = true;
+  if (header_->filed == sequence && header_->length <= mapped_) {
+    answer.filed = true;
+    answer.text.assign(text_, header_->length);
+  }
+  header_->awaited = header_->answered = header_->filed = header_->length = 0;
+  return answer;
+}
+
+void AnswerSlot::GiveUp(std::uint64_t sequence) {
+  Locked lock(*this);
+  if (!lock.held() || header_->awaited != sequence) return;
+  header_->awaited = header_->answered = header_->filed = header_->length = 0;
+}
+
+bool AnswerSlot::Filed(std::uint64_t sequence, std::string& text) {
+  Locked lock(*this);
+  if (!lock.held() || sequence == 0 || header_->filed != sequence || header_->length > mapped_) {
+    return false;
+  }
+  text.assign(text_, header_->length);
+  return true;
+}
+
+bool AnswerSlot::File(std::uint64_t sequence, std::string_view text) {
+  Locked lock(*this);
+  if (!lock.held() || sequence == 0 || header_->awaited != sequence) return false;
+  // A text half-written by a holder that dies is never taken: it counts once complete.
+  header_->filed = 0;
+  if (!Grow(text.size())) return false;
+  std::memcpy(text_, text.data(), text.size());
+  header_->length = text.size();
+  header_->filed = sequence;
+  return true;
+}
+
+bool AnswerSlot::MarkAnswered(std::uint64_t sequence) {
+  Locked lock(*this);
+  if (!lock.held() || sequence == 0 || header_->awaited != sequence) return false;
+  header_->answered = sequence;
+  return true;
+}
+
+}  // namespace duvo3
