@@ -1,5 +1,6 @@
 #include "services/renderer/transfer_common.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <glib.h>
 #include <sys/file.h>
@@ -79,10 +80,54 @@ std::vector<std::string> RequestHeaderLines(const std::map<std::string, std::str
 
 std::int64_t WallClockMs() { return static_cast<std::int64_t>(NowMillis()); }
 
+namespace {
+
+// The library's name with its ABI version: the one the headers describe.
+constexpr const char* kCurlLibraryName = "libcurl.so.4";
+
+template <typename Function>
+bool Resolve(void* library, const char* name, Function& slot) {
+  slot = reinterpret_cast<Function>(dlsym(library, name));
+  return slot != nullptr;
+}
+
+CurlLibrary OpenCurl() {
+  // Kept open for the life of the process: its handles may live as long.
+  void* library = dlopen(kCurlLibraryName, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return {};
+  CurlLibrary curl;
+  const bool complete = Resolve(library, "curl_easy_init", curl.easy_init) &&
+                        Resolve(library, "curl_easy_setopt", curl.easy_setopt) &&
+                        Resolve(library, "curl_easy_perform", curl.easy_perform) &&
+                        Resolve(library, "curl_easy_getinfo", curl.easy_getinfo) &&
+                        Resolve(library, "curl_easy_cleanup", curl.easy_cleanup) &&
+                        Resolve(library, "curl_slist_append", curl.slist_append) &&
+                        Resolve(library, "curl_slist_free_all", curl.slist_free_all) &&
+                        Resolve(library, "curl_mime_init", curl.mime_init) &&
+                        Resolve(library, "curl_mime_free", curl.mime_free) &&
+                        Resolve(library, "curl_mime_addpart", curl.mime_addpart) &&
+                        Resolve(library, "curl_mime_name", curl.mime_name) &&
+                        Resolve(library, "curl_mime_filedata", curl.mime_filedata);
+  // A library without one of them makes no handle at all rather than fail half way.
+  return complete ? curl : CurlLibrary{};
+}
+
+}  // namespace
+
+const CurlLibrary& Curl() {
+  static const CurlLibrary library = OpenCurl();
+  return library;
+}
+
+CURL* NewCurlHandle() {
+  const CurlLibrary& curl = Curl();
+  return curl.easy_init != nullptr ? curl.easy_init() : nullptr;
+}
+
 void ApplyTransferTls(CURL* handle) {
   bool verify = !TransfersIgnoreCertificateErrors();
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+  Curl().easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
+  Curl().easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
 }
 
 void SetTransfersIgnoreCertificateErrors(bool ignore) { g_ignoreCertificateErrors = ignore; }
