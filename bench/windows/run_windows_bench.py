@@ -218,6 +218,29 @@ def text_of(times):
     return " ".join("%.0f" % t for t in times)
 
 
+def print_singles(commands, names, options):
+    singles = {name: ([], [], []) for name in names}
+    for _ in range(options.runs):
+        for name in names:
+            times, (rss, pss) = single_run(commands[name], options.windows)
+            singles[name][0].extend(times)
+            singles[name][1].append(rss)
+            singles[name][2].append(pss)
+    print("single windows: runs: %d, windows per run: %d" % (options.runs, options.windows))
+    medians = {}
+    for name in names:
+        times, rss, pss = singles[name]
+        medians[name] = (statistics.median(times), statistics.median(rss),
+                         statistics.median(pss))
+        print("%s: window median %.1f ms (%s); per window RSS median %.1f MiB, PSS median"
+              " %.1f MiB" % (name, medians[name][0], text_of(times),
+                             medians[name][1] / 1024, medians[name][2] / 1024))
+    host_m, bare_m = medians["host"], medians["bare"]
+    print("ratio host/bare: time %.2f, RSS %.2f, PSS %.2f"
+          % (host_m[0] / bare_m[0], host_m[1] / bare_m[1], host_m[2] / bare_m[2]),
+          flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("runs", nargs="?", type=int, default=5)
@@ -244,26 +267,8 @@ def main():
         for name in names:
             single_run(commands[name], 1)
 
-        singles = {name: ([], [], []) for name in names}
-        for _ in range(options.runs):
-            for name in names:
-                times, (rss, pss) = single_run(commands[name], options.windows)
-                singles[name][0].extend(times)
-                singles[name][1].append(rss)
-                singles[name][2].append(pss)
-        print("single windows: runs: %d, windows per run: %d" % (options.runs, options.windows))
-        medians = {}
-        for name in names:
-            times, rss, pss = singles[name]
-            medians[name] = (statistics.median(times), statistics.median(rss),
-                             statistics.median(pss))
-            print("%s: window median %.1f ms (%s); per window RSS median %.1f MiB, PSS median"
-                  " %.1f MiB" % (name, medians[name][0], text_of(times),
-                                 medians[name][1] / 1024, medians[name][2] / 1024))
-        host_m, bare_m = medians["host"], medians["bare"]
-        print("ratio host/bare: time %.2f, RSS %.2f, PSS %.2f"
-              % (host_m[0] / bare_m[0], host_m[1] / bare_m[1], host_m[2] / bare_m[2]),
-              flush=True)
+        if options.runs > 0 and options.windows > 0:
+            print_singles(commands, names, options)
 
         if options.burst > 0 and options.burst_runs > 0:
             bursts = {name: [] for name in names}
