@@ -1,6 +1,5 @@
 #include "services/renderer/transfer_common.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <glib.h>
 #include <sys/file.h>
@@ -11,6 +10,7 @@
 #include <thread>
 
 #include "lib/base/callback_guard.h"
+#include "lib/base/shared_library.h"
 #include "lib/base/text.h"
 
 namespace duvo3 {
@@ -85,31 +85,23 @@ namespace {
 // The library's name with its ABI version: the one the headers describe.
 constexpr const char* kCurlLibraryName = "libcurl.so.4";
 
-template <typename Function>
-bool Resolve(void* library, const char* name, Function& slot) {
-  slot = reinterpret_cast<Function>(dlsym(library, name));
-  return slot != nullptr;
-}
-
 CurlLibrary OpenCurl() {
-  // Kept open for the life of the process: its handles may live as long.
-  void* library = dlopen(kCurlLibraryName, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return {};
   CurlLibrary curl;
-  const bool complete = Resolve(library, "curl_easy_init", curl.easy_init) &&
-                        Resolve(library, "curl_easy_setopt", curl.easy_setopt) &&
-                        Resolve(library, "curl_easy_perform", curl.easy_perform) &&
-                        Resolve(library, "curl_easy_getinfo", curl.easy_getinfo) &&
-                        Resolve(library, "curl_easy_cleanup", curl.easy_cleanup) &&
-                        Resolve(library, "curl_slist_append", curl.slist_append) &&
-                        Resolve(library, "curl_slist_free_all", curl.slist_free_all) &&
-                        Resolve(library, "curl_mime_init", curl.mime_init) &&
-                        Resolve(library, "curl_mime_free", curl.mime_free) &&
-                        Resolve(library, "curl_mime_addpart", curl.mime_addpart) &&
-                        Resolve(library, "curl_mime_name", curl.mime_name) &&
-                        Resolve(library, "curl_mime_filedata", curl.mime_filedata);
-  // A library without one of them makes no handle at all rather than fail half way.
-  return complete ? curl : CurlLibrary{};
+  // Nothing is filled unless all are there: such a library makes no handle at all.
+  OpenLibraryFunctions(
+      kCurlLibraryName, {{"curl_easy_init", FunctionSlot(curl.easy_init)},
+                         {"curl_easy_setopt", FunctionSlot(curl.easy_setopt)},
+                         {"curl_easy_perform", FunctionSlot(curl.easy_perform)},
+                         {"curl_easy_getinfo", FunctionSlot(curl.easy_getinfo)},
+                         {"curl_easy_cleanup", FunctionSlot(curl.easy_cleanup)},
+                         {"curl_slist_append", FunctionSlot(curl.slist_append)},
+                         {"curl_slist_free_all", FunctionSlot(curl.slist_free_all)},
+                         {"curl_mime_init", FunctionSlot(curl.mime_init)},
+                         {"curl_mime_free", FunctionSlot(curl.mime_free)},
+                         {"curl_mime_addpart", FunctionSlot(curl.mime_addpart)},
+                         {"curl_mime_name", FunctionSlot(curl.mime_name)},
+                         {"curl_mime_filedata", FunctionSlot(curl.mime_filedata)}});
+  return curl;
 }
 
 }  // namespace

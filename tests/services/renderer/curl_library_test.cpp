@@ -13,14 +13,17 @@
 namespace duvo3 {
 namespace {
 
-bool LibcurlMapped() {
+// Whether a library whose file name starts with `name` is in this process.
+bool Mapped(const std::string& name) {
   std::ifstream maps("/proc/self/maps");
   std::string line;
   while (std::getline(maps, line)) {
-    if (line.find("/libcurl") != std::string::npos) return true;
+    if (line.find("/" + name) != std::string::npos) return true;
   }
   return false;
 }
+
+bool LibcurlMapped() { return Mapped("libcurl"); }
 
 std::size_t Collect(char* data, std::size_t size, std::size_t count, void* target) {
   static_cast<std::string*>(target)->append(data, size * count);
@@ -28,14 +31,17 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* targe
 }
 
 // First: the next case finds the process without libcurl when both run in one process.
-TEST(CurlLibraryTest, TheWebExtensionLoadsWithoutIt) {
+// The libraries of things a page seldom does (transfers, GIF files, synthetic input, idle time),
+// which the extension opens when they are first used.
+TEST(CurlLibraryTest, TheWebExtensionLoadsWithoutTheLibrariesItOpensOnFirstUse) {
+  const char* const opened_on_use[] = {"libcurl", "libgif", "libXtst", "libXss"};
+  for (const char* name : opened_on_use) ASSERT_FALSE(Mapped(name)) << name;
   const std::string path = std::string(DUVO3_BUILD_DIR) + "/bin/bin/libduvo3-webext.so";
-  ASSERT_FALSE(LibcurlMapped());
   // Kept loaded: its static objects belong to a web process and are never torn down.
   void* extension = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   ASSERT_NE(extension, nullptr) << dlerror();
   // Every new window's web process loads the extension before its page can start.
-  EXPECT_FALSE(LibcurlMapped());
+  for (const char* name : opened_on_use) EXPECT_FALSE(Mapped(name)) << name;
 }
 
 TEST(CurlLibraryTest, OpenedByTheFirstHandleWhoseFunctionsCarryARequest) {
