@@ -1,11 +1,13 @@
 // The least a program needs to open windows with pages: it shows its start page in one window
 // (printing "loaded"), and each line "open" on standard input makes a new GtkWindow with a
 // bare WebKitGTK view loading the window page, whose load end prints "window MS", the
-// milliseconds since the line was read. The end of the input ends the program.
+// milliseconds since the line was read. A line "burst N" makes N such windows at once, each
+// printing "window MS" since the line was read. The end of the input ends the program.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -41,10 +43,16 @@ gboolean OnCommand(GIOChannel* channel, GIOCondition, gpointer) {
     gtk_main_quit();
     return FALSE;
   }
+  int count = 0;
   if (g_str_has_prefix(line, "open")) {
-    gint64* called = g_new(gint64, 1);  // kept for the window's life, which is the program's
+    count = 1;
+  } else if (g_str_has_prefix(line, "burst ")) {
+    count = std::atoi(line + 6);
+  }
+  if (count > 0) {
+    gint64* called = g_new(gint64, 1);  // kept for the windows' life, which is the program's
     *called = g_get_real_time();
-    OpenWindow(window_page, called);
+    for (int i = 0; i < count; ++i) OpenWindow(window_page, called);
   }
   g_free(line);
   return TRUE;

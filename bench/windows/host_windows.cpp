@@ -1,7 +1,9 @@
 // The host with its windows: prints "loaded" when its start page has loaded; each line "open"
 // on standard input makes the start page call dapp.createWin, and each new window's load end
 // prints "window MS", the milliseconds since that call (the window's address carries the
-// call's moment). The end of the input closes the application.
+// call's moment). A line "burst N" makes the start page call dapp.createWin N times in one
+// script turn; each of those windows prints "window MS" since the burst's start. The end of the
+// input closes the application.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -50,7 +52,13 @@ gboolean OnCommand(GIOChannel* channel, GIOCondition, gpointer) {
     }
     const std::string command = line;
     g_free(line);
-    if (command.rfind("open", 0) == 0 && StartPage()) StartPage()->EvaluateScript("openWin()");
+    if (!StartPage()) return TRUE;
+    if (command.rfind("open", 0) == 0) {
+      StartPage()->EvaluateScript("openWin()");
+    } else if (command.rfind("burst ", 0) == 0) {
+      const int count = std::atoi(command.c_str() + 6);
+      if (count > 0) StartPage()->EvaluateScript("openWins(" + std::to_string(count) + ")");
+    }
     return TRUE;
   }, FALSE);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/base/files.h"
+#include "lib/base/shared_library.h"
 #include "platform/ximage/screen_image.h"
 #include "lib/script/gchar_ptr.h"
 
@@ -45,6 +46,36 @@ gboolean WriteToStream(const gchar* data, gsize size, GError**, gpointer stream)
   return std::fwrite(data, 1, size, static_cast<std::FILE*>(stream)) == size;
 }
 
+// giflib, opened by the first GIF written rather than by every process of the program at its
+// start.
+struct GifLibrary {
+  decltype(&::GifQuantizeBuffer) quantizeBuffer = nullptr;
+  decltype(&::GifMakeMapObject) makeMapObject = nullptr;
+  decltype(&::GifFreeMapObject) freeMapObject = nullptr;
+  decltype(&::EGifOpenFileHandle) openFileHandle = nullptr;
+  decltype(&::EGifPutScreenDesc) putScreenDesc = nullptr;
+  decltype(&::EGifPutImageDesc) putImageDesc = nullptr;
+  decltype(&::EGifPutLine) putLine = nullptr;
+  decltype(&::EGifCloseFile) closeFile = nullptr;
+};
+
+const GifLibrary& Gif() {
+  static const GifLibrary library = [] {
+    GifLibrary opened;
+    OpenLibraryFunctions("libgif.so.7",
+                         {{"GifQuantizeBuffer", FunctionSlot(opened.quantizeBuffer)},
+                          {"GifMakeMapObject", FunctionSlot(opened.makeMapObject)},
+                          {"GifFreeMapObject", FunctionSlot(opened.freeMapObject)},
+                          {"EGifOpenFileHandle", FunctionSlot(opened.openFileHandle)},
+                          {"EGifPutScreenDesc", FunctionSlot(opened.putScreenDesc)},
+                          {"EGifPutImageDesc", FunctionSlot(opened.putImageDesc)},
+                          {"EGifPutLine", FunctionSlot(opened.putLine)},
+                          {"EGifCloseFile", FunctionSlot(opened.closeFile)}});
+    return opened;
+  }();
+  return library;
+}
+
 // 256 colours chosen for the image (median cut), one frame, no transparency.
 bool SaveGif(GdkPixbuf* image, const std::string& path) {
   const int width = gdk_pixbuf_get_width(image);
@@ -63,30 +94,32 @@ bool SaveGif(GdkPixbuf* image, const std::string& path) {
       blue[i] = row[channels * x + 2];
     }
   }
+  const GifLibrary& gif = Gif();
+  if (gif.quantizeBuffer == nullptr) return false;
   int colours = 256;
   GifColorType palette[256] = {};
-  if (GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height), &colours, red.data(),
+  if (gif.quantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height), &colours, red.data(),
                         green.data(), blue.data(), indexes.data(), palette) == GIF_ERROR) {
     return false;
   }
-  std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(GifMakeMapObject(256, palette),
-                                                                 &GifFreeMapObject);
+  std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(gif.makeMapObject(256, palette),
+                                                                 gif.freeMapObject);
   if (!map) return false;
   const int fd = OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) return false;
   int error = 0;
   // giflib owns the descriptor once it made the file, and closes it with the file.
-  GifFileType* file = EGifOpenFileHandle(fd, &error);
+  GifFileType* file = gif.openFileHandle(fd, &error);
   if (file == nullptr) {
     ::close(fd);
     return false;
   }
-  bool written = EGifPutScreenDesc(file, width, height, 8, 0, map.get()) == GIF_OK &&
-                 EGifPutImageDesc(file, 0, 0, width, height, false, nullptr) == GIF_OK;
+  bool written = gif.putScreenDesc(file, width, height, 8, 0, map.get()) == GIF_OK &&
+                 gif.putImageDesc(file, 0, 0, width, height, false, nullptr) == GIF_OK;
   for (int y = 0; written && y < height; ++y) {
-    written = EGifPutLine(file, indexes.data() + static_cast<std::ptrdiff_t>(y) * width, width) == GIF_OK;
+    written = gif.putLine(file, indexes.data() + static_cast<std::ptrdiff_t>(y) * width, width) == GIF_OK;
   }
-  return EGifCloseFile(file, &error) == GIF_OK && written;
+  return gif.closeFile(file, &error) == GIF_OK && written;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "lib/base/shared_library.h"
 #include "platform/xwindows/x_display.h"
 
 namespace duvo3 {
@@ -36,13 +37,57 @@ constexpr VirtualKeyRow kVirtualKeys[] = {
     {0xDD, XK_bracketright}, {0xDE, XK_apostrophe},
 };
 
+// The XTest and screen saver extensions' client libraries, opened by the first synthetic input
+// or idle time asked for rather than by every process of the program at its start.
+struct XTestLibrary {
+  decltype(&::XTestQueryExtension) queryExtension = nullptr;
+  decltype(&::XTestFakeKeyEvent) fakeKeyEvent = nullptr;
+  decltype(&::XTestFakeButtonEvent) fakeButtonEvent = nullptr;
+  decltype(&::XTestFakeMotionEvent) fakeMotionEvent = nullptr;
+  decltype(&::XTestFakeRelativeMotionEvent) fakeRelativeMotionEvent = nullptr;
+};
+
+const XTestLibrary& XTest() {
+  static const XTestLibrary library = [] {
+    XTestLibrary opened;
+    OpenLibraryFunctions("libXtst.so.6",
+                         {{"XTestQueryExtension", FunctionSlot(opened.queryExtension)},
+                          {"XTestFakeKeyEvent", FunctionSlot(opened.fakeKeyEvent)},
+                          {"XTestFakeButtonEvent", FunctionSlot(opened.fakeButtonEvent)},
+                          {"XTestFakeMotionEvent", FunctionSlot(opened.fakeMotionEvent)},
+                          {"XTestFakeRelativeMotionEvent", FunctionSlot(opened.fakeRelativeMotionEvent)}});
+    return opened;
+  }();
+  return library;
+}
+
+struct ScreenSaverLibrary {
+  decltype(&::XScreenSaverQueryExtension) queryExtension = nullptr;
+  decltype(&::XScreenSaverAllocInfo) allocInfo = nullptr;
+  decltype(&::XScreenSaverQueryInfo) queryInfo = nullptr;
+};
+
+const ScreenSaverLibrary& ScreenSaver() {
+  static const ScreenSaverLibrary library = [] {
+    ScreenSaverLibrary opened;
+    OpenLibraryFunctions("libXss.so.1", {{"XScreenSaverQueryExtension", FunctionSlot(opened.queryExtension)},
+                                         {"XScreenSaverAllocInfo", FunctionSlot(opened.allocInfo)},
+                                         {"XScreenSaverQueryInfo", FunctionSlot(opened.queryInfo)}});
+    return opened;
+  }();
+  return library;
+}
+
 // A connection of the caller's own with the XTest extension; null without either. Synthetic
 // input never goes through a toolkit's connection, whose requests it must not interleave with.
 OwnDisplay OpenInputDisplay() {
   OwnDisplay display = OpenOwnDisplay();
   if (!display) return display;
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display.get(), &eventBase, &errorBase, &major, &minor)) return nullptr;
+  if (XTest().queryExtension == nullptr ||
+      !XTest().queryExtension(display.get(), &eventBase, &errorBase, &major, &minor)) {
+    return nullptr;
+  }
   return display;
 }
 
@@ -70,8 +115,8 @@ int SendKeyStrokes(const std::vector<std::uint32_t>& virtualKeys) {
     if (code == 0) return 0;
     codes.push_back(code);
   }
-  for (KeyCode code : codes) XTestFakeKeyEvent(display.get(), code, True, CurrentTime);
-  for (KeyCode code : codes) XTestFakeKeyEvent(display.get(), code, False, CurrentTime);
+  for (KeyCode code : codes) XTest().fakeKeyEvent(display.get(), code, True, CurrentTime);
+  for (KeyCode code : codes) XTest().fakeKeyEvent(display.get(), code, False, CurrentTime);
   // The keys must reach the server before the connection closes.
   XSync(display.get(), False);
   return static_cast<int>(codes.size() * 2);
@@ -103,16 +148,16 @@ bool RunMouseSteps(const std::vector<MouseStep>& steps) {
   for (const MouseStep& step : steps) {
     switch (step.kind) {
       case MouseStep::Kind::kMoveTo:
-        XTestFakeMotionEvent(d, DefaultScreen(d), step.x, step.y, CurrentTime);
+        XTest().fakeMotionEvent(d, DefaultScreen(d), step.x, step.y, CurrentTime);
         break;
       case MouseStep::Kind::kMoveBy:
-        XTestFakeRelativeMotionEvent(d, step.x, step.y, CurrentTime);
+        XTest().fakeRelativeMotionEvent(d, step.x, step.y, CurrentTime);
         break;
       case MouseStep::Kind::kPress:
-        XTestFakeButtonEvent(d, static_cast<unsigned>(step.button), True, CurrentTime);
+        XTest().fakeButtonEvent(d, static_cast<unsigned>(step.button), True, CurrentTime);
         break;
       case MouseStep::Kind::kRelease:
-        XTestFakeButtonEvent(d, static_cast<unsigned>(step.button), False, CurrentTime);
+        XTest().fakeButtonEvent(d, static_cast<unsigned>(step.button), False, CurrentTime);
         break;
     }
   }
@@ -125,9 +170,10 @@ std::uint32_t IdleMilliseconds() {
   if (display == nullptr) return 0;
   int eventBase = 0;
   int errorBase = 0;
-  if (!XScreenSaverQueryExtension(display, &eventBase, &errorBase)) return 0;
-  std::unique_ptr<XScreenSaverInfo, XFreeDeleter> info(XScreenSaverAllocInfo());
-  if (!info || !XScreenSaverQueryInfo(display, DefaultRootWindow(display), info.get())) return 0;
+  const ScreenSaverLibrary& saver = ScreenSaver();
+  if (saver.queryExtension == nullptr || !saver.queryExtension(display, &eventBase, &errorBase)) return 0;
+  std::unique_ptr<XScreenSaverInfo, XFreeDeleter> info(saver.allocInfo());
+  if (!info || !saver.queryInfo(display, DefaultRootWindow(display), info.get())) return 0;
   return static_cast<std::uint32_t>(info->idle);
 }
 

@@ -219,20 +219,20 @@ void DownloadTask::Run() {
 }
 
 CURL* DownloadTask::NewHandle(const Request& request, curl_slist** headerList) const {
-  CURL* handle = curl_easy_init();
+  CURL* handle = NewCurlHandle();
   if (handle == nullptr) return nullptr;
-  curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+  Curl().easy_setopt(handle, CURLOPT_URL, request.url.c_str());
   ApplyTransferTls(handle);
   // A cancel must also end a request whose server has gone quiet, which no write would notice.
-  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
-  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &DownloadTask::OnProgress);
+  Curl().easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  Curl().easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+  Curl().easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &DownloadTask::OnProgress);
   // A proxy's answer to CONNECT says nothing of the resource: the probe would end at its blank
   // line, and the download would take it for the server's answer.
-  curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  Curl().easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   *headerList = nullptr;
-  for (const std::string& line : request.headerLines) *headerList = curl_slist_append(*headerList, line.c_str());
-  if (*headerList != nullptr) curl_easy_setopt(handle, CURLOPT_HTTPHEADER, *headerList);
+  for (const std::string& line : request.headerLines) *headerList = Curl().slist_append(*headerList, line.c_str());
+  if (*headerList != nullptr) Curl().easy_setopt(handle, CURLOPT_HTTPHEADER, *headerList);
   return handle;
 }
 
@@ -242,13 +242,13 @@ void DownloadTask::Probe(const Request& request) {
   curl_slist* headers = nullptr;
   CURL* handle = NewHandle(request, &headers);
   if (handle == nullptr) return;
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &DownloadTask::OnHeaderLine);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION,
+  Curl().easy_setopt(handle, CURLOPT_HEADERDATA, this);
+  Curl().easy_setopt(handle, CURLOPT_HEADERFUNCTION, &DownloadTask::OnHeaderLine);
+  Curl().easy_setopt(handle, CURLOPT_WRITEFUNCTION,
                    +[](char*, std::size_t, std::size_t, void*) -> std::size_t { return 0; });
-  curl_easy_perform(handle);
-  curl_easy_cleanup(handle);
-  curl_slist_free_all(headers);
+  Curl().easy_perform(handle);
+  Curl().easy_cleanup(handle);
+  Curl().slist_free_all(headers);
 }
 
 std::size_t DownloadTask::OnHeaderLine(char* buffer, std::size_t size, std::size_t count, void* data) {
@@ -318,16 +318,16 @@ DownloadTask::Ending DownloadTask::PerformDownload(const Request& request) {
   CURL* handle = NewHandle(request, &headers);
   if (handle == nullptr) return Ending{true, false};
   if (request.post) {
-    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+    Curl().easy_setopt(handle, CURLOPT_POST, 1L);
     // Always a body of our own: a POST without one would read the process's standard input.
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postContent.size()));
-    curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, request.postContent.c_str());
+    Curl().easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postContent.size()));
+    Curl().easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, request.postContent.c_str());
   }
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &DownloadTask::OnBody);
+  Curl().easy_setopt(handle, CURLOPT_WRITEDATA, this);
+  Curl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, &DownloadTask::OnBody);
 
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &DownloadTask::OnAnswerLine);
+  Curl().easy_setopt(handle, CURLOPT_HEADERDATA, this);
+  Curl().easy_setopt(handle, CURLOPT_HEADERFUNCTION, &DownloadTask::OnAnswerLine);
 
   const std::string path = fileName();
   const char* mode = "wb+";
@@ -343,17 +343,17 @@ DownloadTask::Ending DownloadTask::PerformDownload(const Request& request) {
     // The server sends the rest only of the version the file began with, else all of the new one.
     if (std::string validator = StoredValidator(path); !validator.empty()) lines.push_back("If-Range: " + validator);
     for (const std::string& line : lines) {
-      if (curl_slist* longer = curl_slist_append(headers, line.c_str())) headers = longer;
+      if (curl_slist* longer = Curl().slist_append(headers, line.c_str())) headers = longer;
     }
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    Curl().easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
     resumeFrom_ = info.st_size;
     range_ = info.st_size;
     receivedLength_ = info.st_size;
     mode = "ab+";
   }
   auto finish = [&](TransferState state) {
-    curl_easy_cleanup(handle);
-    curl_slist_free_all(headers);
+    Curl().easy_cleanup(handle);
+    Curl().slist_free_all(headers);
     if (fileStream_ != nullptr) std::fclose(fileStream_);
     fileStream_ = nullptr;
     return Ending{false, state_.exchange(state) != state};
@@ -363,10 +363,10 @@ DownloadTask::Ending DownloadTask::PerformDownload(const Request& request) {
   fileStream_ = OpenRegularStream(path, mode);
   if (fileStream_ == nullptr) return finish(kTransferFailed);
 
-  const CURLcode result = curl_easy_perform(handle);
+  const CURLcode result = Curl().easy_perform(handle);
   if (result == CURLE_OK) {
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    Curl().easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     statusCode_ = static_cast<int>(status);
     return finish((status == 200 || status == 206) && !dropBody_ ? kTransferCompleted : kTransferFailed);
   }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "lib/base/callback_guard.h"
+#include "lib/base/shared_library.h"
 #include "lib/base/text.h"
 
 namespace duvo3 {
@@ -79,10 +80,46 @@ std::vector<std::string> RequestHeaderLines(const std::map<std::string, std::str
 
 std::int64_t WallClockMs() { return static_cast<std::int64_t>(NowMillis()); }
 
+namespace {
+
+// The library's name with its ABI version: the one the headers describe.
+constexpr const char* kCurlLibraryName = "libcurl.so.4";
+
+CurlLibrary OpenCurl() {
+  CurlLibrary curl;
+  // Nothing is filled unless all are there: such a library makes no handle at all.
+  OpenLibraryFunctions(
+      kCurlLibraryName, {{"curl_easy_init", FunctionSlot(curl.easy_init)},
+                         {"curl_easy_setopt", FunctionSlot(curl.easy_setopt)},
+                         {"curl_easy_perform", FunctionSlot(curl.easy_perform)},
+                         {"curl_easy_getinfo", FunctionSlot(curl.easy_getinfo)},
+                         {"curl_easy_cleanup", FunctionSlot(curl.easy_cleanup)},
+                         {"curl_slist_append", FunctionSlot(curl.slist_append)},
+                         {"curl_slist_free_all", FunctionSlot(curl.slist_free_all)},
+                         {"curl_mime_init", FunctionSlot(curl.mime_init)},
+                         {"curl_mime_free", FunctionSlot(curl.mime_free)},
+                         {"curl_mime_addpart", FunctionSlot(curl.mime_addpart)},
+                         {"curl_mime_name", FunctionSlot(curl.mime_name)},
+                         {"curl_mime_filedata", FunctionSlot(curl.mime_filedata)}});
+  return curl;
+}
+
+}  // namespace
+
+const CurlLibrary& Curl() {
+  static const CurlLibrary library = OpenCurl();
+  return library;
+}
+
+CURL* NewCurlHandle() {
+  const CurlLibrary& curl = Curl();
+  return curl.easy_init != nullptr ? curl.easy_init() : nullptr;
+}
+
 void ApplyTransferTls(CURL* handle) {
   bool verify = !TransfersIgnoreCertificateErrors();
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+  Curl().easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
+  Curl().easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
 }
 
 void SetTransfersIgnoreCertificateErrors(bool ignore) { g_ignoreCertificateErrors = ignore; }

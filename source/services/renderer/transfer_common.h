@@ -78,6 +78,33 @@ std::vector<std::string> RequestHeaderLines(const std::map<std::string, std::str
 // Wall-clock time in milliseconds since 1970.
 std::int64_t WallClockMs();
 
+// libcurl's functions that the transfers use. The library and its TLS, LDAP and SSH libraries
+// are opened by the first transfer of the process, not with the web extension: loading them
+// cost every new window's web process about 20 ms before its page could start, and most pages
+// never transfer anything.
+struct CurlLibrary {
+  CURL* (*easy_init)() = nullptr;
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+  CURLcode (*easy_perform)(CURL*) = nullptr;
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+  void (*easy_cleanup)(CURL*) = nullptr;
+  curl_slist* (*slist_append)(curl_slist*, const char*) = nullptr;
+  void (*slist_free_all)(curl_slist*) = nullptr;
+  curl_mime* (*mime_init)(CURL*) = nullptr;
+  void (*mime_free)(curl_mime*) = nullptr;
+  curl_mimepart* (*mime_addpart)(curl_mime*) = nullptr;
+  CURLcode (*mime_name)(curl_mimepart*, const char*) = nullptr;
+  CURLcode (*mime_filedata)(curl_mimepart*, const char*) = nullptr;
+};
+
+// The library, opened on the first call from any thread. Its functions are there whenever
+// NewCurlHandle gave a handle.
+const CurlLibrary& Curl();
+
+// A new easy handle, or null when libcurl cannot be opened (the transfer then fails as one
+// whose handle could not be made).
+CURL* NewCurlHandle();
+
 // Sets the TLS checking of a request: peers and host names are verified unless the
 // installation asks to ignore certificate errors (SetTransfersIgnoreCertificateErrors).
 void ApplyTransferTls(CURL* handle);

@@ -21,21 +21,21 @@ namespace {
 constexpr std::int64_t kProgressIntervalMs = 200;
 
 struct CurlHandle {
-  CURL* handle = curl_easy_init();
+  CURL* handle = NewCurlHandle();
   ~CurlHandle() {
-    if (handle != nullptr) curl_easy_cleanup(handle);
+    if (handle != nullptr) Curl().easy_cleanup(handle);
   }
 };
 
 struct CurlMime {
   curl_mime* mime;
-  explicit CurlMime(CURL* handle) : mime(curl_mime_init(handle)) {}
-  ~CurlMime() { curl_mime_free(mime); }
+  explicit CurlMime(CURL* handle) : mime(Curl().mime_init(handle)) {}
+  ~CurlMime() { Curl().mime_free(mime); }
 };
 
 struct CurlHeaderList {
   curl_slist* list = nullptr;
-  ~CurlHeaderList() { curl_slist_free_all(list); }
+  ~CurlHeaderList() { Curl().slist_free_all(list); }
 };
 
 }  // namespace
@@ -141,27 +141,27 @@ void UploadTask::Perform(const Request& request) {
   CurlHandle curl;
   if (curl.handle == nullptr) return;
   CurlMime form(curl.handle);
-  curl_mimepart* part = curl_mime_addpart(form.mime);
-  curl_mime_name(part, "file");
+  curl_mimepart* part = Curl().mime_addpart(form.mime);
+  Curl().mime_name(part, "file");
   // libcurl names the part after the file's base name and types it by its extension
   // (application/octet-stream when it knows none).
-  curl_mime_filedata(part, request.fileName.c_str());
+  Curl().mime_filedata(part, request.fileName.c_str());
 
-  curl_easy_setopt(curl.handle, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl.handle, CURLOPT_XFERINFOFUNCTION, &UploadTask::Progress);
-  curl_easy_setopt(curl.handle, CURLOPT_XFERINFODATA, this);
-  curl_easy_setopt(curl.handle, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl.handle, CURLOPT_MIMEPOST, form.mime);
+  Curl().easy_setopt(curl.handle, CURLOPT_NOPROGRESS, 0L);
+  Curl().easy_setopt(curl.handle, CURLOPT_XFERINFOFUNCTION, &UploadTask::Progress);
+  Curl().easy_setopt(curl.handle, CURLOPT_XFERINFODATA, this);
+  Curl().easy_setopt(curl.handle, CURLOPT_URL, request.url.c_str());
+  Curl().easy_setopt(curl.handle, CURLOPT_MIMEPOST, form.mime);
   ApplyTransferTls(curl.handle);
   CurlHeaderList headers;
-  for (const std::string& line : request.headerLines) headers.list = curl_slist_append(headers.list, line.c_str());
-  if (headers.list != nullptr) curl_easy_setopt(curl.handle, CURLOPT_HTTPHEADER, headers.list);
+  for (const std::string& line : request.headerLines) headers.list = Curl().slist_append(headers.list, line.c_str());
+  if (headers.list != nullptr) Curl().easy_setopt(curl.handle, CURLOPT_HTTPHEADER, headers.list);
 
-  const CURLcode result = curl_easy_perform(curl.handle);
+  const CURLcode result = Curl().easy_perform(curl.handle);
   int end = kTransferFailed;
   if (result == CURLE_OK) {
     long status = 0;
-    curl_easy_getinfo(curl.handle, CURLINFO_RESPONSE_CODE, &status);
+    Curl().easy_getinfo(curl.handle, CURLINFO_RESPONSE_CODE, &status);
     statusCode_ = static_cast<int>(status);
     // Every success status completes: 201 Created and 204 No Content are answers to a post.
     if (status >= 200 && status < 300) {

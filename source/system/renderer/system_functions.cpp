@@ -60,7 +60,8 @@ GRef<JSCValue> NumberRecord(JSCContext* context,
 }
 
 ScriptCallResult GetAllIp(State& state, const ScriptCall& call) {
-  return ScriptCallResult::Return(StringListToJsArray(call.context, state.info.ip_addresses()));
+  if (!state.addresses) state.addresses = ResolveIpv4Addresses(state.info.host_name());
+  return ScriptCallResult::Return(StringListToJsArray(call.context, *state.addresses));
 }
 
 ScriptCallResult GetLastInput(State&, const ScriptCall& call) {

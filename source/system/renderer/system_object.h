@@ -9,7 +9,9 @@
 #include <jsc/jsc.h>
 
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/renderer/api/script_object.h"
 #include "lib/script/gobject_ref.h"
@@ -24,10 +26,13 @@ inline constexpr const char* kSystemPropertyNames[] = {
     "binPath", "workPath",  "version",   "hostname", "params", "ieVersion",
     "osVersion", "name",    "dllPath",   "scale",    "userInfo"};
 
-// What one system object keeps: a record of the machine gathered when the object is made (its
-// address list feeds getAllIP) and the values of its properties, fixed then.
+// What one system object keeps: the process's record of the machine, the addresses of its host
+// name (resolved by the object's first getAllIP) and the values of its properties, fixed when
+// the object is made. The record is gathered once per process: its account and group lookups
+// took every new page's context a few milliseconds before the page could go on loading.
 struct SystemFunctionsState {
-  SystemInfo info;
+  const SystemInfo& info = ProcessSystemInfo();
+  std::optional<std::vector<std::string>> addresses;
   std::map<std::string, GRef<JSCValue>> properties;
 };
 

@@ -1,11 +1,12 @@
 // Windows key codes on X: their keysyms, and keys put into the X server's input queue that
-// reach the focused window in their order.
+// reach the focused window in their order; the idle time since the last input.
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool) break its headers.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -70,6 +71,19 @@ TEST(KeyChord, ArrivesInOrderOnTheDisplay) {
   std::vector<std::pair<int, KeySym>> expected = {
       {KeyPress, XK_Shift_L}, {KeyPress, XK_a}, {KeyRelease, XK_Shift_L}, {KeyRelease, XK_a}};
   EXPECT_EQ(seen, expected);
+}
+
+// The idle time comes from the server's screen saver extension, whose client library is opened
+// by the first question: it grows while no input comes.
+TEST(IdleTime, GrowsWhileNoInputComes) {
+  const std::uint32_t first = IdleMilliseconds();
+  std::uint32_t later = first;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (later <= first && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    later = IdleMilliseconds();
+  }
+  EXPECT_GT(later, first);
 }
 
 }  // namespace

@@ -177,6 +177,15 @@ TEST_F(SystemObjectTest, InformationFunctionsGiveThisMachinesFacts) {
   EXPECT_EQ(Text("duvo.getMacByIP('')"), "");
   EXPECT_EQ(Text("duvo.getMacByIP('192.0.2.254')"), "");
   EXPECT_EQ(Text("duvo.getMacByIP('127.0.0.1')"), "00-00-00-00-00-00");
+
+  // The host name's addresses, resolved by the first call and the same at every later one.
+  std::string addresses;
+  for (const std::string& address : ResolveIpv4Addresses(ProcessSystemInfo().host_name())) {
+    addresses += (addresses.empty() ? "" : ",") + address;
+  }
+  EXPECT_EQ(Text("duvo.getAllIP().join()"), addresses);
+  EXPECT_EQ(Text("duvo.getAllIP().join()"), addresses);
+  EXPECT_EQ(Text("duvo.getAllIP() !== duvo.getAllIP()"), "true");
 }
 
 // The file functions hand their arguments on and shape the results: paths with either
