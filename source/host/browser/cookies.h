@@ -31,8 +31,8 @@ bool CookieMatchesDeletion(const std::string& urlHost, const std::string& name,
 void EnablePersistentCookies(const std::string& cacheFolder);
 
 // Starts reading every cookie of the URL, HTTP-only ones included. When they are in, their
-// text (JoinCookiePairs) is filed under ReplyKey(appName + "GetCookie", browserId,
-// sequence) when it is not empty, and a waiting call (sequence not 0) is released.
+// text (JoinCookiePairs) is filed as the answer to call `sequence` of the browser
+// (FileCallAnswer) when it is not empty, and a waiting call (sequence not 0) is released.
 void CollectUrlCookies(const std::string& url, int browserId, std::uint64_t sequence);
 
 // An empty URL deletes every cookie; otherwise see CookieMatchesDeletion. Not waited for.

@@ -485,38 +485,4 @@ bool SharedDocument::Update(const DocumentParts& parts,
   }
 }
 
-int SharedDocument::RemoveMembers(const std::function<bool(const std::string&)>& doomed) {
-  if (!records_) return -1;
-  SegmentLock lock(records_->segment(), kSharedDocumentLockTimeout);
-  if (!lock.held()) return -1;
-  try {
-    if (!records_->Find(kRootGroup, kObjectRoot)) return 0;
-    Changes changes;
-    int removed = 0;
-    const auto [first, last] = records_->GroupRange(kMemberGroup);
-    for (std::size_t i = first; i < last; ++i) {
-      const SharedRecords::Record record = records_->At(i);
-      const std::string name(record.name);
-      if (!doomed(name)) continue;
-      ++removed;
-      changes.push_back({kMemberGroup, name, std::nullopt});
-      const int split = record.text.empty() ? SplitIndex(name) : -1;
-      if (split >= 0) {
-        const auto [from, to] = records_->GroupRange(kFirstEntryGroup + split);
-        for (std::size_t j = from; j < to; ++j) {
-          changes.push_back({kFirstEntryGroup + static_cast<std::uint32_t>(split),
-                             std::string(records_->At(j).name), std::nullopt});
-        }
-      }
-    }
-    if (removed == 0) return 0;
-    std::uint64_t sum = 0;
-    const std::size_t length = LengthAfter(changes, sum);
-    return Commit(std::move(changes), sum, length) ? removed : -1;
-  } catch (...) {
-    LogDocumentFailure(logicalName_, "updated");
-    return -1;
-  }
-}
-
 }  // namespace duvo3

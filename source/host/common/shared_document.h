@@ -78,9 +78,6 @@ class SharedDocument {
   // its depth limit in the whole document). An exception from `change` fails the update
   // without writing.
   bool Update(const DocumentParts& parts, const std::function<bool(Json::Value&)>& change);
-  // Removes the root's members whose names `doomed` picks, without reading their values.
-  // Returns how many went, or -1 when the document could not be changed.
-  int RemoveMembers(const std::function<bool(const std::string&)>& doomed);
 
   const std::string& logicalName() const { return logicalName_; }
   const std::string& posixName() const { return posixName_; }

@@ -142,12 +142,6 @@ Json::Value ReplyStoreTake(const std::string& key) {
   });
 }
 
-int ReplyStorePurgeCalls(int browserId) {
-  return WithSharedState([&](SharedStateObjects& state) {
-    return state.Join() ? state.replies.PurgeCalls(browserId) : -1;
-  });
-}
-
 void CloseAppRegistry() {
   WithSharedState([](SharedStateObjects& state) {
     state.registry.document().Detach();

@@ -58,8 +58,6 @@ bool RegistryChange(const std::vector<RegistryOperation>& operations);
 bool ReplyStorePut(const std::string& key, const Json::Value& value);
 // Takes the value under the key out of the store; null when there is none.
 Json::Value ReplyStoreTake(const std::string& key);
-// Removes every answer and answered mark of the browser's calls; see reply_store.h.
-int ReplyStorePurgeCalls(int browserId);
 
 // Forget this process's mapping of a store; a later operation maps it again. Once both are
 // closed the process leaves the application's shared state, and the last process to leave

@@ -14,7 +14,7 @@
 //
 // On the wire (the engine's user message) the parameters are the argument list as one JSON
 // array text and the call's sequence number: GVariant type "(st)". A waiting call gets a
-// sequence number of its own; its answer is filed under ReplyKey(..., sequence).
+// sequence number of its own; its answer goes to the caller's call slot for that number.
 #pragma once
 
 #include <cstdint>

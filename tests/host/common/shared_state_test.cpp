@@ -379,22 +379,23 @@ TEST_F(SharedStateTest, InstancesOfOneApplicationKeepTheirCallsApart) {
   const std::string kept = HostInstanceId();
   HostInstanceId() = "100";
   const std::string firstSemaphore = CallSemaphorePosixName(ProcessSettings().app_id, 8);
-  const std::string firstKey = ReplyKey("appGetCookie", 8, 1);
-  ASSERT_TRUE(ReplyStorePut(firstKey, ParseJsonText(R"({"data":"a=1"})")));
-  ASSERT_TRUE(ReplyStorePut(AnsweredKey(8, 1), ParseJsonText(R"({"data":true})")));
+  const std::string firstSlot = CallSlotPosixName(ProcessSettings().app_id, 8);
+  ExpectCallAnswer(8, 1);
+  ASSERT_TRUE(FileCallAnswer(8, 1, "appGetCookie", Json::Value("a=1")));
+  // A process belongs to one instance: the other instance's process has handles of its own.
+  CloseCallSemaphore(8);
 
   HostInstanceId() = "200";
   EXPECT_NE(CallSemaphorePosixName(ProcessSettings().app_id, 8), firstSemaphore);
-  EXPECT_NE(ReplyKey("appGetCookie", 8, 1), firstKey);
-  EXPECT_NE(AnsweredKey(8, 1), firstKey);
-  EXPECT_FALSE(IsCallKeyOf(firstKey, 8));
-  EXPECT_TRUE(IsCallKeyOf(ReplyKey("appGetCookie", 8, 1), 8));
-  // The second instance's call clears its own stale answers, not the first one's.
-  ReplyStorePurgeCalls(8);
-  EXPECT_TRUE(ReplyStoreTake(ReplyKey("appGetCookie", 8, 1)).isNull());
+  EXPECT_NE(CallSlotPosixName(ProcessSettings().app_id, 8), firstSlot);
+  // The second instance's browser 8 awaits nothing: the first one's answer is not its own.
+  EXPECT_TRUE(FiledCallAnswer(8, 1).isNull());
+  EXPECT_FALSE(FileCallAnswer(8, 1, "appGetCookie", Json::Value("b=2")));
+  RemoveCallSemaphore(8);
 
   HostInstanceId() = "100";
-  EXPECT_EQ(ReplyStoreTake(firstKey).asString(), "a=1");
+  EXPECT_EQ(FiledCallAnswer(8, 1).asString(), "a=1");
+  RemoveCallSemaphore(8);
   HostInstanceId() = kept;
 }
 
