@@ -248,11 +248,12 @@ void SetIECookie(Context&, const MessageSource& source, const ObjectMessage& mes
 }
 
 void SetDetectIeFileDownload(Context&, const MessageSource&, const ObjectMessage& message) {
-  Json::Value document = RegistryGet(kObjectKindApp, ProcessSettings().app_name);
-  // The record is the whole registry document: writing back a failed read would wipe it.
-  if (!document.isObject()) return;
-  document[kDetectIeFileDownloadMember] = Items(message).Flag("detect");
-  RegistryPut(kObjectKindApp, document);
+  // The record is the whole registry document: only the member goes back, so that nothing
+  // another process changed meanwhile is undone, and nothing is written without a record.
+  if (!RegistryGetAppMembers({}).isObject()) return;
+  Json::Value member(Json::objectValue);
+  member[kDetectIeFileDownloadMember] = Items(message).Flag("detect");
+  RegistryPut(kObjectKindApp, member);
 }
 
 void SendAppMessage(Context& context, const MessageSource&, const ObjectMessage& message) {

@@ -60,7 +60,7 @@ bool HasPrefix(const std::string& name, const char* prefix) {
 
 // The names in the registry map `mapMember` whose record says the browser owns it.
 std::vector<std::string> RecordsOwnedBy(const char* mapMember, int browserId) {
-  const Json::Value document = RegistryGet(kRegistryKindApp, std::string());
+  const Json::Value document = RegistryGetAppMembers({mapMember});
   const Json::Value& records = document[mapMember];
   std::vector<std::string> names;
   if (!records.isObject()) return names;

@@ -179,6 +179,17 @@ Json::Value AppRegistry::Get(const std::string& kind, const std::string& name,
   return record;
 }
 
+Json::Value AppRegistry::GetAppMembers(const std::vector<std::string>& members) {
+  if (!document_.Attach(false)) return Json::Value();
+  DocumentParts parts;
+  for (const std::string& member : members) parts.AddMember(member);
+  Json::Value record;
+  if (!document_.Read(parts, [&](const Json::Value& document) { record = document; })) {
+    return Json::Value();
+  }
+  return record;
+}
+
 bool AppRegistry::Put(const std::string& kind, const Json::Value& value,
                       const std::string& winName) {
   // Also for an unknown kind, which changes nothing.

@@ -61,6 +61,9 @@ class AppRegistry {
 
   // A copy of the record, or null (no store, no record, unknown kind, lock not had).
   Json::Value Get(const std::string& kind, const std::string& name, const std::string& winName);
+  // The application record with only the named members (those it has): what Get("app")
+  // gives, without reading or copying the rest of the document. Null as for Get.
+  Json::Value GetAppMembers(const std::vector<std::string>& members);
   // Stores `value` under its own "name"; creates the store when missing. The "app" record's
   // members are merged into the document (other instances' values and records stay).
   bool Put(const std::string& kind, const Json::Value& value, const std::string& winName);

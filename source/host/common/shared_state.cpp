@@ -107,6 +107,12 @@ Json::Value RegistryGet(const std::string& kind, const std::string& name,
   });
 }
 
+Json::Value RegistryGetAppMembers(const std::vector<std::string>& members) {
+  return WithSharedState([&](SharedStateObjects& state) {
+    return state.Join() ? state.registry.GetAppMembers(members) : Json::Value();
+  });
+}
+
 bool RegistryPut(const std::string& kind, const Json::Value& value, const std::string& winName) {
   return WithSharedState([&](SharedStateObjects& state) {
     return state.Join() && state.registry.Put(kind, value, winName);

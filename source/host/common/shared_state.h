@@ -37,6 +37,9 @@ void OpenSharedState(int browserId);
 // of the whole document for "app"; null when there is none.
 Json::Value RegistryGet(const std::string& kind, const std::string& name,
                         const std::string& winName = std::string());
+// The application record ("app") with only the named members it has, null when there is
+// none: a read of a few members that costs what they hold, not the whole document.
+Json::Value RegistryGetAppMembers(const std::vector<std::string>& members);
 // Stores the record under its own "name" (for "customObj" its "data", for "error" its
 // "errorMessage"; "app" sets each member of the record at the document's root, so what
 // another instance of the application stored stays). False when the store cannot be made,

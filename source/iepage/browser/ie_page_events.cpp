@@ -233,7 +233,7 @@ std::string TempIePageName() {
 }
 
 bool DetectsIeDownloads() {
-  const Json::Value record = RegistryGet(kRegistryKindApp, ProcessSettings().app_name);
+  const Json::Value record = RegistryGetAppMembers({kDetectIeFileDownloadMember});
   if (!record.isObject()) return false;
   const Json::Value& detect = record[kDetectIeFileDownloadMember];
   return detect.isBool() && detect.asBool();

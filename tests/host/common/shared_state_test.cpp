@@ -141,6 +141,30 @@ TEST_F(SharedStateTest, MissingStoreReadsAsNothingUntilAPutMakesIt) {
   EXPECT_TRUE(RegistryRemove("win", "missing"));
 }
 
+// The application's properties are read a member at a time, as often as a page reads them:
+// such a read gives what the whole record has under those names, and nothing else.
+TEST_F(SharedStateTest, AppMembersAreReadWithoutTheRestOfTheDocument) {
+  EXPECT_TRUE(RegistryGetAppMembers({"name"}).isNull());
+  ASSERT_TRUE(RegistryPut("app", Parse(R"({"name":"n","isDevMode":true})")));
+  ASSERT_TRUE(RegistryPut("win", Parse(R"({"name":"w","browserId":3})")));
+  const struct {
+    std::vector<std::string> members;
+    const char* record;
+  } cases[] = {
+      {{}, "{}"},
+      {{"name", "absent"}, R"({"name":"n"})"},
+      {{"isDevMode", "name"}, R"({"isDevMode":true,"name":"n"})"},
+      {{"winMap"}, R"({"winMap":{"w":{"browserId":3,"name":"w"}}})"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JsonToText(RegistryGetAppMembers(c.members)), JsonToText(Parse(c.record)));
+  }
+  // A member changed after it was read is read anew.
+  ASSERT_TRUE(RegistryPut("app", Parse(R"({"name":"m"})")));
+  EXPECT_EQ(RegistryGetAppMembers({"name"})["name"].asString(), "m");
+  EXPECT_TRUE(RegistryGetAppMembers({"isDevMode"})["isDevMode"].asBool());
+}
+
 TEST_F(SharedStateTest, ReplyStorePutAndTake) {
   Json::Value first, second, nullData, noData;
   first["data"] = "one";

@@ -35,7 +35,7 @@ std::string AppObject::SendFailedText(const std::string& method) { return AppSen
 std::span<const RequestSchema> AppObject::Requests() { return AppRequests(); }
 
 std::string AppRecordNames(const char* mapMember) {
-  const Json::Value document = RegistryGet(kRegistryKindApp, ProcessSettings().app_name);
+  const Json::Value document = RegistryGetAppMembers({mapMember});
   Json::Value names(Json::arrayValue);
   if (document.isObject() && document[mapMember].isObject()) {
     for (const std::string& name : document[mapMember].getMemberNames()) names.append(name);

@@ -15,7 +15,7 @@ namespace {
 // Every property is read from the application record at each access, so a change that the
 // browser process makes (a reloaded manifest) shows in every context at once.
 ScriptCallResult ReadAppRecord(AppObject&, JSCContext* context, const std::string& name) {
-  const Json::Value record = RegistryGet(kRegistryKindApp, ProcessSettings().app_name);
+  const Json::Value record = RegistryGetAppMembers({name});
   if (record.isNull()) return ScriptCallResult::Throw(kAppNotExists);
   return ScriptCallResult::Return(JsonToJsValue(context, record.get(name, Json::Value())));
 }

@@ -204,13 +204,13 @@ void ReloadManifest(AppObject& app, CallFrame& frame) {
     frame.ReturnBool(false);
     return;
   }
-  Json::Value record = RegistryGet(kObjectKindApp, ProcessSettings().app_name);
-  // The application's record is the whole registry document: putting back what a failed read
-  // gave would replace every window, tray and shared value with these four members.
-  if (!record.isObject()) {
+  // The application's record is the whole registry document. Only the four members go back:
+  // putting back all that was read would undo what other processes changed meanwhile.
+  if (!RegistryGetAppMembers({}).isObject()) {
     frame.ReturnBool(true);
     return;
   }
+  Json::Value record(Json::objectValue);
   record["version"] = MemberText(manifest, "version");
   record["url"] = MemberText(manifest, "index");
   record["description"] = NormalizeUtf8(MemberText(manifest, "description"));
@@ -223,7 +223,7 @@ void ExecuteJavaScript(AppObject& app, CallFrame& frame) {
   if (frame.Count() == 0) throw ScriptError(kParamsInvalid);
   const ScriptRunRequest request = ReadScriptRunRequest(frame, kMaxScriptArguments);
 
-  const Json::Value record = RegistryGet(kObjectKindApp, ProcessSettings().app_name);
+  const Json::Value record = RegistryGetAppMembers({"browserId"});
   if (record.isNull()) throw ScriptError(kAppGone);
 
   if (record["browserId"].isInt() && record["browserId"].asInt() == frame.browserId) {
