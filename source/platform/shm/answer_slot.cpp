@@ -10,7 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <thread>
+
+#include "platform/shm/private_object.h"
 
 namespace duvo3 {
 
@@ -20,8 +21,6 @@ constexpr std::uint32_t kReadyMagic = 0x73766475;  // "udvs"
 constexpr std::uint32_t kLayoutVersion = 1;
 constexpr std::size_t kHeaderBytes = 4096;
 constexpr std::size_t kFirstTextRoom = 4096;
-// How long an opener waits for a creator that is still setting the slot up.
-constexpr auto kSetupWait = std::chrono::milliseconds(1000);
 // Nobody holds the lock longer than a copy of one answer takes; a wait this long means the
 // slot is wedged, and the call ends as if nothing was filed.
 constexpr long kLockSeconds = 2;
@@ -88,75 +87,37 @@ AnswerSlot::~AnswerSlot() {
 }
 
 std::unique_ptr<AnswerSlot> AnswerSlot::Open(const std::string& name, OpenMode mode) {
-  bool created = false;
-  int fd = -1;
-  if (mode == OpenMode::kOpenOrCreate) {
-    fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      created = true;
-    } else if (errno != EEXIST) {
-      return nullptr;
-    }
-  }
-  if (fd < 0) fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
-  if (fd < 0) return nullptr;
-  auto fail = [&]() -> std::unique_ptr<AnswerSlot> {
-    close(fd);
-    if (created) shm_unlink(name.c_str());
+  const PrivateObject object =
+      OpenPrivateObject(name, mode == OpenMode::kOpenOrCreate, kHeaderBytes + kFirstTextRoom);
+  if (object.fd < 0) return nullptr;
+  if (object.size < kHeaderBytes + kFirstTextRoom) {
+    AbandonPrivateObject(name, object);
     return nullptr;
-  };
-
-  struct stat info;
-  if (fstat(fd, &info) != 0 || info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
-    // Another user's object under our name: never use it.
-    return fail();
   }
-  if (created) {
-    if (ftruncate(fd, static_cast<off_t>(kHeaderBytes + kFirstTextRoom)) != 0) return fail();
-  } else {
-    // The creator may not have sized it yet.
-    const auto until = std::chrono::steady_clock::now() + kSetupWait;
-    while (info.st_size == 0 && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      if (fstat(fd, &info) != 0) break;
-    }
-    if (static_cast<std::size_t>(info.st_size) < kHeaderBytes + kFirstTextRoom) return fail();
+  void* base = mmap(nullptr, kHeaderBytes, PROT_READ | PROT_WRITE, MAP_SHARED, object.fd, 0);
+  if (base == MAP_FAILED) {
+    AbandonPrivateObject(name, object);
+    return nullptr;
   }
-  void* base = mmap(nullptr, kHeaderBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (base == MAP_FAILED) return fail();
   auto* header = static_cast<Header*>(base);
-  std::atomic_ref<std::uint32_t> magic(header->magic);
-  if (created) {
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
-    pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ERRORCHECK);
-    const int rc = pthread_mutex_init(&header->mutex, &attributes);
-    pthread_mutexattr_destroy(&attributes);
-    if (rc != 0) {
-      munmap(base, kHeaderBytes);
-      return fail();
+  bool ready = false;
+  if (object.created) {
+    ready = InitSharedMutex(header->mutex);
+    if (ready) {
+      header->layout = kLayoutVersion;
+      header->capacity = kFirstTextRoom;
+      header->awaited = header->answered = header->filed = header->length = 0;
+      std::atomic_ref<std::uint32_t>(header->magic).store(kReadyMagic, std::memory_order_release);
     }
-    header->layout = kLayoutVersion;
-    header->capacity = kFirstTextRoom;
-    header->awaited = header->answered = header->filed = header->length = 0;
-    magic.store(kReadyMagic, std::memory_order_release);
   } else {
-    const auto until = std::chrono::steady_clock::now() + kSetupWait;
-    while (magic.load(std::memory_order_acquire) != kReadyMagic) {
-      if (std::chrono::steady_clock::now() >= until) {
-        munmap(base, kHeaderBytes);
-        return fail();
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (header->layout != kLayoutVersion) {
-      munmap(base, kHeaderBytes);
-      return fail();
-    }
+    ready = AwaitCreator(header->magic, kReadyMagic) && header->layout == kLayoutVersion;
   }
-  return std::unique_ptr<AnswerSlot>(new AnswerSlot(name, fd, header));
+  if (!ready) {
+    munmap(base, kHeaderBytes);
+    AbandonPrivateObject(name, object);
+    return nullptr;
+  }
+  return std::unique_ptr<AnswerSlot>(new AnswerSlot(name, object.fd, header));
 }
 
 bool AnswerSlot::Unlink(const std::string& name) { return shm_unlink(name.c_str()) == 0; }

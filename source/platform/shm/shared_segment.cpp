@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <thread>
+
+#include "platform/shm/private_object.h"
 
 namespace duvo3 {
 
@@ -17,8 +18,6 @@ namespace {
 constexpr std::uint32_t kReadyMagic = 0x33766475;  // "udv3"
 constexpr std::uint32_t kLayoutVersion = 2;
 constexpr std::size_t kHeaderBytes = 4096;
-// How long an opener waits for a creator that is still setting the segment up.
-constexpr auto kSetupWait = std::chrono::milliseconds(1000);
 
 timespec MonotonicDeadline(std::chrono::milliseconds timeout) {
   timespec now;
@@ -58,76 +57,32 @@ std::unique_ptr<SharedSegment> SharedSegment::Open(const std::string& name, std:
                                                    OpenMode mode) {
   if (capacity < 1) return nullptr;
   const std::size_t size = kHeaderBytes + capacity;
-  bool created = false;
-  int fd = -1;
-  if (mode == OpenMode::kOpenOrCreate) {
-    fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      created = true;
-    } else if (errno != EEXIST) {
-      return nullptr;
-    }
-  }
-  if (fd < 0) fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
-  if (fd < 0) return nullptr;
-
-  struct stat info;
-  if (fstat(fd, &info) != 0 || info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
-    // Another user's object under our name: never use it.
-    close(fd);
+  const PrivateObject object = OpenPrivateObject(name, mode == OpenMode::kOpenOrCreate, size);
+  if (object.fd < 0) return nullptr;
+  if (object.size != size) {
+    AbandonPrivateObject(name, object);
     return nullptr;
   }
-  if (created) {
-    if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
-      close(fd);
-      shm_unlink(name.c_str());
-      return nullptr;
-    }
-  } else {
-    // The creator may not have sized it yet.
-    const auto until = std::chrono::steady_clock::now() + kSetupWait;
-    while (info.st_size == 0 && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      if (fstat(fd, &info) != 0) break;
-    }
-    if (static_cast<std::size_t>(info.st_size) != size) {
-      close(fd);
-      return nullptr;
-    }
-  }
-  void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  close(fd);
+  void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, object.fd, 0);
+  close(object.fd);
   if (base == MAP_FAILED) {
-    if (created) shm_unlink(name.c_str());
+    if (object.created) shm_unlink(name.c_str());
     return nullptr;
   }
   std::unique_ptr<SharedSegment> segment(new SharedSegment(name, capacity, base, size));
   Header* header = segment->header_;
-  std::atomic_ref<std::uint32_t> magic(header->magic);
-  if (created) {
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
-    pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
-    // A second lock from the owning thread fails at once instead of waiting out the time-out.
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ERRORCHECK);
-    const int rc = pthread_mutex_init(&header->mutex, &attributes);
-    pthread_mutexattr_destroy(&attributes);
-    if (rc != 0) {
+  if (object.created) {
+    if (!InitSharedMutex(header->mutex)) {
       shm_unlink(name.c_str());
       return nullptr;
     }
     header->layout = kLayoutVersion;
     header->capacity = capacity;
     header->generation = 0;
-    magic.store(kReadyMagic, std::memory_order_release);
-  } else {
-    const auto until = std::chrono::steady_clock::now() + kSetupWait;
-    while (magic.load(std::memory_order_acquire) != kReadyMagic) {
-      if (std::chrono::steady_clock::now() >= until) return nullptr;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (header->layout != kLayoutVersion || header->capacity != capacity) return nullptr;
+    std::atomic_ref<std::uint32_t>(header->magic).store(kReadyMagic, std::memory_order_release);
+  } else if (!AwaitCreator(header->magic, kReadyMagic) || header->layout != kLayoutVersion ||
+             header->capacity != capacity) {
+    return nullptr;
   }
   return segment;
 }
