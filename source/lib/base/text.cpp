@@ -100,22 +100,33 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
   }
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
+// Writes the code point's UTF-8 (one to four bytes) at `to`; returns how many.
+std::size_t WriteUtf8(char* to, char32_t cp) {
   if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    to[0] = static_cast<char>(cp);
+    return 1;
   }
+  if (cp < 0x800) {
+    to[0] = static_cast<char>(0xC0 | (cp >> 6));
+    to[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    to[0] = static_cast<char>(0xE0 | (cp >> 12));
+    to[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    to[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  to[0] = static_cast<char>(0xF0 | (cp >> 18));
+  to[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  to[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  to[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  char bytes[4];
+  out.append(bytes, WriteUtf8(bytes, cp));
 }
 
 // One UTF-16 unit stored little-endian at `bytes` (any alignment).
@@ -194,23 +205,7 @@ std::size_t AppendStoredUtf16(std::string& out, const std::uint8_t* bytes, std::
       u = kReplacementChar;
     }
     room(units - i + 4);
-    char* to = out.data() + at;
-    if (u < 0x800) {
-      to[0] = static_cast<char>(0xC0 | (u >> 6));
-      to[1] = static_cast<char>(0x80 | (u & 0x3F));
-      at += 2;
-    } else if (u < 0x10000) {
-      to[0] = static_cast<char>(0xE0 | (u >> 12));
-      to[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      to[2] = static_cast<char>(0x80 | (u & 0x3F));
-      at += 3;
-    } else {
-      to[0] = static_cast<char>(0xF0 | (u >> 18));
-      to[1] = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-      to[2] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      to[3] = static_cast<char>(0x80 | (u & 0x3F));
-      at += 4;
-    }
+    at += WriteUtf8(out.data() + at, u);
   }
   out.resize(at);
   return i;
