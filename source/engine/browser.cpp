@@ -254,6 +254,10 @@ void Browser::Destroy() {
 
 bool Browser::SendProcessMessage(const ObjectMessage& message) {
   if (closed_) return false;
+  // Through the page's channel once there is one, so that nothing sent later overtakes it.
+  if (channel_ && channel_->Send(id_, message.name.c_str(), ObjectMessageParameters(message))) {
+    return true;
+  }
   WebKitUserMessage* userMessage =
       webkit_user_message_new(message.name.c_str(), ObjectMessageParameters(message));
   webkit_web_view_send_message_to_page(view(), userMessage, nullptr, nullptr, nullptr);

@@ -17,6 +17,7 @@
 
 #include "engine/print_setup.h"
 #include "engine/web_context.h"
+#include "lib/messaging/message_channel.h"
 #include "lib/messaging/object_message.h"
 #include "lib/script/gobject_ref.h"
 
@@ -574,6 +575,13 @@ class Browser : public std::enable_shared_from_this<Browser> {
   static gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
                                  gpointer self);
   void HandleConsoleMessage(GVariant* parameters);
+  // A message of the page, through the engine or the page's channel.
+  void HandlePageMessage(const char* name, GVariant* parameters);
+  // Takes the page's channel out of its first message (replacing and closing an earlier
+  // one: the page was made again in another web process) and reads it from now on.
+  void AdoptChannel(WebKitUserMessage* message);
+  void HandleChannelMessage(int browserId, const char* name, GVariant* parameters);
+  void DropChannel();
   // Asks the handler (`ask`) whether it holds the decision; a held one is kept until a newer
   // load starts (IgnoreHolds) or the view goes. False leaves the decision to the engine.
   bool OfferHold(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -583,6 +591,12 @@ class Browser : public std::enable_shared_from_this<Browser> {
 
   int id_ = -1;
   bool closed_ = false;
+  // The page's own channel, once its web process sent it: both ways of messages go through it
+  // (see lib/messaging/message_channel.h).
+  std::shared_ptr<MessageChannel> channel_;
+  // The last barrier that came through the engine, and the one the channel is held for.
+  std::uint64_t engineBarrier_ = 0;
+  std::uint64_t awaitedBarrier_ = 0;
   bool popup_ = false;
   // A popup's request, for the window it is shown in when nobody else places it.
   PopupRequest popupRequest_;

@@ -1,6 +1,7 @@
 // The browser's handlers of its view's signals: loads and their failures, the title, address,
 // icon and status, navigation and popup decisions, resources, keys, focus, messages of its web
 // process and its end.
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "engine/browser_parts.h"
 #include "lib/base/callback_guard.h"
 #include "lib/messaging/console_message.h"
+#include "lib/base/logs.h"
 #include "lib/messaging/message_codec.h"
 #include "lib/script/gchar_ptr.h"
 
@@ -178,6 +180,7 @@ void Browser::OnDestroySignal(GtkWidget*, gpointer self) {
     if (browser->closed_) return;
     browser->closed_ = true;
     browser->IgnoreHolds();
+    browser->DropChannel();
     // The view goes whatever the host made of it; it must leave the live list.
     GuardCallback("OnBeforeClose", [&] {
       if (browser->handler_) browser->handler_->OnBeforeClose(browser);
@@ -187,24 +190,101 @@ void Browser::OnDestroySignal(GtkWidget*, gpointer self) {
   });
 }
 
+namespace {
+
+std::uint64_t BarrierNumber(GVariant* parameters) {
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(t)"))) return 0;
+  guint64 number = 0;
+  g_variant_get(parameters, "(t)", &number);
+  return number;
+}
+
+}  // namespace
+
 gboolean Browser::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
-  if (g_strcmp0(webkit_user_message_get_name(message), kConsoleMessageName) == 0) {
-    GuardCallback("OnConsoleMessage", [&] {
-      SharedFrom(self)->HandleConsoleMessage(webkit_user_message_get_parameters(message));
-    });
-    return TRUE;
-  }
   GuardCallback("ProcessMessageReceived", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
-    std::optional<ObjectMessage> decoded = ObjectMessageFromParameters(
-        webkit_user_message_get_name(message), webkit_user_message_get_parameters(message));
-    if (decoded && browser->handler_) {
-      // A user message reaches a view only from that view's own web process.
-      browser->handler_->OnProcessMessageReceived(browser, *decoded, true);
+    if (g_strcmp0(webkit_user_message_get_name(message), kChannelMessageName) == 0) {
+      browser->AdoptChannel(message);
+      return;
     }
+    if (g_strcmp0(webkit_user_message_get_name(message), kChannelBarrierName) == 0) {
+      browser->engineBarrier_ = std::max(browser->engineBarrier_, BarrierNumber(webkit_user_message_get_parameters(message)));
+      if (browser->channel_ && browser->engineBarrier_ >= browser->awaitedBarrier_) browser->channel_->Resume();
+      return;
+    }
+    // A user message reaches a view only from that view's own web process.
+    browser->HandlePageMessage(webkit_user_message_get_name(message),
+                               webkit_user_message_get_parameters(message));
   });
-  // Answers to waiting calls go through the reply store, never as the message's reply.
+  // Answers to waiting calls go through the call slot, never as the message's reply.
   return TRUE;
+}
+
+void Browser::HandlePageMessage(const char* name, GVariant* parameters) {
+  if (g_strcmp0(name, kConsoleMessageName) == 0) {
+    GuardCallback("OnConsoleMessage", [&] { HandleConsoleMessage(parameters); });
+    return;
+  }
+  std::optional<ObjectMessage> decoded = ObjectMessageFromParameters(name, parameters);
+  if (decoded && handler_) handler_->OnProcessMessageReceived(shared_from_this(), *decoded, true);
+}
+
+void Browser::AdoptChannel(WebKitUserMessage* message) {
+  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+  if (closed_ || fds == nullptr || g_unix_fd_list_get_length(fds) < 1) return;
+  const int fd = g_unix_fd_list_get(fds, 0, nullptr);
+  if (fd < 0) return;
+  DropChannel();
+  engineBarrier_ = 0;
+  awaitedBarrier_ = 0;
+  // The socket came from this view's own page: whatever arrives on it speaks for this browser
+  // alone. Nothing else can reach it: it has no name.
+  std::shared_ptr<MessageChannel> channel = MessageChannel::Adopt(fd);
+  std::weak_ptr<Browser> weakBrowser = weak_from_this();
+  std::weak_ptr<MessageChannel> weakChannel = channel;
+  channel->StartReading(
+      [weakBrowser](int browserId, const char* name, GVariant* parameters) {
+        GuardCallback("ProcessMessageReceived", [&] {
+          if (std::shared_ptr<Browser> browser = weakBrowser.lock()) {
+            browser->HandleChannelMessage(browserId, name, parameters);
+          }
+        });
+      },
+      [weakBrowser, weakChannel] {
+        std::shared_ptr<Browser> browser = weakBrowser.lock();
+        if (browser && browser->channel_ == weakChannel.lock()) browser->DropChannel();
+      });
+  channel_ = channel;
+  // The page reads the channel once this reply arrives: whatever this process sent it through
+  // the engine before comes first.
+  webkit_user_message_send_reply(message, webkit_user_message_new(kChannelMessageName, nullptr));
+}
+
+void Browser::HandleChannelMessage(int browserId, const char* name, GVariant* parameters) {
+  if (closed_) return;
+  if (browserId != id_) {
+    WriteHostLog(std::string(kChannelRefusedPrefix) + Text(name) + " for browser " +
+                     std::to_string(browserId) + " came through the channel of browser " +
+                     std::to_string(id_),
+                 true);
+    return;
+  }
+  if (g_strcmp0(name, kChannelBarrierName) == 0) {
+    const std::uint64_t barrier = BarrierNumber(parameters);
+    if (engineBarrier_ < barrier && channel_) {
+      awaitedBarrier_ = barrier;
+      channel_->Hold();
+    }
+    return;
+  }
+  HandlePageMessage(name, parameters);
+}
+
+void Browser::DropChannel() {
+  if (!channel_) return;
+  channel_->Close();
+  channel_.reset();
 }
 
 void Browser::HandleConsoleMessage(GVariant* parameters) {

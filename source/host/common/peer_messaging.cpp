@@ -1,5 +1,6 @@
 #include "host/common/peer_messaging.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -38,9 +39,15 @@ bool IsOurRelease(int browserId, std::uint64_t sequence, Json::Value* answer) {
   return true;
 }
 
+// Whether the other side can no longer answer: its end of the way closed.
+bool PeerGone(const std::shared_ptr<PeerTransport>& transport, PeerProcess target, int browserId) {
+  return transport->PeerGone(target, browserId);
+}
+
 // Waits without time-out, slice by slice, while an answer can still come and is wanted.
-void AwaitAnswerWithoutLimit(int browserId, std::uint64_t sequence, const CallStillWanted& stillWanted,
-                             Json::Value* answer) {
+void AwaitAnswerWithoutLimit(const std::shared_ptr<PeerTransport>& transport, PeerProcess target,
+                             int browserId, std::uint64_t sequence,
+                             const CallStillWanted& stillWanted, Json::Value* answer) {
   for (;;) {
     const NamedSemaphore::WaitResult result = WaitCallSemaphore(browserId, kCallWaitSlice);
     if (result == NamedSemaphore::WaitResult::kSignalled) {
@@ -48,22 +55,34 @@ void AwaitAnswerWithoutLimit(int browserId, std::uint64_t sequence, const CallSt
       continue;  // released for an earlier call that had already given up
     }
     if (result != NamedSemaphore::WaitResult::kTimedOut) return;
-    if (!HostProcessAlive() || (stillWanted && !stillWanted())) return;
+    if (!HostProcessAlive() || PeerGone(transport, target, browserId) ||
+        (stillWanted && !stillWanted())) {
+      return;
+    }
   }
 }
 
-// kTimedOut when the time-out passed (or the wait failed) before the answer came.
-CallStatus AwaitAnswer(int browserId, std::uint64_t sequence, std::chrono::milliseconds timeout,
+// kTimedOut when the time-out passed (or the wait failed, or the other side went) before the
+// answer came.
+CallStatus AwaitAnswer(const std::shared_ptr<PeerTransport>& transport, PeerProcess target,
+                       int browserId, std::uint64_t sequence, std::chrono::milliseconds timeout,
                        const CallStillWanted& stillWanted, Json::Value* answer) {
   if (timeout.count() < 0) {
-    AwaitAnswerWithoutLimit(browserId, sequence, stillWanted, answer);
+    AwaitAnswerWithoutLimit(transport, target, browserId, sequence, stillWanted, answer);
     return CallStatus::kAnswered;
   }
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    if (WaitCallSemaphoreUntil(browserId, deadline) != NamedSemaphore::WaitResult::kSignalled) {
-      return CallStatus::kTimedOut;
+    // In slices: an answer that can no longer come is not waited for to the end.
+    const auto slice = std::min(deadline, std::chrono::steady_clock::now() + kCallWaitSlice);
+    const NamedSemaphore::WaitResult result = WaitCallSemaphoreUntil(browserId, slice);
+    if (result == NamedSemaphore::WaitResult::kTimedOut) {
+      if (std::chrono::steady_clock::now() >= deadline || PeerGone(transport, target, browserId)) {
+        return CallStatus::kTimedOut;
+      }
+      continue;
     }
+    if (result != NamedSemaphore::WaitResult::kSignalled) return CallStatus::kTimedOut;
     if (IsOurRelease(browserId, sequence, answer)) return CallStatus::kAnswered;
     // Released for an earlier call that had already given up: ours is still to come.
   }
@@ -104,7 +123,7 @@ CallStatus SendAndAwait(PeerProcess target, bool wait, int browserId, const Obje
     CallStatus status = CallStatus::kNotSent;
     try {
       transport->SendToPeer(target, browserId, message);
-      status = AwaitAnswer(browserId, message.sequence, timeout, stillWanted, answer);
+      status = AwaitAnswer(transport, target, browserId, message.sequence, timeout, stillWanted, answer);
     } catch (...) {
       GiveUpCallAnswer(browserId, message.sequence);
       throw;
@@ -114,8 +133,10 @@ CallStatus SendAndAwait(PeerProcess target, bool wait, int browserId, const Obje
     if (status == CallStatus::kAnswered) return status;
     // The caller gives its failure value; the log says it was the wait.
     WriteHostLog(std::string(kCallTimeoutPrefix) + message.Kind() + " " + message.name +
-                     " of browser " + std::to_string(browserId) + ": no answer within " +
-                     std::to_string(timeout.count()) + " ms",
+                     " of browser " + std::to_string(browserId) +
+                     (PeerGone(transport, target, browserId)
+                          ? std::string(": no answer, the other side is gone")
+                          : ": no answer within " + std::to_string(timeout.count()) + " ms"),
                  true);
     return status;
   } catch (...) {

@@ -36,11 +36,7 @@ std::string TextAt(const Json::Value& list, Json::ArrayIndex index) {
 }
 
 gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-  GuardCallback("OnPageMessage", [&] {
-    std::optional<ObjectMessage> decoded = ObjectMessageFromParameters(
-        webkit_user_message_get_name(message), webkit_user_message_get_parameters(message));
-    if (decoded) RouteRendererMessage(static_cast<int>(webkit_web_page_get_id(page)), page, *decoded);
-  });
+  ReceiveHostMessage(page, webkit_user_message_get_name(message), webkit_user_message_get_parameters(message));
   return TRUE;
 }
 

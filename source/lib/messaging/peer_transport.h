@@ -18,6 +18,9 @@ class PeerTransport {
   // Delivers through one frame of the browser. Throws when it cannot.
   virtual void PostToPeer(PeerProcess target, int browserId, std::uint64_t frameId,
                           const ObjectMessage& message) = 0;
+  // Whether the peer can no longer answer the browser's calls (its end of the way closed), so
+  // that a waiting call need not wait out its time-out.
+  virtual bool PeerGone(PeerProcess /*target*/, int /*browserId*/) { return false; }
 };
 
 }  // namespace duvo3

@@ -1,6 +1,8 @@
 #include "host/common/peer_messaging.h"
 
+#include <errno.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,8 @@
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
 #include "host/common/app_settings.h"
+#include "lib/messaging/message_channel.h"
+#include "lib/messaging/message_codec.h"
 #include "lib/base/files.h"
 #include "shared_state_fixture.h"
 
@@ -329,6 +333,67 @@ TEST_F(PeerMessagingTest, ACallerStopsWaitingWhenItsHostIsKilled) {
   EXPECT_LT(waited, milliseconds(20 * kCallWaitSlice.count()));
   close(toHost[1]);
   close(received[0]);
+  HostInstanceId().clear();
+}
+
+// Sends through one end of a socket pair, as a page's channel does; the peer is gone once the
+// other end closed.
+class SocketTransport : public PeerTransport {
+ public:
+  explicit SocketTransport(int fd) : channel_(MessageChannel::Adopt(fd)) {}
+  void SendToPeer(PeerProcess, int browserId, const ObjectMessage& message) override {
+    if (!channel_->Send(browserId, message.name.c_str(), ObjectMessageParameters(message))) {
+      throw std::runtime_error("closed");
+    }
+    channel_->Flush(kCallTimeout);
+  }
+  void PostToPeer(PeerProcess target, int browserId, std::uint64_t, const ObjectMessage& message) override {
+    SendToPeer(target, browserId, message);
+  }
+  bool PeerGone(PeerProcess, int) override { return channel_->Broken(); }
+
+ private:
+  std::shared_ptr<MessageChannel> channel_;
+};
+
+// The answering process takes the call and then its end of the channel closes (it crashed, or
+// closed the view) while its process id still runs: the caller stops waiting well before its
+// time-out, with or without one.
+TEST_F(PeerMessagingTest, ACallEndsSoonWhenTheChannelToItsAnswererCloses) {
+  const struct {
+    const char* what;
+    std::chrono::milliseconds timeout;
+  } cases[] = {{"a call with a time-out", milliseconds(60000)}, {"a call without one", kNoCallTimeout}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(ProcessSettings().logs.host_log_path.c_str());
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    // The host's process is this one, alive: only the channel says that nobody answers.
+    HostInstanceId() = std::to_string(getpid());
+    SetPeerTransport(std::make_shared<SocketTransport>(fds[0]));
+    std::thread answerer([fd = fds[1]] {
+      char byte = 0;
+      // The call's first byte arrived: the answerer's end goes.
+      while (recv(fd, &byte, 1, 0) < 0 && errno == EINTR) {
+      }
+      close(fd);
+    });
+    const ObjectMessage call = ObjectMessage::ForApp("SelectDir", true);
+    const auto start = Clock::now();
+    const CallOutcome outcome = CallPeerProcess(PeerProcess::kBrowser, kBrowser, call, c.timeout);
+    const auto waited = Clock::now() - start;
+    answerer.join();
+    EXPECT_TRUE(outcome.answer.isNull());
+    EXPECT_LT(waited, milliseconds(20 * kCallWaitSlice.count()));
+    if (c.timeout.count() > 0) {
+      EXPECT_EQ(outcome.status, CallStatus::kTimedOut);
+      EXPECT_NE(Logged().find("SelectDir of browser " + std::to_string(kBrowser) + ": no answer, the other side is gone"),
+                std::string::npos)
+          << Logged();
+    }
+    SetPeerTransport(nullptr);
+  }
   HostInstanceId().clear();
 }
 

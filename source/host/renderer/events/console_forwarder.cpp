@@ -2,6 +2,7 @@
 
 #include "lib/messaging/console_message.h"
 #include "host/renderer/events/request_headers.h"
+#include "host/renderer/page_transport.h"
 #include "host/common/app_settings.h"
 #include "lib/base/callback_guard.h"
 
@@ -20,8 +21,8 @@ void OnConsoleMessage(WebKitWebPage* page, WebKitConsoleMessage* message, gpoint
         static_cast<gint32>(ConsoleLevelForHost(webkit_console_message_get_level(message))),
         text != nullptr ? text : "", source != nullptr ? source : "",
         static_cast<guint32>(webkit_console_message_get_line(message)));
-    webkit_web_page_send_message_to_view(page, webkit_user_message_new(kConsoleMessageName, parameters),
-                                         nullptr, nullptr, nullptr);
+    // The way of the page's calls, so that the host logs them in the order they were made.
+    SendPageMessageToHost(page, kConsoleMessageName, parameters);
   });
 }
 
