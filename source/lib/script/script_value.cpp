@@ -93,7 +93,11 @@ GRef<JSCValue> ContextScriptFunction(JSCContext* context, const char* source) {
   const GQuark key = g_quark_from_static_string(source);
   if (auto* kept = static_cast<JSCWeakValue*>(g_object_get_qdata(G_OBJECT(context), key))) {
     GRef<JSCValue> function(jsc_weak_value_get_value(kept));
-    if (function && jsc_value_is_function(function.get())) return function;
+    // Only a function of this very context makes its arrays: one of another global object would
+    // give arrays that are no instances of this context's Array.
+    if (function && jsc_value_is_function(function.get()) && jsc_value_get_context(function.get()) == context) {
+      return function;
+    }
   }
   GRef<JSCValue> function(jsc_context_evaluate(context, source, -1));
   if (!function || !jsc_value_is_function(function.get())) return function;

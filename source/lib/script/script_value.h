@@ -68,11 +68,11 @@ class ScriptByteArrayWriter {
   std::span<std::uint8_t> room_;
 };
 
-// The function that the script `source` (a literal: it is known by its address) evaluates to,
-// made once per context. The context's global object keeps it under a symbol that no script is
-// handed, so it lives as long as the context and keeps nothing else alive; a reference held in
-// the host would keep the context's global object alive for ever. Later calls find it through a
-// weak reference.
+// The function that the script `source` (a string that lives as long as the process, such as a
+// literal) evaluates to, made once per context and text. The context's global object keeps it
+// under a symbol of its own, a property that no script can replace, so it lives as long as the
+// context and keeps nothing else alive; a reference held in the host would keep the context's
+// global object alive for ever. Later calls find it through a weak reference.
 GRef<JSCValue> ContextScriptFunction(JSCContext* context, const char* source);
 
 // The object's own enumerable string keys, in the engine's order (Object.keys).
