@@ -408,6 +408,8 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText,
   } else {
     browser = Browser::Create(browserOptions, BrowserProcess().client);
     if (!browser) return false;
+    window = MakeNativeWindow(options, JsonGetString(object, "title", "", OnRejected::kFallback),
+                              browser->widget());
   }
 
   auto win = std::make_shared<BrowserWinHost>(name, options, browser, window);
@@ -435,19 +437,13 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText,
     }
   }
   win->normalOptions() = normal;
-  if (tab) {
-    browser->LoadUrl(url, starter);
-    return true;
-  }
-  // The view starts its load before it is in a native window. A view already shown when its
-  // web process starts is painted by waiting for that process's first picture (up to half a
-  // second, on the main loop), while a starting web process waits for this main loop to hand
-  // it its network connection: with many windows opened at once, each such paint ran out its
-  // half second and the whole host stood still meanwhile.
+  // The view starts its load before its native window is realized and shown. A view already
+  // shown when its web process has started is painted by waiting for that process's first
+  // picture (up to half a second, on the main loop), while a starting web process waits for
+  // this main loop to hand it its network connection: with many windows opened at once, each
+  // such paint ran out its half second and the whole host stood still meanwhile.
   browser->LoadUrl(url, starter);
-  win->AdoptNativeWindow(MakeNativeWindow(
-      options, JsonGetString(object, "title", "", OnRejected::kFallback), browser->widget()));
-  ShowNativeWindow(win->window(), win->options());
+  if (!tab) ShowNativeWindow(window, win->options());
   return true;
 }
 

@@ -88,8 +88,6 @@ class BrowserWinHost {
   void CopyListener(const std::string& sourceName, const ObjectListeners& table);
   // The native window was destroyed by someone else (the application's shutdown).
   void NativeWindowGone() { window_ = nullptr; }
-  // The native window of a window made before it: the window owns it from now on.
-  void AdoptNativeWindow(GtkWidget* window) { window_ = window; }
 
  private:
   std::string name_;
