@@ -439,16 +439,18 @@ void ReadWholeFile(const std::string& path, Buffer& out) {
 
 }  // namespace
 
-std::optional<std::size_t> ReadFileInto(const std::string& path,
-                                        const std::function<std::span<std::uint8_t>(std::size_t size)>& room) {
+bool ReadFileInPieces(const std::string& path,
+                      const std::function<std::span<std::uint8_t>(std::size_t size)>& begin,
+                      const std::function<void(std::size_t count)>& take) {
   ReadableFile file(path);
-  if (!file.open()) return 0;
-  const std::span<std::uint8_t> into = room(file.size());
-  const std::size_t got = file.Fill(into.data(), into.size());
-  // Past the room, the file must end at once.
-  std::uint8_t probe = 0;
-  if (got == into.size() && file.Fill(&probe, 1) != 0) return std::nullopt;
-  return got;
+  if (!file.open()) return false;
+  const std::span<std::uint8_t> room = begin(file.size());
+  if (room.empty()) return true;
+  while (true) {
+    const std::size_t got = file.Fill(room.data(), room.size());
+    if (got > 0) take(got);
+    if (got < room.size()) return true;
+  }
 }
 
 std::string ReadFileText(const std::string& path) {

@@ -144,13 +144,14 @@ void ListPathsRecursive(const std::string& folder, std::vector<std::string>& out
 
 std::string ReadFileText(const std::string& path);
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
-// Reads a regular file whole into the memory that `room` gives for the size the file has once
-// open (0 when its size says nothing, as for many files under /proc), so that a large file is
-// read straight to where it is kept: the count of bytes read, 0 when the file cannot be opened.
-// Nothing when the file goes on past that memory (it grew, or its size said nothing); the
-// caller reads it again with ReadFileBytes.
-std::optional<std::size_t> ReadFileInto(const std::string& path,
-                                        const std::function<std::span<std::uint8_t>(std::size_t size)>& room);
+// Reads a regular file to its end in pieces: `begin` learns the size the file has once open (0
+// when its size says nothing, as for many files under /proc) and gives the memory that each
+// piece is read into; `take` gets the count of every piece read, all of them full but the last.
+// A file of megabytes is never gathered in one buffer of its own. False when the file cannot be
+// opened (nothing is asked for then); nothing is read when `begin` gives no memory.
+bool ReadFileInPieces(const std::string& path,
+                      const std::function<std::span<std::uint8_t>(std::size_t size)>& begin,
+                      const std::function<void(std::size_t count)>& take);
 // Mode "0" appends; any other mode text replaces the content.
 bool WriteFileText(const std::string& path, const std::string& content, const std::string& mode);
 

@@ -89,35 +89,92 @@ GRef<JSCValue> NewScriptString(JSCContext* context, std::string_view utf8) {
   return GRef<JSCValue>(jsc_value_new_string_from_bytes(context, bytes));
 }
 
-ScriptByteBuffer::ScriptByteBuffer(JSCContext* context, std::size_t size)
-    : context_(context), typed_(jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size)) {
-  gsize length = 0;
-  void* data = typed_ ? jsc_value_typed_array_get_data(typed_.get(), &length) : nullptr;
-  if (data != nullptr) bytes_ = std::span<std::uint8_t>(static_cast<std::uint8_t*>(data), length);
+GRef<JSCValue> ContextScriptFunction(JSCContext* context, const char* source) {
+  const GQuark key = g_quark_from_static_string(source);
+  if (auto* kept = static_cast<JSCWeakValue*>(g_object_get_qdata(G_OBJECT(context), key))) {
+    GRef<JSCValue> function(jsc_weak_value_get_value(kept));
+    // Only a function of this very context makes its arrays: one of another global object would
+    // give arrays that are no instances of this context's Array.
+    if (function && jsc_value_is_function(function.get()) && jsc_value_get_context(function.get()) == context) {
+      return function;
+    }
+  }
+  GRef<JSCValue> function(jsc_context_evaluate(context, source, -1));
+  if (!function || !jsc_value_is_function(function.get())) return function;
+  // A page may have replaced what this uses; the function then lives only as long as its callers
+  // hold it, and is made again when a later call finds it gone.
+  static constexpr char kKeep[] =
+      "(function (kept) { try { Object.defineProperty(globalThis, Symbol(), {value: kept}); } catch (e) {} })";
+  GRef<JSCValue> keep(jsc_context_evaluate(context, kKeep, -1));
+  if (keep && jsc_value_is_function(keep.get())) {
+    GRef<JSCValue> ignored(jsc_value_function_call(keep.get(), JSC_TYPE_VALUE, function.get(), G_TYPE_NONE));
+  }
+  g_object_set_qdata_full(G_OBJECT(context), key, jsc_weak_value_new(function.get()), g_object_unref);
+  return function;
 }
 
-GRef<JSCValue> ScriptByteBuffer::ToArray(std::size_t count) const {
-  count = std::min(count, bytes_.size());
-  if (count == 0) return GRef<JSCValue>(jsc_value_new_array(context_, G_TYPE_NONE));
-  // Setting the elements one by one through the API wraps every number in an object of its
-  // own, which for a file of megabytes takes many seconds. A loop run by the engine fills a
-  // plain array made at its full length instead (growing one as it fills costs three times as
-  // much memory traffic). What is left is the array itself, 8 bytes an element, whose fresh
-  // pages the engine touches first. The count comes as an argument: a page may have replaced
-  // the typed arrays' length getter.
-  static constexpr char kToArray[] =
-      "(function (typed, count) { var list = new Array(count);"
-      " for (var i = 0; i < count; i++) list[i] = typed[i]; return list; })";
-  GRef<JSCValue> toArray(jsc_context_evaluate(context_, kToArray, -1));
-  return GRef<JSCValue>(jsc_value_function_call(toArray.get(), JSC_TYPE_VALUE, typed_.get(), G_TYPE_DOUBLE,
-                                                static_cast<double>(count), G_TYPE_NONE));
+namespace {
+
+// Setting the elements one by one through the API wraps every number in an object of its own,
+// which for a file of megabytes takes many seconds; loops run by the engine fill the array
+// instead. The array is made at its full length: growing one as it fills copies it again and
+// again. What is left is the array itself, 8 bytes an element, whose fresh pages the engine
+// touches first. Counts come as arguments: a page may have replaced the typed arrays' length
+// getter.
+constexpr char kNewByteArray[] = "(function (count) { return new Array(count); })";
+constexpr char kAppendBytes[] =
+    "(function (list, piece, from, count) { for (var i = 0; i < count; i++) list[from + i] = piece[i]; })";
+
+}  // namespace
+
+ScriptByteArrayWriter::ScriptByteArrayWriter(JSCContext* context, std::size_t expected)
+    : context_(context), expected_(expected) {
+  GRef<JSCValue> make = ContextScriptFunction(context, kNewByteArray);
+  append_ = ContextScriptFunction(context, kAppendBytes);
+  if (!make || !append_) return;
+  list_.reset(jsc_value_function_call(make.get(), G_TYPE_DOUBLE, static_cast<double>(expected), G_TYPE_NONE));
+  if (!list_ || !jsc_value_is_array(list_.get())) {
+    // An array larger than the engine can hold: no bytes, as for a file that cannot be read.
+    jsc_context_clear_exception(context);
+    list_.reset();
+    return;
+  }
+  // A file that says it is empty may not be (those under /proc): pieces of a page at least.
+  piece_.reset(jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8,
+                                         std::clamp<std::size_t>(expected, 4096, kPieceSize)));
+  gsize length = 0;
+  void* data = piece_ ? jsc_value_typed_array_get_data(piece_.get(), &length) : nullptr;
+  if (data != nullptr) room_ = std::span<std::uint8_t>(static_cast<std::uint8_t*>(data), length);
+}
+
+void ScriptByteArrayWriter::Append(std::size_t count) {
+  count = std::min(count, room_.size());
+  if (count == 0) return;
+  GRef<JSCValue> ignored(jsc_value_function_call(append_.get(), JSC_TYPE_VALUE, list_.get(), JSC_TYPE_VALUE,
+                                                 piece_.get(), G_TYPE_DOUBLE, static_cast<double>(count_),
+                                                 G_TYPE_DOUBLE, static_cast<double>(count), G_TYPE_NONE));
+  count_ += count;
+}
+
+GRef<JSCValue> ScriptByteArrayWriter::Finish() {
+  if (!list_ || !piece_) return GRef<JSCValue>(jsc_value_new_array(context_, G_TYPE_NONE));
+  // Fewer bytes came than expected (the file shrank): the array's own length drops the rest.
+  if (count_ != expected_) {
+    GRef<JSCValue> length(jsc_value_new_number(context_, static_cast<double>(count_)));
+    jsc_value_object_set_property(list_.get(), "length", length.get());
+  }
+  return list_;
 }
 
 GRef<JSCValue> NewScriptByteArray(JSCContext* context, std::span<const std::uint8_t> bytes) {
-  ScriptByteBuffer buffer(context, bytes.size());
-  const std::size_t count = std::min(bytes.size(), buffer.bytes().size());
-  if (count > 0) std::memcpy(buffer.bytes().data(), bytes.data(), count);
-  return buffer.ToArray(count);
+  ScriptByteArrayWriter writer(context, bytes.size());
+  for (std::size_t done = 0; done < bytes.size() && !writer.room().empty();) {
+    const std::size_t count = std::min(writer.room().size(), bytes.size() - done);
+    std::memcpy(writer.room().data(), bytes.data() + done, count);
+    writer.Append(count);
+    done += count;
+  }
+  return writer.Finish();
 }
 
 GRef<JSCValue> ScriptObjectKeyArray(JSCValue* object) {

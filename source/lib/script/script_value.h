@@ -41,21 +41,39 @@ GRef<JSCValue> NewScriptString(JSCContext* context, std::string_view utf8);
 // A plain script array of the bytes as numbers (0-255).
 GRef<JSCValue> NewScriptByteArray(JSCContext* context, std::span<const std::uint8_t> bytes);
 
-// Bytes held by the engine (a typed array) that the caller writes in place, a file read straight
-// into them, and then turns into the plain array of NewScriptByteArray.
-class ScriptByteBuffer {
+// The plain array of NewScriptByteArray, made from bytes that come in pieces (a file read piece
+// by piece): the array is made once at the length expected, the engine copies each piece into it
+// from a small buffer of bytes it holds, and the array ends as long as the bytes that came.
+class ScriptByteArrayWriter {
  public:
-  // `size` zero bytes; none when the engine cannot hold them.
-  ScriptByteBuffer(JSCContext* context, std::size_t size);
-  std::span<std::uint8_t> bytes() const { return bytes_; }
-  // The plain array of the first `count` bytes.
-  GRef<JSCValue> ToArray(std::size_t count) const;
+  // The most bytes of one piece. Small, so that the buffer is soon memory that the engine has
+  // used before: on a virtual machine, fresh memory costs as much to touch as it does to fill.
+  static constexpr std::size_t kPieceSize = std::size_t{1} << 18;
+
+  ScriptByteArrayWriter(JSCContext* context, std::size_t expected);
+  // Where the next piece goes; empty when the engine could not make the array.
+  std::span<std::uint8_t> room() const { return room_; }
+  // Adds the first `count` bytes of room() to the array.
+  void Append(std::size_t count);
+  // The array of every byte appended.
+  GRef<JSCValue> Finish();
 
  private:
   JSCContext* context_;
-  GRef<JSCValue> typed_;
-  std::span<std::uint8_t> bytes_;
+  std::size_t expected_;
+  std::size_t count_ = 0;
+  GRef<JSCValue> list_;
+  GRef<JSCValue> piece_;
+  GRef<JSCValue> append_;
+  std::span<std::uint8_t> room_;
 };
+
+// The function that the script `source` (a string that lives as long as the process, such as a
+// literal) evaluates to, made once per context and text. The context's global object keeps it
+// under a symbol of its own, a property that no script can replace, so it lives as long as the
+// context and keeps nothing else alive; a reference held in the host would keep the context's
+// global object alive for ever. Later calls find it through a weak reference.
+GRef<JSCValue> ContextScriptFunction(JSCContext* context, const char* source);
 
 // The object's own enumerable string keys, in the engine's order (Object.keys).
 std::vector<std::string> ScriptObjectKeys(JSCValue* object);

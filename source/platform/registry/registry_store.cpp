@@ -4,7 +4,6 @@
 #include <sqlite3.h>
 
 #include <array>
-#include <unordered_map>
 #include <cstdlib>
 #include <utility>
 
@@ -66,16 +65,19 @@ std::u16string NameFromBytes(const std::string& bytes) {
 // The name as Windows compares names: each UTF-16 unit upper-cased on its own. Big-endian, so
 // that SQLite's byte order of these keys is the order of the units.
 std::string FoldedBytes(std::u16string_view name) {
-  std::string bytes;
-  bytes.reserve(name.size() * 2);
+  std::string bytes(name.size() * 2, '\0');
+  char* out = bytes.data();
   for (char16_t unit : name) {
     char16_t upper = unit;
-    if (unit < 0xD800 || unit > 0xDFFF) {
+    if (unit < 0x80) {
+      // Names are mostly ASCII, where GLib's mapping changes only a-z: no call for them.
+      if (unit >= u'a' && unit <= u'z') upper = static_cast<char16_t>(unit - (u'a' - u'A'));
+    } else if (unit < 0xD800 || unit > 0xDFFF) {
       const gunichar mapped = g_unichar_toupper(unit);
       if (mapped <= 0xFFFF) upper = static_cast<char16_t>(mapped);
     }
-    bytes.push_back(static_cast<char>(upper >> 8));
-    bytes.push_back(static_cast<char>(upper & 0xFF));
+    *out++ = static_cast<char>(upper >> 8);
+    *out++ = static_cast<char>(upper & 0xFF);
   }
   return bytes;
 }
@@ -120,18 +122,22 @@ class StatementCache {
 
   // The statement of `sql` (a literal: it is kept by its address); null when SQLite refuses it.
   sqlite3_stmt* Get(const char* sql) {
-    sqlite3_stmt*& statement = statements_[sql];
-    if (statement == nullptr &&
-        sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
-      sqlite3_finalize(statement);
-      statement = nullptr;
+    // A score of literals at most: comparing their addresses in turn costs less than hashing.
+    for (auto& [kept, statement] : statements_) {
+      if (kept == sql) return statement;
     }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(statement);
+      return nullptr;
+    }
+    statements_.emplace_back(sql, statement);
     return statement;
   }
 
  private:
   sqlite3* db_;
-  std::unordered_map<const char*, sqlite3_stmt*> statements_;
+  std::vector<std::pair<const char*, sqlite3_stmt*>> statements_;
 };
 
 // One use of a cached statement; reset and its bindings cleared when the use ends, so that no
@@ -246,7 +252,10 @@ struct RegistryKeyHandle::Database {
     const std::string folder = file.substr(0, file.rfind('/'));
     if (!folder.empty() && g_mkdir_with_parents(folder.c_str(), 0700) != 0) return nullptr;
     sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A handle is used by one thread at a time, so the connection needs no mutex of its own,
+    // which every call into SQLite (a read makes about ten) would take and give back.
+    const int opened = sqlite3_open_v2(file.c_str(), &raw,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto database = std::make_unique<Database>();
     database->connection.reset(raw);
     database->cache = std::make_unique<StatementCache>(raw);
@@ -406,8 +415,9 @@ std::optional<RegistryValue> RegistryKeyHandle::QueryValue(std::u16string_view n
 bool RegistryKeyHandle::ReadValue(
     std::u16string_view name,
     const std::function<void(std::uint32_t type, std::span<const std::uint8_t> data)>& use) const {
+  const std::string folded = FoldedBytes(name);  // bound in place: it outlives the statement's use
   Statement select(database_->statements(), "SELECT type, data FROM reg_values WHERE key = ? AND folded = ?");
-  if (select.Bind(1, keyId_).Bind(2, FoldedBytes(name)).Step() != SQLITE_ROW) return false;
+  if (select.Bind(1, keyId_).BindInPlace(2, folded.data(), folded.size()).Step() != SQLITE_ROW) return false;
   use(static_cast<std::uint32_t>(select.Int(0)), select.Blob(1));
   return true;
 }

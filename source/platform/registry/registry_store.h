@@ -53,6 +53,7 @@ struct RegistryValue {
 };
 
 // One open key, as a handle that RegOpenKeyExW gives with full access. Destruction closes it.
+// A handle is used by one thread at a time (its connection takes no lock of its own).
 // A key that another handle (or process) deletes makes every later operation here fail.
 // Paths are backslash-separated names below the key; an empty part or a name longer than 255
 // characters is malformed, and the operation fails.

@@ -158,11 +158,12 @@ Json::Value RegistryValueToJson(const RegistryValue& value) {
 }
 
 RegistryReading ReadRegistryReading(const RegistryKeyHandle& key, std::u16string_view name) {
-  RegistryReading reading = Json::Value();
+  // Made only once the value is found: a text is the reading most often asked for.
+  std::optional<RegistryReading> reading;
   key.ReadValue(name, [&](std::uint32_t type, std::span<const std::uint8_t> data) {
-    reading = ReadingOfRegistryData(type, data);
+    reading.emplace(ReadingOfRegistryData(type, data));
   });
-  return reading;
+  return reading ? std::move(*reading) : RegistryReading(Json::Value());
 }
 
 Json::Value ReadRegistryValue(const RegistryKeyHandle& key, const std::u16string& name) {

@@ -173,15 +173,13 @@ ScriptCallResult ReadFile(State&, const ScriptCall& call) {
 }
 
 ScriptCallResult ReadFileBinary(State&, const ScriptCall& call) {
-  // Read straight into the engine's bytes; a file that outgrows its size is read again whole.
-  const std::string path = PathArg(call, 0);
-  std::optional<ScriptByteBuffer> buffer;
-  const std::optional<std::size_t> count = ReadFileInto(path, [&](std::size_t size) {
-    return buffer.emplace(call.context, size).bytes();
-  });
-  if (!count) return ScriptCallResult::Return(NewScriptByteArray(call.context, ReadFileBytes(path)));
-  if (!buffer) return ScriptCallResult::Return(NewScriptByteArray(call.context, {}));  // no file to open
-  return ScriptCallResult::Return(buffer->ToArray(*count));
+  // Read piece by piece straight into a buffer of the engine's, from which the engine fills the
+  // array; a file that cannot be opened gives no bytes.
+  std::optional<ScriptByteArrayWriter> array;
+  ReadFileInPieces(
+      PathArg(call, 0), [&](std::size_t size) { return array.emplace(call.context, size).room(); },
+      [&](std::size_t count) { array->Append(count); });
+  return ScriptCallResult::Return(array ? array->Finish() : NewScriptByteArray(call.context, {}));
 }
 
 ScriptCallResult WriteFile(State&, const ScriptCall& call) {

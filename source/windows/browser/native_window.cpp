@@ -209,8 +209,6 @@ GtkWidget* MakeNativeWindow(const WindowOptions& options, const std::string& tit
   g_signal_connect(window, "destroy", G_CALLBACK(OnDestroy), nullptr);
 
   PlaceNativeWindow(window, GeometryOf(options));
-  gtk_widget_realize(window);
-  SetFrameFunctions(window, options);
   return window;
 }
 
@@ -262,6 +260,9 @@ void RaiseOverlayChild(GtkWidget* child) {
 }
 
 void ShowNativeWindow(GtkWidget* window, const WindowOptions& options) {
+  // Realized here, after its view has started loading, hidden or not: it has its handle from now.
+  gtk_widget_realize(window);
+  SetFrameFunctions(window, options);
   if (std::optional<int> alpha = WindowAlpha(options)) {
     gtk_widget_set_opacity(window, *alpha / 255.0);
   }

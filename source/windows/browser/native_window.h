@@ -19,12 +19,12 @@ namespace duvo3 {
 WorkArea CurrentWorkArea();
 ScreenExtent CurrentScreen();
 
-// A window for `options` holding `view`, realized but not shown, at the options' geometry
+// A window for `options` holding `view`, not yet realized, at the options' geometry
 // (0 pixels becoming 1), taking no input when not `enabled`. Its close requests and size changes go to the window of the same
 // native window in BrowserWinObjects.
 GtkWidget* MakeNativeWindow(const WindowOptions& options, const std::string& title,
                             GtkWidget* view);
-// Shows (or keeps hidden) and fades the window by its options.
+// Realizes the window, then shows (or keeps hidden) and fades it by its options.
 void ShowNativeWindow(GtkWidget* window, const WindowOptions& options);
 // The geometry as the window system has it: the corner of the window's frame and the size of
 // the window itself (the same for frameless windows and without a window manager).

@@ -437,8 +437,13 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText,
     }
   }
   win->normalOptions() = normal;
-  if (!tab) ShowNativeWindow(window, win->options());
+  // The view starts its load before its native window is realized and shown. A view already
+  // shown when its web process has started is painted by waiting for that process's first
+  // picture (up to half a second, on the main loop), while a starting web process waits for
+  // this main loop to hand it its network connection: with many windows opened at once, each
+  // such paint ran out its half second and the whole host stood still meanwhile.
   browser->LoadUrl(url, starter);
+  if (!tab) ShowNativeWindow(window, win->options());
   return true;
 }
 

@@ -2,7 +2,8 @@
 # The system object from a page: the sample application checks duvo's members, the argument
 # rules of its sixty functions, this machine's facts and the file functions on a fixture
 # folder made here (named to the page in DUVO3_E2E_FILES, one of its files locked by another
-# process), and prints its report to the console, which the application log keeps. The run
+# process), reloads and reads a file's bytes again in its new script context, and prints its
+# report to the console, which the application log keeps. The run
 # passes when the closing line reports no failed check, the folders and host name the page saw
 # are this run's and the INI file the page wrote holds what it wrote. For programs and processes
 # the page starts a recorder script (DUVO3_E2E_PROGRAMS) whose arguments and working folder are

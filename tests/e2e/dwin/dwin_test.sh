@@ -39,7 +39,7 @@ screen_height="$(xwininfo -root | awk '/Height:/{print $NF}')"
 # its width held at maxWidth, renamed, 40 per cent opaque. (stayOnTop of a shown window is a
 # request to a window manager, which the test display has not; the page reads it back.)
 page_done props
-props="$(window_id 'dwin props renamed')"
+props="$(find_window 'dwin props renamed')"
 if [ -z "$props" ]; then
   fail "no window titled 'dwin props renamed'"
 else
@@ -58,7 +58,7 @@ STATE_WINDOWS=(
 for row in "${STATE_WINDOWS[@]}"; do
   IFS='|' read -r page title expected <<< "$row"
   page_done "$page"
-  id="$(window_id "$title")"
+  id="$(find_window "$title")"
   [ -n "$id" ] || { fail "no window titled '$title'"; continue; }
   await_output "$expected" geometry "$id" || fail "$title geometry: want '$expected', have '$seen'"
 done

@@ -44,7 +44,7 @@ ROWS="10 20 red
 350 20 blue
 200 20 blue"
 if part_passed iewin; then
-  id="$(window_id "ieview iewin")"
+  id="$(find_window "ieview iewin")"
   if [ -z "$id" ]; then
     fail "no window titled 'ieview iewin'"
   else

@@ -56,13 +56,8 @@ judge_parts() {
 }
 
 rest_pointer_on_link() {
-  local id=""
-  # (A search that meets a window going away finds nothing: it is repeated.)
-  for _ in $(seq 50); do
-    id="$(window_id "$1")"
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
+  local id
+  id="$(find_window "$1")"
   [ -n "$id" ] || return 1
   for _ in $(seq 10); do
     xdotool windowraise "$id"
@@ -79,7 +74,7 @@ part_passed() { e2e_closing_passed "$(grep -o "DWIN-DONE $1 .*" "$log" 2>/dev/nu
 expect_window_pixels() {
   local label="$1" part="$2" title="$3" inset="$4" rows="$5" id x0 y0 points="" expected="" x y colour
   part_passed "$part" || { echo "not read: $label (the part $part failed)"; return; }
-  id="$(window_id "$title")"
+  id="$(find_window "$title")"
   [ -n "$id" ] || { fail "$label: no window titled '$title'"; return; }
   read -r x0 y0 _ _ <<< "$(geometry "$id")"
   while read -r x y colour; do

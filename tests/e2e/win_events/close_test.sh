@@ -40,7 +40,7 @@ shown() { window_id "close $1" | wc -l; }
 # close_by HOW NAME: the window manager's close request for the window, or Alt+F4 into it.
 close_by() {
   local id
-  id="$(window_id "close $2")"
+  id="$(find_window "close $2")"
   [ -n "$id" ] || { fail "no window 'close $2' to close"; return 1; }
   case "$1" in
     wm) wmctrl -i -c "$id" ;;

@@ -49,7 +49,7 @@ await_pages "$log" framed centred corner2 clamped maxstate zero faded fadedcapti
 # Placement: position rules on the 1920 x 1080 screen (no window manager, so the work area is
 # the whole screen), clamps to the limits, windowState 2 as a geometry, 0 pixels as 1.
 while read -r name expected; do
-  id="$(window_id "$name")"
+  id="$(find_window "$name")"
   [ -n "$id" ] || { fail "$name: no window"; continue; }
   await_output "$expected" geometry "$id" || fail "$name geometry: want '$expected', have '$seen'"
 done <<'TABLE'

@@ -9,6 +9,19 @@
 
 window_id() { xdotool search --name "^$1\$" 2>/dev/null | head -1; }
 
+# find_window TITLE: the id of a window that should be there, searched again for up to a minute:
+# a search that meets another window going away finds nothing, and a window shown a moment ago
+# may not be on the X server yet.
+find_window() {
+  local id=""
+  for _ in $(seq 600); do
+    id="$(window_id "$1")"
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  echo "$id"
+}
+
 geometry() {
   xwininfo -id "$1" 2>/dev/null |
     awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'

@@ -7,6 +7,7 @@
 #include "lib/crypto/cipher_key_setting.h"
 #include "lib/crypto/ciphers.h"
 #include "archive_test_support.h"
+#include "lib/base/scoped_environment.h"
 
 namespace duvo3 {
 namespace {
@@ -20,17 +21,9 @@ class DvoPackageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(test::Have7zz()) << "7zz (package 7zip) is needed to make the fixtures";
-    if (const char* temp = std::getenv("temp")) saved_temp_ = temp;
     std::filesystem::create_directories(dir / "tmp");
-    setenv("temp", (dir / "tmp").c_str(), 1);
+    environment_.Set("temp", dir / "tmp");
     key_ = kDefaultCipherKeyDefault;
-  }
-  void TearDown() override {
-    if (saved_temp_) {
-      setenv("temp", saved_temp_->c_str(), 1);
-    } else {
-      unsetenv("temp");
-    }
   }
 
   // Packs the files of `files` (relative path -> content) from their own top folder.
@@ -54,7 +47,7 @@ class DvoPackageTest : public ::testing::Test {
   test::ScratchDir dir;
   std::string key_;
   std::vector<std::string> white_list_;  // the list the installations of this test gather
-  std::optional<std::string> saved_temp_;
+  testing::ScopedEnvironment environment_;
 };
 
 const std::map<std::string, std::string> kApp = {

@@ -377,8 +377,9 @@ TEST(WholeFiles, ReadAndWriteKeepEveryByte) {
   EXPECT_EQ(ReadFileText(dir.path()), "");
 }
 
-// A file is read in one block of the size it has, with one byte to spare to see its end; the
-// contents around that size and a file that claims no size must come out whole all the same.
+// A file is read in one block of the size it has, with one byte to spare to see its end, or in
+// pieces; the contents around that size and a file that claims no size must come out whole all
+// the same.
 TEST(WholeFiles, EveryLengthIsReadWholeWhateverTheFileSaysOfItsSize) {
   TempFolder dir;
   for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{4096},
@@ -391,56 +392,62 @@ TEST(WholeFiles, EveryLengthIsReadWholeWhateverTheFileSaysOfItsSize) {
     EXPECT_EQ(ReadFileText(path), bytes);
     EXPECT_EQ(ReadFileBytes(path), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 
-    // Into memory of the size the file has: the whole file, once.
-    std::vector<std::uint8_t> into;
-    int asked = 0;
-    const auto room = [&](std::size_t size) {
-      ++asked;
-      into.assign(size, 0xEE);
-      return std::span<std::uint8_t>(into);
-    };
-    EXPECT_EQ(ReadFileInto(path, room), length);
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(std::string(into.begin(), into.end()), bytes);
-
-    // Memory one byte short (the file grew since its size was read): nothing, to read it again.
-    if (length > 0) {
-      EXPECT_EQ(ReadFileInto(path, [&](std::size_t size) {
-                  into.assign(size - 1, 0);
-                  return std::span<std::uint8_t>(into);
-                }),
-                std::nullopt);
+    // In pieces of memory smaller than, as large as and larger than the file: the whole file,
+    // its size told once, whatever it says of its size.
+    for (std::size_t piece : {std::size_t{1000}, std::size_t{4096}, length, length + 1}) {
+      SCOPED_TRACE(piece);
+      std::vector<std::uint8_t> room;
+      std::string pieces;
+      std::vector<std::size_t> told;
+      std::size_t shortPieces = 0;
+      EXPECT_TRUE(ReadFileInPieces(
+          path,
+          [&](std::size_t size) {
+            told.push_back(size);
+            room.assign(piece, 0xEE);
+            return std::span<std::uint8_t>(room);
+          },
+          [&](std::size_t count) {
+            if (count < piece) ++shortPieces;
+            pieces.append(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(count));
+          }));
+      EXPECT_EQ(told, std::vector<std::size_t>{length});
+      EXPECT_EQ(pieces, bytes);
+      EXPECT_LE(shortPieces, 1u);  // only the last piece falls short
     }
-    // More memory than the file fills (it shrank): the count of what it holds.
-    EXPECT_EQ(ReadFileInto(path, [&](std::size_t size) {
-                into.assign(size + 10, 0);
-                return std::span<std::uint8_t>(into);
-              }),
-              length);
-    EXPECT_EQ(std::string(into.begin(), into.begin() + static_cast<std::ptrdiff_t>(length)), bytes);
   }
 
   // Files under /proc say they hold nothing and hold text.
   const std::string arguments = ReadFileText("/proc/self/cmdline");
   EXPECT_FALSE(arguments.empty());
   EXPECT_EQ(ReadFileBytes("/proc/self/cmdline"), std::vector<std::uint8_t>(arguments.begin(), arguments.end()));
-  std::vector<std::uint8_t> none;
-  EXPECT_EQ(ReadFileInto("/proc/self/cmdline", [&](std::size_t size) {
-              none.resize(size);
-              return std::span<std::uint8_t>(none);
-            }),
-            std::nullopt);
-  EXPECT_TRUE(none.empty());
+  std::vector<std::uint8_t> room(3);
+  std::string read;
+  std::size_t told = 1;
+  EXPECT_TRUE(ReadFileInPieces(
+      "/proc/self/cmdline",
+      [&](std::size_t size) {
+        told = size;
+        return std::span<std::uint8_t>(room);
+      },
+      [&](std::size_t count) { read.append(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(count)); }));
+  EXPECT_EQ(told, 0u);
+  EXPECT_EQ(read, arguments);
 
-  // Nothing to open: no memory asked for, no bytes.
+  // Nothing to open: no memory asked for, no bytes. No memory given: nothing read.
   int asked = 0;
-  const auto count = [&](std::size_t) {
+  int taken = 0;
+  const auto none = [&](std::size_t) {
     ++asked;
     return std::span<std::uint8_t>();
   };
-  EXPECT_EQ(ReadFileInto(dir / "missing", count), 0u);
-  EXPECT_EQ(ReadFileInto(dir.path(), count), 0u);
+  const auto take = [&](std::size_t) { ++taken; };
+  EXPECT_FALSE(ReadFileInPieces(dir / "missing", none, take));
+  EXPECT_FALSE(ReadFileInPieces(dir.path(), none, take));
   EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(ReadFileInPieces(dir / "f1", none, take));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(taken, 0);
 }
 
 // ---- Shell-style operations ----

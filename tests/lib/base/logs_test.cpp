@@ -7,12 +7,14 @@
 #include <thread>
 
 #include "lib/base/files.h"
+#include "lib/base/scoped_environment.h"
 #include "lib/base/temp_folder.h"
 #include "lib/base/text.h"
 
 namespace duvo3 {
 namespace {
 
+using testing::ScopedEnvironment;
 using testing::Slurp;
 using testing::TempFolder;
 using testing::ValueGuard;
@@ -58,9 +60,7 @@ TEST_F(Logs, HostLogPathDefaultsToTheProgramFolder) {
 }
 
 TEST(HostLogFallback, FolderFollowsXdgStateHome) {
-  const char* saved_state = std::getenv("XDG_STATE_HOME");
-  const char* saved_home = std::getenv("HOME");
-  std::string state = saved_state ? saved_state : "", home = saved_home ? saved_home : "";
+  ScopedEnvironment environment;
   struct Case {
     const char* state;  // nullptr: unset
     std::string folder;
@@ -70,30 +70,25 @@ TEST(HostLogFallback, FolderFollowsXdgStateHome) {
       {"", "/home/someone/.local/state/duvo3/"},
       {"relative/state", "/home/someone/.local/state/duvo3/"},
   };
-  ::setenv("HOME", "/home/someone", 1);
+  environment.Set("HOME", "/home/someone");
   for (auto& c : cases) {
     if (c.state) {
-      ::setenv("XDG_STATE_HOME", c.state, 1);
+      environment.Set("XDG_STATE_HOME", c.state);
     } else {
-      ::unsetenv("XDG_STATE_HOME");
+      environment.Unset("XDG_STATE_HOME");
     }
     EXPECT_EQ(HostLogFallbackFolder(), c.folder) << (c.state ? c.state : "(unset)");
   }
-  saved_state ? ::setenv("XDG_STATE_HOME", state.c_str(), 1) : ::unsetenv("XDG_STATE_HOME");
-  saved_home ? ::setenv("HOME", home.c_str(), 1) : ::unsetenv("HOME");
 }
 
 TEST_F(Logs, HostLogFallsBackToThePerUserFolderWhenTheProgramFolderIsNotWritable) {
-  const char* saved = std::getenv("XDG_STATE_HOME");
-  std::string saved_value = saved ? saved : "";
-  ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
+  ScopedEnvironment environment;
+  environment.Set("XDG_STATE_HOME", dir_ / "state");
 
   EXPECT_EQ(DefaultHostLogPath(dir_.path() + "/"), dir_ / "duvo3.log");
   EXPECT_EQ(DefaultHostLogPath(dir_ / "no-such-program-folder/"), dir_ / "state/duvo3/duvo3.log");
   EXPECT_TRUE(FileExists(dir_ / "state/duvo3"));  // made, so the first record can be written
   EXPECT_EQ(DefaultHostLogPath(""), dir_ / "state/duvo3/duvo3.log");
-
-  saved ? ::setenv("XDG_STATE_HOME", saved_value.c_str(), 1) : ::unsetenv("XDG_STATE_HOME");
 }
 
 TEST_F(Logs, AppLogRecordHasTheTwoLineFormat) {

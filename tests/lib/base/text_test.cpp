@@ -4,12 +4,16 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <locale>
 #include <regex>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "lib/base/scoped_environment.h"
+#include "lib/base/temp_folder.h"
 
 namespace duvo3 {
 namespace {
@@ -26,15 +30,25 @@ TEST(TimeText, NowTextKeepsItsShapeUnderAUserTimeLocale) {
   // The toolkit sets the user's locale at start-up; the log time stamps must not follow it.
   const char* saved = std::setlocale(LC_TIME, nullptr);
   std::string restore = saved ? saved : "C";
-  int tried = 0;
-  for (const char* name : {"en_US.UTF-8", "de_DE.UTF-8", "en_GB.UTF-8", "ja_JP.UTF-8"}) {
-    if (std::setlocale(LC_TIME, name) == nullptr) continue;
-    ++tried;
-    EXPECT_TRUE(std::regex_match(NowText(), std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})")))
-        << name << ": " << NowText();
-  }
-  std::setlocale(LC_TIME, restore.c_str());
-  if (tried == 0) GTEST_SKIP() << "no user locale is installed";
+  const auto tryLocales = [&] {
+    int tried = 0;
+    for (const char* name : {"en_US.UTF-8", "de_DE.UTF-8", "en_GB.UTF-8", "ja_JP.UTF-8"}) {
+      if (std::setlocale(LC_TIME, name) == nullptr) continue;
+      ++tried;
+      EXPECT_TRUE(std::regex_match(NowText(), std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})")))
+          << name << ": " << NowText();
+    }
+    std::setlocale(LC_TIME, restore.c_str());
+    return tried;
+  };
+  if (tryLocales() > 0) return;
+  // A machine with no user locale installed: compile one of them for this test alone.
+  testing::TempFolder folder;
+  const std::string command = "localedef -i de_DE -f UTF-8 '" + folder / "de_DE.UTF-8" + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << "localedef (package locales) could not make de_DE.UTF-8";
+  testing::ScopedEnvironment environment;
+  environment.Set("LOCPATH", folder.path());
+  EXPECT_GT(tryLocales(), 0);
 }
 
 TEST(TimeText, NowMillisIsWallClockMilliseconds) {

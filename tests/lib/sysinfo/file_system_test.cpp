@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/base/scoped_environment.h"
 #include "lib/base/temp_folder.h"
 
 namespace duvo3::testing {
@@ -245,13 +246,13 @@ TEST_F(ListDirectoryTest, FilesOfTwoGibibytesAndMoreKeepTheirSize) {
 }
 
 TEST(CtimeTextTest, HasTheRuntimeLibrarysFormInEnglish) {
-  const char* savedTz = std::getenv("TZ");
-  const std::string saved = savedTz ? savedTz : "";
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
-  EXPECT_EQ(CtimeText(0), "Thu Jan  1 00:00:00 1970\n");
-  EXPECT_EQ(CtimeText(1700000000), "Tue Nov 14 22:13:20 2023\n");
-  if (savedTz) ::setenv("TZ", saved.c_str(), 1); else ::unsetenv("TZ");
+  {
+    testing::ScopedEnvironment environment;
+    environment.Set("TZ", "UTC");
+    ::tzset();
+    EXPECT_EQ(CtimeText(0), "Thu Jan  1 00:00:00 1970\n");
+    EXPECT_EQ(CtimeText(1700000000), "Tue Nov 14 22:13:20 2023\n");
+  }
   ::tzset();
 }
 

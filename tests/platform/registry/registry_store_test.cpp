@@ -173,6 +173,33 @@ TEST_F(RegistryStoreTest, ValuesKeepTypeAndExactBytesInCreationOrder) {
   EXPECT_EQ(key.ValueNames(), (Names{u"text", u"", u"none", u"odd", u"empty"}));
 }
 
+TEST_F(RegistryStoreTest, ValueNamesMatchWhenOnlyTheCaseOfLettersDiffers) {
+  RegistryKeyHandle key = Made(u"Software\\Names");
+  const struct {
+    std::u16string stored;
+    std::u16string asked;
+    bool found;
+  } cases[] = {
+      {u"az", u"AZ", true},
+      {u"AZ", u"az", true},
+      {u"Mixed Case 9", u"mIXED cASE 9", true},
+      // The signs next to the letters are no letters: '@' '[' against '`' '{'.
+      {u"@[", u"`{", false},
+      {u"`{", u"@[", false},
+      {u"\u00e9t\u00e9", u"\u00c9T\u00c9", true},
+      {u"\u0436", u"\u0416", true},
+      {u"\U0001F600x", u"\U0001F600X", true},
+      {std::u16string(u"n\0ul", 4), std::u16string(u"N\0UL", 4), true},
+      {std::u16string(u"n\0ul", 4), u"NUL", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.asked.begin(), c.asked.end()));
+    ASSERT_TRUE(key.SetValue(c.stored, {kRegDword, Bytes({1, 2, 3, 4})}));
+    EXPECT_EQ(key.QueryValue(c.asked).has_value(), c.found);
+    EXPECT_TRUE(key.DeleteValue(c.stored));
+  }
+}
+
 TEST_F(RegistryStoreTest, OnlyKeysWithoutSubKeysCanBeDeletedAndAStaleHandleFindsNothing) {
   RegistryKeyHandle software = Made(u"Software\\App\\Inner");
   ASSERT_TRUE(software.SetValue(u"v", {kRegSz, Bytes({'x', 0, 0, 0})}));

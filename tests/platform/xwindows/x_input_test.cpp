@@ -41,16 +41,16 @@ TEST(KeyChord, ArrivesInOrderOnTheDisplay) {
     XNextEvent(display, &e);
     if (e.type == MapNotify) break;
   }
-  // A grab keeps the keys ours even if another test moves the focus meanwhile.
+  // A grab keeps the keys ours even if another test moves the focus meanwhile; a test that
+  // holds the keyboard on the same display lets it go within its own bounds.
   int grab = GrabNotViewable;
-  for (int i = 0; i < 50 && grab != GrabSuccess; ++i) {
+  const auto grabDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (grab != GrabSuccess && std::chrono::steady_clock::now() < grabDeadline) {
     grab = XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
     if (grab != GrabSuccess) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  if (grab != GrabSuccess) {
-    XCloseDisplay(display);
-    GTEST_SKIP() << "keyboard busy";
-  }
+  if (grab != GrabSuccess) XCloseDisplay(display);
+  ASSERT_EQ(grab, GrabSuccess) << "another client held the keyboard for a minute";
   XSync(display, False);
   EXPECT_EQ(SendKeyStrokes({0x10, 0x41}), 4);  // Shift, A
   std::vector<std::pair<int, KeySym>> seen;

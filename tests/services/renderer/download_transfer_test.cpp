@@ -8,6 +8,7 @@
 
 #include "host/common/app_settings.h"
 #include "lib/base/error.h"
+#include "lib/base/scoped_environment.h"
 #include "lib/base/temp_folder.h"
 #include "lib/base/text.h"
 #include "services/support/transfer_server.h"
@@ -318,15 +319,10 @@ TEST_F(DownloadTaskTest, AResumeThroughAProxyFollowsTheServersAnswer) {
   ASSERT_TRUE(testing::MakeSelfSignedCertificate(folder_.path()));
   TransferServer server(folder_ / "cert.pem", folder_ / "key.pem");
   TransferServer proxy;
-  struct Environment {
-    const char* name;
-    std::optional<std::string> saved;
-  } environment[] = {{"https_proxy", {}}, {"no_proxy", {}}, {"NO_PROXY", {}}};
-  for (Environment& variable : environment) {
-    if (const char* value = std::getenv(variable.name)) variable.saved = value;
-    unsetenv(variable.name);
-  }
-  setenv("https_proxy", proxy.Url("").c_str(), 1);
+  testing::ScopedEnvironment environment;
+  environment.Unset("no_proxy");
+  environment.Unset("NO_PROXY");
+  environment.Set("https_proxy", proxy.Url(""));
   SetTransfersIgnoreCertificateErrors(true);
 
   const std::string target = folder_ / "proxied.bin";
@@ -335,10 +331,6 @@ TEST_F(DownloadTaskTest, AResumeThroughAProxyFollowsTheServersAnswer) {
   ASSERT_TRUE(task->Start());
   RunToEnd();
   SetTransfersIgnoreCertificateErrors(false);
-  for (const Environment& variable : environment) {
-    if (variable.saved) setenv(variable.name, variable.saved->c_str(), 1);
-    else unsetenv(variable.name);
-  }
   EXPECT_EQ(task->state(), kTransferCompleted);
   EXPECT_EQ(task->statusCode(), 206);
   EXPECT_EQ(Mismatch(Slurp(target), ResourceBytes(0, 1000)), "");

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "host/common/app_settings.h"
+#include "lib/base/scoped_environment.h"
 #include "lib/base/temp_folder.h"
 #include "lib/script/script_test_context.h"
 #include "lib/sysinfo/processes.h"
@@ -119,10 +120,11 @@ TEST_F(ProgramsTest, DocumentsFoldersAndUrlsOpenWithTheDefaultHandler) {
   folder_.Write("data/applications/duvo3-test-viewer.desktop",
                 "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" + viewer + " %u\nMimeType=" + types + "\n");
   folder_.Write("config/mimeapps.list", defaults);
-  ::setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
-  ::setenv("XDG_DATA_DIRS", (folder_ / "no-data").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
-  ::setenv("XDG_CONFIG_DIRS", (folder_ / "no-config").c_str(), 1);
+  ScopedEnvironment environment;
+  environment.Set("XDG_DATA_HOME", folder_ / "data");
+  environment.Set("XDG_DATA_DIRS", folder_ / "no-data");
+  environment.Set("XDG_CONFIG_HOME", folder_ / "config");
+  environment.Set("XDG_CONFIG_DIRS", folder_ / "no-config");
   folder_.Write("docs/note.txt", "words");
   fs::create_directories(folder_ / "docs/sub");
   const std::string cwd = fs::current_path().string();

@@ -271,9 +271,9 @@ TEST_F(SystemObjectTest, FileFunctionsWorkOnRealFiles) {
   EXPECT_EQ(Thrown("duvo.shellFile('1', fx)"), invalid);
 }
 
-// The bytes are read straight into the engine's memory for the size the file has: every length,
-// a file that holds more than its size says (under /proc) and a page that changed how typed
-// arrays report their length all give a plain array of exactly the file's bytes.
+// The bytes are read piece by piece into the engine's memory: every length, a file that holds
+// more than its size says (under /proc) and a page that changed how typed arrays report their
+// length all give a plain array of exactly the file's bytes.
 TEST_F(SystemObjectTest, ReadFileBinaryGivesEveryByteWhateverTheLength) {
   TempFolder dir;
   jsc_context_set_value(context(), "fx", NewScriptString(context(), dir.path()).get());
@@ -281,8 +281,12 @@ TEST_F(SystemObjectTest, ReadFileBinaryGivesEveryByteWhateverTheLength) {
   const std::string check =
       "(function (b, n) { if (!Array.isArray(b) || b.length !== n) return 'length ' + b.length;"
       " for (var i = 0; i < n; i++) if (b[i] !== (i * 7 + n) % 256) return 'byte ' + i; return 'ok'; })";
+  // Around the sizes of a page and of the pieces the engine copies in, each read in the context
+  // where the reads before made its helpers.
+  constexpr std::size_t kPiece = ScriptByteArrayWriter::kPieceSize;
   for (std::size_t length : {std::size_t{1}, std::size_t{255}, std::size_t{4096}, std::size_t{4097},
-                             std::size_t{65536}, std::size_t{65537}, std::size_t{1} << 20}) {
+                             std::size_t{65536}, std::size_t{65537}, kPiece - 1, kPiece, kPiece + 1,
+                             2 * kPiece + 1, std::size_t{1} << 20}) {
     SCOPED_TRACE(length);
     std::string bytes(length, '\0');
     for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>((i * 7 + length) % 256);
@@ -301,6 +305,37 @@ TEST_F(SystemObjectTest, ReadFileBinaryGivesEveryByteWhateverTheLength) {
   Eval("Object.defineProperty(Object.getPrototypeOf(Uint8Array.prototype), 'length', {get: function () {"
        " return 1; }, configurable: true})");
   EXPECT_EQ(Text("duvo.readFileBinary(fx + '/three.bin').join()"), "97,98,99");
+}
+
+// Each context gets arrays of its own, from the first read on and after another context has
+// read and gone (as a page that reloads gets a new one), also where the page has broken what the
+// host would keep its helpers with.
+TEST_F(SystemObjectTest, ReadFileBinaryGivesArraysOfTheCallingContext) {
+  TempFolder dir;
+  dir.Write("three.bin", std::string("\x00\xff\x7f", 3));
+  JSCVirtualMachine* machine = jsc_context_get_virtual_machine(context());
+  const auto install = [&](JSCContext* into) {
+    jsc_context_set_value(into, "duvo", BuildSystemObject(into).get());
+    jsc_context_set_value(into, "fx", NewScriptString(into, dir.path()).get());
+  };
+  const std::string read =
+      "(function (b) { return (b instanceof Array) + ':' + b.join(); })(duvo.readFileBinary(fx + '/three.bin'))";
+  install(context());
+  EXPECT_EQ(Text(read), "true:0,255,127");
+  {
+    GRef<JSCContext> earlier(jsc_context_new_with_virtual_machine(machine));
+    install(earlier.get());
+    EXPECT_EQ(TextInContext(earlier.get(), read), "true:0,255,127");
+    EXPECT_EQ(Text(read), "true:0,255,127");
+    EXPECT_EQ(TextInContext(earlier.get(), read), "true:0,255,127");
+  }
+  GRef<JSCContext> later(jsc_context_new_with_virtual_machine(machine));
+  install(later.get());
+  EvalInContext(later.get(), "Object.defineProperty = function () { throw new Error('no'); }; Symbol = null;");
+  for (int call = 0; call < 3; ++call) {
+    EXPECT_EQ(TextInContext(later.get(), read), "true:0,255,127");
+    EXPECT_EQ(Text(read), "true:0,255,127");
+  }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // clipboard and screen functions' answers when there is nothing to save.
 #include "system/renderer/window_functions.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,24 @@ TEST(WindowFunctionsTest, MasksMatchTheWholeTextWithStarAndQuestionMark) {
   }
 }
 
+// The width and height in a PNG file's header; {0, 0} when it is not a PNG file. Read by hand
+// because a library's loader picks its format through the desktop's MIME database, which an
+// earlier test in the same process may have pointed elsewhere.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  unsigned char head[24] = {};
+  if (!file.read(reinterpret_cast<char*>(head), sizeof head)) return {0, 0};
+  static const unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (std::memcmp(head, kSignature, sizeof kSignature) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) {
+    return {0, 0};
+  }
+  auto big = [&](int at) {
+    return std::uint32_t(head[at]) << 24 | std::uint32_t(head[at + 1]) << 16 | std::uint32_t(head[at + 2]) << 8 |
+           std::uint32_t(head[at + 3]);
+  };
+  return {big(16), big(20)};
+}
+
 class ImageFunctionsTest : public ScriptTest {
  protected:
   void SetUp() override {
@@ -80,10 +100,7 @@ TEST_F(ImageFunctionsTest, NothingToSaveAnswersFalseAndLeavesNoFile) {
   EXPECT_FALSE(Exists("empty.png"));
   EXPECT_FALSE(Exists("shot.unknown"));
   EXPECT_EQ(Text("duvo.screenToJPG(-10, -10, 20, 30, dir + '/shot.png')"), "true");
-  int width = 0, height = 0;
-  ASSERT_NE(gdk_pixbuf_get_file_info((folder_ / "shot.png").c_str(), &width, &height), nullptr);
-  EXPECT_EQ(width, 20);
-  EXPECT_EQ(height, 30);
+  EXPECT_EQ(PngSize(folder_ / "shot.png"), std::make_pair(20u, 30u));
 
   // Paths written with backslashes name the same places as every file function takes them.
   EXPECT_EQ(Text("duvo.saveClipBoardBmp(dir + '\\\\sub\\\\clip.bmp')"), "false");

@@ -1,6 +1,6 @@
 // Self-checks of the system object duvo. The argument checks come from one list of the sixty
-// functions' rules, in their documented order; the closing line reads
-// "DUVO-CHECKS passed=N failed=M". A line "facts ..." gives the values the test script
+// functions' rules, in their documented order; the page then reloads and checks binary reads
+// once more, and the closing line reads "DUVO-CHECKS passed=N failed=M" for both loads. A line "facts ..." gives the values the test script
 // compares with what it knows of the run.
 
 // Sloppy code, as most pages are: an assignment to a member is ignored there (strict code gets
@@ -356,5 +356,20 @@ var DuvoChecks = (function () {
     return report;
   }
 
-  return {run: run};
+  // After the page reloaded: its new script context makes the arrays of binary reads anew, and
+  // gives arrays of its own on every call.
+  function afterReload(passed, failed) {
+    var report = new Report();
+    report.passed = passed;
+    report.failed = failed;
+    var fx = duvo.getEnvStr('DUVO3_E2E_FILES');
+    for (var call = 1; call <= 2; call++) {
+      var bytes = duvo.readFileBinary(fx + '/sub/b.txt');
+      report.check('readFileBinary after a reload, call ' + call, (bytes instanceof Array) + ' ' + bytes.join(),
+                   'true 98');
+    }
+    return report;
+  }
+
+  return {run: run, afterReload: afterReload};
 })();
