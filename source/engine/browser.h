@@ -597,6 +597,10 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // The last barrier that came through the engine, and the one the channel is held for.
   std::uint64_t engineBarrier_ = 0;
   std::uint64_t awaitedBarrier_ = 0;
+  // This process asked the engine to run something in the page since its last message through
+  // the channel; the barriers it sent the page that way.
+  bool engineAheadOfChannel_ = false;
+  std::uint64_t pageBarriers_ = 0;
   bool popup_ = false;
   // A popup's request, for the window it is shown in when nobody else places it.
   PopupRequest popupRequest_;

@@ -190,17 +190,6 @@ void Browser::OnDestroySignal(GtkWidget*, gpointer self) {
   });
 }
 
-namespace {
-
-std::uint64_t BarrierNumber(GVariant* parameters) {
-  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(t)"))) return 0;
-  guint64 number = 0;
-  g_variant_get(parameters, "(t)", &number);
-  return number;
-}
-
-}  // namespace
-
 gboolean Browser::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
   GuardCallback("ProcessMessageReceived", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
@@ -209,7 +198,7 @@ gboolean Browser::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpoi
       return;
     }
     if (g_strcmp0(webkit_user_message_get_name(message), kChannelBarrierName) == 0) {
-      browser->engineBarrier_ = std::max(browser->engineBarrier_, BarrierNumber(webkit_user_message_get_parameters(message)));
+      browser->engineBarrier_ = std::max(browser->engineBarrier_, ChannelBarrierNumber(webkit_user_message_get_parameters(message)));
       if (browser->channel_ && browser->engineBarrier_ >= browser->awaitedBarrier_) browser->channel_->Resume();
       return;
     }
@@ -238,6 +227,10 @@ void Browser::AdoptChannel(WebKitUserMessage* message) {
   DropChannel();
   engineBarrier_ = 0;
   awaitedBarrier_ = 0;
+  // The page reads this channel only behind the reply below, itself behind what the engine
+  // carried before: no barrier is owed yet.
+  engineAheadOfChannel_ = false;
+  pageBarriers_ = 0;
   // The socket came from this view's own page: whatever arrives on it speaks for this browser
   // alone. Nothing else can reach it: it has no name.
   std::shared_ptr<MessageChannel> channel = MessageChannel::Adopt(fd);
@@ -271,7 +264,7 @@ void Browser::HandleChannelMessage(int browserId, const char* name, GVariant* pa
     return;
   }
   if (g_strcmp0(name, kChannelBarrierName) == 0) {
-    const std::uint64_t barrier = BarrierNumber(parameters);
+    const std::uint64_t barrier = ChannelBarrierNumber(parameters);
     if (engineBarrier_ < barrier && channel_) {
       awaitedBarrier_ = barrier;
       channel_->Hold();

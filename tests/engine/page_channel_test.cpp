@@ -144,6 +144,40 @@ TEST_F(PageChannelTest, TheHostsMessagesToThePageGoThroughTheChannel) {
   EXPECT_EQ(got[0], std::to_string(browser_->id()) + " Callback_Ping through the socket");
 }
 
+// A script the host asks the engine to run in the page travels the engine's way: the host's
+// next message through the channel comes behind a barrier, which the page holds it at until
+// the engine's copy (sent behind the script) has come.
+TEST_F(PageChannelTest, AfterAScriptTheHostsNextMessageComesBehindABarrier) {
+  PageEnd page;
+  HandOver(page);
+  std::shared_ptr<MessageChannel> reader = MessageChannel::Adopt(page.fd);
+  page.fd = -1;
+  std::vector<std::string> got;
+  reader->StartReading(
+      [&](int, const char* name, GVariant* parameters) {
+        got.push_back(std::string(name) +
+                      (g_strcmp0(name, kChannelBarrierName) == 0
+                           ? " " + std::to_string(ChannelBarrierNumber(parameters))
+                           : std::string()));
+      },
+      nullptr);
+  const auto send = [&](const char* name) {
+    ASSERT_TRUE(browser_->SendProcessMessage(ObjectMessage::ForWin(name, false, "main")));
+  };
+  send("Callback_First");
+  browser_->EvaluateScript("void 0");
+  send("Callback_Second");
+  send("Callback_Third");
+  browser_->EvaluateScript("void 0");
+  browser_->EvaluateScript("void 1");
+  send("Callback_Fourth");
+  ASSERT_TRUE(RunUntil([&] { return got.size() >= 6; }, 20));
+  for (int i = 0; i < 10; ++i) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(got, (std::vector<std::string>{"Callback_First", std::string(kChannelBarrierName) + " 1",
+                                           "Callback_Second", "Callback_Third",
+                                           std::string(kChannelBarrierName) + " 2", "Callback_Fourth"}));
+}
+
 TEST_F(PageChannelTest, AChannelHandedOverAgainReplacesAndClosesTheEarlierOne) {
   PageEnd first;
   HandOver(first);

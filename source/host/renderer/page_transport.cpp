@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +28,10 @@ struct PageChannel {
   // The engine may have told the host something since the page's last message.
   bool engineAhead = false;
   std::uint64_t barriers = 0;
+  // The host's barriers: the last one that came through the engine, and the one the channel
+  // is held for.
+  std::uint64_t hostBarrierArrived = 0;
+  std::uint64_t hostBarrierAwaited = 0;
 };
 
 std::map<int, PageChannel>& PageChannels() {
@@ -82,13 +87,34 @@ bool SendThroughChannel(int pageId, const char* name, GVariant* parameters) {
         extension != nullptr ? webkit_web_extension_get_page(extension, static_cast<guint64>(pageId)) : nullptr;
     if (page != nullptr) {
       webkit_web_page_send_message_to_view(
-          page, webkit_user_message_new(kChannelBarrierName, g_variant_new("(t)", static_cast<guint64>(barrier))),
-          nullptr, nullptr, nullptr);
-      channel->Send(pageId, kChannelBarrierName, g_variant_new("(t)", static_cast<guint64>(barrier)));
+          page, webkit_user_message_new(kChannelBarrierName, NewChannelBarrier(barrier)), nullptr,
+          nullptr, nullptr);
+      channel->Send(pageId, kChannelBarrierName, NewChannelBarrier(barrier));
     }
   }
   if (!channel->Send(pageId, name, parameters)) throw Error("the host's channel is closed");
   return true;
+}
+
+// The host's barrier through the channel: what follows it waits for the engine's copy.
+void HoldForHostBarrier(int pageId, std::uint64_t barrier) {
+  auto found = PageChannels().find(pageId);
+  if (found == PageChannels().end() || found->second.hostBarrierArrived >= barrier) return;
+  found->second.hostBarrierAwaited = barrier;
+  found->second.channel->Hold();
+}
+
+// The engine's copy of a host's barrier: the channel reads on once the awaited one came.
+void OnHostBarrierThroughEngine(int pageId, std::uint64_t barrier) {
+  auto found = PageChannels().find(pageId);
+  if (found == PageChannels().end()) return;
+  PageChannel& entry = found->second;
+  entry.hostBarrierArrived = std::max(entry.hostBarrierArrived, barrier);
+  if (entry.hostBarrierAwaited != 0 && entry.hostBarrierArrived >= entry.hostBarrierAwaited) {
+    entry.hostBarrierAwaited = 0;
+    std::shared_ptr<MessageChannel> channel = entry.channel;
+    channel->Resume();
+  }
 }
 
 struct ChannelOfPage {
@@ -121,6 +147,10 @@ void OnChannelAccepted(GObject* source, GAsyncResult* result, gpointer data) {
     channel->StartReading(
         [pageId](int browserId, const char* name, GVariant* parameters) {
           if (browserId != pageId) return;
+          if (g_strcmp0(name, kChannelBarrierName) == 0) {
+            HoldForHostBarrier(pageId, ChannelBarrierNumber(parameters));
+            return;
+          }
           WebKitWebExtension* extension = CurrentWebExtension();
           WebKitWebPage* page = extension != nullptr
                                     ? webkit_web_extension_get_page(extension, static_cast<guint64>(pageId))
@@ -221,6 +251,11 @@ void SendPageMessageToHost(WebKitWebPage* page, const char* name, GVariant* para
 
 void ReceiveHostMessage(WebKitWebPage* page, const char* name, GVariant* parameters) {
   GuardCallback("OnPageMessage", [&] {
+    if (g_strcmp0(name, kChannelBarrierName) == 0) {
+      OnHostBarrierThroughEngine(static_cast<int>(webkit_web_page_get_id(page)),
+                                 ChannelBarrierNumber(parameters));
+      return;
+    }
     std::optional<ObjectMessage> decoded = ObjectMessageFromParameters(name, parameters);
     if (decoded) RouteRendererMessage(static_cast<int>(webkit_web_page_get_id(page)), page, *decoded);
   });

@@ -34,6 +34,17 @@ void DropSource(GSource*& source) {
 
 }  // namespace
 
+GVariant* NewChannelBarrier(std::uint64_t number) {
+  return g_variant_new("(t)", static_cast<guint64>(number));
+}
+
+std::uint64_t ChannelBarrierNumber(GVariant* parameters) {
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(t)"))) return 0;
+  guint64 number = 0;
+  g_variant_get(parameters, "(t)", &number);
+  return number;
+}
+
 std::string EncodeChannelFrame(int browserId, const char* name, GVariant* parameters) {
   GVariant* body = g_variant_ref_sink(g_variant_new(kChannelFrameType, static_cast<gint32>(browserId),
                                                     name != nullptr ? name : "",
@@ -121,6 +132,9 @@ bool MessageChannel::ReadAvailable() {
     input_.resize(before + wanted);
     const ssize_t got = recv(fd_, input_.data() + before, wanted, MSG_DONTWAIT);
     input_.resize(before + std::max<ssize_t>(got, 0));
+    // Less than asked: the socket held no more just now. Its watch sees what comes later, so
+    // the read that would only say so (one system call per message) is left out.
+    if (got > 0 && static_cast<std::size_t>(got) < wanted) return true;
     if (got > 0) continue;
     if (got == 0) return false;
     if (errno == EINTR) continue;

@@ -39,6 +39,12 @@ inline constexpr const char* kChannelRefusedPrefix = "[Channel Refused]: ";
 // the page asks sees what the engine told before.
 inline constexpr const char* kChannelBarrierName = "duvo3:channel-barrier";
 
+// A barrier's parameters, and its number in them (0 when they are not a barrier's). The host
+// sends barriers the other way too, after it asked the engine to run something in the page
+// (a script), so that its next message through the channel does not overtake that.
+GVariant* NewChannelBarrier(std::uint64_t number);
+std::uint64_t ChannelBarrierNumber(GVariant* parameters);
+
 // The frames a reader accepts: a length above it means a garbled stream.
 inline constexpr std::uint32_t kMaxChannelFrame = 512u * 1024u * 1024u;
 // GVariant type of a frame's body: (browser id, name, parameters).
