@@ -8,14 +8,17 @@ namespace duvo3 {
 
 namespace {
 
-// The document's own accessors: what the page shows, not what was first loaded.
-const char* ReadScript(MainFrameRead what) {
+// The document's own accessors: what the page shows, not what was first loaded. Functions made
+// once per context: a live read is answered without compiling its script again.
+const char* ReadFunction(MainFrameRead what) {
   switch (what) {
-    case MainFrameRead::kSource: return "document.documentElement ? document.documentElement.outerHTML : ''";
-    case MainFrameRead::kText: return "document.documentElement ? document.documentElement.innerText : ''";
-    case MainFrameRead::kUrl: return "document.URL";
+    case MainFrameRead::kSource:
+      return "(function () { return document.documentElement ? document.documentElement.outerHTML : ''; })";
+    case MainFrameRead::kText:
+      return "(function () { return document.documentElement ? document.documentElement.innerText : ''; })";
+    case MainFrameRead::kUrl: return "(function () { return document.URL; })";
   }
-  return "''";
+  return "(function () { return ''; })";
 }
 
 }  // namespace
@@ -23,7 +26,9 @@ const char* ReadScript(MainFrameRead what) {
 std::optional<std::string> ReadMainFrame(int browserId, MainFrameRead what) {
   JSCContext* context = MainFrameContext(browserId);
   if (context == nullptr) return std::nullopt;
-  GRef<JSCValue> value(jsc_context_evaluate(context, ReadScript(what), -1));
+  GRef<JSCValue> read = ContextScriptFunction(context, ReadFunction(what));
+  GRef<JSCValue> value;
+  if (read && jsc_value_is_function(read.get())) value.reset(jsc_value_function_call(read.get(), G_TYPE_NONE));
   if (jsc_context_get_exception(context) != nullptr) {
     jsc_context_clear_exception(context);
     return std::string();
