@@ -127,6 +127,11 @@ NamedSemaphore::WaitResult WaitCallSemaphoreUntil(int browserId,
   return semaphore->WaitUntil(deadline);
 }
 
+bool TakeCallSemaphoreWithin(int browserId, std::chrono::microseconds spin) {
+  std::shared_ptr<NamedSemaphore> semaphore = SemaphoreOf(browserId, Mode::kOpenOrCreate);
+  return semaphore && semaphore->TakeWithin(spin);
+}
+
 void ReleaseCallSemaphore(int browserId, std::uint64_t sequence) {
   std::shared_ptr<NamedSemaphore> semaphore = SemaphoreOf(browserId, Mode::kOpenExisting);
   if (!semaphore) return;

@@ -31,6 +31,9 @@ void CreateCallSemaphore(int browserId);
 NamedSemaphore::WaitResult WaitCallSemaphore(int browserId, std::chrono::milliseconds timeout);
 NamedSemaphore::WaitResult WaitCallSemaphoreUntil(int browserId,
                                                   std::chrono::steady_clock::time_point deadline);
+// Takes the release of the browser's semaphore when it is there or comes within `spin`
+// (NamedSemaphore::TakeWithin); false when none came.
+bool TakeCallSemaphoreWithin(int browserId, std::chrono::microseconds spin);
 // Wakes the browser's waiting call. `sequence` is the answered call's (ObjectMessage's)
 // sequence number: the call is marked answered first (only while the browser awaits it), so
 // the waiter can tell this release from a late one. Nothing happens when the semaphore does

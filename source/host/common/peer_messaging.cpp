@@ -72,6 +72,11 @@ CallStatus AwaitAnswer(const std::shared_ptr<PeerTransport>& transport, PeerProc
     return CallStatus::kAnswered;
   }
   const auto deadline = std::chrono::steady_clock::now() + timeout;
+  // A release taken here that answers an earlier call leaves ours to the wait below.
+  if (TakeCallSemaphoreWithin(browserId, std::min<std::chrono::microseconds>(kCallSpin, timeout)) &&
+      IsOurRelease(browserId, sequence, answer)) {
+    return CallStatus::kAnswered;
+  }
   for (;;) {
     // In slices: an answer that can no longer come is not waited for to the end.
     const auto slice = std::min(deadline, std::chrono::steady_clock::now() + kCallWaitSlice);

@@ -33,6 +33,10 @@ void SetPeerTransport(std::shared_ptr<PeerTransport> transport);
 // but is given up once nobody can or wants to answer (see SendToPeerProcess).
 inline constexpr std::chrono::milliseconds kCallTimeout{3000};
 inline constexpr std::chrono::milliseconds kNoCallTimeout{-1};
+// How long a waiting call with a time-out looks for its answer before it sleeps: most answers
+// come within tens of microseconds (a live read, across three processes, within one or two
+// hundred), and sleeping and being woken again costs as much on a virtual machine.
+inline constexpr std::chrono::microseconds kCallSpin{200};
 // How often a wait without time-out looks whether it is still worth waiting.
 inline constexpr std::chrono::milliseconds kCallWaitSlice{250};
 

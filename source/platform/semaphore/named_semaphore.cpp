@@ -71,6 +71,21 @@ bool NamedSemaphore::Release() {
   return sem_post(sem_) == 0;
 }
 
+bool NamedSemaphore::TakeWithin(std::chrono::microseconds spin) {
+  // With one processor the releasing side cannot run while this one looks.
+  static const bool several = sysconf(_SC_NPROCESSORS_ONLN) > 1;
+  if (!several) spin = std::chrono::microseconds(0);
+  const auto end = std::chrono::steady_clock::now() + spin;
+  for (;;) {
+    if (sem_trywait(sem_) == 0) return true;
+    if (errno != EAGAIN && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= end) return false;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();  // kinder to the other thread of a hyperthreaded core
+#endif
+  }
+}
+
 int NamedSemaphore::Drain() {
   int count = 0;
   while (sem_trywait(sem_) == 0) ++count;

@@ -31,6 +31,12 @@ class NamedSemaphore {
   // the wait. A negative time-out waits without limit.
   WaitResult Wait(std::chrono::milliseconds timeout);
   WaitResult WaitUntil(std::chrono::steady_clock::time_point deadline);
+  // Takes a release that is there now or comes within `spin`, looking again and again without
+  // sleeping (on a machine with one processor only once: the releasing side could not run
+  // meanwhile); false when none came. For a waiter whose answer usually comes within
+  // microseconds: on a virtual machine, putting a thread to sleep and waking it again costs
+  // as much as the answer.
+  bool TakeWithin(std::chrono::microseconds spin);
   // Raises the count to 1; no effect when it is 1 already.
   bool Release();
   // Takes every pending count; returns how many there were.

@@ -93,5 +93,33 @@ TEST_F(SemaphoreTest, ReleaseInOneProcessEndsWaitInAnother) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The caller's look before it sleeps: it takes a release that is there or comes from another
+// process while it looks, takes it only once, and gives up empty-handed when none comes.
+TEST_F(SemaphoreTest, TakeWithinTakesOneReleaseThatIsThereOrComes) {
+  auto semaphore = NamedSemaphore::Open(name_, Mode::kOpenOrCreate);
+  ASSERT_TRUE(semaphore);
+  EXPECT_FALSE(semaphore->TakeWithin(std::chrono::microseconds(0)));
+  EXPECT_FALSE(semaphore->TakeWithin(std::chrono::microseconds(200)));
+
+  semaphore->Release();
+  EXPECT_TRUE(semaphore->TakeWithin(std::chrono::microseconds(0)));
+  EXPECT_EQ(semaphore->Value(), 0);
+  EXPECT_FALSE(semaphore->TakeWithin(std::chrono::microseconds(200)));
+
+  // Released by another process while this one looks (for up to a minute: the child may be
+  // slow to start on a busy machine).
+  const pid_t child = fork();
+  if (child == 0) {
+    auto own = NamedSemaphore::Open(name_, Mode::kOpenExisting);
+    _exit(own && own->Release() ? 0 : 1);
+  }
+  EXPECT_TRUE(semaphore->TakeWithin(std::chrono::seconds(60)));
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(semaphore->Value(), 0);
+}
+
 }  // namespace
 }  // namespace duvo3
