@@ -587,22 +587,25 @@ bool ParseJsonObjectStrictly(const std::string& text, Json::Value& object, std::
   return false;
 }
 
+std::string CompactJson(const Json::Value& value) {
+  // Made once per thread, as the reader above.
+  thread_local const std::unique_ptr<Json::StreamWriter> writer = [] {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
+  }();
+  std::ostringstream out;
+  writer->write(value, &out);
+  return out.str();
+}
+
 std::string JsonToText(const Json::Value& value) {
   try {
     switch (value.type()) {
       case Json::objectValue:
-      case Json::arrayValue: {
-        // Made once per thread, as the reader above.
-        thread_local const std::unique_ptr<Json::StreamWriter> writer = [] {
-          Json::StreamWriterBuilder builder;
-          builder["indentation"] = "";
-          builder["emitUTF8"] = true;
-          return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
-        }();
-        std::ostringstream out;
-        writer->write(value, &out);
-        return out.str();
-      }
+      case Json::arrayValue:
+        return CompactJson(value);
       case Json::intValue:
         if (value.isInt()) return std::to_string(value.asInt());
         return {};  // a 64-bit value
