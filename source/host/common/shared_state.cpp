@@ -106,6 +106,13 @@ Json::Value RegistryGet(const std::string& kind, const std::string& name,
   });
 }
 
+bool RegistryVisit(const std::string& kind, const std::string& name, const std::string& winName,
+                   const std::function<void(const Json::Value& record)>& look) {
+  return WithSharedState([&](SharedStateObjects& state) {
+    return state.Join() && state.registry.Visit(kind, name, winName, look);
+  });
+}
+
 Json::Value RegistryGetAppMembers(const std::vector<std::string>& members) {
   return WithSharedState([&](SharedStateObjects& state) {
     return state.Join() ? state.registry.GetAppMembers(members) : Json::Value();
