@@ -107,12 +107,12 @@ void AppRegistry::Apply(Json::Value& document, const RegistryOperation& operatio
   }
 }
 
-Json::Value AppRegistry::Lookup(const Json::Value& document, const std::string& kind,
-                                const std::string& name, const std::string& winName) {
+const Json::Value& AppRegistry::Find(const Json::Value& document, const std::string& kind,
+                                     const std::string& name, const std::string& winName) {
   if (kind == kRegistryKindApp) return document;
   if (const char* map = WindowMapOf(kind)) return document[kWinMap][winName][map][name];
   if (const char* map = RootMapOf(kind)) return document[map][name];
-  return Json::Value();
+  return Json::Value::nullSingleton();
 }
 
 void AppRegistry::Store(Json::Value& document, const std::string& kind, const Json::Value& value,
@@ -142,7 +142,7 @@ void AppRegistry::Store(Json::Value& document, const std::string& kind, const Js
 void AppRegistry::Blend(Json::Value& document, const std::string& kind, const Json::Value& members,
                         const std::string& winName, MergeInto into) {
   const std::string name = members.isObject() ? members[kNameMember].asString() : std::string();
-  Json::Value record = Lookup(document, kind, name, winName);
+  Json::Value record = Find(document, kind, name, winName);
   if (record.isNull() && into == MergeInto::kExistingRecord) return;
   const bool recordKind = WindowMapOf(kind) != nullptr ||
                           (RootMapOf(kind) != nullptr && kind != kRegistryKindCustomObj);
@@ -167,16 +167,19 @@ void AppRegistry::Erase(Json::Value& document, const std::string& kind, const st
 
 Json::Value AppRegistry::Get(const std::string& kind, const std::string& name,
                              const std::string& winName) {
-  if (!document_.Attach(false)) return Json::Value();
+  Json::Value record;
+  Visit(kind, name, winName, [&record](const Json::Value& found) { record = found; });
+  return record;
+}
+
+bool AppRegistry::Visit(const std::string& kind, const std::string& name, const std::string& winName,
+                        const std::function<void(const Json::Value& record)>& look) {
+  if (!document_.Attach(false)) return false;
   DocumentParts parts;
   AddPartsOfLookup(parts, kind, name, winName);
-  Json::Value record;
-  if (!document_.Read(parts, [&](const Json::Value& document) {
-        record = Lookup(document, kind, name, winName);
-      })) {
-    return Json::Value();
-  }
-  return record;
+  return document_.Read(parts, [&](const Json::Value& document) {
+    look(Find(document, kind, name, winName));
+  });
 }
 
 Json::Value AppRegistry::GetAppMembers(const std::vector<std::string>& members) {

@@ -6,6 +6,7 @@
 // window's name.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,11 @@ class AppRegistry {
 
   // A copy of the record, or null (no store, no record, unknown kind, lock not had).
   Json::Value Get(const std::string& kind, const std::string& name, const std::string& winName);
+  // Shows `look` the record (null when there is none) where it lies, under the lock, without
+  // a copy: for a reader that wants one member, or only whether the record exists. False,
+  // without a look, as Get gives null for no store or the lock not had.
+  bool Visit(const std::string& kind, const std::string& name, const std::string& winName,
+             const std::function<void(const Json::Value& record)>& look);
   // The application record with only the named members (those it has): what Get("app")
   // gives, without reading or copying the rest of the document. Null as for Get.
   Json::Value GetAppMembers(const std::vector<std::string>& members);
@@ -84,8 +90,9 @@ class AppRegistry {
 
   // The same operations on a private document; they throw on a member access that the
   // document's shape does not allow.
-  static Json::Value Lookup(const Json::Value& document, const std::string& kind,
-                            const std::string& name, const std::string& winName);
+  // The record inside `document` (a null value when it has none).
+  static const Json::Value& Find(const Json::Value& document, const std::string& kind,
+                                 const std::string& name, const std::string& winName);
   static void Store(Json::Value& document, const std::string& kind, const Json::Value& value,
                     const std::string& winName);
   static void Blend(Json::Value& document, const std::string& kind, const Json::Value& members,

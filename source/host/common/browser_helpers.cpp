@@ -23,8 +23,11 @@ constexpr std::int64_t kMicrosPerSecond = 1000000;
 
 // A JSON string literal, which is also a JavaScript string literal.
 std::string ScriptLiteral(const std::string& text) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
+  static const Json::StreamWriterBuilder builder = [] {
+    Json::StreamWriterBuilder settings;
+    settings["indentation"] = "";
+    return settings;
+  }();
   return Json::writeString(builder, Json::Value(text));
 }
 

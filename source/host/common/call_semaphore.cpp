@@ -69,9 +69,13 @@ std::string AnswerText(const Json::Value& data) {
     case Json::uintValue:
       return kUintAnswer + std::to_string(data.asLargestUInt());
     default: {
-      Json::StreamWriterBuilder builder;
-      builder["indentation"] = "";
-      builder["precision"] = 17;
+      // Settings fixed once: a builder's are a JSON object filled member by member.
+      static const Json::StreamWriterBuilder builder = [] {
+        Json::StreamWriterBuilder settings;
+        settings["indentation"] = "";
+        settings["precision"] = 17;
+        return settings;
+      }();
       return kJsonAnswer + Json::writeString(builder, data);
     }
   }
@@ -97,7 +101,7 @@ Json::Value AnswerValue(const std::string& text) {
       return Json::Value(value);
     }
     default: {
-      Json::CharReaderBuilder builder;
+      static const Json::CharReaderBuilder builder;
       std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
       Json::Value value;
       if (!reader->parse(begin, end, &value, nullptr)) return Json::Value();

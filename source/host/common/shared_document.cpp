@@ -1,7 +1,6 @@
 #include "host/common/shared_document.h"
 
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
 #include "lib/base/callback_guard.h"
@@ -26,18 +25,6 @@ constexpr int kDepthLimit = 1000;
 // down, the entries of split members two.
 int LevelOf(std::uint32_t group) { return group == kMemberGroup ? 1 : 2; }
 
-std::string WriteValue(const Json::Value& value) {
-  thread_local std::unique_ptr<Json::StreamWriter> writer = [] {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
-  }();
-  std::ostringstream out;
-  writer->write(value, &out);
-  return out.str();
-}
-
 // Reads the text of a record at `level`; throws when it nests past what the whole document
 // may hold.
 Json::Value ReadValue(std::string_view text, int level) {
@@ -60,7 +47,7 @@ Json::Value ReadValue(std::string_view text, int level) {
 std::optional<Json::Value> ReadBack(const std::string& text, int level) {
   try {
     Json::Value back = ReadValue(text, level);
-    if (WriteValue(back) == text) return back;
+    if (CompactJson(back) == text) return back;
   } catch (...) {
     // Nesting past the reader's limit.
   }
@@ -85,7 +72,7 @@ std::optional<Json::Value> ReadBackDocument(const std::string& text) {
 // colon and the value (an empty object for a split member's own record).
 std::size_t Contribution(std::uint32_t group, std::string_view name, std::size_t textLength) {
   if (group == kRootGroup) return 0;
-  const std::size_t quoted = WriteValue(Json::Value(std::string(name))).size();
+  const std::size_t quoted = CompactJson(Json::Value(std::string(name))).size();
   return quoted + 1 + (group == kMemberGroup && textLength == 0 ? 2 : textLength);
 }
 
@@ -311,14 +298,14 @@ bool SharedDocument::ChangesOfWhole(const Json::Value& document, Changes& change
         std::size_t entries = 0;
         for (const std::string& name : value.getMemberNames()) {
           const std::uint32_t group = kFirstEntryGroup + split;
-          std::string text = WriteValue(value[name]);
+          std::string text = CompactJson(value[name]);
           sum += Contribution(group, name, text.size());
           wanted[{group, name}] = std::move(text);
           ++entries;
         }
         if (entries > 1) commas += entries - 1;
       } else {
-        std::string text = WriteValue(value);
+        std::string text = CompactJson(value);
         sum += Contribution(kMemberGroup, member, text.size());
         wanted[{kMemberGroup, member}] = std::move(text);
       }
@@ -379,7 +366,7 @@ void SharedDocument::ChangesOfParts(const DocumentParts& parts, const Json::Valu
     }
     if (split < 0 || !now->isObject()) {
       if (wasSplit) removeEntries(split);
-      put(kMemberGroup, member, WriteValue(*now));
+      put(kMemberGroup, member, CompactJson(*now));
       continue;
     }
     const std::uint32_t group = kFirstEntryGroup + split;
@@ -387,7 +374,7 @@ void SharedDocument::ChangesOfParts(const DocumentParts& parts, const Json::Valu
       // Its entries become records of their own; none were before.
       changes.push_back({kMemberGroup, member, std::string()});
       for (const std::string& name : now->getMemberNames()) {
-        changes.push_back({group, name, WriteValue((*now)[name])});
+        changes.push_back({group, name, CompactJson((*now)[name])});
       }
       continue;
     }
@@ -397,7 +384,7 @@ void SharedDocument::ChangesOfParts(const DocumentParts& parts, const Json::Valu
         const std::string name(records_->At(i).name);
         if (!now->isMember(name)) changes.push_back({group, name, std::nullopt});
       }
-      for (const std::string& name : now->getMemberNames()) put(group, name, WriteValue((*now)[name]));
+      for (const std::string& name : now->getMemberNames()) put(group, name, CompactJson((*now)[name]));
       continue;
     }
     const std::set<std::string>& names = parts.entries().at(member);
@@ -406,7 +393,7 @@ void SharedDocument::ChangesOfParts(const DocumentParts& parts, const Json::Valu
     }
     for (const std::string& name : names) {
       if (const Json::Value* value = now->find(name.data(), name.data() + name.size())) {
-        put(group, name, WriteValue(*value));
+        put(group, name, CompactJson(*value));
       } else if (storedText(group, name)) {
         changes.push_back({group, name, std::nullopt});
       }

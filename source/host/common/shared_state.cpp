@@ -1,10 +1,9 @@
 #include "host/common/shared_state.h"
 
-#include <unistd.h>
-
 #include "host/common/call_semaphore.h"
 #include "host/common/shared_state_objects.h"
 #include "host/common/app_settings.h"
+#include "lib/base/process_id.h"
 #include "platform/shm/object_names.h"
 
 namespace duvo3 {
@@ -46,13 +45,13 @@ std::string& HostInstanceId() {
 
 SharedStateObjects::SharedStateObjects(const std::string& id)
     : appId(id),
-      owner(getpid()),
+      owner(CurrentProcessId()),
       registry(kShareMemoryPrefix + id, AppRegistryPosixName(id)),
       replies(kShareMemoryTempPrefix + id, ReplyStorePosixName(id)) {}
 
 SharedStateObjects::~SharedStateObjects() {
   // At the exit of a forked child that never used the state: the lease is the parent's.
-  if (owner != getpid() && lease) lease->Abandon();
+  if (owner != CurrentProcessId() && lease) lease->Abandon();
   semaphores.clear();
   slots.clear();
   registry.document().Detach();
@@ -80,7 +79,7 @@ std::mutex& SharedStateMutex() {
 
 SharedStateObjects& SharedStateLocked() {
   std::unique_ptr<SharedStateObjects>& slot = Slot();
-  if (slot && slot->owner != getpid()) {
+  if (slot && slot->owner != CurrentProcessId()) {
     // A forked child: the parent's mappings and locks are not ours to close or release.
     if (slot->lease) slot->lease->Abandon();
     slot.release();  // NOLINT: deliberately left to the parent
@@ -104,6 +103,13 @@ Json::Value RegistryGet(const std::string& kind, const std::string& name,
                         const std::string& winName) {
   return WithSharedState([&](SharedStateObjects& state) {
     return state.Join() ? state.registry.Get(kind, name, winName) : Json::Value();
+  });
+}
+
+bool RegistryVisit(const std::string& kind, const std::string& name, const std::string& winName,
+                   const std::function<void(const Json::Value& record)>& look) {
+  return WithSharedState([&](SharedStateObjects& state) {
+    return state.Join() && state.registry.Visit(kind, name, winName, look);
   });
 }
 

@@ -11,6 +11,7 @@
 // document another process holds for longer than 3000 ms.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ void OpenSharedState(int browserId);
 // of the whole document for "app"; null when there is none.
 Json::Value RegistryGet(const std::string& kind, const std::string& name,
                         const std::string& winName = std::string());
+// Shows `look` the record (null when there is none) in place, without a copy of it; false,
+// without a look, when the store cannot be read. `look` runs under the shared state's locks:
+// it reads what it needs and must not touch the shared state itself.
+bool RegistryVisit(const std::string& kind, const std::string& name, const std::string& winName,
+                   const std::function<void(const Json::Value& record)>& look);
 // The application record ("app") with only the named members it has, null when there is
 // none: a read of a few members that costs what they hold, not the whole document.
 Json::Value RegistryGetAppMembers(const std::vector<std::string>& members);

@@ -22,6 +22,10 @@ GRef<JSCValue> IePageHost::MakeJsObject(JSCContext* context) {
 
 Json::Value IePageHost::Record() const { return RegistryGet(kObjectKindIePage, name(), winName_); }
 
+bool IePageHost::VisitRecord(const std::function<void(const Json::Value& record)>& look) const {
+  return RegistryVisit(kObjectKindIePage, name(), winName_, look);
+}
+
 // A message that cannot be sent has no text of its own for IE pages.
 std::string IePageHost::SendFailedText(const std::string&) { return kIePageCallErrorText; }
 

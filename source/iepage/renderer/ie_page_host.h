@@ -7,6 +7,7 @@
 #include <jsc/jsc.h>
 #include <json/json.h>
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -38,6 +39,8 @@ class IePageHost : public ScriptWrapper<IePageHost, ObjectKind::kIePage> {
 
   // The IE page's record in the shared state; null when there is none.
   Json::Value Record() const;
+  // Shows `look` the record in place (see RegistryVisit); false when it cannot be read.
+  bool VisitRecord(const std::function<void(const Json::Value& record)>& look) const;
 
   static std::string SendFailedText(const std::string& method);
   static std::span<const RequestSchema> Requests() { return IePageRequests(); }

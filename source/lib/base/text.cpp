@@ -467,9 +467,14 @@ void HexToBytes(const char* hex, unsigned char* out, std::size_t count) {
 Json::Value ParseJsonText(const std::string& text) {
   try {
     if (!text.empty() && (text[0] == '{' || text[0] == '[')) {
-      Json::CharReaderBuilder builder;
-      builder["collectComments"] = false;
-      std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+      // One reader per thread, made once: a builder's settings are a JSON object read member
+      // by member, which cost more than parsing a short message; a reader is not shared
+      // between threads, and parse starts afresh each time.
+      thread_local const std::unique_ptr<Json::CharReader> reader = [] {
+        Json::CharReaderBuilder builder;
+        builder["collectComments"] = false;
+        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+      }();
       Json::Value root;
       std::string errors;
       // A broken document is not reported: the caller gets what was read before the break.
@@ -557,10 +562,13 @@ bool ParseJsonObjectStrictly(const std::string& text, Json::Value& object, std::
                   : "Line 1, Column 1: a JSON object must begin here with '{'";
     return false;
   }
-  Json::CharReaderBuilder builder;
-  Json::CharReaderBuilder::strictMode(&builder.settings_);
-  builder["rejectDupKeys"] = false;
-  builder["skipBom"] = false;
+  static const Json::CharReaderBuilder builder = [] {
+    Json::CharReaderBuilder strict;
+    Json::CharReaderBuilder::strictMode(&strict.settings_);
+    strict["rejectDupKeys"] = false;
+    strict["skipBom"] = false;
+    return strict;
+  }();
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   std::string report;
   try {
@@ -579,16 +587,25 @@ bool ParseJsonObjectStrictly(const std::string& text, Json::Value& object, std::
   return false;
 }
 
+std::string CompactJson(const Json::Value& value) {
+  // Made once per thread, as the reader above.
+  thread_local const std::unique_ptr<Json::StreamWriter> writer = [] {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
+  }();
+  std::ostringstream out;
+  writer->write(value, &out);
+  return out.str();
+}
+
 std::string JsonToText(const Json::Value& value) {
   try {
     switch (value.type()) {
       case Json::objectValue:
-      case Json::arrayValue: {
-        Json::StreamWriterBuilder builder;
-        builder["indentation"] = "";
-        builder["emitUTF8"] = true;
-        return Json::writeString(builder, value);
-      }
+      case Json::arrayValue:
+        return CompactJson(value);
       case Json::intValue:
         if (value.isInt()) return std::to_string(value.asInt());
         return {};  // a 64-bit value

@@ -105,6 +105,9 @@ bool ParseJsonObjectStrictly(const std::string& text, Json::Value& object, std::
 // as themselves, "true"/"false"; "" for null, unsigned and 64-bit values.
 // Throws an Error with kJsonToTextError on internal failure.
 std::string JsonToText(const Json::Value& value);
+// The JSON text of any value, without indentation and with UTF-8 as it is (what JsonToText
+// gives for objects and arrays). Throws what the writer throws.
+std::string CompactJson(const Json::Value& value);
 
 inline constexpr const char* kParseJsonError = "error to transform string into json";
 inline constexpr const char* kJsonToTextError = "error to transform json into string";

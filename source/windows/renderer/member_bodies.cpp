@@ -33,8 +33,7 @@ Json::Value AskBrowserProcess(const ObjectAddress& address, std::span<const Requ
   return outcome.answered() ? outcome.answer : Json::Value();
 }
 
-std::optional<std::string> ReadLiveHere(const Json::Value& record, int callerBrowserId, MainFrameRead what) {
-  const int owner = RecordBrowserId(record);
+std::optional<std::string> ReadLiveHere(int owner, int callerBrowserId, MainFrameRead what) {
   if (owner == 0) return std::nullopt;
   std::optional<std::string> text = ReadMainFrame(owner, what);
   if (text || what == MainFrameRead::kUrl || owner != callerBrowserId) return text;

@@ -62,18 +62,29 @@ ScriptObjectKind<Native> MakeKind(const char* kind, std::vector<ScriptProperty<N
 
 // ---- Properties ----
 
-template <typename Native>
-Json::Value RecordOrThrow(const Native& native) {
-  Json::Value record = native.Record();
-  if (record.isNull()) throw ScriptError(Native::ScriptKind().propertyGoneText);
-  return record;
+// Shows `look` the object's record where it lies in the shared state: a property reads one
+// member of it, or only needs it to exist, and a copy of the whole record (a window's holds
+// its pages) would cost more than the rest of the read. Throws the kind's text for a property
+// of an object that is gone when there is no record.
+template <typename Native, typename Look>
+void LookAtRecordOrThrow(const Native& native, Look&& look) {
+  bool found = false;
+  native.VisitRecord([&](const Json::Value& record) {
+    if (record.isNull()) return;
+    found = true;
+    look(record);
+  });
+  if (!found) throw ScriptError(Native::ScriptKind().propertyGoneText);
 }
 
 template <typename Native>
 ScriptCallResult ReadRecord(Native& native, JSCContext* context, const std::string& name) {
-  const Json::Value record = RecordOrThrow(native);
   const std::string member = Native::RecordMemberOf(name);
-  const Json::Value value = record.isObject() && record.isMember(member) ? record[member] : Json::Value();
+  Json::Value value;
+  LookAtRecordOrThrow(native, [&](const Json::Value& record) {
+    if (!record.isObject()) return;
+    if (const Json::Value* found = record.find(member.data(), member.data() + member.size())) value = *found;
+  });
   return ScriptCallResult::Return(JsonToJsValue(context, value));
 }
 
@@ -88,15 +99,16 @@ Json::Value AskBrowserProcess(const ObjectAddress& address, std::span<const Requ
 // The markup and text of a browser this process shows are read here: the browser process
 // would relay the question back to this very process, which is busy waiting. The own
 // browser's address too; without a main frame here the markup and text read empty.
-std::optional<std::string> ReadLiveHere(const Json::Value& record, int callerBrowserId,
-                                        MainFrameRead what);
+// `owner`: the browser id the object's record names (RecordBrowserId).
+std::optional<std::string> ReadLiveHere(int owner, int callerBrowserId, MainFrameRead what);
 
 template <typename Native>
 ScriptCallResult ReadLive(Native& native, JSCContext* context, const std::string& name) {
-  const Json::Value record = RecordOrThrow(native);
+  int owner = 0;
+  LookAtRecordOrThrow(native, [&owner](const Json::Value& record) { owner = RecordBrowserId(record); });
   const int browserId = ContextBrowserId(context);
   if (const std::optional<MainFrameRead> local = LocalReadOf(name)) {
-    if (std::optional<std::string> text = ReadLiveHere(record, browserId, *local)) {
+    if (std::optional<std::string> text = ReadLiveHere(owner, browserId, *local)) {
       return ScriptCallResult::Return(NewScriptString(context, *text));
     }
   }

@@ -23,4 +23,8 @@ void RendererPageHost::SetThisPageGlobal(JSCContext* context) { SetScriptGlobal(
 
 Json::Value RendererPageHost::Record() const { return RegistryGet(kObjectKindPage, name(), winName_); }
 
+bool RendererPageHost::VisitRecord(const std::function<void(const Json::Value& record)>& look) const {
+  return RegistryVisit(kObjectKindPage, name(), winName_, look);
+}
+
 }  // namespace duvo3

@@ -6,6 +6,7 @@
 #include <jsc/jsc.h>
 #include <json/json.h>
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -42,6 +43,8 @@ class RendererPageHost : public ScriptWrapper<RendererPageHost, ObjectKind::kPag
 
   // The page's record in the shared state; null when there is none.
   Json::Value Record() const;
+  // Shows `look` the record in place (see RegistryVisit); false when it cannot be read.
+  bool VisitRecord(const std::function<void(const Json::Value& record)>& look) const;
 
   static std::string SendFailedText(const std::string& method) { return "Page " + method + " failed."; }
   static std::span<const RequestSchema> Requests() { return PageRequests(); }

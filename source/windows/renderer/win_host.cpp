@@ -22,4 +22,8 @@ void RendererWinHost::SetThisWinGlobal(JSCContext* context) { SetScriptGlobal(co
 
 Json::Value RendererWinHost::Record() const { return RegistryGet(kObjectKindWin, name()); }
 
+bool RendererWinHost::VisitRecord(const std::function<void(const Json::Value& record)>& look) const {
+  return RegistryVisit(kObjectKindWin, name(), std::string(), look);
+}
+
 }  // namespace duvo3

@@ -5,6 +5,7 @@
 #include <jsc/jsc.h>
 #include <json/json.h>
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -44,6 +45,8 @@ class RendererWinHost : public ScriptWrapper<RendererWinHost, ObjectKind::kWin> 
 
   // The window's record in the shared state; null when there is none.
   Json::Value Record() const;
+  // Shows `look` the record in place (see RegistryVisit); false when it cannot be read.
+  bool VisitRecord(const std::function<void(const Json::Value& record)>& look) const;
 
   static std::string SendFailedText(const std::string& method) { return "Win " + method + " failed."; }
   static std::span<const RequestSchema> Requests() { return WinRequests(); }
