@@ -594,9 +594,6 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // The page's own channel, once its web process sent it: both ways of messages go through it
   // (see lib/messaging/message_channel.h).
   std::shared_ptr<MessageChannel> channel_;
-  // The last barrier that came through the engine, and the one the channel is held for.
-  std::uint64_t engineBarrier_ = 0;
-  std::uint64_t awaitedBarrier_ = 0;
   // This process asked the engine to run something in the page since its last message through
   // the channel; the barriers it sent the page that way.
   bool engineAheadOfChannel_ = false;

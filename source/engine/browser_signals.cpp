@@ -1,7 +1,6 @@
 // The browser's handlers of its view's signals: loads and their failures, the title, address,
 // icon and status, navigation and popup decisions, resources, keys, focus, messages of its web
 // process and its end.
-#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -198,8 +197,9 @@ gboolean Browser::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpoi
       return;
     }
     if (g_strcmp0(webkit_user_message_get_name(message), kChannelBarrierName) == 0) {
-      browser->engineBarrier_ = std::max(browser->engineBarrier_, ChannelBarrierNumber(webkit_user_message_get_parameters(message)));
-      if (browser->channel_ && browser->engineBarrier_ >= browser->awaitedBarrier_) browser->channel_->Resume();
+      if (browser->channel_) {
+        browser->channel_->BarrierArrived(ChannelBarrierNumber(webkit_user_message_get_parameters(message)));
+      }
       return;
     }
     // A user message reaches a view only from that view's own web process.
@@ -225,8 +225,6 @@ void Browser::AdoptChannel(WebKitUserMessage* message) {
   const int fd = g_unix_fd_list_get(fds, 0, nullptr);
   if (fd < 0) return;
   DropChannel();
-  engineBarrier_ = 0;
-  awaitedBarrier_ = 0;
   // The page reads this channel only behind the reply below, itself behind what the engine
   // carried before: no barrier is owed yet.
   engineAheadOfChannel_ = false;
@@ -264,11 +262,7 @@ void Browser::HandleChannelMessage(int browserId, const char* name, GVariant* pa
     return;
   }
   if (g_strcmp0(name, kChannelBarrierName) == 0) {
-    const std::uint64_t barrier = ChannelBarrierNumber(parameters);
-    if (engineBarrier_ < barrier && channel_) {
-      awaitedBarrier_ = barrier;
-      channel_->Hold();
-    }
+    if (channel_) channel_->AwaitBarrier(ChannelBarrierNumber(parameters));
     return;
   }
   HandlePageMessage(name, parameters);

@@ -39,11 +39,6 @@ bool IsOurRelease(int browserId, std::uint64_t sequence, Json::Value* answer) {
   return true;
 }
 
-// Whether the other side can no longer answer: its end of the way closed.
-bool PeerGone(const std::shared_ptr<PeerTransport>& transport, PeerProcess target, int browserId) {
-  return transport->PeerGone(target, browserId);
-}
-
 // Waits without time-out, slice by slice, while an answer can still come and is wanted.
 void AwaitAnswerWithoutLimit(const std::shared_ptr<PeerTransport>& transport, PeerProcess target,
                              int browserId, std::uint64_t sequence,
@@ -55,7 +50,7 @@ void AwaitAnswerWithoutLimit(const std::shared_ptr<PeerTransport>& transport, Pe
       continue;  // released for an earlier call that had already given up
     }
     if (result != NamedSemaphore::WaitResult::kTimedOut) return;
-    if (!HostProcessAlive() || PeerGone(transport, target, browserId) ||
+    if (!HostProcessAlive() || transport->PeerGone(target, browserId) ||
         (stillWanted && !stillWanted())) {
       return;
     }
@@ -82,7 +77,7 @@ CallStatus AwaitAnswer(const std::shared_ptr<PeerTransport>& transport, PeerProc
     const auto slice = std::min(deadline, std::chrono::steady_clock::now() + kCallWaitSlice);
     const NamedSemaphore::WaitResult result = WaitCallSemaphoreUntil(browserId, slice);
     if (result == NamedSemaphore::WaitResult::kTimedOut) {
-      if (std::chrono::steady_clock::now() >= deadline || PeerGone(transport, target, browserId)) {
+      if (std::chrono::steady_clock::now() >= deadline || transport->PeerGone(target, browserId)) {
         return CallStatus::kTimedOut;
       }
       continue;
@@ -139,7 +134,7 @@ CallStatus SendAndAwait(PeerProcess target, bool wait, int browserId, const Obje
     // The caller gives its failure value; the log says it was the wait.
     WriteHostLog(std::string(kCallTimeoutPrefix) + message.Kind() + " " + message.name +
                      " of browser " + std::to_string(browserId) +
-                     (PeerGone(transport, target, browserId)
+                     (transport->PeerGone(target, browserId)
                           ? std::string(": no answer, the other side is gone")
                           : ": no answer within " + std::to_string(timeout.count()) + " ms"),
                  true);

@@ -3,7 +3,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,10 +27,6 @@ struct PageChannel {
   // The engine may have told the host something since the page's last message.
   bool engineAhead = false;
   std::uint64_t barriers = 0;
-  // The host's barriers: the last one that came through the engine, and the one the channel
-  // is held for.
-  std::uint64_t hostBarrierArrived = 0;
-  std::uint64_t hostBarrierAwaited = 0;
 };
 
 std::map<int, PageChannel>& PageChannels() {
@@ -96,25 +91,9 @@ bool SendThroughChannel(int pageId, const char* name, GVariant* parameters) {
   return true;
 }
 
-// The host's barrier through the channel: what follows it waits for the engine's copy.
-void HoldForHostBarrier(int pageId, std::uint64_t barrier) {
-  auto found = PageChannels().find(pageId);
-  if (found == PageChannels().end() || found->second.hostBarrierArrived >= barrier) return;
-  found->second.hostBarrierAwaited = barrier;
-  found->second.channel->Hold();
-}
-
-// The engine's copy of a host's barrier: the channel reads on once the awaited one came.
+// The engine's copy of a host's barrier: the channel reads on once the one it awaits came.
 void OnHostBarrierThroughEngine(int pageId, std::uint64_t barrier) {
-  auto found = PageChannels().find(pageId);
-  if (found == PageChannels().end()) return;
-  PageChannel& entry = found->second;
-  entry.hostBarrierArrived = std::max(entry.hostBarrierArrived, barrier);
-  if (entry.hostBarrierAwaited != 0 && entry.hostBarrierArrived >= entry.hostBarrierAwaited) {
-    entry.hostBarrierAwaited = 0;
-    std::shared_ptr<MessageChannel> channel = entry.channel;
-    channel->Resume();
-  }
+  if (std::shared_ptr<MessageChannel> channel = ChannelOf(pageId)) channel->BarrierArrived(barrier);
 }
 
 struct ChannelOfPage {
@@ -148,7 +127,10 @@ void OnChannelAccepted(GObject* source, GAsyncResult* result, gpointer data) {
         [pageId](int browserId, const char* name, GVariant* parameters) {
           if (browserId != pageId) return;
           if (g_strcmp0(name, kChannelBarrierName) == 0) {
-            HoldForHostBarrier(pageId, ChannelBarrierNumber(parameters));
+            // What follows waits for the engine's copy (the host ran a script before it).
+            if (std::shared_ptr<MessageChannel> own = ChannelOf(pageId)) {
+              own->AwaitBarrier(ChannelBarrierNumber(parameters));
+            }
             return;
           }
           WebKitWebExtension* extension = CurrentWebExtension();

@@ -257,6 +257,19 @@ bool MessageChannel::Flush(std::chrono::milliseconds timeout) {
   return !broken_;
 }
 
+void MessageChannel::AwaitBarrier(std::uint64_t number) {
+  if (barrierArrived_ >= number) return;
+  barrierAwaited_ = number;
+  Hold();
+}
+
+void MessageChannel::BarrierArrived(std::uint64_t number) {
+  barrierArrived_ = std::max(barrierArrived_, number);
+  if (barrierAwaited_ == 0 || barrierArrived_ < barrierAwaited_) return;
+  barrierAwaited_ = 0;
+  Resume();
+}
+
 void MessageChannel::Hold() { held_ = true; }
 
 void MessageChannel::Resume() {

@@ -82,11 +82,12 @@ class MessageChannel : public std::enable_shared_from_this<MessageChannel> {
   // channel is closed or broken, or the time-out passed first.
   bool Flush(std::chrono::milliseconds timeout);
 
-  // Holds the messages read from now on until Resume, which hands over those already read at
-  // once (they wait, in order); a handler may hold its own channel, and the messages behind its
-  // own wait.
-  void Hold();
-  void Resume();
+  // The two halves of a barrier (kChannelBarrierName), whose copies travel both through this
+  // channel and through the engine. A handler that reads barrier `number` here calls
+  // AwaitBarrier: unless the engine's copy has come already, the messages behind it wait, in
+  // order, until BarrierArrived tells of that copy, and are then handed over at once.
+  void AwaitBarrier(std::uint64_t number);
+  void BarrierArrived(std::uint64_t number);
 
   // No more messages either way; the peer sees the end of the stream.
   void Close();
@@ -105,10 +106,15 @@ class MessageChannel : public std::enable_shared_from_this<MessageChannel> {
   bool WriteQueued();
   void WatchWritable();
   void EndReading();
+  void Hold();
+  void Resume();
 
   int fd_ = -1;
   bool broken_ = false;
   bool held_ = false;
+  // The last barrier whose engine copy came, and the one the channel is held for (0: none).
+  std::uint64_t barrierArrived_ = 0;
+  std::uint64_t barrierAwaited_ = 0;
   GSource* readSource_ = nullptr;
   GSource* writeSource_ = nullptr;
   GMainContext* context_ = nullptr;

@@ -263,5 +263,38 @@ TEST_F(ChannelTest, AHandlerInANestedLoopSeesTheNextMessagesInOrder) {
                                              "end Third", "end Modal"}));
 }
 
+// Both sides hold their channel at a barrier the same way: what comes behind it waits until
+// the engine's copy arrived, and is then handed over at once; a barrier whose copy came first,
+// or an older copy, holds nothing back or releases nothing early.
+TEST_F(ChannelTest, MessagesBehindABarrierWaitForItsOtherCopy) {
+  std::shared_ptr<MessageChannel> channel = Reader(near_);
+  onMessage_ = [&] {
+    if (received_.back().name == "Barrier") channel->AwaitBarrier(std::stoull(received_.back().text));
+  };
+  const auto names = [&] {
+    std::string all;
+    for (const Received& one : received_) all += (all.empty() ? "" : " ") + one.name;
+    return all;
+  };
+  const auto settle = [&] {
+    for (int i = 0; i < 50; ++i) g_main_context_iteration(context_, FALSE);
+  };
+  WriteAll(far_, EncodeChannelFrame(1, "Before", Text("")) + EncodeChannelFrame(1, "Barrier", Text("2")) +
+                     EncodeChannelFrame(1, "Behind", Text("")) + EncodeChannelFrame(1, "Later", Text("")));
+  ASSERT_TRUE(RunUntil([&] { return received_.size() >= 2; }));
+  settle();
+  EXPECT_EQ(names(), "Before Barrier");
+  channel->BarrierArrived(1);  // an older copy
+  settle();
+  EXPECT_EQ(names(), "Before Barrier");
+  channel->BarrierArrived(2);
+  EXPECT_EQ(names(), "Before Barrier Behind Later");  // at once, before the loop runs again
+
+  channel->BarrierArrived(3);
+  WriteAll(far_, EncodeChannelFrame(1, "Barrier", Text("3")) + EncodeChannelFrame(1, "Unheld", Text("")));
+  ASSERT_TRUE(RunUntil([&] { return received_.size() >= 6; }));
+  EXPECT_EQ(names(), "Before Barrier Behind Later Barrier Unheld");
+}
+
 }  // namespace
 }  // namespace duvo3
