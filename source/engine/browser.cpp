@@ -255,18 +255,16 @@ void Browser::Destroy() {
 bool Browser::SendProcessMessage(const ObjectMessage& message) {
   if (closed_) return false;
   // Through the page's channel once there is one, so that nothing sent later overtakes it.
-  if (channel_) {
-    if (engineAheadOfChannel_) {
-      // The engine carries what this process asked it to run in the page: the page reads on
-      // in the channel only once the engine's copy of the barrier came, behind it.
-      engineAheadOfChannel_ = false;
-      const std::uint64_t barrier = ++pageBarriers_;
-      webkit_web_view_send_message_to_page(
-          view(), webkit_user_message_new(kChannelBarrierName, NewChannelBarrier(barrier)), nullptr,
-          nullptr, nullptr);
-      channel_->Send(id_, kChannelBarrierName, NewChannelBarrier(barrier));
-    }
-    if (channel_->Send(id_, message.name.c_str(), ObjectMessageParameters(message))) return true;
+  // After a script this process asked the engine to run in the page, the page reads on in the
+  // channel only once the engine's copy of the barrier came, behind the script.
+  if (channel_ && channel_->SendBehindBarrier(id_, message.name.c_str(), ObjectMessageParameters(message),
+                                              [this](GVariant* barrier) {
+                                                webkit_web_view_send_message_to_page(
+                                                    view(), webkit_user_message_new(kChannelBarrierName, barrier),
+                                                    nullptr, nullptr, nullptr);
+                                                return true;
+                                              })) {
+    return true;
   }
   WebKitUserMessage* userMessage =
       webkit_user_message_new(message.name.c_str(), ObjectMessageParameters(message));
@@ -341,7 +339,7 @@ void Browser::SetCorsAllowlist(const std::vector<std::string>& patterns) {
 void Browser::EvaluateScript(const std::string& script) {
   if (closed_ || script.empty()) return;
   // A message sent after this must not reach the page before the script ran.
-  if (channel_) engineAheadOfChannel_ = true;
+  if (channel_) channel_->OweBarrier();
   webkit_web_view_evaluate_javascript(view(), script.c_str(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }

@@ -594,10 +594,6 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // The page's own channel, once its web process sent it: both ways of messages go through it
   // (see lib/messaging/message_channel.h).
   std::shared_ptr<MessageChannel> channel_;
-  // This process asked the engine to run something in the page since its last message through
-  // the channel; the barriers it sent the page that way.
-  bool engineAheadOfChannel_ = false;
-  std::uint64_t pageBarriers_ = 0;
   bool popup_ = false;
   // A popup's request, for the window it is shown in when nobody else places it.
   PopupRequest popupRequest_;

@@ -225,10 +225,6 @@ void Browser::AdoptChannel(WebKitUserMessage* message) {
   const int fd = g_unix_fd_list_get(fds, 0, nullptr);
   if (fd < 0) return;
   DropChannel();
-  // The page reads this channel only behind the reply below, itself behind what the engine
-  // carried before: no barrier is owed yet.
-  engineAheadOfChannel_ = false;
-  pageBarriers_ = 0;
   // The socket came from this view's own page: whatever arrives on it speaks for this browser
   // alone. Nothing else can reach it: it has no name.
   std::shared_ptr<MessageChannel> channel = MessageChannel::Adopt(fd);

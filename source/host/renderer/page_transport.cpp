@@ -22,34 +22,27 @@ namespace {
 
 // The channel of each page of this process, by page id; everything here runs on the main
 // thread.
-struct PageChannel {
-  std::shared_ptr<MessageChannel> channel;
-  // The engine may have told the host something since the page's last message.
-  bool engineAhead = false;
-  std::uint64_t barriers = 0;
-};
-
-std::map<int, PageChannel>& PageChannels() {
-  static std::map<int, PageChannel> channels;
+std::map<int, std::shared_ptr<MessageChannel>>& PageChannels() {
+  static std::map<int, std::shared_ptr<MessageChannel>> channels;
   return channels;
 }
 
 std::shared_ptr<MessageChannel> ChannelOf(int pageId) {
   auto found = PageChannels().find(pageId);
-  return found == PageChannels().end() ? nullptr : found->second.channel;
+  return found == PageChannels().end() ? nullptr : found->second;
 }
 
 // A page's channel that is no longer its page's: closed and forgotten.
 void ForgetChannel(int pageId, const std::shared_ptr<MessageChannel>& channel) {
   auto found = PageChannels().find(pageId);
-  if (found == PageChannels().end() || found->second.channel != channel) return;
+  if (found == PageChannels().end() || found->second != channel) return;
   channel->Close();
   PageChannels().erase(found);
 }
 
+// The engine may have told the host something since the page's last message.
 void MarkEngineAhead(int pageId) {
-  auto found = PageChannels().find(pageId);
-  if (found != PageChannels().end()) found->second.engineAhead = true;
+  if (std::shared_ptr<MessageChannel> channel = ChannelOf(pageId)) channel->OweBarrier();
 }
 
 // A committed document, a new address or a loaded document: the engine tells the host of each
@@ -69,25 +62,23 @@ void OnFrameCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame*, gpoin
 // Sends through the page's channel; false when the page has none (the engine's messages serve)
 // and throws when it broke.
 bool SendThroughChannel(int pageId, const char* name, GVariant* parameters) {
-  auto found = PageChannels().find(pageId);
-  if (found == PageChannels().end()) return false;
-  PageChannel& entry = found->second;
-  std::shared_ptr<MessageChannel> channel = entry.channel;
-  if (entry.engineAhead) {
-    // The barrier: the host handles this message only after what the engine carried before.
-    entry.engineAhead = false;
-    const std::uint64_t barrier = ++entry.barriers;
+  std::shared_ptr<MessageChannel> channel = ChannelOf(pageId);
+  if (!channel) return false;
+  // Behind a barrier when owed: the host handles this message only after what the engine
+  // carried before.
+  const bool sent = channel->SendBehindBarrier(pageId, name, parameters, [pageId](GVariant* barrier) {
     WebKitWebExtension* extension = CurrentWebExtension();
     WebKitWebPage* page =
         extension != nullptr ? webkit_web_extension_get_page(extension, static_cast<guint64>(pageId)) : nullptr;
-    if (page != nullptr) {
-      webkit_web_page_send_message_to_view(
-          page, webkit_user_message_new(kChannelBarrierName, NewChannelBarrier(barrier)), nullptr,
-          nullptr, nullptr);
-      channel->Send(pageId, kChannelBarrierName, NewChannelBarrier(barrier));
+    if (page == nullptr) {
+      g_variant_unref(g_variant_ref_sink(barrier));
+      return false;
     }
-  }
-  if (!channel->Send(pageId, name, parameters)) throw Error("the host's channel is closed");
+    webkit_web_page_send_message_to_view(page, webkit_user_message_new(kChannelBarrierName, barrier),
+                                         nullptr, nullptr, nullptr);
+    return true;
+  });
+  if (!sent) throw Error("the host's channel is closed");
   return true;
 }
 
@@ -158,7 +149,7 @@ void OpenPageChannel(WebKitWebPage* page) {
   g_object_unref(list);
   std::shared_ptr<MessageChannel> channel = MessageChannel::Adopt(fds[0]);
   if (std::shared_ptr<MessageChannel> old = ChannelOf(pageId)) ForgetChannel(pageId, old);
-  PageChannels()[pageId] = PageChannel{channel};
+  PageChannels()[pageId] = channel;
   g_signal_connect(page, "notify::uri", G_CALLBACK(OnPageAddressChanged), nullptr);
   g_signal_connect(page, "document-loaded", G_CALLBACK(OnDocumentLoaded), nullptr);
   g_object_weak_ref(G_OBJECT(page), OnChannelPageGone, new ChannelOfPage{pageId, channel});

@@ -178,6 +178,18 @@ bool MessageChannel::Send(int browserId, const char* name, GVariant* parameters)
   return SendFrame(EncodeChannelFrame(browserId, name, parameters));
 }
 
+void MessageChannel::OweBarrier() { barrierOwed_ = true; }
+
+bool MessageChannel::SendBehindBarrier(int browserId, const char* name, GVariant* parameters,
+                                       const std::function<bool(GVariant* barrier)>& sendEngineCopy) {
+  if (barrierOwed_) {
+    barrierOwed_ = false;
+    const std::uint64_t barrier = ++barriersSent_;
+    if (sendEngineCopy(NewChannelBarrier(barrier))) Send(browserId, kChannelBarrierName, NewChannelBarrier(barrier));
+  }
+  return Send(browserId, name, parameters);
+}
+
 bool MessageChannel::SendFrame(std::string frame) {
   if (broken_ || fd_ < 0) return false;
   if (frame.size() - kHeaderSize > kMaxChannelFrame) return false;

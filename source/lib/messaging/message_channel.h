@@ -76,6 +76,13 @@ class MessageChannel : public std::enable_shared_from_this<MessageChannel> {
   // Sends the message, or queues what the socket does not take now. Sinks a floating
   // `parameters`. False when the channel is closed or broken.
   bool Send(int browserId, const char* name, GVariant* parameters);
+  // The engine now carries something from this side that the next message through the channel
+  // must not overtake: that message goes behind a barrier (SendBehindBarrier).
+  void OweBarrier();
+  // As Send; when a barrier is owed, it goes first: `sendEngineCopy` sends the barrier's
+  // parameters (floating) through the engine, and when it could, the channel's copy follows.
+  bool SendBehindBarrier(int browserId, const char* name, GVariant* parameters,
+                         const std::function<bool(GVariant* barrier)>& sendEngineCopy);
   bool SendFrame(std::string frame);
 
   // Writes everything queued, waiting for the socket until `timeout` passed. False when the
@@ -112,6 +119,9 @@ class MessageChannel : public std::enable_shared_from_this<MessageChannel> {
   int fd_ = -1;
   bool broken_ = false;
   bool held_ = false;
+  // Whether a barrier is owed, and the last one this side sent.
+  bool barrierOwed_ = false;
+  std::uint64_t barriersSent_ = 0;
   // The last barrier whose engine copy came, and the one the channel is held for (0: none).
   std::uint64_t barrierArrived_ = 0;
   std::uint64_t barrierAwaited_ = 0;

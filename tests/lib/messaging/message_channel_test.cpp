@@ -296,5 +296,41 @@ TEST_F(ChannelTest, MessagesBehindABarrierWaitForItsOtherCopy) {
   EXPECT_EQ(names(), "Before Barrier Behind Later Barrier Unheld");
 }
 
+// The sending half: a barrier owed goes before the next message only, numbered on, with its
+// engine copy first; when the engine copy cannot be sent, the channel's copy is not sent
+// either (it would hold the other side for ever).
+TEST_F(ChannelTest, AnOwedBarrierGoesBeforeTheNextMessageOnly) {
+  std::shared_ptr<MessageChannel> writer = MessageChannel::Adopt(near_);
+  channels_.push_back(writer);
+  Reader(far_);
+  far_ = -1;  // the reader owns it now
+  std::vector<std::string> engine;
+  const auto copyTo = [&engine](bool works) {
+    return [&engine, works](GVariant* barrier) {
+      g_variant_ref_sink(barrier);
+      engine.push_back(std::to_string(ChannelBarrierNumber(barrier)));
+      g_variant_unref(barrier);
+      return works;
+    };
+  };
+  ASSERT_TRUE(writer->SendBehindBarrier(1, "Plain", Text(""), copyTo(true)));
+  writer->OweBarrier();
+  writer->OweBarrier();
+  ASSERT_TRUE(writer->SendBehindBarrier(1, "First", Text(""), copyTo(true)));
+  ASSERT_TRUE(writer->SendBehindBarrier(1, "Second", Text(""), copyTo(true)));
+  writer->OweBarrier();
+  ASSERT_TRUE(writer->SendBehindBarrier(1, "NoCopy", Text(""), copyTo(false)));
+  writer->OweBarrier();
+  ASSERT_TRUE(writer->SendBehindBarrier(1, "Third", Text(""), copyTo(true)));
+  ASSERT_TRUE(RunUntil([&] { return received_.size() >= 7; }));
+  std::vector<std::string> names;
+  for (const Received& one : received_) {
+    names.push_back(one.name == kChannelBarrierName ? "barrier " + one.text : one.name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Plain", "barrier (1,)", "First", "Second", "NoCopy",
+                                             "barrier (3,)", "Third"}));
+  EXPECT_EQ(engine, (std::vector<std::string>{"1", "2", "3"}));
+}
+
 }  // namespace
 }  // namespace duvo3
