@@ -110,10 +110,7 @@ void AppendObjectCell(std::string& out, std::string_view cell) {
       AppendQuoted(out, cell);
       return;
     }
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    out += Json::writeString(builder, value);
+    out += CompactJson(value);
   } else {
     AppendQuoted(out, cell);
   }

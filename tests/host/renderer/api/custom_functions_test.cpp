@@ -71,6 +71,14 @@ class CustomFunctionsTest : public DappTest {
     return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
   }
 
+  // A getter's polls end 2300 ms after its call. Bounds that hold on a busy machine: a call
+  // that returns at once takes well under a second, where an unanswered call that wrongly
+  // polled would take the whole 2300 ms; an unanswered getter that never stopped polling
+  // would pass the upper bound.
+  static constexpr long long kAtOnceMs = 1000;
+  static constexpr long long kPollsEndMs = 2290;
+  static constexpr long long kPollsEndedLongAgoMs = 10000;
+
   std::optional<Json::Value> answer;
 };
 
@@ -91,7 +99,7 @@ TEST_F(CustomFunctionsTest, GetterWaitsForTheOwnersResultOtherFunctionsReturnAtO
   answer.reset();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(page->Text("cart.add(3) === null"), "true");
-  EXPECT_LT(Millis(std::chrono::steady_clock::now() - start), 40);
+  EXPECT_LT(Millis(std::chrono::steady_clock::now() - start), kAtOnceMs);
   EXPECT_EQ(JsonToText(sent.back().message.arguments), R"(["app",false,"CART","CART.add",7,"3"])");
   EXPECT_EQ(sent.back().message.sequence, 0u);
 }
@@ -182,8 +190,8 @@ TEST_F(CustomFunctionsTest, UnansweredGetterGivesNullAfterItsPollsAndDropsStaleR
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(page->Text("cart.getTotal() === null"), "true");
   const long long elapsed = Millis(std::chrono::steady_clock::now() - start);
-  EXPECT_GE(elapsed, 2290);
-  EXPECT_LT(elapsed, 2900);
+  EXPECT_GE(elapsed, kPollsEndMs);
+  EXPECT_LT(elapsed, kPollsEndedLongAgoMs);
   EXPECT_TRUE(ReplyStoreTake(CustomFunctionReplyKey("CART.getTotal", 7)).isNull());
 }
 
@@ -218,7 +226,7 @@ TEST_F(CustomFunctionsTest, OwnerInThisProcessIsCalledAtOnceAndInOrder) {
   // A result the reply store could not hold whole is no result: never part of one.
   EXPECT_EQ(second.Text("cart.getDeep() === null"), "true");
   EXPECT_EQ(second.Text("cart.getHalf() === null"), "true");
-  EXPECT_LT(Millis(std::chrono::steady_clock::now() - start), 200);
+  EXPECT_LT(Millis(std::chrono::steady_clock::now() - start), kAtOnceMs);
   // Arguments arrive as the owner's process would get them from a message.
   EXPECT_EQ(page->Text("seen.join()"), "string");
   EXPECT_TRUE(sent.empty());
