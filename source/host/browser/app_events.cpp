@@ -156,15 +156,17 @@ bool AppEventSender::OnGetIEDownload(const std::string& pageName, const std::str
 }
 
 AppEventSender& AppEvents() {
-  static AppEventSender* sender = [] {
-    auto* made = new AppEventSender(Listeners(), LastNavigations());
+  // Kept in the browser process context whose listener table it reads, so that it never
+  // outlives that table.
+  std::shared_ptr<AppEventSender>& sender = BrowserProcess().app_events;
+  if (!sender) {
+    sender = std::make_shared<AppEventSender>(Listeners(), LastNavigations());
     // Until the application's own shutdown is bound, ending it means letting the application
     // browser go, which ends the message loop.
-    made->SetShutdown([](const std::shared_ptr<Browser>& browser) {
+    sender->SetShutdown([](const std::shared_ptr<Browser>& browser) {
       if (browser) browser->Destroy();
     });
-    return made;
-  }();
+  }
   return *sender;
 }
 

@@ -25,6 +25,7 @@ namespace duvo3 {
 class Browser;
 class BrowserClient;
 class AppSchemeHandlerFactory;
+class AppEventSender;
 
 struct BrowserProcessContext {
   AppInfo app_info;                            // the manifest settings of the running application
@@ -41,6 +42,7 @@ struct BrowserProcessContext {
   std::shared_ptr<AppSchemeHandlerFactory> scheme_factory;
   std::vector<BrowserEntry> browser_list;      // who each browser is, as the host records it
   ListenerTable listeners;                     // who listens to which object's events
+  std::shared_ptr<AppEventSender> app_events;  // the application's events, made at first use
   BrowserAppState app_object;                  // dapp's state on the browser side
   std::weak_ptr<Browser> app_browser;          // the application's first browser
   std::function<void(std::uint32_t, const std::string&)> copy_data_handler;

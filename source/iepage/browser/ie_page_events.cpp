@@ -198,8 +198,7 @@ bool PageListens(const BrowserPageHost& page, const std::string& event) {
 
 bool SendIeEvent(const BrowserPageHost& page, const std::string& event, const Json::Value& items) {
   if (!PageListens(page, event)) return false;
-  static EventSender sender(Listeners());
-  return sender.Send(page.address(), event, items);
+  return EventSender(Listeners()).Send(page.address(), event, items);
 }
 
 void PostRaisedEvent(const ObjectAddress& page, const Listener& listener, const ObjectMessage& raise) {

@@ -15,10 +15,9 @@ namespace duvo3 {
 
 namespace {
 
-EventSender& OwnerSender() {
-  static EventSender sender(Listeners());
-  return sender;
-}
+// Made for each use: the listener table is the running browser process context's, which a
+// sender kept from an earlier context would outlive.
+EventSender OwnerSender() { return EventSender(Listeners()); }
 
 // The features set a position or a size.
 bool PlacedByFeatures(const PopupRequest& request) {

@@ -363,5 +363,31 @@ TEST_F(AppEventsTest, ItemsThatDoNotFitTheSchemaAreLoggedAndNotSent) {
   EXPECT_FALSE(sender.Send(ObjectAddress::App(), kEventTitleChange, Array({"t"})));
 }
 
+// The process's sender reads the listeners of the browser process context it was made in, and
+// each context has a sender of its own: one made while an earlier context was installed would
+// still read that context's table (or, once it is gone, freed memory).
+TEST(AppEventsOfContextsTest, EachBrowserProcessContextHasASenderOfItsOwnListeners) {
+  std::vector<PeerDelivery> posted;
+  SetPeerTransport(std::make_shared<DirectTransport>(
+      [&posted](const PeerDelivery& delivery) { posted.push_back(delivery); }));
+  BrowserProcessContext outer;
+  ScopedBrowserProcess outer_in_use(outer);
+  AppEvents().OnProcessMessage(nullptr, "outer, nobody listens");
+  EXPECT_TRUE(posted.empty());
+  {
+    BrowserProcessContext inner;
+    ScopedBrowserProcess inner_in_use(inner);
+    Listeners().Set(ObjectAddress::App(), kEventProcessMessage, kListenerBrowser, kListenerFrame);
+    AppEvents().OnProcessMessage(nullptr, "inner");
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].browserId, kListenerBrowser);
+    EXPECT_EQ(posted[0].message.arguments[2], "inner");
+  }
+  // Back in the outer context, whose table still has no listener.
+  AppEvents().OnProcessMessage(nullptr, "outer again");
+  EXPECT_EQ(posted.size(), 1u);
+  SetPeerTransport(nullptr);
+}
+
 }  // namespace
 }  // namespace duvo3

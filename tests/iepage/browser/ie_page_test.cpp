@@ -234,9 +234,10 @@ std::string CookieNames(ContextKind kind, const char* url) {
 }
 
 // The cookie option is stored for the url in the IE context's own store, not the
-// application's, before the url is loaded.
+// application's, before the url is loaded. The url's host is one that no other test's server
+// uses: the store outlives the test, and cookies ignore the port.
 TEST_F(IePageTest, TheCookieOptionGoesIntoTheIeContextsOwnStore) {
-  constexpr const char* kUrl = "http://127.0.0.1:9/ie-cookie.html";
+  constexpr const char* kUrl = "http://localhost:9/ie-cookie.html";
   BrowserWinHost& win = MakeWin("w1", kFramed);
   Json::Value options = PageOptionsAt(0, 0, 40, 40, kUrl);
   options["cookie"] = "iecookie=1; path=/";
