@@ -128,10 +128,18 @@ bool MessageChannel::ReadAvailable() {
       const std::size_t whole = kHeaderSize + FrameLength(input_.data() + inputStart_);
       if (whole > held) wanted = std::max(wanted, whole - held);
     }
-    const std::size_t before = input_.size();
-    input_.resize(before + wanted);
-    const ssize_t got = recv(fd_, input_.data() + before, wanted, MSG_DONTWAIT);
-    input_.resize(before + std::max<ssize_t>(got, 0));
+    ssize_t got = 0;
+    if (wanted == kReadChunk) {
+      if (!chunk_) chunk_.reset(new char[kReadChunk]);
+      got = recv(fd_, chunk_.get(), wanted, MSG_DONTWAIT);
+      if (got > 0) input_.append(chunk_.get(), static_cast<std::size_t>(got));
+    } else {
+      // The rest of a frame larger than a chunk goes straight where it is kept.
+      const std::size_t before = input_.size();
+      input_.resize(before + wanted);
+      got = recv(fd_, input_.data() + before, wanted, MSG_DONTWAIT);
+      input_.resize(before + std::max<ssize_t>(got, 0));
+    }
     // Less than asked: the socket held no more just now. Its watch sees what comes later, so
     // the read that would only say so (one system call per message) is left out.
     if (got > 0 && static_cast<std::size_t>(got) < wanted) return true;

@@ -132,6 +132,9 @@ class MessageChannel : public std::enable_shared_from_this<MessageChannel> {
   CloseHandler onClosed_;
   std::string input_;
   std::size_t inputStart_ = 0;
+  // Where a read of at most a chunk lands before its bytes join input_: growing input_ by a
+  // whole chunk first would clear 64 KB for every message of a few hundred bytes.
+  std::unique_ptr<char[]> chunk_;
   std::deque<std::string> output_;
   std::size_t outputStart_ = 0;
 };
