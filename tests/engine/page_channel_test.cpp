@@ -6,8 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "engine/browser.h"
 #include "engine/engine_test_support.h"
 #include "engine_fixture.h"
+#include "lib/base/files.h"
 #include "lib/base/logs.h"
 #include "lib/messaging/message_channel.h"
 #include "lib/messaging/message_codec.h"
@@ -58,6 +57,16 @@ class PageChannelTest : public ::testing::Test {
     UseLogTargets(nullptr);
   }
 
+  // The view receives `message` (floating) from its web process, as the engine hands it over;
+  // whether the view took it.
+  bool Receive(WebKitUserMessage* message) {
+    g_object_ref_sink(message);
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(browser_->view(), "user-message-received", message, &handled);
+    g_object_unref(message);
+    return handled;
+  }
+
   // Hands the host a new channel of the view the way the page does: the page's first user
   // message with the host's end in its descriptor list.
   void HandOver(PageEnd& page) {
@@ -67,11 +76,7 @@ class PageChannelTest : public ::testing::Test {
     GUnixFDList* list = g_unix_fd_list_new_from_array(&fds[1], 1);
     WebKitUserMessage* message = webkit_user_message_new_with_fd_list(kChannelMessageName, nullptr, list);
     g_object_unref(list);
-    g_object_ref_sink(message);
-    gboolean handled = FALSE;
-    g_signal_emit_by_name(browser_->view(), "user-message-received", message, &handled);
-    g_object_unref(message);
-    EXPECT_TRUE(handled);
+    EXPECT_TRUE(Receive(message));
   }
 
   static void Write(const PageEnd& page, const std::string& bytes) {
@@ -94,12 +99,7 @@ class PageChannelTest : public ::testing::Test {
         20);
   }
 
-  std::string HostLog() {
-    std::ifstream in(logs_.host_log_path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string HostLog() { return ReadFileText(logs_.host_log_path); }
 
   static std::string folder_;
   LogTargets logs_;
@@ -129,8 +129,7 @@ TEST_F(PageChannelTest, TheHostsMessagesToThePageGoThroughTheChannel) {
   ObjectMessage message = ObjectMessage::ForWin("Callback_Ping", false, "main");
   message.Add("through the socket");
   ASSERT_TRUE(browser_->SendProcessMessage(message));
-  int fds[2] = {page.fd, -1};
-  std::shared_ptr<MessageChannel> reader = MessageChannel::Adopt(fds[0]);
+  std::shared_ptr<MessageChannel> reader = MessageChannel::Adopt(page.fd);
   page.fd = -1;
   std::vector<std::string> got;
   reader->StartReading(
@@ -196,28 +195,21 @@ TEST_F(PageChannelTest, MessagesBehindABarrierWaitForTheEnginesCopy) {
   HandOver(page);
   const int own = browser_->id();
   Write(page, Frame(own, "Before") +
-                  EncodeChannelFrame(own, kChannelBarrierName, g_variant_new("(t)", guint64{1})) +
+                  EncodeChannelFrame(own, kChannelBarrierName, NewChannelBarrier(1)) +
                   Frame(own, "Behind"));
   const std::string suffix = "@" + std::to_string(own);
   ASSERT_TRUE(RunUntil([&] { return !handler_->received.empty(); }, 20));
   for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
   EXPECT_EQ(handler_->received, std::vector<std::string>{"Before" + suffix});
 
-  WebKitUserMessage* barrier = webkit_user_message_new(kChannelBarrierName, g_variant_new("(t)", guint64{1}));
-  g_object_ref_sink(barrier);
-  gboolean handled = FALSE;
-  g_signal_emit_by_name(browser_->view(), "user-message-received", barrier, &handled);
-  g_object_unref(barrier);
+  Receive(webkit_user_message_new(kChannelBarrierName, NewChannelBarrier(1)));
   // At once, before the engine's messages that came after its barrier.
   ASSERT_EQ(handler_->received.size(), 2u);
   EXPECT_EQ(handler_->received[1], "Behind" + suffix);
 
   // A barrier whose engine copy came first holds nothing.
-  barrier = webkit_user_message_new(kChannelBarrierName, g_variant_new("(t)", guint64{2}));
-  g_object_ref_sink(barrier);
-  g_signal_emit_by_name(browser_->view(), "user-message-received", barrier, &handled);
-  g_object_unref(barrier);
-  Write(page, EncodeChannelFrame(own, kChannelBarrierName, g_variant_new("(t)", guint64{2})) +
+  Receive(webkit_user_message_new(kChannelBarrierName, NewChannelBarrier(2)));
+  Write(page, EncodeChannelFrame(own, kChannelBarrierName, NewChannelBarrier(2)) +
                   Frame(own, "Unheld"));
   ASSERT_TRUE(RunUntil([&] { return handler_->received.size() >= 3; }, 20));
   EXPECT_EQ(handler_->received[2], "Unheld" + suffix);

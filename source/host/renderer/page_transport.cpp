@@ -27,6 +27,12 @@ std::map<int, std::shared_ptr<MessageChannel>>& PageChannels() {
   return channels;
 }
 
+// The page of this process with the id; null when there is none.
+WebKitWebPage* PageOfId(int pageId) {
+  WebKitWebExtension* extension = CurrentWebExtension();
+  return extension != nullptr ? webkit_web_extension_get_page(extension, static_cast<guint64>(pageId)) : nullptr;
+}
+
 std::shared_ptr<MessageChannel> ChannelOf(int pageId) {
   auto found = PageChannels().find(pageId);
   return found == PageChannels().end() ? nullptr : found->second;
@@ -59,17 +65,15 @@ void OnFrameCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame*, gpoin
   MarkEngineAhead(static_cast<int>(webkit_web_page_get_id(page)));
 }
 
-// Sends through the page's channel; false when the page has none (the engine's messages serve)
-// and throws when it broke.
-bool SendThroughChannel(int pageId, const char* name, GVariant* parameters) {
+// Sends through the page's channel and gives that channel; null when the page has none (the
+// engine's messages serve), and throws when it broke.
+std::shared_ptr<MessageChannel> SendThroughChannel(int pageId, const char* name, GVariant* parameters) {
   std::shared_ptr<MessageChannel> channel = ChannelOf(pageId);
-  if (!channel) return false;
+  if (!channel) return nullptr;
   // Behind a barrier when owed: the host handles this message only after what the engine
   // carried before.
   const bool sent = channel->SendBehindBarrier(pageId, name, parameters, [pageId](GVariant* barrier) {
-    WebKitWebExtension* extension = CurrentWebExtension();
-    WebKitWebPage* page =
-        extension != nullptr ? webkit_web_extension_get_page(extension, static_cast<guint64>(pageId)) : nullptr;
+    WebKitWebPage* page = PageOfId(pageId);
     if (page == nullptr) {
       g_variant_unref(g_variant_ref_sink(barrier));
       return false;
@@ -79,7 +83,7 @@ bool SendThroughChannel(int pageId, const char* name, GVariant* parameters) {
     return true;
   });
   if (!sent) throw Error("the host's channel is closed");
-  return true;
+  return channel;
 }
 
 // The engine's copy of a host's barrier: the channel reads on once the one it awaits came.
@@ -124,11 +128,7 @@ void OnChannelAccepted(GObject* source, GAsyncResult* result, gpointer data) {
             }
             return;
           }
-          WebKitWebExtension* extension = CurrentWebExtension();
-          WebKitWebPage* page = extension != nullptr
-                                    ? webkit_web_extension_get_page(extension, static_cast<guint64>(pageId))
-                                    : nullptr;
-          if (page != nullptr) ReceiveHostMessage(page, name, parameters);
+          if (WebKitWebPage* page = PageOfId(pageId)) ReceiveHostMessage(page, name, parameters);
         },
         // The host is gone or dropped the view: a waiting call asks Broken and gives up.
         nullptr);
@@ -185,13 +185,14 @@ void PageMessageTransport::SendToPeer(PeerProcess target, int browserId,
   if (target != PeerProcess::kBrowser || extension == nullptr || browserId < 0) {
     throw Error("no such peer");
   }
-  if (SendThroughChannel(browserId, message.name.c_str(), ObjectMessageParameters(message))) {
+  if (std::shared_ptr<MessageChannel> channel =
+          SendThroughChannel(browserId, message.name.c_str(), ObjectMessageParameters(message))) {
     // The caller blocks this thread until the answer comes: what the socket did not take yet
     // has to leave now (a wait that runs out here ends as the call's time-out would).
-    if (message.sequence != 0) ChannelOf(browserId)->Flush(kCallTimeout);
+    if (message.sequence != 0) channel->Flush(kCallTimeout);
     return;
   }
-  WebKitWebPage* page = webkit_web_extension_get_page(extension, static_cast<guint64>(browserId));
+  WebKitWebPage* page = PageOfId(browserId);
   if (page == nullptr) throw Error("page not found");
   // The send leaves at once, even when the caller then blocks this thread on its call
   // semaphore: the engine's connection does not need this thread's main loop to write.

@@ -3,9 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "host/browser/browser_process.h"
 #include "host/common/app_settings.h"
 #include "lib/base/error.h"
+#include "lib/base/files.h"
 
 namespace duvo3 {
 namespace {
@@ -100,12 +99,7 @@ class BrowserClientTest : public SharedStateTest {
     client_->RouteBrowserMessage(MessageSource{kBrowserId, nullptr}, message, fromRenderer);
     return DrainCallSemaphore(kBrowserId) > 0;
   }
-  std::string HostLog() {
-    std::ifstream in(settings_.logs.host_log_path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string HostLog() { return ReadFileText(settings_.logs.host_log_path); }
 
   std::shared_ptr<BrowserClient> client_;
   std::vector<std::string> executed_;
