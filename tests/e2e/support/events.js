@@ -154,8 +154,10 @@ function ownEventSteps(self, servers, marker, title) {
   document.getElementById('hover').href = hoverUrl;
   return [
     ['the page\'s own load', null, 'OnLoadEnd', urlIs(2, here), [self, true, here, ANY_INT, ANY_INT]],
+    // The engine may first name the icon its database kept for this page from an earlier run,
+    // whose server had another port.
     ['the page\'s icon', null, 'OnFaviconUrlChange',
-     function (args) { return args[1].indexOf('icon.png') >= 0; },
+     function (args) { return args[1].indexOf(servers.http + '/icon.png') >= 0; },
      [self, JSON.stringify([servers.http + '/icon.png'])]],
     ['the pointer on a link', function () { console.log(marker); },
      'OnStatusMessage', urlIs(1, hoverUrl), [self, hoverUrl]],
