@@ -580,6 +580,9 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // Takes the page's channel out of its first message (replacing and closing an earlier
   // one: the page was made again in another web process) and reads it from now on.
   void AdoptChannel(WebKitUserMessage* message);
+  // Hands the link (kPageLinkName) this page made for its reads of another page to that page;
+  // a link for no live other page is dropped, which its maker sees as its end.
+  void ForwardReadLink(WebKitUserMessage* message);
   void HandleChannelMessage(int browserId, const char* name, GVariant* parameters);
   void DropChannel();
   // Asks the handler (`ask`) whether it holds the decision; a held one is kept until a newer

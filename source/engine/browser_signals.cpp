@@ -1,8 +1,12 @@
 // The browser's handlers of its view's signals: loads and their failures, the title, address,
 // icon and status, navigation and popup decisions, resources, keys, focus, messages of its web
 // process and its end.
+#include <sys/socket.h>
+
 #include <optional>
 #include <string>
+
+#include <gio/gunixfdlist.h>
 
 #include "engine/browser.h"
 #include "engine/browser_parts.h"
@@ -196,6 +200,10 @@ gboolean Browser::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpoi
       browser->AdoptChannel(message);
       return;
     }
+    if (g_strcmp0(webkit_user_message_get_name(message), kPageLinkName) == 0) {
+      browser->ForwardReadLink(message);
+      return;
+    }
     if (g_strcmp0(webkit_user_message_get_name(message), kChannelBarrierName) == 0) {
       if (browser->channel_) {
         browser->channel_->BarrierArrived(ChannelBarrierNumber(webkit_user_message_get_parameters(message)));
@@ -262,6 +270,27 @@ void Browser::HandleChannelMessage(int browserId, const char* name, GVariant* pa
     return;
   }
   HandlePageMessage(name, parameters);
+}
+
+void Browser::ForwardReadLink(WebKitUserMessage* message) {
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+  if (closed_ || parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kPageLinkType)) ||
+      fds == nullptr || g_unix_fd_list_get_length(fds) < 1) {
+    return;
+  }
+  gint32 targetId = 0;
+  g_variant_get(parameters, kPageLinkType, &targetId);
+  std::shared_ptr<Browser> target = FromId(targetId);
+  if (!target || target.get() == this || target->closed_) return;
+  // A copy of the descriptor, which the new list owns; the message closes its own.
+  int fd = g_unix_fd_list_get(fds, 0, nullptr);
+  if (fd < 0) return;
+  GUnixFDList* list = g_unix_fd_list_new_from_array(&fd, 1);
+  // The reader is the page whose view this came from: the link speaks for it alone.
+  WebKitUserMessage* link = webkit_user_message_new_with_fd_list(kPageLinkName, g_variant_new(kPageLinkType, id_), list);
+  g_object_unref(list);
+  webkit_web_view_send_message_to_page(target->view(), link, nullptr, nullptr, nullptr);
 }
 
 void Browser::DropChannel() {

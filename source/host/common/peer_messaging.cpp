@@ -1,6 +1,7 @@
 #include "host/common/peer_messaging.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -40,8 +41,7 @@ bool IsOurRelease(int browserId, std::uint64_t sequence, Json::Value* answer) {
 }
 
 // Waits without time-out, slice by slice, while an answer can still come and is wanted.
-void AwaitAnswerWithoutLimit(const std::shared_ptr<PeerTransport>& transport, PeerProcess target,
-                             int browserId, std::uint64_t sequence,
+void AwaitAnswerWithoutLimit(const std::function<bool()>& peerGone, int browserId, std::uint64_t sequence,
                              const CallStillWanted& stillWanted, Json::Value* answer) {
   for (;;) {
     const NamedSemaphore::WaitResult result = WaitCallSemaphore(browserId, kCallWaitSlice);
@@ -50,8 +50,7 @@ void AwaitAnswerWithoutLimit(const std::shared_ptr<PeerTransport>& transport, Pe
       continue;  // released for an earlier call that had already given up
     }
     if (result != NamedSemaphore::WaitResult::kTimedOut) return;
-    if (!HostProcessAlive() || transport->PeerGone(target, browserId) ||
-        (stillWanted && !stillWanted())) {
+    if (!HostProcessAlive() || peerGone() || (stillWanted && !stillWanted())) {
       return;
     }
   }
@@ -59,11 +58,11 @@ void AwaitAnswerWithoutLimit(const std::shared_ptr<PeerTransport>& transport, Pe
 
 // kTimedOut when the time-out passed (or the wait failed, or the other side went) before the
 // answer came.
-CallStatus AwaitAnswer(const std::shared_ptr<PeerTransport>& transport, PeerProcess target,
-                       int browserId, std::uint64_t sequence, std::chrono::milliseconds timeout,
-                       const CallStillWanted& stillWanted, Json::Value* answer) {
+CallStatus AwaitAnswer(const std::function<bool()>& peerGone, int browserId, std::uint64_t sequence,
+                       std::chrono::milliseconds timeout, const CallStillWanted& stillWanted,
+                       Json::Value* answer) {
   if (timeout.count() < 0) {
-    AwaitAnswerWithoutLimit(transport, target, browserId, sequence, stillWanted, answer);
+    AwaitAnswerWithoutLimit(peerGone, browserId, sequence, stillWanted, answer);
     return CallStatus::kAnswered;
   }
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -77,7 +76,7 @@ CallStatus AwaitAnswer(const std::shared_ptr<PeerTransport>& transport, PeerProc
     const auto slice = std::min(deadline, std::chrono::steady_clock::now() + kCallWaitSlice);
     const NamedSemaphore::WaitResult result = WaitCallSemaphoreUntil(browserId, slice);
     if (result == NamedSemaphore::WaitResult::kTimedOut) {
-      if (std::chrono::steady_clock::now() >= deadline || transport->PeerGone(target, browserId)) {
+      if (std::chrono::steady_clock::now() >= deadline || peerGone()) {
         return CallStatus::kTimedOut;
       }
       continue;
@@ -104,16 +103,27 @@ void SetPeerTransport(std::shared_ptr<PeerTransport> transport) {
 
 namespace {
 
+// The way a message leaves: `send` sends it (throws when it cannot), `peerGone` says whether
+// the side it went to can no longer answer.
+struct CallRoute {
+  std::function<void()> send;
+  std::function<bool()> peerGone;
+};
+
+CallRoute ThroughTransport(const std::shared_ptr<PeerTransport>& transport, PeerProcess target, int browserId,
+                           const ObjectMessage& message) {
+  return {[&transport, target, browserId, &message] { transport->SendToPeer(target, browserId, message); },
+          [&transport, target, browserId] { return transport->PeerGone(target, browserId); }};
+}
+
 // Sends, and with `wait` waits for the answer (given to `answer` when there is one); the
 // time-out goes to the host log.
-CallStatus SendAndAwait(PeerProcess target, bool wait, int browserId, const ObjectMessage& message,
+CallStatus SendAndAwait(const CallRoute& route, bool wait, int browserId, const ObjectMessage& message,
                         std::chrono::milliseconds timeout, const CallStillWanted& stillWanted,
                         Json::Value* answer) {
   try {
-    std::shared_ptr<PeerTransport> transport = CurrentTransport();
-    if (!transport) return CallStatus::kNotSent;
     if (!wait) {
-      transport->SendToPeer(target, browserId, message);
+      route.send();
       return CallStatus::kAnswered;
     }
     // Only one call of a browser waits at a time, so whatever the slot and the semaphore
@@ -122,8 +132,8 @@ CallStatus SendAndAwait(PeerProcess target, bool wait, int browserId, const Obje
     ExpectCallAnswer(browserId, message.sequence);
     CallStatus status = CallStatus::kNotSent;
     try {
-      transport->SendToPeer(target, browserId, message);
-      status = AwaitAnswer(transport, target, browserId, message.sequence, timeout, stillWanted, answer);
+      route.send();
+      status = AwaitAnswer(route.peerGone, browserId, message.sequence, timeout, stillWanted, answer);
     } catch (...) {
       GiveUpCallAnswer(browserId, message.sequence);
       throw;
@@ -134,15 +144,23 @@ CallStatus SendAndAwait(PeerProcess target, bool wait, int browserId, const Obje
     // The caller gives its failure value; the log says it was the wait.
     WriteHostLog(std::string(kCallTimeoutPrefix) + message.Kind() + " " + message.name +
                      " of browser " + std::to_string(browserId) +
-                     (transport->PeerGone(target, browserId)
-                          ? std::string(": no answer, the other side is gone")
-                          : ": no answer within " + std::to_string(timeout.count()) + " ms"),
+                     (route.peerGone() ? std::string(": no answer, the other side is gone")
+                                       : ": no answer within " + std::to_string(timeout.count()) + " ms"),
                  true);
     return status;
   } catch (...) {
     LogSendFailure(browserId, message);
     return CallStatus::kNotSent;
   }
+}
+
+CallStatus SendAndAwait(PeerProcess target, bool wait, int browserId, const ObjectMessage& message,
+                        std::chrono::milliseconds timeout, const CallStillWanted& stillWanted,
+                        Json::Value* answer) {
+  std::shared_ptr<PeerTransport> transport = CurrentTransport();
+  if (!transport) return CallStatus::kNotSent;
+  return SendAndAwait(ThroughTransport(transport, target, browserId, message), wait, browserId, message, timeout,
+                      stillWanted, answer);
 }
 
 }  // namespace
@@ -158,6 +176,29 @@ CallOutcome CallPeerProcess(PeerProcess target, int browserId, const ObjectMessa
   CallOutcome outcome;
   outcome.status = SendAndAwait(target, true, browserId, message, timeout, stillWanted, &outcome.answer);
   if (!outcome.answered()) outcome.answer = Json::Value();
+  return outcome;
+}
+
+CallOutcome CallPeerPage(int browserId, int targetBrowserId, const ObjectMessage& message,
+                         std::chrono::milliseconds timeout) {
+  std::shared_ptr<PeerTransport> transport = CurrentTransport();
+  CallOutcome outcome;
+  if (!transport) return outcome;
+  bool straight = false;
+  const CallRoute throughHost = ThroughTransport(transport, PeerProcess::kBrowser, browserId, message);
+  const CallRoute route{[&] {
+                          straight = transport->SendToPage(browserId, targetBrowserId, message);
+                          if (!straight) throughHost.send();
+                        },
+                        [&] {
+                          return straight ? transport->PageGone(browserId, targetBrowserId)
+                                          : throughHost.peerGone();
+                        }};
+  outcome.status = SendAndAwait(route, true, browserId, message, timeout, CallStillWanted(), &outcome.answer);
+  if (!outcome.answered()) outcome.answer = Json::Value();
+  if (outcome.status != CallStatus::kNotSent) {
+    transport->PageReadEnded(browserId, targetBrowserId, straight, outcome.answered());
+  }
   return outcome;
 }
 

@@ -84,4 +84,10 @@ CallOutcome CallPeerProcess(PeerProcess target, int browserId, const ObjectMessa
                             std::chrono::milliseconds timeout,
                             const CallStillWanted& stillWanted = CallStillWanted());
 
+// A waiting read of another page's document (`targetBrowserId`, a page of another web
+// process): straight to that page's process when the transport may (PeerTransport::SendToPage),
+// else through the host; it ends as CallPeerProcess does.
+CallOutcome CallPeerPage(int browserId, int targetBrowserId, const ObjectMessage& message,
+                         std::chrono::milliseconds timeout);
+
 }  // namespace duvo3

@@ -6,13 +6,18 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <gio/gunixfdlist.h>
 
+#include "host/common/call_semaphore.h"
+#include "host/renderer/direct_reads.h"
 #include "host/renderer/renderer_router.h"
 #include "host/renderer/web_extension.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/error.h"
+#include "lib/base/logs.h"
 #include "lib/messaging/message_channel.h"
 #include "lib/messaging/message_codec.h"
 
@@ -36,6 +41,60 @@ WebKitWebPage* PageOfId(int pageId) {
 std::shared_ptr<MessageChannel> ChannelOf(int pageId) {
   auto found = PageChannels().find(pageId);
   return found == PageChannels().end() ? nullptr : found->second;
+}
+
+// The links of this process's pages (direct_reads.h): as the caller, by (page, other page);
+// as the page read, the links of its callers.
+DirectReadRoutes& ReadRoutes() {
+  static DirectReadRoutes routes;
+  return routes;
+}
+
+std::map<std::pair<int, int>, std::shared_ptr<MessageChannel>>& CallerLinks() {
+  static std::map<std::pair<int, int>, std::shared_ptr<MessageChannel>> links;
+  return links;
+}
+
+std::map<int, std::vector<std::shared_ptr<MessageChannel>>>& ReadLinks() {
+  static std::map<int, std::vector<std::shared_ptr<MessageChannel>>> links;
+  return links;
+}
+
+std::shared_ptr<MessageChannel> CallerLink(int pageId, int target) {
+  auto found = CallerLinks().find({pageId, target});
+  return found == CallerLinks().end() ? nullptr : found->second;
+}
+
+void ForgetCallerLink(int pageId, int target, const std::shared_ptr<MessageChannel>& link) {
+  auto found = CallerLinks().find({pageId, target});
+  if (found == CallerLinks().end() || (link && found->second != link)) return;
+  found->second->Close();
+  CallerLinks().erase(found);
+}
+
+void ForgetReadLink(int pageId, const std::shared_ptr<MessageChannel>& link) {
+  auto found = ReadLinks().find(pageId);
+  if (found == ReadLinks().end()) return;
+  std::erase(found->second, link);
+  link->Close();
+  if (found->second.empty()) ReadLinks().erase(found);
+}
+
+// The page is gone: so are its links, either way, and what its reads went by.
+void ForgetLinksOf(int pageId) {
+  for (auto it = CallerLinks().begin(); it != CallerLinks().end();) {
+    if (it->first.first == pageId || it->first.second == pageId) {
+      it->second->Close();
+      it = CallerLinks().erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (auto found = ReadLinks().find(pageId); found != ReadLinks().end()) {
+    for (const std::shared_ptr<MessageChannel>& link : found->second) link->Close();
+    ReadLinks().erase(found);
+  }
+  ReadRoutes().ForgetPage(pageId);
 }
 
 // A page's channel that is no longer its page's: closed and forgotten.
@@ -100,6 +159,7 @@ void OnChannelPageGone(gpointer data, GObject*) {
   std::unique_ptr<ChannelOfPage> gone(static_cast<ChannelOfPage*>(data));
   GuardCallback("OnPageGone", [&] {
     if (std::shared_ptr<MessageChannel> channel = gone->channel.lock()) ForgetChannel(gone->pageId, channel);
+    ForgetLinksOf(gone->pageId);
   });
 }
 
@@ -185,6 +245,7 @@ void PageMessageTransport::SendToPeer(PeerProcess target, int browserId,
   if (target != PeerProcess::kBrowser || extension == nullptr || browserId < 0) {
     throw Error("no such peer");
   }
+  ReadRoutes().HostSent(browserId);
   if (std::shared_ptr<MessageChannel> channel =
           SendThroughChannel(browserId, message.name.c_str(), ObjectMessageParameters(message))) {
     // The caller blocks this thread until the answer comes: what the socket did not take yet
@@ -212,8 +273,127 @@ bool PageMessageTransport::PeerGone(PeerProcess, int browserId) {
   return channel && channel->Broken();
 }
 
+namespace {
+
+// Makes a link for the page's reads of `target`: this process keeps one end, the host hands the
+// other to the page read. Until that page took it, what goes through waits in the socket.
+void OfferLink(int pageId, int target) {
+  WebKitWebPage* page = PageOfId(pageId);
+  int fds[2];
+  if (page == nullptr || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
+  // The list owns the other end and closes this process's copy with the message: when the host
+  // drops it, this end sees the link's end.
+  GUnixFDList* list = g_unix_fd_list_new_from_array(&fds[1], 1);
+  WebKitUserMessage* message =
+      webkit_user_message_new_with_fd_list(kPageLinkName, g_variant_new(kPageLinkType, target), list);
+  g_object_unref(list);
+  std::shared_ptr<MessageChannel> link = MessageChannel::Adopt(fds[0]);
+  CallerLinks()[{pageId, target}] = link;
+  // Nothing comes this way; reading sees the other side's end.
+  std::weak_ptr<MessageChannel> weakLink = link;
+  link->StartReading([](int, const char*, GVariant*) {},
+                     [pageId, target, weakLink] {
+                       if (std::shared_ptr<MessageChannel> own = weakLink.lock()) ForgetCallerLink(pageId, target, own);
+                     });
+  webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+bool PageMessageTransport::SendToPage(int browserId, int targetBrowserId, const ObjectMessage& message) {
+  if (!ReadRoutes().MayGoStraight(browserId, targetBrowserId)) return false;
+  std::shared_ptr<MessageChannel> link = CallerLink(browserId, targetBrowserId);
+  if (!link) {
+    // This read goes through the host; the next may go straight.
+    OfferLink(browserId, targetBrowserId);
+    return false;
+  }
+  // The frame speaks for the page read; the message names its caller. The caller blocks this
+  // thread until the answer comes: the whole frame leaves now.
+  if (link->Send(targetBrowserId, message.name.c_str(), ObjectMessageParameters(message)) &&
+      link->Flush(kCallTimeout)) {
+    return true;
+  }
+  // Nothing half-sent is read as a message: the other side drops a link that broke.
+  ForgetCallerLink(browserId, targetBrowserId, link);
+  return false;
+}
+
+bool PageMessageTransport::PageGone(int browserId, int targetBrowserId) {
+  std::shared_ptr<MessageChannel> link = CallerLink(browserId, targetBrowserId);
+  return !link || link->Broken();
+}
+
+void PageMessageTransport::PageReadEnded(int browserId, int targetBrowserId, bool straight, bool answered) {
+  if (!straight && answered) ReadRoutes().HostAnsweredRead(browserId, targetBrowserId);
+  // A link whose read went unanswered is not trusted again; the next one is made afresh.
+  if (straight && !answered) ForgetCallerLink(browserId, targetBrowserId, nullptr);
+}
+
+namespace {
+
+// How many callers' links a page keeps: each is a descriptor in this process.
+constexpr std::size_t kMaxReadLinks = 64;
+
+// The page read keeps reading its end for as long as both sides are there.
+void ReadLinkedReads(int pageId, int caller, const std::shared_ptr<MessageChannel>& link) {
+  std::weak_ptr<MessageChannel> weakLink = link;
+  link->StartReading(
+      [pageId, caller, weakLink](int browserId, const char* name, GVariant* parameters) {
+        GuardCallback("OnLinkedRead", [&] {
+          std::optional<ObjectMessage> decoded = ObjectMessageFromParameters(name, parameters);
+          if (!decoded || !IsLinkedRead(pageId, caller, browserId, *decoded)) {
+            WriteHostLog(std::string(kChannelRefusedPrefix) + (name != nullptr ? name : "") + " for browser " +
+                             std::to_string(browserId) + " came through a read link of browser " +
+                             std::to_string(caller),
+                         true);
+            if (std::shared_ptr<MessageChannel> own = weakLink.lock()) ForgetReadLink(pageId, own);
+            return;
+          }
+          WebKitWebPage* page = PageOfId(pageId);
+          // The page went before the link did: the caller is let go without an answer.
+          if (page == nullptr) {
+            ReleaseCallSemaphore(caller, decoded->sequence);
+            return;
+          }
+          RouteRendererMessage(pageId, page, *decoded);
+        });
+      },
+      [pageId, weakLink] {
+        if (std::shared_ptr<MessageChannel> own = weakLink.lock()) ForgetReadLink(pageId, own);
+      });
+}
+
+}  // namespace
+
+bool AdoptPageLink(WebKitWebPage* page, WebKitUserMessage* message) {
+  if (g_strcmp0(webkit_user_message_get_name(message), kPageLinkName) != 0) return false;
+  GuardCallback("AdoptPageLink", [&] {
+    // Only the host sends this to a page: the caller it names is the page the link came from.
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+    if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kPageLinkType)) ||
+        fds == nullptr || g_unix_fd_list_get_length(fds) < 1) {
+      return;
+    }
+    const int pageId = static_cast<int>(webkit_web_page_get_id(page));
+    std::vector<std::shared_ptr<MessageChannel>>& links = ReadLinks()[pageId];
+    if (links.size() >= kMaxReadLinks) return;
+    gint32 caller = 0;
+    g_variant_get(parameters, kPageLinkType, &caller);
+    // A copy of the message's descriptor: the message closes its own.
+    const int fd = g_unix_fd_list_get(fds, 0, nullptr);
+    if (fd < 0) return;
+    std::shared_ptr<MessageChannel> link = MessageChannel::Adopt(fd);
+    links.push_back(link);
+    ReadLinkedReads(pageId, caller, link);
+  });
+  return true;
+}
+
 void SendPageMessageToHost(WebKitWebPage* page, const char* name, GVariant* parameters) {
   const int pageId = static_cast<int>(webkit_web_page_get_id(page));
+  ReadRoutes().HostSent(pageId);
   try {
     if (SendThroughChannel(pageId, name, parameters)) return;
   } catch (...) {

@@ -26,7 +26,15 @@ class PageMessageTransport : public PeerTransport {
                   const ObjectMessage& message) override;
   // The page's channel was closed by the host's side.
   bool PeerGone(PeerProcess target, int browserId) override;
+  // Reads of another page's document through a link the host made (direct_reads.h).
+  bool SendToPage(int browserId, int targetBrowserId, const ObjectMessage& message) override;
+  bool PageGone(int browserId, int targetBrowserId) override;
+  void PageReadEnded(int browserId, int targetBrowserId, bool straight, bool answered) override;
 };
+
+// Takes the end of a link (kPageLinkName) over which another page's reads of this one come,
+// which the host handed over; false when the message is no link.
+bool AdoptPageLink(WebKitWebPage* page, WebKitUserMessage* message);
 
 // Sends a message of the page (`parameters` floating, sunk here) to the host, the way its
 // process messages go. Nothing happens when the page is gone.

@@ -36,6 +36,7 @@ std::string TextAt(const Json::Value& list, Json::ArrayIndex index) {
 }
 
 gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (AdoptPageLink(page, message)) return TRUE;
   ReceiveHostMessage(page, webkit_user_message_get_name(message), webkit_user_message_get_parameters(message));
   return TRUE;
 }

@@ -39,6 +39,13 @@ inline constexpr const char* kChannelRefusedPrefix = "[Channel Refused]: ";
 // the page asks sees what the engine told before.
 inline constexpr const char* kChannelBarrierName = "duvo3:channel-barrier";
 
+// The name of the message that hands over one end of a socket pair (its one descriptor) over
+// which a page's reads of another page's document go straight (a link): from the reading page
+// to the host with the other page's id, and from the host to that page with the reader's
+// (parameters kPageLinkType). Frames on a link are this channel's frames.
+inline constexpr const char* kPageLinkName = "duvo3:page-link";
+inline constexpr const char* kPageLinkType = "(i)";
+
 // A barrier's parameters, and its number in them (0 when they are not a barrier's). The host
 // sends barriers the other way too, after it asked the engine to run something in the page
 // (a script), so that its next message through the channel does not overtake that.

@@ -21,6 +21,18 @@ class PeerTransport {
   // Whether the peer can no longer answer the browser's calls (its end of the way closed), so
   // that a waiting call need not wait out its time-out.
   virtual bool PeerGone(PeerProcess /*target*/, int /*browserId*/) { return false; }
+
+  // A web process's read of another page's document (`targetBrowserId`), sent straight to that
+  // page's process when this side has a way there that keeps the caller's order; false when
+  // it must go through the host (nothing was sent).
+  virtual bool SendToPage(int /*browserId*/, int /*targetBrowserId*/, const ObjectMessage& /*message*/) {
+    return false;
+  }
+  // Whether the way a read went straight can no longer answer.
+  virtual bool PageGone(int /*browserId*/, int /*targetBrowserId*/) { return false; }
+  // How such a read ended: `straight` when SendToPage sent it, `answered` unless its wait
+  // ran out.
+  virtual void PageReadEnded(int /*browserId*/, int /*targetBrowserId*/, bool /*straight*/, bool /*answered*/) {}
 };
 
 }  // namespace duvo3

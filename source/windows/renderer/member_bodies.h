@@ -92,9 +92,11 @@ ScriptCallResult ReadRecord(Native& native, JSCContext* context, const std::stri
 // process.
 std::optional<MainFrameRead> LocalReadOf(const std::string& property);
 
-// Asks the browser process and waits at most kCallTimeout; null after a time-out.
+// Asks the browser process and waits at most kCallTimeout; null after a time-out. A read of
+// the markup or text of another process's browser (`owner`, 0 for none) may go straight to
+// that browser's process (CallPeerPage).
 Json::Value AskBrowserProcess(const ObjectAddress& address, std::span<const RequestSchema> requests, int browserId,
-                              const std::string& property);
+                              const std::string& property, int owner = 0);
 
 // The markup and text of a browser this process shows are read here: the browser process
 // would relay the question back to this very process, which is busy waiting. The own
@@ -112,7 +114,8 @@ ScriptCallResult ReadLive(Native& native, JSCContext* context, const std::string
       return ScriptCallResult::Return(NewScriptString(context, *text));
     }
   }
-  return ScriptCallResult::Return(JsonToJsValue(context, AskBrowserProcess(native.Address(), Native::Requests(), browserId, name)));
+  return ScriptCallResult::Return(
+      JsonToJsValue(context, AskBrowserProcess(native.Address(), Native::Requests(), browserId, name, owner)));
 }
 
 // The written member alone goes to the browser process, as {name: value}; the record here

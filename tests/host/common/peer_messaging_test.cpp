@@ -397,6 +397,75 @@ TEST_F(PeerMessagingTest, ACallEndsSoonWhenTheChannelToItsAnswererCloses) {
   HostInstanceId().clear();
 }
 
+// A web process's transport with a way straight to other pages: the host answers what comes to
+// it; the page's way takes a read or not, answers it or goes.
+class PageWayTransport : public PeerTransport {
+ public:
+  enum class Way { kNone, kAnswers, kGoes };
+  explicit PageWayTransport(Way way) : way_(way) {}
+  void SendToPeer(PeerProcess, int browserId, const ObjectMessage& message) override {
+    ++hostCalls;
+    Answer(PeerDelivery{PeerProcess::kBrowser, browserId, 0, message}, Json::Value("through the host"));
+  }
+  void PostToPeer(PeerProcess target, int browserId, std::uint64_t, const ObjectMessage& message) override {
+    SendToPeer(target, browserId, message);
+  }
+  bool SendToPage(int browserId, int targetBrowserId, const ObjectMessage& message) override {
+    if (way_ == Way::kNone) return false;
+    EXPECT_EQ(targetBrowserId, kTarget);
+    if (way_ == Way::kAnswers) Answer(PeerDelivery{PeerProcess::kRenderer, browserId, 0, message}, Json::Value("straight"));
+    return true;
+  }
+  bool PageGone(int, int) override { return way_ == Way::kGoes; }
+  void PageReadEnded(int, int targetBrowserId, bool straight, bool answered) override {
+    EXPECT_EQ(targetBrowserId, kTarget);
+    ended.push_back({straight, answered});
+  }
+
+  static constexpr int kTarget = 12;
+  int hostCalls = 0;
+  std::vector<std::pair<bool, bool>> ended;
+
+ private:
+  Way way_;
+};
+
+// A read of another page goes straight when the transport takes it, else through the host; the
+// transport hears how it ended, and a way that went ends the wait well before its time-out.
+TEST_F(PeerMessagingTest, AReadOfAnotherPageGoesStraightWhenItCanAndEndsWhenItsWayGoes) {
+  using Way = PageWayTransport::Way;
+  const struct {
+    const char* what;
+    Way way;
+    CallStatus status;
+    const char* answer;
+    int hostCalls;
+    std::pair<bool, bool> ended;
+  } cases[] = {
+      {"no way straight", Way::kNone, CallStatus::kAnswered, "through the host", 1, {false, true}},
+      {"answered straight", Way::kAnswers, CallStatus::kAnswered, "straight", 0, {true, true}},
+      {"the way went", Way::kGoes, CallStatus::kTimedOut, nullptr, 0, {true, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(ProcessSettings().logs.host_log_path.c_str());
+    auto transport = std::make_shared<PageWayTransport>(c.way);
+    SetPeerTransport(transport);
+    ObjectMessage read = ObjectMessage::ForWin("Source", true, "other");
+    read.Add(kBrowser);
+    const auto start = Clock::now();
+    const CallOutcome outcome = CallPeerPage(kBrowser, PageWayTransport::kTarget, read, milliseconds(60000));
+    EXPECT_LT(Clock::now() - start, milliseconds(20 * kCallWaitSlice.count()));
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.answer, c.answer != nullptr ? Json::Value(c.answer) : Json::Value());
+    EXPECT_EQ(transport->hostCalls, c.hostCalls);
+    const std::vector<std::pair<bool, bool>> ended{c.ended};
+    EXPECT_EQ(transport->ended, ended);
+    if (c.way == Way::kGoes) EXPECT_NE(Logged().find("no answer, the other side is gone"), std::string::npos) << Logged();
+    SetPeerTransport(nullptr);
+  }
+}
+
 TEST_F(PeerMessagingTest, TwoBrowsersNeverTakeEachOthersAnswers) {
   constexpr int kOther = 8;
   OpenSharedState(kOther);
