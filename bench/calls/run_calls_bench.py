@@ -4,9 +4,11 @@
 Each round starts the host once on a copy of the benchmark application, whose window "caller"
 times BLOCKS blocks of BLOCK calls of each kind, one call after the other: "own", its own
 window's canGoBack (web process -> host -> answer), and "live", the window "target"'s source (web
-process -> host -> the target's web process, which reads its main frame and answers). Then the
-ping-pong program times as many blocks of round trips of one byte between two processes over
-pipes: the floor of any call between processes. Each figure is a block's time per call; their
+process -> the target's web process, which reads its main frame and answers; the first read goes
+through the host). Then the ping-pong program times as many blocks of round trips of one byte
+between two processes over pipes: the floor of any call between processes; once left to the
+scheduler, which may run the two on one processor, and once on two processors held apart, where
+every round trip wakes a process on another processor. Each figure is a block's time per call; their
 medians, 90th percentiles and the ratios to the floor are printed. Then the live read's cost as
 the target's page grows: one more start for each size of its source (10 KB to 1 MB). Needs an X
 display (xvfb-run -a).
@@ -42,8 +44,9 @@ def host_round(program, work, blocks, block, source=0):
     return times
 
 
-def floor_round(blocks, block):
-    done = subprocess.run([PINGPONG, str(blocks), str(block)], check=True, stdout=subprocess.PIPE, text=True)
+def floor_round(blocks, block, apart=False):
+    done = subprocess.run([PINGPONG, str(blocks), str(block)] + (["apart"] if apart else []), check=True,
+                          stdout=subprocess.PIPE, text=True)
     return [float(word) for word in done.stdout.split()]
 
 
@@ -59,22 +62,25 @@ def main():
     work = tempfile.mkdtemp(prefix="duvo3-calls-bench-")
     try:
         program = page_bench.make_program(work, PROGRAM, LIBRARY)
-        results = {"own": [], "live": [], "pipe": []}
+        results = {"own": [], "live": [], "pipe": [], "apart": []}
         for _ in range(rounds):
             times = host_round(program, work, blocks, block)
             results["own"].extend(times["own"])
             results["live"].extend(times["live"])
             results["pipe"].extend(floor_round(blocks, block))
+            results["apart"].extend(floor_round(blocks, block, apart=True))
         print("rounds: %d, blocks of %d calls per round and kind: %d" % (rounds, block, blocks))
         medians = {}
         for name, what in (("pipe", "pipe ping-pong, 2 processes (floor)"),
+                           ("apart", "the same on two processors held apart"),
                            ("own", "waiting call canGoBack, 2 processes"),
                            ("live", "live read of another window's source, 3 processes")):
             medians[name] = statistics.median(results[name])
             print("%s: median %.1f us, p90 %.1f us  (%s)" % (
                 name, medians[name], percentile(results[name], 0.9), what))
         for name in ("own", "live"):
-            print("ratio %s/pipe: %.1f" % (name, medians[name] / medians["pipe"]))
+            print("ratio %s/pipe: %.1f, %s/apart: %.1f" % (name, medians[name] / medians["pipe"], name,
+                                                           medians[name] / medians["apart"]))
         for size in (10000, 100000, 1000000):
             # Fewer calls for bigger pages: each block still takes milliseconds.
             live = host_round(program, work, blocks, max(5, block * 10000 // size // 10), size)["live"]
