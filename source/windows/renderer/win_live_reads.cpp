@@ -21,12 +21,16 @@ const char* ReadFunction(MainFrameRead what) {
   return "(function () { return ''; })";
 }
 
+DocumentReader& Reader() {
+  static DocumentReader reader;
+  return reader;
+}
+
 }  // namespace
 
-std::optional<std::string> ReadMainFrame(int browserId, MainFrameRead what) {
-  JSCContext* context = MainFrameContext(browserId);
-  if (context == nullptr) return std::nullopt;
-  GRef<JSCValue> read = ContextScriptFunction(context, ReadFunction(what));
+std::string ReadInContext(JSCContext* context, MainFrameRead what, bool keepFunction) {
+  GRef<JSCValue> read = keepFunction ? ContextScriptFunction(context, ReadFunction(what))
+                                     : GRef<JSCValue>(jsc_context_evaluate(context, ReadFunction(what), -1));
   GRef<JSCValue> value;
   if (read && jsc_value_is_function(read.get())) value.reset(jsc_value_function_call(read.get(), G_TYPE_NONE));
   if (jsc_context_get_exception(context) != nullptr) {
@@ -35,5 +39,14 @@ std::optional<std::string> ReadMainFrame(int browserId, MainFrameRead what) {
   }
   return value && jsc_value_is_string(value.get()) ? ScriptStringToUtf8(value.get()) : std::string();
 }
+
+std::optional<std::string> ReadMainFrame(int browserId, MainFrameRead what) {
+  if (JSCContext* context = MainFrameContext(browserId)) return ReadInContext(context, what, true);
+  // The address of any document is the browser process's to tell.
+  if (what == MainFrameRead::kUrl || !Reader()) return std::nullopt;
+  return Reader()(browserId, what);
+}
+
+void SetDocumentReader(DocumentReader reader) { Reader() = std::move(reader); }
 
 }  // namespace duvo3

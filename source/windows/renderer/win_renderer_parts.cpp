@@ -12,6 +12,8 @@
 #include "windows/renderer/win_lookups.h"
 #include "host/renderer/relay_rows.h"
 #include "host/renderer/renderer_router.h"
+#include "host/renderer/web_extension.h"
+#include "lib/script/gobject_ref.h"
 #include "lib/base/text.h"
 #include "windows/renderer/context_hosts.h"
 #include "windows/renderer/win_event_dispatcher.h"
@@ -22,6 +24,24 @@
 namespace duvo3 {
 
 namespace {
+
+// The world in which documents that are not the application's own are read: the page's scripts
+// run in another, so they cannot change what the document's accessors give here.
+WebKitScriptWorld* ReadingWorld() {
+  static WebKitScriptWorld* world = webkit_script_world_new_with_name("duvo3-reads");
+  return world;
+}
+
+std::optional<std::string> ReadInReadingWorld(int browserId, MainFrameRead what) {
+  WebKitWebExtension* extension = CurrentWebExtension();
+  WebKitWebPage* page =
+      extension != nullptr ? webkit_web_extension_get_page(extension, static_cast<guint64>(browserId)) : nullptr;
+  WebKitFrame* frame = page != nullptr ? webkit_web_page_get_main_frame(page) : nullptr;
+  if (frame == nullptr) return std::nullopt;
+  GRef<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, ReadingWorld()));
+  if (!context) return std::nullopt;
+  return ReadInContext(context.get(), what, false);
+}
 
 // "Source" and "Text" asked by another browser reach the window's own browser: the answer is
 // read from its main frame and filed where the waiting caller ("caller") looks; the router
@@ -114,6 +134,7 @@ void RegisterWinHeaderSources() {
 
 void RegisterWinMessages() {
   RegisterWinHeaderSources();
+  SetDocumentReader(&ReadInReadingWorld);
   RendererMessageTable rows = AnsweredRelayRows();
   rows.push_back({kWinSetHeaderMapMessage, false, ReplyRule::kNoReply, 0, &KeepHeaders});
   rows.push_back({kWinCopyListenerMessage, false, ReplyRule::kNoReply, 0, &CopyListener});
