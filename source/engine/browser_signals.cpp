@@ -273,22 +273,17 @@ void Browser::HandleChannelMessage(int browserId, const char* name, GVariant* pa
 }
 
 void Browser::ForwardReadLink(WebKitUserMessage* message) {
-  GVariant* parameters = webkit_user_message_get_parameters(message);
+  const std::optional<int> targetId = PageLinkPeer(webkit_user_message_get_parameters(message));
   GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-  if (closed_ || parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kPageLinkType)) ||
-      fds == nullptr || g_unix_fd_list_get_length(fds) < 1) {
-    return;
-  }
-  gint32 targetId = 0;
-  g_variant_get(parameters, kPageLinkType, &targetId);
-  std::shared_ptr<Browser> target = FromId(targetId);
+  if (closed_ || !targetId || fds == nullptr || g_unix_fd_list_get_length(fds) < 1) return;
+  std::shared_ptr<Browser> target = FromId(*targetId);
   if (!target || target.get() == this || target->closed_) return;
   // A copy of the descriptor, which the new list owns; the message closes its own.
   int fd = g_unix_fd_list_get(fds, 0, nullptr);
   if (fd < 0) return;
   GUnixFDList* list = g_unix_fd_list_new_from_array(&fd, 1);
   // The reader is the page whose view this came from: the link speaks for it alone.
-  WebKitUserMessage* link = webkit_user_message_new_with_fd_list(kPageLinkName, g_variant_new(kPageLinkType, id_), list);
+  WebKitUserMessage* link = webkit_user_message_new_with_fd_list(kPageLinkName, PageLinkParameters(id_), list);
   g_object_unref(list);
   webkit_web_view_send_message_to_page(target->view(), link, nullptr, nullptr, nullptr);
 }

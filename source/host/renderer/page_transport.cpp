@@ -32,24 +32,19 @@ std::map<int, std::shared_ptr<MessageChannel>>& PageChannels() {
   return channels;
 }
 
-// The page of this process with the id; null when there is none.
-WebKitWebPage* PageOfId(int pageId) {
-  WebKitWebExtension* extension = CurrentWebExtension();
-  return extension != nullptr ? webkit_web_extension_get_page(extension, static_cast<guint64>(pageId)) : nullptr;
-}
-
 std::shared_ptr<MessageChannel> ChannelOf(int pageId) {
   auto found = PageChannels().find(pageId);
   return found == PageChannels().end() ? nullptr : found->second;
 }
 
-// The links of this process's pages (direct_reads.h): as the caller, by (page, other page);
-// as the page read, the links of its callers.
+// When this process's pages may read another page straight (direct_reads.h).
 DirectReadRoutes& ReadRoutes() {
   static DirectReadRoutes routes;
   return routes;
 }
 
+// The links of this process's pages: as the caller, by (page, other page); as the page read,
+// the links of its callers.
 std::map<std::pair<int, int>, std::shared_ptr<MessageChannel>>& CallerLinks() {
   static std::map<std::pair<int, int>, std::shared_ptr<MessageChannel>> links;
   return links;
@@ -285,7 +280,7 @@ void OfferLink(int pageId, int target) {
   // drops it, this end sees the link's end.
   GUnixFDList* list = g_unix_fd_list_new_from_array(&fds[1], 1);
   WebKitUserMessage* message =
-      webkit_user_message_new_with_fd_list(kPageLinkName, g_variant_new(kPageLinkType, target), list);
+      webkit_user_message_new_with_fd_list(kPageLinkName, PageLinkParameters(target), list);
   g_object_unref(list);
   std::shared_ptr<MessageChannel> link = MessageChannel::Adopt(fds[0]);
   CallerLinks()[{pageId, target}] = link;
@@ -370,23 +365,18 @@ bool AdoptPageLink(WebKitWebPage* page, WebKitUserMessage* message) {
   if (g_strcmp0(webkit_user_message_get_name(message), kPageLinkName) != 0) return false;
   GuardCallback("AdoptPageLink", [&] {
     // Only the host sends this to a page: the caller it names is the page the link came from.
-    GVariant* parameters = webkit_user_message_get_parameters(message);
+    const std::optional<int> caller = PageLinkPeer(webkit_user_message_get_parameters(message));
     GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-    if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kPageLinkType)) ||
-        fds == nullptr || g_unix_fd_list_get_length(fds) < 1) {
-      return;
-    }
+    if (!caller || fds == nullptr || g_unix_fd_list_get_length(fds) < 1) return;
     const int pageId = static_cast<int>(webkit_web_page_get_id(page));
     std::vector<std::shared_ptr<MessageChannel>>& links = ReadLinks()[pageId];
     if (links.size() >= kMaxReadLinks) return;
-    gint32 caller = 0;
-    g_variant_get(parameters, kPageLinkType, &caller);
     // A copy of the message's descriptor: the message closes its own.
     const int fd = g_unix_fd_list_get(fds, 0, nullptr);
     if (fd < 0) return;
     std::shared_ptr<MessageChannel> link = MessageChannel::Adopt(fd);
     links.push_back(link);
-    ReadLinkedReads(pageId, caller, link);
+    ReadLinkedReads(pageId, *caller, link);
   });
   return true;
 }

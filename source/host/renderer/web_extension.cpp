@@ -191,6 +191,11 @@ void StartWebExtension(WebKitWebExtension* extension, GVariant* userData,
 
 WebKitWebExtension* CurrentWebExtension() { return ExtensionSlot(); }
 
+WebKitWebPage* PageOfId(int pageId) {
+  WebKitWebExtension* extension = CurrentWebExtension();
+  return extension != nullptr ? webkit_web_extension_get_page(extension, static_cast<guint64>(pageId)) : nullptr;
+}
+
 std::optional<BrowserIdentity> PageIdentity(int pageId) { return CurrentProcessApp().Identity(pageId); }
 
 }  // namespace duvo3

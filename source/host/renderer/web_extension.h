@@ -26,6 +26,8 @@ using RendererPartsRegistration = void (*)();
 void StartWebExtension(WebKitWebExtension* extension, GVariant* userData,
                        RendererPartsRegistration registerParts = nullptr);
 WebKitWebExtension* CurrentWebExtension();
+// The page of this process with the id (a browser's id); null when there is none.
+WebKitWebPage* PageOfId(int pageId);
 
 // Sets the process-wide application values from the host's list of nine values.
 void ApplyAppInfoList(const Json::Value& list);

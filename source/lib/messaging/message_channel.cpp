@@ -45,6 +45,15 @@ std::uint64_t ChannelBarrierNumber(GVariant* parameters) {
   return number;
 }
 
+GVariant* PageLinkParameters(int pageId) { return g_variant_new("(i)", static_cast<gint32>(pageId)); }
+
+std::optional<int> PageLinkPeer(GVariant* parameters) {
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(i)"))) return std::nullopt;
+  gint32 pageId = 0;
+  g_variant_get(parameters, "(i)", &pageId);
+  return pageId;
+}
+
 std::string EncodeChannelFrame(int browserId, const char* name, GVariant* parameters) {
   GVariant* body = g_variant_ref_sink(g_variant_new(kChannelFrameType, static_cast<gint32>(browserId),
                                                     name != nullptr ? name : "",

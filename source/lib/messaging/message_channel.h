@@ -21,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace duvo3 {
@@ -42,9 +43,12 @@ inline constexpr const char* kChannelBarrierName = "duvo3:channel-barrier";
 // The name of the message that hands over one end of a socket pair (its one descriptor) over
 // which a page's reads of another page's document go straight (a link): from the reading page
 // to the host with the other page's id, and from the host to that page with the reader's
-// (parameters kPageLinkType). Frames on a link are this channel's frames.
+// (PageLinkParameters). Frames on a link are this channel's frames.
 inline constexpr const char* kPageLinkName = "duvo3:page-link";
-inline constexpr const char* kPageLinkType = "(i)";
+
+// A link message's parameters, and the page id in them (nothing when they are not a link's).
+GVariant* PageLinkParameters(int pageId);
+std::optional<int> PageLinkPeer(GVariant* parameters);
 
 // A barrier's parameters, and its number in them (0 when they are not a barrier's). The host
 // sends barriers the other way too, after it asked the engine to run something in the page

@@ -23,15 +23,14 @@ std::optional<MainFrameRead> LocalReadOf(const std::string& property) {
 }
 
 Json::Value AskBrowserProcess(const ObjectAddress& address, std::span<const RequestSchema> requests, int browserId,
-                              const std::string& property, int owner) {
+                              const std::string& property, int documentOwner) {
   const std::string messageName = MethodMessageName(property);
   ObjectMessage message = ObjectMessage::To(address, messageName, true);
   message.Add(browserId);
   CheckRequest(requests, message);
-  const std::optional<MainFrameRead> read = LocalReadOf(property);
-  const bool ofDocument = read && *read != MainFrameRead::kUrl && owner != 0 && owner != browserId;
-  const CallOutcome outcome = ofDocument ? CallPeerPage(browserId, owner, message, kCallTimeout)
-                                         : CallPeerProcess(PeerProcess::kBrowser, browserId, message, kCallTimeout);
+  const CallOutcome outcome = documentOwner != 0 && documentOwner != browserId
+                                  ? CallPeerPage(browserId, documentOwner, message, kCallTimeout)
+                                  : CallPeerProcess(PeerProcess::kBrowser, browserId, message, kCallTimeout);
   if (outcome.status == CallStatus::kNotSent) throw Error("the live read could not be sent");
   return outcome.answered() ? outcome.answer : Json::Value();
 }

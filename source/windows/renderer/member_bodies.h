@@ -93,10 +93,10 @@ ScriptCallResult ReadRecord(Native& native, JSCContext* context, const std::stri
 std::optional<MainFrameRead> LocalReadOf(const std::string& property);
 
 // Asks the browser process and waits at most kCallTimeout; null after a time-out. A read of
-// the markup or text of another process's browser (`owner`, 0 for none) may go straight to
-// that browser's process (CallPeerPage).
+// the markup or text of another process's browser (`documentOwner`, that browser's id; 0 for
+// any other read) may go straight to that browser's process (CallPeerPage).
 Json::Value AskBrowserProcess(const ObjectAddress& address, std::span<const RequestSchema> requests, int browserId,
-                              const std::string& property, int owner = 0);
+                              const std::string& property, int documentOwner = 0);
 
 // The markup and text of a browser this process shows are read here: the browser process
 // would relay the question back to this very process, which is busy waiting. The own
@@ -109,13 +109,16 @@ ScriptCallResult ReadLive(Native& native, JSCContext* context, const std::string
   int owner = 0;
   LookAtRecordOrThrow(native, [&owner](const Json::Value& record) { owner = RecordBrowserId(record); });
   const int browserId = ContextBrowserId(context);
-  if (const std::optional<MainFrameRead> local = LocalReadOf(name)) {
+  const std::optional<MainFrameRead> local = LocalReadOf(name);
+  if (local) {
     if (std::optional<std::string> text = ReadLiveHere(owner, browserId, *local)) {
       return ScriptCallResult::Return(NewScriptString(context, *text));
     }
   }
+  // The address is the browser process's to tell; the markup and text may come straight.
+  const int documentOwner = local && *local != MainFrameRead::kUrl ? owner : 0;
   return ScriptCallResult::Return(
-      JsonToJsValue(context, AskBrowserProcess(native.Address(), Native::Requests(), browserId, name, owner)));
+      JsonToJsValue(context, AskBrowserProcess(native.Address(), Native::Requests(), browserId, name, documentOwner)));
 }
 
 // The written member alone goes to the browser process, as {name: value}; the record here

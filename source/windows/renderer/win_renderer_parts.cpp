@@ -33,9 +33,7 @@ WebKitScriptWorld* ReadingWorld() {
 }
 
 std::optional<std::string> ReadInReadingWorld(int browserId, MainFrameRead what) {
-  WebKitWebExtension* extension = CurrentWebExtension();
-  WebKitWebPage* page =
-      extension != nullptr ? webkit_web_extension_get_page(extension, static_cast<guint64>(browserId)) : nullptr;
+  WebKitWebPage* page = PageOfId(browserId);
   WebKitFrame* frame = page != nullptr ? webkit_web_page_get_main_frame(page) : nullptr;
   if (frame == nullptr) return std::nullopt;
   GRef<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, ReadingWorld()));

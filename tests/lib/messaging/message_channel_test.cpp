@@ -332,5 +332,26 @@ TEST_F(ChannelTest, AnOwedBarrierGoesBeforeTheNextMessageOnly) {
   EXPECT_EQ(engine, (std::vector<std::string>{"1", "2", "3"}));
 }
 
+// A link message names its other page; parameters of any other shape name none.
+TEST(PageLinkTest, ParametersNameTheOtherPageOrNothing) {
+  GVariant* link = g_variant_ref_sink(PageLinkParameters(42));
+  EXPECT_EQ(PageLinkPeer(link), std::optional<int>(42));
+  g_variant_unref(link);
+  const struct {
+    const char* what;
+    GVariant* parameters;
+  } others[] = {
+      {"none", nullptr},
+      {"a barrier", NewChannelBarrier(42)},
+      {"a bare number", g_variant_new_int32(42)},
+      {"a page id and more", g_variant_new("(ii)", 42, 7)},
+  };
+  for (const auto& other : others) {
+    if (other.parameters != nullptr) g_variant_ref_sink(other.parameters);
+    EXPECT_EQ(PageLinkPeer(other.parameters), std::nullopt) << other.what;
+    if (other.parameters != nullptr) g_variant_unref(other.parameters);
+  }
+}
+
 }  // namespace
 }  // namespace duvo3
