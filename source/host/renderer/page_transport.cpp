@@ -192,17 +192,29 @@ void OnChannelAccepted(GObject* source, GAsyncResult* result, gpointer data) {
   if (reply != nullptr) g_object_unref(reply);
 }
 
+// A socket pair: this process's end as a channel, the other end in a new user message `name`
+// (`parameters` floating, or null) that hands it over. The message's list owns the other end
+// and closes this process's copy with the message, so that the other end closing is seen here
+// as the channel's end. Null when no socket could be made.
+std::shared_ptr<MessageChannel> NewHandedChannel(const char* name, GVariant* parameters,
+                                                 WebKitUserMessage** message) {
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+    if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
+    return nullptr;
+  }
+  GUnixFDList* list = g_unix_fd_list_new_from_array(&fds[1], 1);
+  *message = webkit_user_message_new_with_fd_list(name, parameters, list);
+  g_object_unref(list);
+  return MessageChannel::Adopt(fds[0]);
+}
+
 void OpenPageChannel(WebKitWebPage* page) {
   const int pageId = static_cast<int>(webkit_web_page_get_id(page));
-  int fds[2];
+  WebKitUserMessage* message = nullptr;
+  std::shared_ptr<MessageChannel> channel = NewHandedChannel(kChannelMessageName, nullptr, &message);
   // Without a socket the engine's messages serve the page.
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
-  // The list owns the host's end from here and closes this process's copy with the message,
-  // so that the host's end closing is seen here as the channel's end.
-  GUnixFDList* list = g_unix_fd_list_new_from_array(&fds[1], 1);
-  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(kChannelMessageName, nullptr, list);
-  g_object_unref(list);
-  std::shared_ptr<MessageChannel> channel = MessageChannel::Adopt(fds[0]);
+  if (!channel) return;
   if (std::shared_ptr<MessageChannel> old = ChannelOf(pageId)) ForgetChannel(pageId, old);
   PageChannels()[pageId] = channel;
   g_signal_connect(page, "notify::uri", G_CALLBACK(OnPageAddressChanged), nullptr);
@@ -274,15 +286,11 @@ namespace {
 // other to the page read. Until that page took it, what goes through waits in the socket.
 void OfferLink(int pageId, int target) {
   WebKitWebPage* page = PageOfId(pageId);
-  int fds[2];
-  if (page == nullptr || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
-  // The list owns the other end and closes this process's copy with the message: when the host
-  // drops it, this end sees the link's end.
-  GUnixFDList* list = g_unix_fd_list_new_from_array(&fds[1], 1);
-  WebKitUserMessage* message =
-      webkit_user_message_new_with_fd_list(kPageLinkName, PageLinkParameters(target), list);
-  g_object_unref(list);
-  std::shared_ptr<MessageChannel> link = MessageChannel::Adopt(fds[0]);
+  if (page == nullptr) return;
+  // When the host drops the other end, this end sees the link's end.
+  WebKitUserMessage* message = nullptr;
+  std::shared_ptr<MessageChannel> link = NewHandedChannel(kPageLinkName, PageLinkParameters(target), &message);
+  if (!link) return;
   CallerLinks()[{pageId, target}] = link;
   // Nothing comes this way; reading sees the other side's end.
   std::weak_ptr<MessageChannel> weakLink = link;
