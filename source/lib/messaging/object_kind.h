@@ -30,13 +30,18 @@ inline constexpr const char* kObjectKindReg = "reg";
 inline constexpr const char* kObjectKindTextFile = "textfile";
 inline constexpr const char* kObjectKindXls = "xls";
 
-// "app", "win", ...; a kind beyond those listed gives the word it was added with.
+// "app", "win", ...; a kind beyond those listed gives the word it was added with. A kind that
+// nobody added is a fault of the program, never a kind to guess: it throws Error, so that a
+// kind that forgot AddObjectKind in one process fails at its first message instead of
+// talking to the application object.
 const char* KindWord(ObjectKind kind);
+// Nothing for a word no kind has: a message of it addresses nothing.
 std::optional<ObjectKind> KindFromWord(std::string_view word);
 
 // A kind beyond those listed above, told with its word once at start-up, before any message
 // of it travels: any value above the last listed one that no other added kind uses. The word
-// must outlive the process (a literal).
+// must outlive the process (a literal). A value or a word that a kind already has, listed or
+// added, throws Error: two kinds under one word would read each other's messages.
 void AddObjectKind(ObjectKind kind, const char* word);
 
 // Pages and IE pages are addressed by their own name and their window's.

@@ -1,7 +1,7 @@
-// A made-up kind, "gadget", built only from the shared tables: a wrapper, a script table whose
-// methods are frame branches, a render-side message table with reply rules and an event schema
-// of its own, and the rows of its requests. It travels under the tray's kind word, the one kind with no tables yet. Nothing
-// here is copied from dapp: if a new kind needs more than this, these tests show where.
+// A made-up kind, "gadget", built only from the shared tables: its own kind value and word, a
+// wrapper, a script table whose methods are frame branches, a render-side message table with
+// reply rules and an event schema of its own, and the rows of its requests. Nothing here is
+// copied from dapp: if a new kind needs more than this, these tests show where.
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,7 +25,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Gadget : public ScriptWrapper<Gadget, ObjectKind::kTray> {
+// Any value above the listed kinds that no other test kind of this program uses.
+constexpr ObjectKind kGadgetKind = static_cast<ObjectKind>(101);
+constexpr const char* kGadgetWord = "gadget";
+
+class GadgetAdded : public ::testing::Environment {
+ public:
+  void SetUp() override { AddObjectKind(kGadgetKind, kGadgetWord); }
+};
+
+[[maybe_unused]] const ::testing::Environment* const kGadgetAdded =
+    ::testing::AddGlobalTestEnvironment(new GadgetAdded);
+
+class Gadget : public ScriptWrapper<Gadget, kGadgetKind> {
  public:
   using ScriptWrapper::ScriptWrapper;
   static std::string SendFailedText(const std::string& method) { return "Gadget " + method + " failed."; }
@@ -81,7 +93,7 @@ std::span<const RequestSchema> Gadget::Requests() {
 
 const ScriptObjectKind<Gadget>& Gadget::ScriptKind() {
   static const ScriptObjectKind<Gadget> kind = [] {
-    ScriptObjectKind<Gadget> made = NewServiceKind<Gadget>("tray");
+    ScriptObjectKind<Gadget> made = NewServiceKind<Gadget>(kGadgetWord);
     made.methods = {{"poke", ArgCheck::Exactly({ArgType::kString}), &InFrame<Gadget, &Poke>},
                     {"ask", ArgCheck::None(), &InFrame<Gadget, &Ask>},
                     {"askBriefly", ArgCheck::None(), &InFrame<Gadget, &AskBriefly>},
@@ -133,10 +145,10 @@ class ProbeKindTest : public DappTest {
     DappTest::SetUp();
     TheGadget() = std::make_shared<Gadget>(kAppBrowser, "g1");
     SetScriptGlobal(page->context(), "gadget", *TheGadget());
-    SetRendererDispatcher(ObjectKind::kTray, GadgetMessages());
+    SetRendererDispatcher(kGadgetKind, GadgetMessages());
   }
   void TearDown() override {
-    SetRendererDispatcher(ObjectKind::kTray, {});
+    SetRendererDispatcher(kGadgetKind, {});
     TheGadget().reset();
     DappTest::TearDown();
   }
@@ -146,7 +158,7 @@ TEST_F(ProbeKindTest, ItsMethodsSendToItsOwnAddressAndFailWithItsOwnTexts) {
   EXPECT_EQ(page->Text("gadget.poke('x')"), "true");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].message.name, "Poke");
-  EXPECT_EQ(sent[0].message.ArgumentsText(), R"(["tray",false,"g1","x"])");
+  EXPECT_EQ(sent[0].message.ArgumentsText(), R"(["gadget",false,"g1","x"])");
   EXPECT_EQ(sent[0].browserId, kAppBrowser);
   EXPECT_EQ(page->Thrown("gadget.poke()"), "The number of parameters must be 1.");
 
@@ -154,7 +166,7 @@ TEST_F(ProbeKindTest, ItsMethodsSendToItsOwnAddressAndFailWithItsOwnTexts) {
   EXPECT_EQ(page->Thrown("gadget.poke('x')"), "Gadget poke failed.");
   // Once the object has gone, its script object says so in the kind's words.
   TheGadget().reset();
-  EXPECT_EQ(page->Thrown("gadget.poke('x')"), "failed to get tray.");
+  EXPECT_EQ(page->Thrown("gadget.poke('x')"), "failed to get gadget.");
 }
 
 TEST_F(ProbeKindTest, AMessageThatDoesNotFitItsRowIsNeverSent) {
@@ -194,7 +206,7 @@ TEST_F(ProbeKindTest, AWaitingMethodThatTimesOutGivesItsFailureValueAndLogsIt) {
   const std::string logged = ReadFileText(ProcessSettings().logs.host_log_path);
   std::remove(ProcessSettings().logs.host_log_path.c_str());
   ProcessSettings().logs.host_log_path = hostLog;
-  EXPECT_NE(logged.find("[Call Timeout]: tray AskBriefly of browser " + std::to_string(kAppBrowser) +
+  EXPECT_NE(logged.find("[Call Timeout]: gadget AskBriefly of browser " + std::to_string(kAppBrowser) +
                         ": no answer within 150 ms"),
             std::string::npos)
       << logged;
@@ -202,24 +214,24 @@ TEST_F(ProbeKindTest, AWaitingMethodThatTimesOutGivesItsFailureValueAndLogsIt) {
 
 TEST_F(ProbeKindTest, ItsMessagesAndEventsComeThroughItsOwnTable) {
   CreateCallSemaphore(kOtherBrowser);
-  ObjectMessage spin = ObjectMessage::ForTray("Spin", true, "g1");
+  ObjectMessage spin = ObjectMessage::To({kGadgetKind, "g1", {}}, "Spin", true);
   RouteRendererMessage(kOtherBrowser, nullptr, spin);
   EXPECT_EQ(TheGadget()->spins, 1);
   EXPECT_EQ(WaitCallSemaphore(kOtherBrowser, 20ms), NamedSemaphore::WaitResult::kSignalled);
   CloseCallSemaphore(kOtherBrowser);
 
-  ScriptListeners().Set({ObjectKind::kTray, "g1", "OnTurn"},
+  ScriptListeners().Set({kGadgetKind, "g1", "OnTurn"},
                         page->Eval("(function (g, text, browser, turns, extra) {"
                                    " globalThis.got = [g === gadget, text, browser, turns, extra]; })"));
-  ObjectMessage turn = ObjectMessage::ForTray("Callback_OnTurn", false, "g1");
+  ObjectMessage turn = ObjectMessage::To({kGadgetKind, "g1", {}}, "Callback_OnTurn", false);
   turn.Add(3).Add("left").Add(R"({"k":1})");
   RouteRendererMessage(kOtherBrowser, nullptr, turn);
   EXPECT_EQ(page->Text("JSON.stringify(got)"), R"([true,"left",8,3,{"k":1}])");
 
   // An event of another object of the kind, or one the schema does not know, calls nobody.
   page->Eval("globalThis.got = null;");
-  RouteRendererMessage(kOtherBrowser, nullptr, ObjectMessage::ForTray("Callback_OnTurn", false, "g2"));
-  RouteRendererMessage(kOtherBrowser, nullptr, ObjectMessage::ForTray("Callback_OnJump", false, "g1"));
+  RouteRendererMessage(kOtherBrowser, nullptr, ObjectMessage::To({kGadgetKind, "g2", {}}, "Callback_OnTurn", false));
+  RouteRendererMessage(kOtherBrowser, nullptr, ObjectMessage::To({kGadgetKind, "g1", {}}, "Callback_OnJump", false));
   EXPECT_EQ(page->Text("got"), "null");
 }
 
