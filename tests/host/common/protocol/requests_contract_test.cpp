@@ -15,6 +15,8 @@
 #include "host/common/protocol/iepage_protocol.h"
 #include "host/common/protocol/page_protocol.h"
 #include "host/common/protocol/win_protocol.h"
+#include "host/test_kind/widget_messages.h"
+#include "host/test_kind/widget_protocol.h"
 #include "iepage/browser/ie_page_executor.h"
 #include "services/browser/tray_executor.h"
 #include "services/common/tray_protocol.h"
@@ -72,6 +74,8 @@ TEST(RequestsContract, Win) { ExpectTheSameMessages(WinMessageTable(), WinReques
 TEST(RequestsContract, Page) { ExpectTheSameMessages(PageMessageTable(), PageRequests()); }
 TEST(RequestsContract, IePage) { ExpectTheSameMessages(IePageMessageTable(), IePageRequests()); }
 TEST(RequestsContract, Tray) { ExpectTheSameMessages(TrayMessageTable(), TrayRequests()); }
+// The kind the tests add from outside the host is held to its rows as the others are.
+TEST(RequestsContract, Widget) { ExpectTheSameMessages(WidgetMessageTable(), WidgetRequests()); }
 
 // The check itself: a table with a message too many, a row too many and a rule that differs
 // fails on each of them.

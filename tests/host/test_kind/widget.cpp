@@ -1,6 +1,5 @@
 #include "widget.h"
 
-#include "host/browser/event_sender.h"
 #include "host/renderer/api/app_methods.h"
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/call_frame.h"
@@ -18,9 +17,10 @@ ScriptCallResult Size(Widget& widget, JSCContext* context, const std::string&) {
   return ScriptCallResult::Return(GRef<JSCValue>(jsc_value_new_number(context, widget.size())));
 }
 
-// The browser process grows the widget and tells its listener.
-void Grow(Widget&, CallFrame& frame) {
-  frame.Add(jsc_value_to_int32(frame.Argument(0)));
+// The widget grows here; the browser process tells its listener the new size.
+void GrowBranch(Widget& widget, CallFrame& frame) {
+  widget.Grow(jsc_value_to_int32(frame.Argument(0)));
+  frame.Add(widget.size());
   frame.send = true;
   frame.ReturnBool(true);
 }
@@ -35,8 +35,6 @@ constexpr const char* kWidgetEvents[] = {kWidgetEventGrown};
 
 constexpr ObjectFamily<AppObject, Widget> kWidgetFamily{
     kWidgetKind, &Widgets, kWidgetAlreadyExists, ExistenceCheck::kThisProcess, kWidgetEvents, false, &MakeWidget};
-
-const EventSchema kWidgetSchemas[] = {{kWidgetEventGrown, {EventItem::kInt}, {0}}};
 
 void DeliverEvent(int browserId, WebKitWebPage*, const ObjectMessage& message) {
   EventEnvironment environment = ProcessAppEventEnvironment();
@@ -53,27 +51,16 @@ const ScriptObjectKind<Widget>& Widget::ScriptKind() {
   static const ScriptObjectKind<Widget> kind = [] {
     ScriptObjectKind<Widget> made = NewServiceKind<Widget>(kWidgetWord);
     made.properties = {{"size", &Size, nullptr}};
-    made.methods = {{"grow", ArgCheck::Exactly({A::kInt}), &InFrame<Widget, &Grow>}};
+    made.methods = {{"grow", ArgCheck::Exactly({A::kInt}), &InFrame<Widget, &GrowBranch>}};
     return made;
   }();
   return kind;
 }
 
-std::span<const EventSchema> WidgetEventSchemas() { return kWidgetSchemas; }
-
-std::span<const RequestSchema> Widget::Requests() {
-  static const std::vector<RequestSchema> rows = {
-      {kWidgetGrowMessage, ReplyRule::kNoReply, {{"by", RequestItem::kInt}}},
-  };
-  return rows;
-}
-
 void RegisterWidgetKind() {
-  AddObjectKind(kWidgetKind, kWidgetWord);
   AddAppMethods(AppMethodPlace::kAfterClose,
                 FamilyMethods<kWidgetFamily>("Widget", ArgCheck::Exactly({A::kString, A::kInt})));
   SetRendererDispatcher(kWidgetKind, {{kCallbackPrefix, true, ReplyRule::kNoReply, 0, &DeliverEvent}});
-  RegisterKindEventSchemas(kWidgetKind, WidgetEventSchemas());
 }
 
 }  // namespace duvo3::testing
