@@ -5,6 +5,7 @@
 #include "host/renderer/process_app.h"
 #include "iepage/renderer/ie_external.h"
 #include "iepage/renderer/ie_page_event_dispatcher.h"
+#include "iepage/renderer/ie_pages.h"
 #include "services/renderer/service_kinds.h"
 #include "services/renderer/tray_event_dispatcher.h"
 #include "services/renderer/tray_family.h"
@@ -17,6 +18,8 @@ namespace duvo3 {
 void RegisterKinds() {
   // dapp lists the windows' methods first, then the trays', then the services' objects'.
   RegisterWinFamily();
+  // dwin's IE pages come from their own subsystem.
+  RegisterWinIePages();
   RegisterTrayFamily();
   RegisterServiceKinds();
 }

@@ -38,4 +38,9 @@ extern const ObjectFamily<RendererWinHost, IePageHost> kIePageFamily{
     ObjectKind::kIePage, &IePages, kIePageExistsText, ExistenceCheck::kSharedRegistry, {}, true, &RecordIePage,
     &kIePageRecord};
 
+void RegisterWinIePages() {
+  SetWinIePageBodies({&CreateBody<kIePageFamily>, &RemoveBody<kIePageFamily>, &GetBody<kIePageFamily>,
+                      &GetAllBody<kIePageFamily>});
+}
+
 }  // namespace duvo3

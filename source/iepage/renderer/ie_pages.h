@@ -17,4 +17,7 @@ namespace duvo3 {
 // record; remove is true for every name but the empty one.
 extern const ObjectFamily<RendererWinHost, IePageHost> kIePageFamily;
 
+// Gives dwin the family's bodies for createIEPage, removeIEPage, getIEPage and getAllIEPage.
+void RegisterWinIePages();
+
 }  // namespace duvo3

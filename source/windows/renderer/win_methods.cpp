@@ -16,7 +16,7 @@
 #include "host/renderer/api/listener_calls.h"
 #include "host/renderer/api/script_error.h"
 #include "host/renderer/api/stored_value.h"
-#include "iepage/renderer/ie_pages.h"
+#include "lib/base/error.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "lib/script/script_json.h"
@@ -114,6 +114,14 @@ void SelectDir(RendererWinHost& win, CallFrame& frame, const Json::Value&) {
   ReturnDialogAnswer(win, frame);
 }
 
+// A row of the window's IE pages runs the body the IE page subsystem gave.
+template <Branch<RendererWinHost> WinIePageBodies::*Body>
+void IePageBody(RendererWinHost& win, CallFrame& frame, const Json::Value&) {
+  const Branch<RendererWinHost> body = WinIePages().*Body;
+  if (body == nullptr) throw Error("the window's IE pages were never registered");
+  body(win, frame);
+}
+
 ArgCheck E(std::vector<ArgType> types) { return ArgCheck::Exactly(std::move(types)); }
 ArgCheck None() { return ArgCheck::None(); }
 
@@ -134,13 +142,13 @@ const std::vector<MethodRow<RendererWinHost>>& WinMethodRows() {
       {"closeDevTools", None(), &Request<RendererWinHost>},
       // Pages and IE pages: the window's two families.
       {"createPage", E({A::kString, A::kAny}), &WinFamilyBody<&CreateBody<kPageFamily>>},
-      {"createIEPage", E({A::kString, A::kAny}), &WinFamilyBody<&CreateBody<kIePageFamily>>},
+      {"createIEPage", E({A::kString, A::kAny}), &IePageBody<&WinIePageBodies::create>},
       {"removePage", E({A::kString}), &WinFamilyBody<&RemoveBody<kPageFamily>>},
-      {"removeIEPage", E({A::kString}), &WinFamilyBody<&RemoveBody<kIePageFamily>>},
+      {"removeIEPage", E({A::kString}), &IePageBody<&WinIePageBodies::remove>},
       {"getPage", E({A::kString}), &WinFamilyBody<&GetBody<kPageFamily>>},
-      {"getIEPage", E({A::kString}), &WinFamilyBody<&GetBody<kIePageFamily>>},
+      {"getIEPage", E({A::kString}), &IePageBody<&WinIePageBodies::get>},
       {"getAllPage", None(), &WinFamilyBody<&GetAllBody<kPageFamily>>},
-      {"getAllIEPage", None(), &WinFamilyBody<&GetAllBody<kIePageFamily>>},
+      {"getAllIEPage", None(), &IePageBody<&WinIePageBodies::getAll>},
       {"setFocus", None(), &Request<RendererWinHost>},
       // executeJavaScript checks its own mixed rule.
       {"executeJavaScript", None(), &ExecuteJavaScript<RendererWinHost, 3>},

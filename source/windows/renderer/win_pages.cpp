@@ -51,4 +51,15 @@ std::string GetAllChildNames(const std::string& winName, const char* mapMember) 
   return JsonToText(names);
 }
 
+namespace {
+WinIePageBodies& IePageBodies() {
+  static WinIePageBodies bodies;
+  return bodies;
+}
+}  // namespace
+
+void SetWinIePageBodies(const WinIePageBodies& bodies) { IePageBodies() = bodies; }
+
+const WinIePageBodies& WinIePages() { return IePageBodies(); }
+
 }  // namespace duvo3

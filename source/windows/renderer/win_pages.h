@@ -1,7 +1,7 @@
 // The pages of a window as a web process keeps them, a family of the window: recorded when a
 // script creates one (the browser process then makes its view), found for getPage, listed by
-// getAllPage, dropped by removePage. The IE pages are the window's other family
-// (iepage/renderer/ie_pages.h).
+// getAllPage, dropped by removePage. The IE pages are the window's other family, which the IE
+// page subsystem gives dwin (WinIePageBodies).
 #pragma once
 
 #include <string>
@@ -27,5 +27,19 @@ template <Branch<RendererWinHost> Body>
 void WinFamilyBody(RendererWinHost& win, CallFrame& frame, const Json::Value&) {
   Body(win, frame);
 }
+
+// The window's IE pages are the IE page subsystem's family: it gives dwin the bodies of
+// createIEPage, removeIEPage, getIEPage and getAllIEPage when it registers, so that windows
+// know nothing of IE pages. dwin's table keeps the rows (their names, order and argument
+// rules); a row whose body was never given fails as a method that failed.
+struct WinIePageBodies {
+  Branch<RendererWinHost> create = nullptr;
+  Branch<RendererWinHost> remove = nullptr;
+  Branch<RendererWinHost> get = nullptr;
+  Branch<RendererWinHost> getAll = nullptr;
+};
+// Once at start-up, before any script calls them.
+void SetWinIePageBodies(const WinIePageBodies& bodies);
+const WinIePageBodies& WinIePages();
 
 }  // namespace duvo3
