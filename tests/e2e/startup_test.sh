@@ -118,8 +118,8 @@ if start_stand_in "$app_id"; then
   stop_stand_in
 fi
 
-# 4. Start-up errors without a display go to stderr and the host log, both naming what was
-# looked for; the exit code says the start-up failed.
+# 4. Start-up errors go to stderr and the host log, both naming what was looked for; the exit
+# code says the start-up failed. Without a display there is no box.
 mkdir -p "$tmp/empty"
 run_duvo3 env -u DISPLAY "$duvo3" "--app=$tmp/empty"
 missing="应用配置文件不存在！ $tmp/empty/manifest.json: No such file or directory"
@@ -156,10 +156,10 @@ else
 fi
 
 # 5. With a display the error is a box; OK ends the process with the failure status. The
-# host log line names what was looked for all the same.
+# host log line and stderr name what was looked for all the same, which the box leaves out.
 # The box can take a while to map while the other end-to-end tests load the display.
 : > "$prog/duvo3.log"
-timeout 180 "$duvo3" "--app=$tmp/empty" > /dev/null 2>&1 &
+timeout 180 "$duvo3" "--app=$tmp/empty" > /dev/null 2> "$tmp/box.err" &
 box_pid=$!
 # One search at a time: a window of another test that goes while xdotool walks the tree ends
 # that search with an X error, so a failed search is simply tried again.
@@ -184,10 +184,11 @@ if [ -n "$box" ]; then
 fi
 wait "$box_pid"
 box_rc=$?
-if [ -n "$box" ] && [ "$box_rc" -eq 1 ] && grep -qF "启动出错: $missing" "$prog/duvo3.log"; then
-  pass "error box shown and closed"
+if [ -n "$box" ] && [ "$box_rc" -eq 1 ] && grep -qF "启动出错: $missing" "$prog/duvo3.log" &&
+   [ "$(cat "$tmp/box.err")" = "启动出错: $missing" ]; then
+  pass "error box shown and closed, its detail on stderr"
 else
-  fail "error box: window='$box' rc=$box_rc log='$(cat "$prog/duvo3.log")'"
+  fail "error box: window='$box' rc=$box_rc err='$(cat "$tmp/box.err")' log='$(cat "$prog/duvo3.log")'"
 fi
 
 # 6. An engine sub-process reads no manifest and ends with code 0.
@@ -198,15 +199,16 @@ else
   fail "sub-process: rc=$rc err='$err'"
 fi
 
-# 7. No library folder anywhere: the host log says so and nothing else happens.
+# 7. No library folder anywhere: the host log and stderr say so and nothing else happens.
 prog2="$tmp/prog2"
 e2e_make_program "$prog2" "$duvo3_built" "$tmp/empty/"
 rm -rf "$app/logs"
 run_duvo3 "$prog2/duvo3" "--app=$app"
-if [ "$rc" -eq 1 ] && grep -q 'DLL路径设置有误！' "$prog2/duvo3.log" && [ ! -e "$app/logs" ]; then
-  pass "missing library folder logged"
+if [ "$rc" -eq 1 ] && grep -q 'DLL路径设置有误！' "$prog2/duvo3.log" && [ "$err" = '["启动出错"]:DLL路径设置有误！' ] &&
+   [ ! -e "$app/logs" ]; then
+  pass "missing library folder logged and on stderr"
 else
-  fail "library folder: rc=$rc log='$(cat "$prog2/duvo3.log" 2>/dev/null)'"
+  fail "library folder: rc=$rc err='$err' log='$(cat "$prog2/duvo3.log" 2>/dev/null)'"
 fi
 
 # 8. "--autorun=" writes an autostart entry that starts this program for the application.

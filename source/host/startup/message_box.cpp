@@ -9,15 +9,17 @@
 
 namespace duvo3 {
 
-void ShowStartupMessage(const std::string& text, const std::string& detail) {
-  const std::string line =
-      std::string(kStartupErrorCaption) + ": " + text + (detail.empty() ? "" : " " + detail);
+void ReportStartupFailure(const std::string& line) {
   WriteHostLog(line);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+void ShowStartupMessage(const std::string& text, const std::string& detail) {
+  // The line is out before the box, which waits for the user.
+  ReportStartupFailure(std::string(kStartupErrorCaption) + ": " + text + (detail.empty() ? "" : " " + detail));
   // gtk_init_check is safe to repeat, and fails quietly when there is no display to show on.
-  if (!gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "%s\n", line.c_str());
-    return;
-  }
+  if (!gtk_init_check(nullptr, nullptr)) return;
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
                                              GTK_BUTTONS_OK, "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), kStartupErrorCaption);

@@ -4,7 +4,7 @@
 
 #include "lib/archive/seven_zip_archiver.h"
 #include "host/common/app_settings.h"
-#include "lib/base/logs.h"
+#include "host/startup/message_box.h"
 
 namespace duvo3 {
 
@@ -14,16 +14,16 @@ inline constexpr const char* kPackageFormat = "CLSID_CFormat7z";
 
 bool InstallPackageForStartup(const std::string& packagePath, const std::string& targetFolder) {
   // The start-up ends after an installation whatever its outcome; a failure is worth a line in
-  // the host log rather than an exception through main.
+  // the host log and on stderr rather than an exception through main.
   try {
     SevenZipArchiver archiver(ProcessSettings().dll_folder);
     if (archiver.InstallDvoPackage(packagePath, kPackageFormat, targetFolder, ProcessSettings().cipher_key,
                                   ProcessSettings().white_list)) {
       return true;
     }
-    WriteHostLog("the package could not be installed: " + packagePath);
+    ReportStartupFailure("the package could not be installed: " + packagePath);
   } catch (const std::exception& e) {
-    WriteHostLog(e.what());
+    ReportStartupFailure(e.what());
   }
   return false;
 }

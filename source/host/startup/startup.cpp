@@ -92,7 +92,7 @@ bool RunCommonSteps(const StartupInput& input) {
   ProcessSettings().app_folder = CurrentFolder();
   ProcessSettings().dll_folder = ChooseDllFolder();
   if (!FileExists(ProcessSettings().dll_folder + "bin")) {
-    WriteHostLog(kDllPathLogRecord);
+    ReportStartupFailure(kDllPathLogRecord);
     return false;
   }
   // ProcessSettings().dll_folder + "bin" is where the engine is told to load the web extension from when it
@@ -206,7 +206,7 @@ InstanceClaim ClaimSingleInstance() {
       return InstanceClaim::kHandedOver;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      WriteHostLog(kInstanceWindowMissingLogRecord);
+      ReportStartupFailure(kInstanceWindowMissingLogRecord);
       return InstanceClaim::kTimedOut;
     }
     std::this_thread::sleep_for(kInstanceWindowPoll);
@@ -310,8 +310,8 @@ int RunHostProcess(int argc, char** argv, int (*runEngine)()) {
     outcome = RunStartup(input);
   } catch (const std::exception& e) {
     // Nothing the start-up calls is expected to throw; if something does, the process still
-    // ends the way a failed start-up does, with the reason in the host log.
-    WriteHostLog(e.what());
+    // ends the way a failed start-up does, with the reason in the host log and on stderr.
+    ReportStartupFailure(e.what());
   }
   if (outcome == StartupOutcome::kFailed) return kStartupFailedExitCode;
   if (outcome == StartupOutcome::kDone) return 0;
