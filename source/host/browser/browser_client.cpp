@@ -45,6 +45,17 @@ const char* WebProcessEndText(WebProcessEnd reason) {
   return "crashed or was killed";
 }
 
+// A call whose executor failed has no answer coming: its caller goes on at once and reads
+// what a call without answer gives, instead of waiting out its time-out. A release that an
+// answerer also makes later is refused by the caller's slot as a late one.
+void ReleaseFailedCall(const MessageSource& source, const ObjectMessage& message,
+                       bool fromRenderer) noexcept {
+  if (!fromRenderer) return;
+  GuardCallback("RouteBrowserMessage", [&] {
+    if (message.Waits()) ReleaseCallSemaphore(source.browserId, message.sequence);
+  });
+}
+
 bool ReleasedHere(const std::optional<ReplyRule>& rule) {
   return !rule || (*rule != ReplyRule::kAnsweredLater && *rule != ReplyRule::kAnsweredElsewhere);
 }
@@ -177,8 +188,10 @@ void BrowserClient::RouteBrowserMessage(const MessageSource& source, const Objec
     }
   } catch (const std::exception& error) {
     WriteHostLog(std::string(kRouterErrorPrefix) + error.what(), true);
+    ReleaseFailedCall(source, message, fromRenderer);
   } catch (...) {
     WriteHostLog(std::string(kRouterErrorPrefix) + kRouterUnknownError, true);
+    ReleaseFailedCall(source, message, fromRenderer);
   }
 }
 
@@ -342,6 +355,14 @@ void BrowserClient::OnWebProcessTerminated(const std::shared_ptr<Browser>& brows
   const BrowserEntry entry = FindBrowserEntry(browser->id());
   const std::string who = "the web process of browser " + std::to_string(browser->id()) +
                           (entry.type.empty() ? std::string() : " (" + entry.type + ")");
+  // While the application ends its web processes die with it (Ctrl+C reaches them all at
+  // once): none is started again.
+  if (ApplicationEnding()) {
+    WriteHostLog("[WebProcessTerminated]: " + who + " " + WebProcessEndText(reason) +
+                     " while the application ends",
+                 true);
+    return;
+  }
   if (restarts_.Restart(browser->id(), WebProcessRestarts::Clock::now())) {
     WriteHostLog("[WebProcessTerminated]: " + who + " " + WebProcessEndText(reason) +
                      "; loading " + browser->Url() + " again",
@@ -358,7 +379,16 @@ void BrowserClient::OnWebProcessTerminated(const std::shared_ptr<Browser>& brows
                    " again within " + std::to_string(kWebProcessRestartWindow.count()) +
                    " s of its reload; given up",
                true);
-  if (entry.type == kBrowserTypeApp && fatalEnd_) fatalEnd_(kWebProcessLostExitCode);
+  if (entry.type == kBrowserTypeApp) {
+    if (fatalEnd_) fatalEnd_(kWebProcessLostExitCode);
+    return;
+  }
+  // A window or page stays blank: its application hears of it as of a load that failed, and
+  // may load it again or close it.
+  if (entry.browserId == -1) return;
+  const std::string url = browser->Url();
+  BrowserEvent failed(BrowserEventKind::kLoadError, FailedLoad{MapLoadError(nullptr), url, url});
+  RouteEvent(browser->id(), browser, failed);
 }
 
 bool BrowserClient::TakesOverRedirect(const std::string& url, const LoadStarter& starter,

@@ -83,8 +83,8 @@ class BrowserClient : public BrowserHandler {
   // Routes one message to its kind's executor and releases a waiting sender by the message's
   // row: after a kNoReply or kAnsweredNow row, or when the kind or the name is unknown; never
   // after kAnsweredLater or kAnsweredElsewhere, whose answerer releases it. Never throws (an
-  // executor's exception is written to the host log and the waiting sender is then left to
-  // its time-out).
+  // executor's exception is written to the host log and a waiting sender is released at
+  // once, with no answer filed).
   void RouteBrowserMessage(const MessageSource& source, const ObjectMessage& message,
                            bool fromRenderer);
 
@@ -121,8 +121,10 @@ class BrowserClient : public BrowserHandler {
   void OnGotFocus(const std::shared_ptr<Browser>& browser) override;
   // Logs the end; reloads the page once, and gives the browser up when its process ends
   // again soon after: the application ends with kWebProcessLostExitCode when it is the
-  // application browser; any other browser is left without a page. Before the application
+  // application browser; a window's or page's browser, left without a page, raises the
+  // load error of its page (ERR_FAILED at the address it showed). Before the application
   // browser's page is loaded again, what its dead pages made goes (ReleaseWhatPagesMade).
+  // While the application ends (ApplicationEnding) nothing is loaded again.
   void OnWebProcessTerminated(const std::shared_ptr<Browser>& browser,
                               WebProcessEnd reason) override;
   // Drops what the browser's pages made in this process and the shared state, without calling

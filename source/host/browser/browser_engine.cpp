@@ -10,6 +10,7 @@
 #include "host/browser/app_scheme.h"
 #include "host/browser/cookies.h"
 #include "host/browser/main_window.h"
+#include "host/browser/shutdown.h"
 #include "host/common/peer_messaging.h"
 #include "host/common/extension_data.h"
 #include "host/common/shared_state.h"
@@ -44,6 +45,9 @@ int RunBrowserEngine() {
     std::fprintf(stderr, "%s\n", kNoDisplayMessage);
     return kEngineStartFailed;
   }
+  // Before the engine starts a process: Ctrl+C or a kill ends the application in order, its
+  // shared state left behind by none.
+  EndOnTerminationSignals();
   WebContextOptions options;
   options.dataFolder = BrowserProcess().cache_path;
   options.extensionsFolder = ProcessSettings().dll_folder + kExtensionsSubfolder;

@@ -1,16 +1,21 @@
 #include "host/browser/shutdown.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
 #include "host/common/shared_state.h"
 #include "lib/base/callback_guard.h"
+#include "lib/base/logs.h"
 #include "host/common/app_settings.h"
 #include "host/browser/browser_process.h"
 #include "lib/sysinfo/processes.h"
@@ -45,6 +50,62 @@ void EndChildren(const std::vector<pid_t>& children) {
       std::this_thread::sleep_for(kChildExitPoll);
     }
   }
+}
+
+bool& ShutdownUnderWay() {
+  static bool underWay = false;
+  return underWay;
+}
+
+// The signals that end the application as its close does: Ctrl+C in a terminal, a polite
+// kill, the terminal going away. SIGINT is taken even when the program was started with it
+// ignored (a background job of a script): its web processes die of it all the same.
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+volatile sig_atomic_t& EndSignal() {
+  static volatile sig_atomic_t signal = 0;
+  return signal;
+}
+
+// The signal handler only notes the signal and wakes the main loop through this pipe; the
+// shutdown runs there.
+int* WakePipe() {
+  static int ends[2] = {-1, -1};
+  return ends;
+}
+
+void OnEndSignal(int signal) {
+  const int saved = errno;
+  EndSignal() = signal;
+  const char byte = 1;
+  if (write(WakePipe()[1], &byte, 1) < 0) {
+    // A full pipe already holds a wake-up.
+  }
+  errno = saved;
+}
+
+gboolean OnEndSignalWake(gint fd, GIOCondition, gpointer) {
+  char drained[64];
+  while (read(fd, drained, sizeof drained) > 0) {
+  }
+  GuardCallback("ShutdownApplication", [] {
+    WriteHostLog("[Shutdown]: signal " + std::to_string(static_cast<int>(EndSignal())) +
+                 ", the application ends");
+  });
+  ShutdownApplication(0);
+  return G_SOURCE_CONTINUE;
+}
+
+// The entries of a folder besides "." and ".."; 0 when it cannot be read.
+std::size_t CountEntries(const std::string& folder) {
+  std::size_t count = 0;
+  if (DIR* listing = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(listing)) {
+      if (entry->d_name[0] != '.') ++count;
+    }
+    closedir(listing);
+  }
+  return count;
 }
 
 void HideAndDestroyWindows() {
@@ -83,28 +144,74 @@ std::vector<pid_t> EngineChildProcesses(const std::string& procRoot, pid_t paren
   return children;
 }
 
+std::vector<pid_t> EndingChildProcesses(const std::string& procRoot, pid_t parent) {
+  std::vector<pid_t> ending;
+  ForEachProcess(procRoot, [&](long pid, const std::string& base) {
+    const std::optional<ProcessStat> stat = ReadProcessStat(base + "/stat");
+    if (!stat || stat->parent != parent || pid <= 0) return;
+    if (!ExecutableBaseName(base + "/exe").empty()) return;
+    // Its first thread may be a zombie while the others still close the process's files.
+    if (!stat->ended() || CountEntries(base + "/task") > 1) ending.push_back(static_cast<pid_t>(pid));
+  });
+  return ending;
+}
+
 bool ShutdownApplication(int exitCode) {
-  static bool underWay = false;
   // Destroying a window may report its closing, whose default is this very shutdown.
-  if (underWay) return true;
-  underWay = true;
-  // The process ends all the same.
+  if (ShutdownUnderWay()) return true;
+  ShutdownUnderWay() = true;
+  // Each step stands alone: whatever one of them throws is logged and the next still runs,
+  // so the process always reaches its end (a shutdown left half done would also turn every
+  // later close away as already under way).
+  // Objects first: a tray's menu lives in a toplevel of its own, which the windows' end would
+  // destroy under the tray that still holds it.
   GuardCallback("ShutdownApplication", [] {
-    // Objects first: a tray's menu lives in a toplevel of its own, which the windows' end
-    // would destroy under the tray that still holds it.
     if (ObjectRelease()) ObjectRelease()();
+  });
+  GuardCallback("ShutdownApplication", [] {
     if (gtk_main_level() > 0 || gdk_display_get_default() != nullptr) HideAndDestroyWindows();
   });
-  EndChildren(EngineChildProcesses("/proc", getpid(), ProcessSettings().program_file_name));
+  GuardCallback("ShutdownApplication", [] {
+    EndChildren(EngineChildProcesses("/proc", getpid(), ProcessSettings().program_file_name));
+    // Children that were ending already (Ctrl+C reaches them with this process) are let end:
+    // until then they hold the application's shared state, which the last one to leave unlinks.
+    const auto deadline = std::chrono::steady_clock::now() + kChildExitGrace;
+    while (!EndingChildProcesses("/proc", getpid()).empty() &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(kChildExitPoll);
+    }
+  });
   std::fflush(nullptr);
   // Leaving the shared state last: with the engine's processes gone this process may be the
   // application's last, and then the objects in /dev/shm are unlinked.
-  GuardCallback("ShutdownApplication", [] {
-    CloseAppRegistry();
-    CloseReplyStore();
-  });
+  GuardCallback("ShutdownApplication", [] { CloseAppRegistry(); });
+  GuardCallback("ShutdownApplication", [] { CloseReplyStore(); });
   // Straight out: the engine's own teardown would wait for processes that no longer exist.
   _exit(exitCode);
+}
+
+bool ApplicationEnding() { return ShutdownUnderWay() || EndSignal() != 0; }
+
+void EndOnTerminationSignals() {
+  if (WakePipe()[0] >= 0) return;
+  if (pipe2(WakePipe(), O_NONBLOCK | O_CLOEXEC) != 0) {
+    WakePipe()[0] = WakePipe()[1] = -1;
+    return;
+  }
+  g_unix_fd_add(WakePipe()[0], G_IO_IN, OnEndSignalWake, nullptr);
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kEndSignals) sigaddset(&action.sa_mask, signal);
+  for (int signal : kEndSignals) {
+    struct sigaction before {};
+    // A hang-up that whoever started the program chose to ignore (nohup) stays ignored.
+    if (signal == SIGHUP && sigaction(SIGHUP, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
+      continue;
+    }
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 }  // namespace duvo3

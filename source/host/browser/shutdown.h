@@ -22,10 +22,24 @@ void SetShutdownObjectRelease(ShutdownObjectRelease release);
 std::vector<pid_t> EngineChildProcesses(const std::string& procRoot, pid_t parent,
                                         const std::string& programName);
 
+// The children of `parent` under `procRoot` that are ending: their executable no longer
+// reads, but they are no zombie yet, or a zombie whose other threads still run. Until they
+// have ended, they still hold their files and locks.
+std::vector<pid_t> EndingChildProcesses(const std::string& procRoot, pid_t parent);
+
 // Hides and destroys every window, releases the window and tray objects, ends the engine's
 // processes, flushes the logs, leaves the shared state (the last process of the application
 // unlinks its objects) and ends this process with `exitCode`. Returns only when called again
 // while a shutdown is under way (true).
 bool ShutdownApplication(int exitCode = 0);
+
+// From now on SIGINT, SIGTERM and SIGHUP end the application as its close does
+// (ShutdownApplication with exit code 0), on the main loop. Call once on the main thread,
+// before the engine starts its processes.
+void EndOnTerminationSignals();
+
+// True once the application is ending: a shutdown has begun or an ending signal has come
+// (before the main loop has run the shutdown).
+bool ApplicationEnding();
 
 }  // namespace duvo3

@@ -12,11 +12,10 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
+#include "lib/base/files.h"
 
 namespace duvo3 {
 
@@ -61,8 +60,9 @@ std::string ExecutableBaseName(const std::string& exeLink) {
 }
 
 std::optional<ProcessStat> ReadProcessStat(const std::string& statPath) {
-  std::ifstream file(statPath);
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // Plain reads: a process may end between the open and the read of its file, and that read
+  // then fails (ESRCH); a stream would throw there. Any failure reads as no such process.
+  const std::string text = ReadFileText(statPath);
   // The command name in parentheses may hold blanks and parentheses itself, so the fields are
   // read after the last ')'.
   const std::size_t close = text.rfind(')');
@@ -101,7 +101,7 @@ void TrimThisProcess() { malloc_trim(0); }
 
 std::vector<std::pair<std::uintptr_t, std::uintptr_t>> WritablePrivateRanges(const std::string& mapsPath) {
   std::vector<std::pair<std::uintptr_t, std::uintptr_t>> ranges;
-  std::ifstream maps(mapsPath);
+  std::istringstream maps(ReadFileText(mapsPath));
   std::string line;
   while (std::getline(maps, line)) {
     std::istringstream fields(line);

@@ -75,8 +75,8 @@ void ForgetPage(BrowserWinHost& win, const std::string& name) {
   if (page && page->browser() && !page->browser()->closed()) SendPageBeforeClose(*page);
   if (page) win.pages().erase(found);
   Listeners().RemoveObject(ObjectAddress{ObjectKind::kPage, name, win.name()});
-  RegistryRemove(kRegistryKindPage, name, win.name());
   if (!page) return;
+  RemoveOwnRecord(kRegistryKindPage, name, win.name(), page->browser() ? page->browser()->id() : -1);
   DropHeldDecisions(page->pendingCertificates());
   if (page->browser() && !page->browser()->closed()) page->browser()->Destroy();
   // The window's own view has to paint again where the page was.
@@ -298,6 +298,17 @@ bool RemovePageObject(BrowserWinHost& win, const std::string& name) {
   if (name.empty()) return false;
   ForgetPage(win, name);
   return true;
+}
+
+void RemoveOwnRecord(const char* kind, const std::string& name, const std::string& winName,
+                     int browserId) {
+  bool own = false;
+  RegistryVisit(kind, name, winName, [&](const Json::Value& record) {
+    if (!record.isObject()) return;
+    const Json::Value& named = record["browserId"];
+    own = !named.isInt() || named.asInt() == browserId;
+  });
+  if (own) RegistryRemove(kind, name, winName);
 }
 
 void RemoveAllPages(BrowserWinHost& win) {

@@ -45,6 +45,13 @@ bool CreatePageObject(BrowserWinHost& win, const std::string& name, const std::s
 // first while its browser is open) and its held decisions; true also for a page the window
 // does not have, false only for an empty name.
 bool RemovePageObject(BrowserWinHost& win, const std::string& name);
+
+// Removes the record of a window or a page that goes, unless the record names another
+// browser than the object's own (`browserId`): a page that removed the object and made a new
+// one of the same name in one script turn has filed the new object's record, naming the
+// page's browser, before the old one goes here, and that record, with its pages, stays.
+void RemoveOwnRecord(const char* kind, const std::string& name, const std::string& winName,
+                     int browserId);
 // The window's end: every page goes with it.
 void RemoveAllPages(BrowserWinHost& win);
 

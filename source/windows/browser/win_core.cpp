@@ -21,6 +21,7 @@
 #include "host/browser/browser_process.h"
 #include "lib/base/content_types.h"
 #include "lib/base/json_members.h"
+#include "lib/base/logs.h"
 #include "lib/base/text.h"
 #include "lib/script/gchar_ptr.h"
 #include "windows/browser/native_window.h"
@@ -37,6 +38,8 @@ namespace duvo3 {
 
 namespace {
 
+inline constexpr const char* kCreateWinFailedRecord = "[CreateWin Error]:the window was not made: ";
+
 // Drops the window's object, record and listeners; the native window goes with the object,
 // and a dialog still open over it answers its caller first. The listeners hear of the
 // browser's end first unless the browser had already gone (its before-close told them).
@@ -47,8 +50,10 @@ void ForgetWin(const std::string& name) {
   if (win && win->browser() && !win->browser()->closed()) SendWinBeforeClose(*win);
   Listeners().RemoveObject(WinObjectAddress(name));
   BrowserWinObjects().erase(name);
-  RegistryRemove(kRegistryKindWin, name);
   if (!win) return;
+  // A tab made by the engine names its browser in its options before the host holds it.
+  RemoveOwnRecord(kRegistryKindWin, name, "",
+                  win->browser() ? win->browser()->id() : win->options().browserId);
   RemoveAllPages(*win);
   if (WinIePageOperations().remove) {
     std::vector<std::string> iePages;
@@ -74,7 +79,7 @@ class NativeWindowOperations : public WindowOperations {
  public:
   void CreateWin(const std::string& name, const std::string& optionsText,
                  int makerBrowserId) override {
-    CreateWinObject(name, optionsText, makerBrowserId);
+    CreateWinForPage(name, optionsText, makerBrowserId);
   }
   void CreateChromeWin(const std::string& url) override { CreateChromeWindow(url); }
   void CloneWinForTab(const MessageSource& source, const std::string& newName,
@@ -445,6 +450,13 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText,
   browser->LoadUrl(url, starter);
   if (!tab) ShowNativeWindow(window, win->options());
   return true;
+}
+
+bool CreateWinForPage(const std::string& name, const std::string& optionsText, int makerBrowserId) {
+  if (CreateWinObject(name, optionsText, makerBrowserId)) return true;
+  WriteHostLog(std::string(kCreateWinFailedRecord) + name, true);
+  if (!FindWin(name)) RemoveOwnRecord(kRegistryKindWin, name, "", makerBrowserId);
+  return false;
 }
 
 bool RemoveWinObject(const std::string& name) {

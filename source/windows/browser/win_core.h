@@ -23,6 +23,10 @@ class BrowserWinHost;
 // a browser that cannot be made. `makerBrowserId` is the browser whose page asked for it.
 bool CreateWinObject(const std::string& name, const std::string& optionsText,
                      int makerBrowserId = -1);
+// CreateWinObject for a page's createWin. A window that cannot be made is written to the host
+// log, and the record the calling page filed for it goes: the page's look-ups then find no
+// window and the name can be tried again. (A live window of the name keeps its own record.)
+bool CreateWinForPage(const std::string& name, const std::string& optionsText, int makerBrowserId);
 // Destroys the window and drops its object and record, whatever its style (a tab: its
 // browser, the tab window keeps its other tabs). True also for a window this process does not
 // know; false only for an empty name.

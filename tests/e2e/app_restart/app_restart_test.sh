@@ -3,7 +3,9 @@
 # shared values and listeners exist: the host loads the start page again as at the first
 # start (the dead page's window and tray gone, its shared values kept, the same names made
 # again), and the application then ends as the new page says when its window closes. Killed
-# again within a few seconds of that reload, the host gives up with exit code 1.
+# again within a few seconds of that reload, the host gives up with exit code 1. A window's own
+# web process that dies twice in a row leaves the window without a page: the application hears
+# of it as the window's load error.
 # Only the web process of this test's own host that holds the start page's database open is
 # killed.
 # Usage: app_restart_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE
@@ -17,34 +19,35 @@ here="$(dirname "$0")"
 e2e_require_display
 e2e_make_scratch
 
-prog="$tmp/prog"
-mkdir -p "$tmp/home" "$tmp/state"
-e2e_make_program "$prog" "$duvo3_built" "$library"
-export HOME="$tmp/home" XDG_STATE_HOME="$tmp/state"
+host_program "$duvo3_built" "$library"
 failures=0
 
-# The child of the host whose open files hold the start page's database: the web process of
-# the application browser (each window's page has a web process of its own).
-start_page_process() {
+# The children of the host whose open files hold the database FILE: the start page's
+# database marks the web process of the application browser, the window's database the
+# window's own (each window's page has a web process of its own).
+process_holding() {
   local child
   for child in $(pgrep -P "$host_pid" 2>/dev/null); do
-    if find "/proc/$child/fd" -maxdepth 1 -lname "$data/restart.db" 2>/dev/null | grep -q .; then
+    if find "/proc/$child/fd" -maxdepth 1 -lname "$1" 2>/dev/null | grep -q .; then
       echo "$child"
     fi
   done
 }
 
-# kill_start_page: kills the start page's web process; false when there is not exactly one.
-kill_start_page() {
+# kill_holder FILE: kills the web process holding FILE; false when there is not exactly one.
+kill_holder() {
   local victims
-  victims="$(start_page_process)"
+  victims="$(process_holding "$1")"
   [ -n "$victims" ] && [ "$(echo "$victims" | wc -l)" = 1 ] || return 1
   kill -9 "$victims"
 }
+kill_start_page() { kill_holder "$data/restart.db"; }
+kill_window_page() { kill_holder "$data/win.db"; }
 
 # run MODE: one run of the application. MODE "close": killed once, the new window closes
 # itself. MODE "again": killed again as soon as the reloaded page has its database open.
-# Sets $log, $killed and $host_rc.
+# MODE "window": the window's web process instead, killed again as soon as its reloaded page
+# has its database open. Sets $log, $killed and $host_rc.
 run() {
   local mode="$1"
   app="$tmp/app-$mode"
@@ -63,7 +66,13 @@ run() {
     kill -0 "$host_pid" 2>/dev/null || break
     # A second run that found no clean start never closes its window: nothing more to wait for.
     [ "$mode" = close ] && grep -qs 'STARTED 2' "$log" && grep -qs 'FAIL ' "$log" && break
-    if [ "$killed" = 0 ] && grep -qs 'STARTED 1' "$log" && grep -qs 'WINDOW-UP 1 main' "$log"; then
+    if [ "$mode" = window ]; then
+      if [ "$killed" = 0 ] && grep -qs 'STARTED 1' "$log" && grep -qs 'WINDOW-UP 1 main' "$log"; then
+        kill_window_page && killed=1
+      elif [ "$killed" = 1 ] && [ "$(grep -c 'WINDOW-UP 1 main' "$log")" -ge 2 ]; then
+        kill_window_page && killed=2
+      fi
+    elif [ "$killed" = 0 ] && grep -qs 'STARTED 1' "$log" && grep -qs 'WINDOW-UP 1 main' "$log"; then
       kill_start_page && killed=1
     elif [ "$killed" = 1 ] && [ "$mode" = again ] && grep -qs 'START 2' "$log"; then
       kill_start_page && killed=2
@@ -77,8 +86,6 @@ run() {
   grep -E '(^|\] )(ok|FAIL) ' "$log" | sed 's/^\[[^]]*\] //'
   if [ -n "$left" ]; then fail "processes left after the host ended ($mode): $left"; fi
 }
-
-host_log() { ls "$prog/duvo3.log" "$tmp/state/duvo3/duvo3.log" 2>/dev/null; }
 
 run close
 grep -q 'FAIL ' "$log" && fail "a check of the start page failed"
@@ -110,6 +117,19 @@ echo "host exit code: $host_rc"
 # shellcheck disable=SC2046
 grep -qs 'WebProcessTerminated Error\]: .*given up' $(host_log) ||
   fail "the second death is not in the host log"
+
+# The window's own web process dies, its page is loaded again and dies again at once: the
+# window is given up and the start page hears of it as the window's load error, and closes.
+run window
+grep -q 'FAIL ' "$log" && fail "a check of the start page failed in the window run"
+[ "$killed" = 2 ] || fail "the window's web process was killed $killed times, not twice"
+grep -q 'HEARD OnLoadError -2 duvo-app://[^ ]*/win\.html 1$' "$log" ||
+  fail "the start page never heard the given-up window's load error: $(grep -o 'HEARD .*' "$log" | tr '\n' ',')"
+echo "host exit code: $host_rc"
+[ "$host_rc" = 0 ] || fail "the application did not end with 0 after the window's load error ($host_rc)"
+# shellcheck disable=SC2046
+grep -qs 'WebProcessTerminated Error\]: .*(win) .*given up' $(host_log) ||
+  fail "the window's second death is not in the host log"
 
 if [ "$failures" -ne 0 ]; then
   echo "--- stderr"; tail -20 "$tmp/err.txt"

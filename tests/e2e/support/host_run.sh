@@ -1,10 +1,22 @@
 # Helpers for the engine's end-to-end scripts (sourced).
 #
+# host_program BUILT LIBRARY: a program folder $prog (as e2e_make_program) and a home and a
+#   state folder of this run's own ($HOME and $XDG_STATE_HOME under $tmp).
+# host_log: prints the path of the host log of that program ("" before the host wrote one).
 # start_host ARGS...: starts the host in the background, output in $tmp/out.txt and err.txt.
 # await_host SECONDS: waits for it to end, noting its child processes (the engine's web and
 #   network processes) meanwhile; sets host_rc (124 when it did not end in time).
 #   host_extension_seen is 1 once a child had the host's web extension library loaded.
 # children_left: prints the noted children that still run after a grace of up to thirty seconds.
+
+host_program() {
+  prog="$tmp/prog"
+  mkdir -p "$tmp/home" "$tmp/state"
+  e2e_make_program "$prog" "$1" "$2"
+  export HOME="$tmp/home" XDG_STATE_HOME="$tmp/state"
+}
+
+host_log() { ls "$prog/duvo3.log" "$tmp/state/duvo3/duvo3.log" 2>/dev/null; }
 
 start_host() {
   "$@" > "$tmp/out.txt" 2> "$tmp/err.txt" &

@@ -42,6 +42,7 @@ void Record(RecordingKind& context, const MessageSource&, const ObjectMessage& m
   if (message.name == "ThrowText") throw Error("text failure");
   if (message.name == "ThrowString") throw std::string("string failure");
   if (message.name == "ThrowOther") throw 42;
+  if (message.name == "ThrowLater") throw std::runtime_error("later failure");
 }
 
 using Row = ExecutorRow<RecordingKind>;
@@ -50,7 +51,8 @@ using Row = ExecutorRow<RecordingKind>;
       {"Later", ReplyRule::kAnsweredLater, Record}, {"ThrowStd", ReplyRule::kAnsweredNow, Record}, \
       {"ThrowText", ReplyRule::kAnsweredNow, Record},                                      \
       {"ThrowString", ReplyRule::kAnsweredNow, Record},                                    \
-      {"ThrowOther", ReplyRule::kAnsweredNow, Record}
+      {"ThrowOther", ReplyRule::kAnsweredNow, Record},                                     \
+      {"ThrowLater", ReplyRule::kAnsweredLater, Record}
 constexpr Row kCommonRows[] = {DUVO3_TEST_COMMON_ROWS};
 // Windows and pages pass "Source" and "Text" on to the web process that answers them.
 constexpr Row kWindowRows[] = {DUVO3_TEST_COMMON_ROWS,
@@ -163,7 +165,9 @@ TEST_F(BrowserClientTest, UnknownKindStillReleasesAndOtherSourcesAreIgnored) {
   EXPECT_TRUE(executed_.empty());
 }
 
-TEST_F(BrowserClientTest, FailingExecutorIsLoggedAndLeavesTheSenderWaiting) {
+// A failed call has no answer coming: its waiting sender goes on at once, whatever the row
+// said about who answers, and reads no answer.
+TEST_F(BrowserClientTest, FailingExecutorIsLoggedAndReleasesTheSenderAtOnce) {
   struct Case {
     const char* name;
     const char* logged;
@@ -173,10 +177,20 @@ TEST_F(BrowserClientTest, FailingExecutorIsLoggedAndLeavesTheSenderWaiting) {
       // A thrown text is no failure of this program's own kind: it is not read.
       {"ThrowString", "[ProcessMessageReceived Error]:Error!"},
       {"ThrowOther", "[ProcessMessageReceived Error]:Error!"},
+      // Its answerer was to release it later, but failed before it took over.
+      {"ThrowLater", "[ProcessMessageReceived Error]:later failure"},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(Route(ObjectMessage::ForApp(c.name, true))) << c.name;
-    EXPECT_NE(HostLog().find(c.logged), std::string::npos) << c.name << "\n" << HostLog();
+    for (const ObjectMessage& message :
+         {ObjectMessage::ForApp(c.name, true), ObjectMessage::ForTray(c.name, true, "t1")}) {
+      SCOPED_TRACE(std::string(c.name) + " " + message.Kind());
+      ExpectCallAnswer(kBrowserId, message.sequence);
+      EXPECT_TRUE(Route(message));
+      EXPECT_NE(HostLog().find(c.logged), std::string::npos) << HostLog();
+      const std::optional<Json::Value> answer = TakeCallAnswer(kBrowserId, message.sequence);
+      ASSERT_TRUE(answer.has_value());
+      EXPECT_TRUE(answer->isNull());
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -13,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -140,6 +142,55 @@ TEST(PageOutProcess, ProcessesThatCannotBeReachedAreRefused) {
   const std::uint32_t ids[] = {0u, static_cast<std::uint32_t>(INT_MAX) + 1u, 0xFFFFFFFFu,
                                static_cast<std::uint32_t>(gone)};
   for (std::uint32_t id : ids) EXPECT_FALSE(PageOutProcess(id)) << id;
+}
+
+// A made-up /proc whose process 123 has a stat that cannot be read: a folder, whose read
+// fails (EISDIR) after its open succeeded, as the read of a process that ended meanwhile
+// fails (ESRCH). Process 124 beside it is sound; 125 has no stat at all.
+class UnreadableProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/duvo3-proc-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    root_ = folder;
+    for (const char* pid : {"123", "124", "125"}) {
+      ASSERT_EQ(mkdir((root_ + "/" + pid).c_str(), 0700), 0);
+      ASSERT_EQ(symlink("/opt/app/duvo3", (root_ + "/" + pid + "/exe").c_str()), 0);
+    }
+    ASSERT_EQ(mkdir((root_ + "/123/stat").c_str(), 0700), 0);
+    std::ofstream(root_ + "/124/stat") << "124 (duvo3) S 50 124 1 0 -1\n";
+  }
+  void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
+
+  std::string root_;
+};
+
+TEST_F(UnreadableProcessTest, ReadsAsNoSuchProcess) {
+  struct Case {
+    const char* pid;
+    bool readable;
+  };
+  for (const Case& c : {Case{"123", false}, Case{"124", true}, Case{"125", false}}) {
+    const std::string stat = root_ + "/" + c.pid + "/stat";
+    SCOPED_TRACE(stat);
+    std::optional<ProcessStat> read;
+    EXPECT_NO_THROW(read = ReadProcessStat(stat));
+    EXPECT_EQ(read.has_value(), c.readable);
+    long parent = 0;
+    EXPECT_NO_THROW(parent = ParentIdFromStat(stat));
+    EXPECT_EQ(parent, c.readable ? 50 : -1);
+    bool ended = false;
+    EXPECT_NO_THROW(ended = ProcessHasEnded(stat));
+    EXPECT_EQ(ended, !c.readable);
+  }
+}
+
+TEST_F(UnreadableProcessTest, FindingByNamePassesItOver) {
+  std::vector<ProcessIds> found;
+  EXPECT_NO_THROW(found = FindProcessesByName("duvo3", root_));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].pid, 124u);
+  EXPECT_EQ(found[0].ppid, 50u);
 }
 
 TEST(WritablePrivateRanges, TakesOnlyWritablePrivateMappings) {

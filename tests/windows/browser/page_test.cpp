@@ -2,9 +2,12 @@
 // display: creation with its records and placement, the anchored layout over resizes,
 // property changes, removal, the page's messages and a child window taken in.
 #include <gtk/gtk.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 #include "engine/engine_fixture.h"
 #include "host/browser/browser_client.h"
 #include "host/browser/event_routing.h"
+#include "host/browser/browser_process.h"
 #include "host/browser/listeners.h"
 #include "host/common/app_registry.h"
 #include "host/common/browser_identity.h"
@@ -25,6 +29,7 @@
 #include "host/common/shared_state_fixture.h"
 #include "host/startup/browser_list.h"
 #include "host/common/app_settings.h"
+#include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "windows/browser/native_window.h"
 #include "windows/browser/page_core.h"
@@ -311,6 +316,65 @@ TEST_F(PageTest, RemovalEndsTheBrowserAndDropsThePageAndItsRecord) {
   RemoveWinObject("w1");
   EXPECT_TRUE(second->browser()->closed());
   EXPECT_TRUE(PageRecord("w1", "p2").isNull());
+}
+
+// A page that removes a window (or page) and makes a new one of the same name in one script
+// turn files the new record before the old object goes here: that record, and the pages
+// filed in it, stay; only a record that names the old object's browser goes.
+TEST_F(PageTest, RemovalLeavesTheRecordsOfANewObjectOfTheSameName) {
+  BrowserWinHost& win = MakeWin("w1", kFramed);
+  std::shared_ptr<BrowserPageHost> old = MakePage(win, "p1", PageOptionsAt(10, 20, 120, 80));
+  std::shared_ptr<BrowserPageHost> kept = MakePage(win, "p2", PageOptionsAt(0, 0, 40, 40));
+  // A browser that stays open throughout: the shared state closes with the last one.
+  std::shared_ptr<BrowserPageHost> other = MakePage(MakeWin("w2", kFramed), "stays", PageOptionsAt(0, 0, 40, 40));
+  ASSERT_TRUE(old && kept && other);
+  ASSERT_TRUE(RunUntil([] { return BrowserProcess().open_browsers.size() == 3; }));
+
+  // removePage("p1"); createPage("p1", ...)
+  Json::Value page(Json::objectValue);
+  page["name"] = "p1";
+  page["browserId"] = kSender;
+  ASSERT_TRUE(RegistryPut(kRegistryKindPage, page, "w1"));
+  EXPECT_TRUE(RemovePageObject(win, "p1"));
+  EXPECT_TRUE(old->browser()->closed());
+  EXPECT_EQ(PageRecord("w1", "p1")["browserId"], kSender);
+
+  // removeWin("w1"); createWin("w1", ...); createPage("p2", ...)
+  Json::Value window(Json::objectValue);
+  window["name"] = "w1";
+  window["browserId"] = kSender;
+  ASSERT_TRUE(RegistryPut(kRegistryKindWin, window));
+  page["name"] = "p2";
+  ASSERT_TRUE(RegistryPut(kRegistryKindPage, page, "w1"));
+  EXPECT_TRUE(RemoveWinObject("w1"));
+  EXPECT_EQ(FindWin("w1"), nullptr);
+  EXPECT_TRUE(kept->browser()->closed());
+  EXPECT_EQ(RegistryGet(kRegistryKindWin, "w1")["browserId"], kSender);
+  EXPECT_EQ(PageRecord("w1", "p2")["browserId"], kSender);
+}
+
+// A window that cannot be made is logged, and the record its page filed goes, so the page
+// finds no window of the name; a live window of the name keeps its own record.
+TEST_F(PageTest, AWindowThatCannotBeMadeIsLoggedAndLosesThePagesRecord) {
+  const std::string log = "/tmp/duvo3-page-test-" + std::to_string(getpid()) + ".log";
+  const std::string before = std::exchange(ProcessSettings().logs.host_log_path, log);
+  std::remove(log.c_str());
+  Json::Value filed(Json::objectValue);
+  filed["name"] = "never";
+  filed["browserId"] = kSender;
+  ASSERT_TRUE(RegistryPut(kRegistryKindWin, filed));
+  EXPECT_FALSE(CreateWinForPage("never", "", kSender));
+  EXPECT_TRUE(RegistryGet(kRegistryKindWin, "never").isNull());
+  EXPECT_NE(ReadFileText(log).find("[CreateWin Error]:the window was not made: never"), std::string::npos)
+      << ReadFileText(log);
+
+  MakeWin("live", kFramed);
+  Json::Value own = RegistryGet(kRegistryKindWin, "live");
+  ASSERT_TRUE(own.isObject());
+  EXPECT_FALSE(CreateWinForPage("live", OptionsText(PageOptionsAt(0, 0, 40, 40)), kSender));
+  EXPECT_EQ(RegistryGet(kRegistryKindWin, "live"), own);
+  std::remove(log.c_str());
+  ProcessSettings().logs.host_log_path = before;
 }
 
 // The page's reading messages answer under the page's own keys; pages of the same name in
