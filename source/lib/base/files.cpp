@@ -582,13 +582,20 @@ bool ReplaceFileContent(const std::string& path, std::string_view content) {
   }
   ok = ok && WriteAll(fd, content);
   ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     const int error = errno;
     ::unlink(temp.c_str());
     errno = error;
+    return false;
   }
-  return ok;
+  if (::rename(temp.c_str(), target.c_str()) == 0) return true;
+  // The whole text fitted, but the name may not be taken over (another user's file in a sticky
+  // folder, a file mounted over): the file itself is rewritten, as it always could be.
+  const int error = errno;
+  ::unlink(temp.c_str());
+  if (error == EPERM || error == EACCES || error == EBUSY) return WriteInPlace(disk_path, content, false);
+  errno = error;
+  return false;
 }
 
 bool WriteFileText(const std::string& path, const std::string& content, const std::string& mode) {

@@ -478,6 +478,28 @@ TEST(WholeFiles, ReplacingKeepsModeLinksAndHardLinks) {
   EXPECT_EQ(ReadFileText(dir / "hard.txt"), "both names");
   EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"hard.txt", "link.txt", "real.txt"}));
 
+  // Another user's file that this user may write, in a sticky folder that lets no one but
+  // the file's owner take its name: the file itself is rewritten. Root passes every such
+  // check, so the writer is a child that gives up root's rights (nobody).
+  const std::string sticky = dir / "sticky";
+  fs::create_directory(sticky);
+  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  const std::string shared = sticky + "/shared.txt";
+  ASSERT_TRUE(WriteFileText(shared, "theirs", "1"));
+  ASSERT_EQ(::chmod(shared.c_str(), 0666), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(shared.c_str(), 65533, 65533), 0);
+  }
+  auto write_as_nobody = [&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);
+    std::_Exit(WriteFileText(shared, "written", "1") ? 0 : 3);
+  };
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(write_as_nobody(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadFileText(shared), "written");
+  EXPECT_EQ(Names(sticky), std::set<std::string>{"shared.txt"});
+
   // Only regular files are written: no new file takes a folder's place.
   EXPECT_FALSE(WriteFileText(dir.path(), "x", "1"));
   EXPECT_TRUE(fs::is_directory(dir.path()));
