@@ -202,8 +202,9 @@ bool WriteIniString(const std::string& path, const std::string& section,
                     const std::string& key, const std::string& value) {
   const std::string disk_path = DiskPath(path);
   // A writer that held the lock before this one may have put a new file in the old one's place:
-  // then that file is the one to change. A few rounds are enough for any honest contention.
-  for (int round = 0; round < 100; ++round) {
+  // then that file is the one to change. Each new round means another writer got its value in,
+  // so the bound is only a guard against a file that is replaced for ever.
+  for (int round = 0; round < 10000; ++round) {
     // Only a regular file: a FIFO would open and then wait on its first read for ever.
     int fd = OpenRegularFile(disk_path, O_RDWR | O_CREAT);
     if (fd < 0) return false;

@@ -1,10 +1,13 @@
 #include "platform/ini/ini_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "lib/base/full_disk.h"
 #include "lib/base/temp_folder.h"
@@ -125,6 +128,39 @@ TEST(IniWriterFileTest, WritesUtf16FilesInTheirOwnEncoding) {
     EXPECT_EQ(duvo3::testing::Slurp(wide), c.after);
     EXPECT_EQ(ReadIniString(wide, c.section, c.key), c.value);
   }
+}
+
+// Writers in several processes at once: each one's values survive the others', although every
+// write puts a new file in the old one's place while the others wait on the old one's lock.
+TEST(IniWriterFileTest, WritersInSeveralProcessesLoseNoValue) {
+  duvo3::testing::TempFolder dir;
+  const std::string ini = dir / "shared.ini";
+  constexpr int kWriters = 4;
+  constexpr int kKeys = 25;
+  std::vector<pid_t> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      bool ok = true;
+      for (int k = 0; k < kKeys; ++k) {
+        ok = WriteIniString(ini, "s", "w" + std::to_string(w) + "k" + std::to_string(k), std::to_string(k)) && ok;
+      }
+      std::_Exit(ok ? 0 : 1);
+    }
+    writers.push_back(child);
+  }
+  for (pid_t writer : writers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int w = 0; w < kWriters; ++w) {
+    for (int k = 0; k < kKeys; ++k) {
+      EXPECT_EQ(ReadIniString(ini, "s", "w" + std::to_string(w) + "k" + std::to_string(k)), std::to_string(k));
+    }
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 // On a disk that fills up the write answers false and the file keeps its old text whole.
