@@ -576,8 +576,13 @@ bool ReplaceFileContent(const std::string& path, std::string_view content) {
   }
   bool ok = true;
   if (exists) {
-    // Only root may give the file away; for anyone else the owner is theirs already.
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)::fchown(fd, old.st_uid, old.st_gid);
+    // The new file must be the old one's owner's. Where this user may not give it away (a
+    // file of another user or group that they may write), the file itself is rewritten.
+    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return WriteInPlace(disk_path, content, false);
+    }
     ok = ::fchmod(fd, old.st_mode & 07777) == 0;
   }
   ok = ok && WriteAll(fd, content);

@@ -166,8 +166,8 @@ bool WriteFileText(const std::string& path, const std::string& content, const st
 // bytes go to a new file beside it, which takes the old one's place, with its mode and owner,
 // only once every byte was written and the file closed; on a failure (a full disk) the old file
 // stays as it was and the answer is false. Where no new file can take its place (a folder this
-// user may not write, another user's file in a sticky folder, a file with several hard links,
-// a link to nowhere) the file itself is rewritten, every write checked. A read-only file, a FIFO, a device or a folder is refused.
+// user may not write, a file of another user or group that this one may write, a file with
+// several hard links, a link to nowhere) the file itself is rewritten, every write checked. A read-only file, a FIFO, a device or a folder is refused.
 bool ReplaceFileContent(const std::string& path, std::string_view content);
 
 // Creates a new, empty file of an unused hidden name in `folder` ("" is the current folder),

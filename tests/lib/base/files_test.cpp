@@ -479,8 +479,8 @@ TEST(WholeFiles, ReplacingKeepsModeLinksAndHardLinks) {
   EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"hard.txt", "link.txt", "real.txt"}));
 
   // Another user's file that this user may write, in a sticky folder that lets no one but
-  // the file's owner take its name: the file itself is rewritten. Root passes every such
-  // check, so the writer is a child that gives up root's rights (nobody).
+  // the file's owner take its name: the file itself is rewritten and stays its owner's. Root
+  // passes every such check, so the writer is a child that gives up root's rights (nobody).
   const std::string sticky = dir / "sticky";
   fs::create_directory(sticky);
   ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
@@ -499,6 +499,9 @@ TEST(WholeFiles, ReplacingKeepsModeLinksAndHardLinks) {
   EXPECT_EXIT(write_as_nobody(), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadFileText(shared), "written");
   EXPECT_EQ(Names(sticky), std::set<std::string>{"shared.txt"});
+  struct stat owned {};
+  ASSERT_EQ(::stat(shared.c_str(), &owned), 0);
+  EXPECT_EQ(owned.st_uid, ::geteuid() == 0 ? 65533u : ::geteuid());
 
   // Only regular files are written: no new file takes a folder's place.
   EXPECT_FALSE(WriteFileText(dir.path(), "x", "1"));
