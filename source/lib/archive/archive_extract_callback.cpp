@@ -157,9 +157,10 @@ sz::HResult ArchiveExtractCallback::OpenItem(std::uint32_t index, sz::ISequentia
     Refuse(item_path_);
     return sz::kAbort;
   }
-  int fd = CreateItemFile(output_folder_, *parts, placed);
+  std::string temp_path;
+  int fd = CreateItemFile(output_folder_, *parts, placed, temp_path);
   if (fd < 0) return sz::kAbort;
-  written_files_.push_back(disk_path_);
+  written_files_.push_back({temp_path, disk_path_});
 
   sz::ComPtr<sz::OutFileStream> stream(new sz::OutFileStream());
   stream->Attach(fd);
@@ -176,14 +177,20 @@ sz::HResult ArchiveExtractCallback::PrepareOperation(std::int32_t ask_mode) {
 }
 
 sz::HResult ArchiveExtractCallback::SetOperationResult(std::int32_t result) {
-  // A damaged or unsupported item does not stop the extraction; its file keeps what arrived.
   // An encrypted item that does not come out whole under the given password means the password
-  // is wrong: everything after it would be as wrong, so the extraction stops there.
+  // is wrong; any other item that does not is damaged (or of a method the library lacks), and a
+  // package or folder with such a file in it would not be what it says. Either way the
+  // extraction stops there and fails. Without a password an encrypted item fails with the
+  // library's own result, after it was told to abort.
   try {
     std::lock_guard<std::mutex> lock(mutex_);
     sz::HResult finished = FinishItem();
     if (result != sz::kOk && encrypted_ && password_defined_) {
       wrong_password_ = true;
+      return sz::kAbort;
+    }
+    if (result != sz::kOk && !encrypted_) {
+      damaged_ = true;
       return sz::kAbort;
     }
     return finished;
@@ -197,10 +204,32 @@ bool ArchiveExtractCallback::wrong_password() const {
   return wrong_password_;
 }
 
+bool ArchiveExtractCallback::damaged() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return damaged_;
+}
+
+bool ArchiveExtractCallback::CommitWritten() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  stream_.Reset();
+  for (std::size_t i = 0; i < written_files_.size(); ++i) {
+    const WrittenFile& file = written_files_[i];
+    // A file or a link standing at the name is replaced (a link itself, never what it points to).
+    if (rename(file.temp_path.c_str(), file.final_path.c_str()) != 0) {
+      for (std::size_t rest = i; rest < written_files_.size(); ++rest) unlink(written_files_[rest].temp_path.c_str());
+      written_files_.clear();
+      return false;
+    }
+  }
+  written_files_.clear();
+  made_folders_.clear();
+  return true;
+}
+
 void ArchiveExtractCallback::RemoveWritten() {
   std::lock_guard<std::mutex> lock(mutex_);
   stream_.Reset();
-  for (const std::string& path : written_files_) unlink(path.c_str());
+  for (const WrittenFile& file : written_files_) unlink(file.temp_path.c_str());
   // Deepest first; a folder that holds anything not ours stays.
   for (auto folder = made_folders_.rbegin(); folder != made_folders_.rend(); ++folder) rmdir(folder->c_str());
   written_files_.clear();

@@ -18,6 +18,11 @@ namespace duvo3 {
 // answers the password question and reports progress. An item whose path would leave the output
 // folder (absolute, "..", or through a symbolic link) is refused: the extraction stops there and
 // fails, and the item is listed in refused_items().
+//
+// Each file is written under a temporary name in its folder and takes its own name only when the
+// whole extraction went well (CommitWritten), so that a failed extraction leaves a file that
+// stood there before as it was. An item that does not come out whole (damaged data, a wrong
+// password, a method the library lacks) stops the extraction.
 class ArchiveExtractCallback final : public sz::IArchiveExtractCallback, public sz::ICryptoGetTextPassword {
  public:
   // `relay` may be null (no progress function); it must outlive the extraction.
@@ -33,7 +38,13 @@ class ArchiveExtractCallback final : public sz::IArchiveExtractCallback, public 
   std::vector<std::string> refused_items() const;
   // An encrypted item failed to come out whole under the password given.
   bool wrong_password() const;
-  // Deletes the files this extraction created and the folders it made, when they are empty.
+  // An item that is not encrypted failed to come out whole (damaged, or of a method the library
+  // lacks).
+  bool damaged() const;
+  // Gives every file written its own name, replacing what stood there. False when one could not
+  // take it; the files not yet renamed are removed then.
+  bool CommitWritten();
+  // Deletes the files this extraction wrote and the folders it made, when they are empty.
   void RemoveWritten();
 
   sz::HResult QueryInterface(const sz::Guid& iid, void** out) override;
@@ -84,7 +95,13 @@ class ArchiveExtractCallback final : public sz::IArchiveExtractCallback, public 
   std::wstring password_;
   std::vector<std::string> refused_;
   bool wrong_password_ = false;
-  std::vector<std::string> written_files_;
+  bool damaged_ = false;
+  // A file written under a temporary name and the name it is to take.
+  struct WrittenFile {
+    std::string temp_path;
+    std::string final_path;
+  };
+  std::vector<WrittenFile> written_files_;
   std::vector<std::string> made_folders_;
 };
 

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "lib/base/files.h"
+
 namespace duvo3 {
 
 std::optional<std::vector<std::string>> SplitItemPath(const std::string& item_path) {
@@ -64,18 +66,18 @@ PlaceResult MakeItemFolders(const std::string& folder, const std::vector<std::st
   return PlaceResult::kOk;
 }
 
-int CreateItemFile(const std::string& folder, const std::vector<std::string>& parts, PlaceResult& result) {
+int CreateItemFile(const std::string& folder, const std::vector<std::string>& parts, PlaceResult& result,
+                   std::string& temp_path) {
   result = PlaceResult::kFailed;
   if (parts.empty()) return -1;
   const std::string path = JoinItemPath(folder, parts);
   struct stat info;
-  if (lstat(path.c_str(), &info) == 0) {
-    // A folder cannot be replaced by a file; a file or a link is deleted (a link itself, never
-    // what it points to). Deleting needs no write permission on the file, so a read-only file
-    // is replaced as well.
-    if (S_ISDIR(info.st_mode) || unlink(path.c_str()) != 0) return -1;
-  }
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // A folder cannot be replaced by a file; a file or a link can (a link itself, never what it
+  // points to). Replacing needs no write permission on the file, so a read-only file is
+  // replaced as well.
+  if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return -1;
+  const std::size_t slash = path.rfind('/');
+  int fd = CreateTempFileIn(slash == std::string::npos ? std::string() : path.substr(0, slash), temp_path);
   if (fd < 0) return -1;
   result = PlaceResult::kOk;
   return fd;

@@ -26,9 +26,12 @@ enum class PlaceResult {
 PlaceResult MakeItemFolders(const std::string& folder, const std::vector<std::string>& parts, std::size_t count,
                             std::vector<std::string>* made = nullptr);
 
-// Creates the item's file anew at folder/parts... (its folders must exist), replacing a file or
-// link that stands there. Returns the descriptor, or -1 with the reason in `result`.
-int CreateItemFile(const std::string& folder, const std::vector<std::string>& parts, PlaceResult& result);
+// Creates the file that is to become folder/parts... (its folders must exist) under a temporary
+// name beside it, given in `temp_path`; renamed, it replaces a file or link that stands at the
+// item's own name. Returns the descriptor, or -1 with the reason in `result` (a folder stands at
+// the name, or the file cannot be made).
+int CreateItemFile(const std::string& folder, const std::vector<std::string>& parts, PlaceResult& result,
+                   std::string& temp_path);
 
 // folder + the parts joined by "/".
 std::string JoinItemPath(const std::string& folder, const std::vector<std::string>& parts);

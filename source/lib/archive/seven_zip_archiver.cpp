@@ -32,8 +32,7 @@ ArchiveDirItem MakeDirItem(const std::string& name, const std::string& full_path
   item.FullPath = full_path;
   item.attributes = AttributesFromStat(info);
   item.size = S_ISDIR(info.st_mode) ? 0 : static_cast<std::uint64_t>(info.st_size);
-  // Linux keeps no creation time; the status change time is the nearest it has.
-  item.creation_time = TimespecToFileTime(info.st_ctim);
+  item.creation_time = TimespecToFileTime(CreationTime(full_path, info));
   item.access_time = TimespecToFileTime(info.st_atim);
   item.write_time = TimespecToFileTime(info.st_mtim);
   return item;
@@ -167,15 +166,19 @@ bool SevenZipArchiver::ExtractItems(sz::IInArchive* archive, std::int32_t index,
       relay.Run([&] { result = archive->Extract(&one, 1, 0, callback.get()); });
     }
     refused_items_ = callback->refused_items();
-    if (callback->wrong_password()) {
+    if (callback->wrong_password() || callback->damaged()) {
       callback->RemoveWritten();
       return false;
     }
     if (result != sz::kOk) Fail(kArchiveExtractError);
+    if (!callback->CommitWritten()) Fail(kArchiveExtractError);
     return true;
   } catch (const Error&) {
+    // Nothing of a failed extraction takes the place of what stood in the folder.
+    callback->RemoveWritten();
     throw;
   } catch (...) {
+    callback->RemoveWritten();
     Fail(index == -1 ? kArchiveUnexpectedExtractError : kArchiveIndexError);
   }
 }

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -80,6 +82,19 @@ std::FILE* OpenRegularStream(const std::string& path, const char* mode) {
     errno = error;
   }
   return file;
+}
+
+struct timespec CreationTime(const std::string& path, const struct stat& info) {
+  struct statx extended {};
+  if (!path.empty() && !HoldsNul(path) &&
+      ::statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BTIME, &extended) == 0 &&
+      (extended.stx_mask & STATX_BTIME) != 0) {
+    struct timespec birth {};
+    birth.tv_sec = static_cast<time_t>(extended.stx_btime.tv_sec);
+    birth.tv_nsec = static_cast<long>(extended.stx_btime.tv_nsec);
+    return birth;
+  }
+  return info.st_ctim;
 }
 
 bool IsSpecialFile(const std::string& path) {
@@ -465,14 +480,135 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
-bool WriteFileText(const std::string& path, const std::string& content, const std::string& mode) {
-  std::string disk_path = DiskPath(path);
-  if (disk_path.empty()) return false;
-  std::FILE* file = OpenRegularStream(disk_path, mode == "0" ? "ab" : "wb");
-  if (file == nullptr) return false;
-  bool ok = content.empty() || std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  ok = std::fclose(file) == 0 && ok;
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (written == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+int CreateTempFileIn(const std::string& folder, std::string& path, mode_t mode) {
+  const std::string prefix = (folder.empty() ? std::string() : folder + (folder.back() == '/' ? "" : "/")) + ".duvo3-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+      // Without the kernel's random bytes the time and the attempt still make names apart.
+      const auto now = static_cast<unsigned long>(::time(nullptr)) ^ static_cast<unsigned long>(::getpid());
+      std::memcpy(random, &now, std::min(sizeof now, sizeof random));
+      random[0] = static_cast<unsigned char>(random[0] + attempt);
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string name = prefix;
+    for (unsigned char b : random) {
+      name += kHex[b >> 4];
+      name += kHex[b & 15];
+    }
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      path = std::move(name);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+namespace {
+
+// Writes the content into the file itself from its start (or, appending, at its end), checking
+// every write; a failed append cuts the file back to the length it had.
+bool WriteInPlace(const std::string& disk_path, std::string_view content, bool append) {
+  const int fd = OpenRegularFile(disk_path, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC));
+  if (fd < 0) return false;
+  struct stat st {};
+  const off_t old_size = append && ::fstat(fd, &st) == 0 ? st.st_size : 0;
+  bool ok = WriteAll(fd, content);
+  if (!ok && append) {
+    while (::ftruncate(fd, old_size) != 0 && errno == EINTR) continue;
+  }
+  ok = ::close(fd) == 0 && ok;
   return ok;
+}
+
+}  // namespace
+
+bool ReplaceFileContent(const std::string& path, std::string_view content) {
+  const std::string disk_path = DiskPath(path);
+  if (disk_path.empty()) return false;
+  struct stat old {};
+  const bool exists = ::stat(disk_path.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) {
+    errno = S_ISDIR(old.st_mode) ? EISDIR : ENXIO;
+    return false;
+  }
+  // A link to nowhere is written through, as an open would.
+  struct stat link {};
+  const bool dangling = !exists && ::lstat(disk_path.c_str(), &link) == 0;
+  // Another name of the same file would keep the old content if a new file took this name.
+  if (dangling || (exists && old.st_nlink > 1)) return WriteInPlace(disk_path, content, false);
+  // The new file must take the place of the file itself, not of a link to it.
+  std::string target = disk_path;
+  if (exists) {
+    if (::access(disk_path.c_str(), W_OK) != 0) return false;
+    char* real = ::realpath(disk_path.c_str(), nullptr);
+    if (real == nullptr) return false;
+    target = real;
+    std::free(real);
+  }
+  std::string temp;
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : slash == 0 ? "/" : target.substr(0, slash);
+  const int fd = CreateTempFileIn(folder, temp);
+  if (fd < 0) {
+    // A folder this user may not write may still hold a file they may.
+    if (errno == EACCES || errno == EPERM || errno == EROFS) return WriteInPlace(disk_path, content, false);
+    return false;
+  }
+  bool ok = true;
+  if (exists) {
+    // The new file must be the old one's owner's. Where this user may not give it away (a
+    // file of another user or group that they may write), the file itself is rewritten.
+    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return WriteInPlace(disk_path, content, false);
+    }
+    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  }
+  ok = ok && WriteAll(fd, content);
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    errno = error;
+    return false;
+  }
+  if (::rename(temp.c_str(), target.c_str()) == 0) return true;
+  // The whole text fitted, but the name may not be taken over (another user's file in a sticky
+  // folder, a file mounted over): the file itself is rewritten, as it always could be.
+  const int error = errno;
+  ::unlink(temp.c_str());
+  if (error == EPERM || error == EACCES || error == EBUSY) return WriteInPlace(disk_path, content, false);
+  errno = error;
+  return false;
+}
+
+bool WriteFileText(const std::string& path, const std::string& content, const std::string& mode) {
+  if (mode == "0") {
+    const std::string disk_path = DiskPath(path);
+    return !disk_path.empty() && WriteInPlace(disk_path, content, true);
+  }
+  return ReplaceFileContent(path, content);
 }
 
 // ---- Shell-style file operations ----

@@ -5,6 +5,7 @@
 // Nothing here keeps state; every function runs on its caller's thread.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -84,6 +85,11 @@ using StdioFile = std::unique_ptr<std::FILE, StdioCloser>;
 // a socket), which no file function reads, writes, replaces or creates over. Links are followed.
 bool IsSpecialFile(const std::string& path);
 
+// When the file at `path` (links followed) was made: its birth time where the file system keeps
+// one (ext4, xfs, btrfs, tmpfs and others), else its status change time from `info`, the
+// stat(2) of the same path, which is the nearest the others have.
+struct timespec CreationTime(const std::string& path, const struct stat& info);
+
 // ---- Existence and folders ----
 
 // True when the path is not empty and exists (file or folder).
@@ -152,8 +158,25 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 bool ReadFileInPieces(const std::string& path,
                       const std::function<std::span<std::uint8_t>(std::size_t size)>& begin,
                       const std::function<void(std::size_t count)>& take);
-// Mode "0" appends; any other mode text replaces the content.
+// Mode "0" appends; any other mode text replaces the content (ReplaceFileContent). False when
+// not every byte reached the file; a failed append leaves the file as long as it was.
 bool WriteFileText(const std::string& path, const std::string& content, const std::string& mode);
+
+// Makes the regular file at `path` (created when missing) hold `content`, never half of it: the
+// bytes go to a new file beside it, which takes the old one's place, with its mode and owner,
+// only once every byte was written and the file closed; on a failure (a full disk) the old file
+// stays as it was and the answer is false. Where no new file can take its place (a folder this
+// user may not write, a file of another user or group that this one may write, a file with
+// several hard links, a link to nowhere) the file itself is rewritten, every write checked. A read-only file, a FIFO, a device or a folder is refused.
+bool ReplaceFileContent(const std::string& path, std::string_view content);
+
+// Creates a new, empty file of an unused hidden name in `folder` ("" is the current folder),
+// open for writing, with `mode` less the umask. The descriptor, and its path in `path`; -1 with
+// errno set when it cannot be made.
+int CreateTempFileIn(const std::string& folder, std::string& path, mode_t mode = 0666);
+
+// Writes all of `bytes` to the descriptor from its position; false when a write fails.
+bool WriteAll(int fd, std::string_view bytes);
 
 // ---- Shell-style file operations: -1 when the source is empty or missing, 0 on success,
 // otherwise an errno value. Move and copy put the source inside `to` when that is an existing

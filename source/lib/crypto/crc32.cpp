@@ -35,8 +35,10 @@ std::uint32_t Crc32(const void* data, std::size_t length) { return Crc32Update(0
 
 std::string Crc32Hex(const std::string& text_or_path, bool is_file) {
   std::uint32_t crc = 0;
-  ReadDigestInput(text_or_path, is_file,
-                  [&](const char* data, std::size_t size) { crc = Crc32Update(crc, data, size); });
+  if (!ReadDigestInput(text_or_path, is_file,
+                       [&](const char* data, std::size_t size) { crc = Crc32Update(crc, data, size); })) {
+    return {};
+  }
   char text[9];
   std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(crc));
   return text;

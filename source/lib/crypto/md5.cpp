@@ -114,8 +114,9 @@ std::string Md5::HexDigest() {
 
 std::string Md5Hex(const std::string& text_or_path, bool is_file) {
   Md5 md5;
-  ReadDigestInput(text_or_path, is_file,
-                  [&](const char* data, std::size_t size) { md5.Update(data, size); });
+  if (!ReadDigestInput(text_or_path, is_file, [&](const char* data, std::size_t size) { md5.Update(data, size); })) {
+    return {};
+  }
   std::string hex = md5.HexDigest();
   for (char& c : hex)
     if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');

@@ -34,7 +34,8 @@ class Md5 {
 
 // 32 upper-case hexadecimal digits: the MD5 of the text's bytes, or with `is_file` of the bytes
 // of the file the text names. A missing file (or an empty path) throws the std::string
-// "The file " + path + " does not exist."; a file that cannot be read counts as empty.
+// "The file " + path + " does not exist."; a path that names no regular file that can be read
+// whole (a folder, a FIFO, a device, a file this user may not read) gives "", which no digest is.
 std::string Md5Hex(const std::string& text_or_path, bool is_file);
 
 }  // namespace duvo3

@@ -127,6 +127,15 @@ constexpr char kAppendBytes[] =
 
 }  // namespace
 
+std::size_t ScriptStringLength(JSCValue* value) {
+  if (!jsc_value_is_string(value)) return 0;
+  // A string's length is its own and no script can change it.
+  GRef<JSCValue> length_of = ContextScriptFunction(jsc_value_get_context(value), "(function (s) { return s.length; })");
+  if (!length_of) return 0;
+  GRef<JSCValue> length(jsc_value_function_call(length_of.get(), JSC_TYPE_VALUE, value, G_TYPE_NONE));
+  return length && jsc_value_is_number(length.get()) ? static_cast<std::size_t>(jsc_value_to_double(length.get())) : 0;
+}
+
 ScriptByteArrayWriter::ScriptByteArrayWriter(JSCContext* context, std::size_t expected)
     : context_(context), expected_(expected) {
   GRef<JSCValue> make = ContextScriptFunction(context, kNewByteArray);

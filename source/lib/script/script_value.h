@@ -34,6 +34,9 @@ bool IsScriptDate(JSCValue* value);
 // The value's string form as UTF-8, NUL characters included. A lone surrogate, which the
 // engine's own UTF-8 conversion stops at, becomes U+FFFD.
 std::string ScriptStringToUtf8(JSCValue* value);
+// The string's length in UTF-16 units, read without converting it; 0 for a value that is no
+// string.
+std::size_t ScriptStringLength(JSCValue* value);
 // A script string from UTF-8, NUL characters included. Malformed UTF-8, which the engine
 // would turn into an empty string, has each bad sequence replaced by U+FFFD first.
 GRef<JSCValue> NewScriptString(JSCContext* context, std::string_view utf8);

@@ -58,7 +58,7 @@ std::optional<DirEntry> ItemEntry(const std::string& path) {
   entry.folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   entry.isDirectory = S_ISDIR(info.st_mode);
   entry.size = entry.isDirectory ? 0 : static_cast<std::int64_t>(info.st_size);
-  entry.created = CtimeText(info.st_ctime);
+  entry.created = CtimeText(CreationTime(path, info).tv_sec);
   entry.modified = CtimeText(info.st_mtime);
   return entry;
 }

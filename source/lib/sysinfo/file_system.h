@@ -44,7 +44,7 @@ struct DirEntry {
   bool isDirectory = false;
   std::int64_t size = 0;  // bytes; 0 for folders. Files of 2 GiB and more keep their size.
   std::string folder;  // the item's path up to and including its last "/" ("" when none)
-  std::string created;   // change time, in ctime's form: "Wed Jun 30 21:49:08 1993\n"
+  std::string created;   // creation time (CreationTime), in ctime's form: "Wed Jun 30 21:49:08 1993\n"
   std::string modified;  // last-write time, the same form
 };
 

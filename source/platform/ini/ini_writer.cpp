@@ -69,18 +69,101 @@ bool ReadAll(int fd, std::string& out) {
   return true;
 }
 
-bool ReplaceContent(int fd, const std::string& text) {
-  if (::ftruncate(fd, 0) != 0) return false;
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+constexpr char kUtf16Mark[] = "\xFF\xFE";
+
+bool IsUtf16(const std::string& text) { return text.compare(0, 2, kUtf16Mark) == 0; }
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
   }
-  return true;
+}
+
+// The UTF-16LE text after its byte-order mark as UTF-8, where a surrogate without its partner
+// keeps its own three-byte form, so that FromUtf8 gives back every other line unit for unit. An
+// odd last byte is handed back in `odd`.
+std::string Utf16ToUtf8(const std::string& text, std::string& odd) {
+  std::string out;
+  std::size_t i = 2;
+  auto unit = [&](std::size_t at) {
+    return static_cast<char16_t>(static_cast<unsigned char>(text[at]) |
+                                 (static_cast<unsigned char>(text[at + 1]) << 8));
+  };
+  for (; i + 1 < text.size(); i += 2) {
+    const char16_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < text.size()) {
+      const char16_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    AppendUtf8(out, u);
+  }
+  odd = text.substr(i);
+  return out;
+}
+
+void AppendUtf16(std::string& out, char16_t u) {
+  out += static_cast<char>(u & 0xFF);
+  out += static_cast<char>(u >> 8);
+}
+
+// UTF-8 (with the surrogate forms Utf16ToUtf8 makes) as UTF-16LE; a byte that starts no
+// character becomes U+FFFD.
+std::string Utf8ToUtf16(const std::string& text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    bool whole = length > 0 && i + length <= text.size();
+    for (std::size_t k = 1; whole && k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      whole = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (!whole || c < smallest[length] || c > 0x10FFFF) {
+      AppendUtf16(out, 0xFFFD);
+      ++i;
+      continue;
+    }
+    if (c >= 0x10000) {
+      AppendUtf16(out, static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      AppendUtf16(out, static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      AppendUtf16(out, static_cast<char16_t>(c));
+    }
+    i += length;
+  }
+  return out;
+}
+
+// The file text with the value set, in the file's own encoding: a UTF-16 file (its byte-order
+// mark first) is changed as text and written back as UTF-16LE with its mark.
+std::string ChangedFileText(const std::string& text, const std::string& section, const std::string& key,
+                            const std::string& value) {
+  if (!IsUtf16(text)) return SetIniValue(text, section, key, value);
+  std::string odd;
+  const std::string decoded = Utf16ToUtf8(text, odd);
+  const std::string changed = SetIniValue(decoded, section, key, value);
+  if (changed == decoded) return text;
+  return kUtf16Mark + Utf8ToUtf16(changed) + odd;
 }
 
 }  // namespace
@@ -117,20 +200,34 @@ std::string SetIniValue(const std::string& text, const std::string& section,
 
 bool WriteIniString(const std::string& path, const std::string& section,
                     const std::string& key, const std::string& value) {
-  // Only a regular file: a FIFO would open and then wait on its first read for ever.
-  int fd = OpenRegularFile(DiskPath(path), O_RDWR | O_CREAT);
-  if (fd < 0) return false;
-  bool ok = false;
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) continue;
-  std::string text;
-  // A UTF-16 file would need every line rewritten in its encoding; it is left untouched.
-  if (ReadAll(fd, text) && text.compare(0, 2, "\xFF\xFE") != 0) {
-    std::string changed = SetIniValue(text, section, key, value);
-    ok = changed == text || ReplaceContent(fd, changed);
+  const std::string disk_path = DiskPath(path);
+  // A writer that held the lock before this one may have put a new file in the old one's place:
+  // then that file is the one to change. Each new round means another writer got its value in,
+  // so the bound is only a guard against a file that is replaced for ever.
+  for (int round = 0; round < 10000; ++round) {
+    // Only a regular file: a FIFO would open and then wait on its first read for ever.
+    int fd = OpenRegularFile(disk_path, O_RDWR | O_CREAT);
+    if (fd < 0) return false;
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) continue;
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) == 0 && ::stat(disk_path.c_str(), &named) == 0 &&
+        (held.st_ino != named.st_ino || held.st_dev != named.st_dev)) {
+      ::close(fd);
+      continue;
+    }
+    bool ok = false;
+    std::string text;
+    if (ReadAll(fd, text)) {
+      const std::string changed = ChangedFileText(text, section, key, value);
+      // A new file takes the old one's place only when all of it was written.
+      ok = changed == text || ReplaceFileContent(disk_path, changed);
+    }
+    // Closing the descriptor ends the lock.
+    ok = ::close(fd) == 0 && ok;
+    return ok;
   }
-  // Closing the descriptor ends the lock.
-  ok = ::close(fd) == 0 && ok;
-  return ok;
+  return false;
 }
 
 }  // namespace duvo3

@@ -20,15 +20,21 @@ bool TextFile::Reset() { return OpenExisting("r", Mode::kReading); }
 
 bool TextFile::Rewrite() {
   Open("wb", Mode::kWriting);
-  return true;
+  return file_ != nullptr;
 }
 
 bool TextFile::Append() { return OpenExisting("ab", Mode::kWriting); }
 
 bool TextFile::Close() {
+  const bool writing = mode_ == Mode::kWriting;
   mode_ = Mode::kNone;
-  file_.reset();
-  return true;
+  // The last bytes of a write may reach the disk only now, and fail there; a write that failed
+  // before fails the close too, so that a script that checks only the close learns of it. A
+  // read that failed is no failure of the close.
+  std::FILE* file = file_.release();
+  if (file == nullptr) return true;
+  const bool write_failed = writing && std::ferror(file) != 0;
+  return (std::fclose(file) == 0 || !writing) && !write_failed;
 }
 
 bool TextFile::OpenExisting(const char* openMode, Mode mode) {
@@ -65,9 +71,9 @@ std::string TextFile::Readln(bool raw) {
 bool TextFile::Write(const std::string& text, bool raw) {
   if (mode_ != Mode::kWriting || !file_) return false;
   const std::string bytes = raw ? text : NormalizeUtf8(text);
-  std::fwrite(bytes.data(), 1, bytes.size(), file_.get());
-  std::fflush(file_.get());
-  return true;
+  // A full disk shows in the count written or in the flush.
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) == bytes.size();
+  return std::fflush(file_.get()) == 0 && written;
 }
 
 bool TextFile::Seekln(int lines) {

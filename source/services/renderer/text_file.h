@@ -6,7 +6,8 @@
 // files written on Windows in text mode have them. Writing adds nothing to the text. Texts
 // are UTF-8 on both sides; a call without `raw` passes them through the narrow code page.
 //
-// No operation throws, and failed opening, reading or writing shows only in the results. A
+// No operation throws, and failed opening, reading or writing shows only in the results: a write,
+// a rewrite or a close that did not reach the disk answers false. A
 // text file is used only on the thread that made it (the render process's main thread).
 #pragma once
 
@@ -34,17 +35,18 @@ class TextFile {
   // true otherwise, also when it could not be opened (only a regular file is: a FIFO, a
   // device or a folder is never opened).
   bool Reset();
-  // Creates or empties the path and opens it for writing. Always true.
+  // Creates or empties the path and opens it for writing. False when it could not be opened.
   bool Rewrite();
   // Opens the path for writing at its end. False, with nothing opened, for an empty or missing
   // path (nothing is created); true otherwise.
   bool Append();
-  // Closes the file. Always true.
+  // Closes the file. False when the close failed (the last written bytes did not reach the file).
   bool Close();
 
   // The next line without its line end; "" when not reading or at the end.
   std::string Readln(bool raw);
-  // Writes the text as it is and flushes it; false when not writing.
+  // Writes the text as it is and flushes it; false when not writing or when not all of it
+  // reached the file (a full disk).
   bool Write(const std::string& text, bool raw);
   // Skips up to `lines` lines forward, stopping at the end; false when nothing is open.
   bool Seekln(int lines);

@@ -174,12 +174,27 @@ ScriptCallResult ReadFile(State&, const ScriptCall& call) {
 
 ScriptCallResult ReadFileBinary(State&, const ScriptCall& call) {
   // Read piece by piece straight into a buffer of the engine's, from which the engine fills the
-  // array; a file that cannot be opened gives no bytes.
+  // array; a file that cannot be opened, or that is larger than the limit, gives no bytes. The
+  // array takes 8 bytes an element, and the engine keeps an array of much more than 100 million
+  // elements in a sparse form that takes several times that: the limit keeps a read to an
+  // array of at most 512 MB, made at once at its size.
   std::optional<ScriptByteArrayWriter> array;
+  std::size_t read = 0;
+  bool too_large = false;
   ReadFileInPieces(
-      PathArg(call, 0), [&](std::size_t size) { return array.emplace(call.context, size).room(); },
-      [&](std::size_t count) { array->Append(count); });
-  return ScriptCallResult::Return(array ? array->Finish() : NewScriptByteArray(call.context, {}));
+      PathArg(call, 0),
+      [&](std::size_t size) {
+        too_large = size > kReadFileBinaryLimit;
+        return too_large ? std::span<std::uint8_t>() : array.emplace(call.context, size).room();
+      },
+      [&](std::size_t count) {
+        // A file whose size said nothing (under /proc) or that grows meanwhile.
+        read += count;
+        if (read > kReadFileBinaryLimit) too_large = true;
+        if (!too_large) array->Append(count);
+      });
+  if (too_large || !array) return ScriptCallResult::Return(NewScriptByteArray(call.context, {}));
+  return ScriptCallResult::Return(array->Finish());
 }
 
 ScriptCallResult WriteFile(State&, const ScriptCall& call) {

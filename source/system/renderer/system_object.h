@@ -26,6 +26,9 @@ inline constexpr const char* kSystemPropertyNames[] = {
     "binPath", "workPath",  "version",   "hostname", "params", "ieVersion",
     "osVersion", "name",    "dllPath",   "scale",    "userInfo"};
 
+// The largest file readFileBinary reads (64 MiB); a larger one gives an empty array.
+inline constexpr std::size_t kReadFileBinaryLimit = std::size_t{64} << 20;
+
 // What one system object keeps: the process's record of the machine, the addresses of its host
 // name (resolved by the object's first getAllIP) and the values of its properties, fixed when
 // the object is made. The record is gathered once per process: its account and group lookups

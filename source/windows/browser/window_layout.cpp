@@ -1,6 +1,8 @@
 #include "windows/browser/window_layout.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace duvo3 {
 
@@ -10,6 +12,14 @@ inline constexpr int kGripPixels = 6;
 inline constexpr int kMaxCornerCut = 4;
 // Position 2 keeps this far from the right edge of the work area.
 inline constexpr int kBottomRightMargin = 20;
+
+// Positions are worked out in 64 bits: limits at the ends of the int range let a size stand
+// that the work area's size minus it, or plus an offset, would overflow. A position beyond the
+// int range stops at its end.
+int ToInt(std::int64_t value) {
+  return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                    std::numeric_limits<int>::max()));
+}
 
 // A row of the window that a corner cut narrows by `inset` pixels at both ends.
 Band CutRow(int width, int row, int inset) { return Band{inset, row, width - 2 * inset, 1}; }
@@ -34,18 +44,21 @@ WindowOptions PlaceNewWindow(WindowOptions& options, Json::Value& object, const 
   const int W = area.width;
   const int H = area.height;
   ClampNewWindowSize(options, object);
+  // What the work area leaves beside the window, across and down.
+  const std::int64_t spareX = std::int64_t{W} - options.width;
+  const std::int64_t spareY = std::int64_t{H} - options.height;
 
   switch (options.position) {
     case 0: options.left = 0; options.top = 0; break;
-    case 1: options.left = W - options.width; options.top = 0; break;
+    case 1: options.left = ToInt(spareX); options.top = 0; break;
     case 2:
-      options.left = W - options.width - kBottomRightMargin;
-      options.top = H - options.height;
+      options.left = ToInt(spareX - kBottomRightMargin);
+      options.top = ToInt(spareY);
       break;
-    case 3: options.left = 0; options.top = H - options.height; break;
+    case 3: options.left = 0; options.top = ToInt(spareY); break;
     case 4:
-      options.left = (W - options.width) / 2;
-      options.top = (H - options.height) / 2;
+      options.left = ToInt(spareX / 2);
+      options.top = ToInt(spareY / 2);
       break;
     default: break;
   }
@@ -55,8 +68,8 @@ WindowOptions PlaceNewWindow(WindowOptions& options, Json::Value& object, const 
   WindowOptions normal;
   normal.width = options.width;
   normal.height = options.height;
-  normal.left = (W - options.width) / 2;
-  normal.top = (H - options.height) / 2;
+  normal.left = ToInt(spareX / 2);
+  normal.top = ToInt(spareY / 2);
 
   if (options.windowState == 1 && options.minimizeToTray && options.onTaskbar) {
     options.visible = false;
@@ -78,8 +91,8 @@ std::optional<Size> ClampToLimits(const Size& size, const WindowOptions& options
                                   const std::optional<WorkArea>& maximisedIn) {
   Size clamped = size;
   if (maximisedIn) {
-    clamped.width = std::min(clamped.width, maximisedIn->left + maximisedIn->width);
-    clamped.height = std::min(clamped.height, maximisedIn->top + maximisedIn->height);
+    clamped.width = ToInt(std::min<std::int64_t>(clamped.width, std::int64_t{maximisedIn->left} + maximisedIn->width));
+    clamped.height = ToInt(std::min<std::int64_t>(clamped.height, std::int64_t{maximisedIn->top} + maximisedIn->height));
   }
   if (clamped.width > options.maxWidth) {
     clamped.width = options.maxWidth;

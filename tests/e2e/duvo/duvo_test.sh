@@ -32,6 +32,22 @@ printf 'ro' > "$files/readonly.txt"
 chmod 444 "$files/readonly.txt"
 printf '; kept\n[main]\nname = "quoted"\nother=1\n' > "$files/settings.ini"
 printf 'locked' > "$files/locked.txt"
+# Beside the fixture folder, whose listing the page compares whole: a UTF-16 INI file that the
+# page writes, and a 7z archive of d/a.txt and d/b.txt stored unpacked, with one byte of a.txt
+# changed so that its data no longer fits its check.
+wide_ini="$tmp/wide.ini"
+python3 -c 'import sys; open(sys.argv[1], "wb").write(b"\xff\xfe" + "; kept\r\n[main]\r\nname=old\r\nother=1\r\n".encode("utf-16-le"))' "$wide_ini"
+mkdir -p "$tmp/to-damage/d"
+printf 'A%.0s' $(seq 4000) > "$tmp/to-damage/d/a.txt"
+printf 'bbbb' > "$tmp/to-damage/d/b.txt"
+(cd "$tmp/to-damage" && 7zz a -mx0 -bso0 -bsp0 ../damaged.7z d) || { echo "FAIL: 7zz made no archive"; exit 1; }
+python3 -c 'import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+at = data.find(b"A" * 100)
+if at < 0: sys.exit("no stored data to damage")
+data[at + 50] = ord("Z")
+open(sys.argv[1], "wb").write(data)' "$tmp/damaged.7z" || { echo "FAIL: the archive was not damaged"; exit 1; }
+export DUVO3_E2E_WIDE_INI="$wide_ini" DUVO3_E2E_DAMAGED="$tmp/damaged.7z"
 # One process that holds the lock itself, so that ending it releases the lock.
 (exec 9<> "$files/locked.txt"; flock 9; exec sleep 300) &
 lock_pid=$!
@@ -53,7 +69,7 @@ cp /bin/sleep "$programs/duvo3-e2e-long-sleeper"
 "$programs/duvo3-e2e-long-sleeper" 300 &
 sleeper_pid=$!
 # Ids that no kill can end: a process that has ended already (a zombie that its parent, which
-# only sleeps, never reaps) and one that is gone (ended and reaped here). The parent is not a
+# only sleeps, never reaps) and one that no process has. The parent is not a
 # shell: a shell may reap its background child before it turns into the sleeper.
 python3 -c 'import os, sys, time
 child = os.fork()
@@ -71,9 +87,9 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 [ "$(sed 's/.*) //' "/proc/$zombie_pid/stat" 2>/dev/null | cut -c1)" = Z ] || { echo "FAIL: no zombie to end"; exit 1; }
-sleep 0 &
-gone_pid=$!
-wait "$gone_pid"
+# Not the id of a process that ended here: the kernel may give it to another test's process
+# before the page's kill, which would end that one. No process has an id as large as the bound.
+gone_pid="$(cat /proc/sys/kernel/pid_max)"
 export DUVO3_E2E_PROGRAMS="$programs" DUVO3_E2E_SLEEPER="$sleeper_pid"
 export DUVO3_E2E_ENDED="$zombie_pid $gone_pid"
 
@@ -101,6 +117,10 @@ e2e_judge_closing "$report" app
 long="$(printf 'v%.0s' $(seq 2000))"
 [ "$(cat "$files/settings.ini")" = "$(printf '; kept\n[main]\nNAME=plain\nother=1\n[more]\r\nlong=%s\r' "$long")" ] ||
   fail "settings.ini holds: $(head -c 200 "$files/settings.ini" | od -c | head -5)"
+python3 -c 'import sys
+expected = b"\xff\xfe" + "; kept\r\n[main]\r\nname=w\u00e9\r\nother=1\r\n".encode("utf-16-le")
+sys.exit(0 if open(sys.argv[1], "rb").read() == expected else 1)' "$wide_ini" ||
+  fail "wide.ini holds: $(od -c "$wide_ini" | head -5)"
 for _ in $(seq 6000); do
   [ -f "$programs/record.sh.record" ] && break
   sleep 0.01

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Text files end to end: the sample application's page reads, writes, appends and positions
-# text files in a folder made here (named to the page in DUVO3_E2E_TEXTFILES) and checks the
-# text file object itself (its report goes to the application log). The script then checks
+# text files in a folder made here (named to the page in DUVO3_E2E_TEXTFILES) and on a small
+# file system mounted here (DUVO3_E2E_FULL), which it fills, and checks the text file object
+# itself (its report goes to the application log). The script then checks
 # the bytes of the files the page wrote, there and in the application folder.
 # Usage: textfile_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE CHECKS_JS
 set -uo pipefail
@@ -21,6 +22,14 @@ printf 'a\r\nb' > "$files/crlf.txt"
 printf 'a\r\nb\r\n' > "$files/final.txt"
 printf '1\n2\n3\n4\n5\n' > "$files/lines.txt"
 export DUVO3_E2E_TEXTFILES="$files"
+# A disk that fills up: a file system of 64 KB (tmpfs; mounting it needs root, as CI runs),
+# holding kept.txt. The page's writes of 500 KB cannot fit on it.
+full="$tmp/full"
+mkdir -p "$full"
+e2e_cleanup_more() { mountpoint -q "$full" && umount "$full"; }
+mount -t tmpfs -o size=64k,mode=0777 duvo3-e2e-full "$full" || { echo "FAIL: no small file system could be mounted"; exit 1; }
+printf 'old' > "$full/kept.txt"
+export DUVO3_E2E_FULL="$full"
 
 staged="$tmp/source"
 cp -r "$source_app" "$staged"
@@ -37,6 +46,7 @@ actual="$(od -An -c "$files/out.txt" 2>&1)"
 [ "$actual" = "$expected" ] || fail "out.txt holds $actual, expected $expected"
 [ -e "$files/missing.txt" ] && fail "append made missing.txt"
 [ "$(cat "$app/relative.txt" 2>/dev/null)" = "here" ] || fail "relative.txt is not in the application folder"
+[ "$(cat "$full/kept.txt")" = "old" ] || fail "kept.txt on the full disk holds $(head -c 40 "$full/kept.txt")"
 
 show_checks
 kill -0 "$host_pid" 2>/dev/null || fail "the host ended"

@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -48,7 +51,9 @@ inline std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs a program with arguments (no shell) in `folder`; its exit status, or -1.
+// Runs a program with arguments (no shell) in `folder`: its exit status; 128 + the signal's
+// number when a signal ended it; -1 when it could not be started. Anything but a normal end says
+// on stderr what ended it, so that a failed fixture names the cause.
 inline int RunIn(const std::string& folder, const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -61,10 +66,19 @@ inline int RunIn(const std::string& folder, const std::vector<std::string>& argv
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
+  if (rc != 0) {
+    std::fprintf(stderr, "%s could not be started: %s\n", argv[0].c_str(), std::strerror(rc));
+    return -1;
+  }
   int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) continue;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  std::string command;
+  for (const std::string& arg : argv) command += (command.empty() ? "" : " ") + arg;
+  const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  std::fprintf(stderr, "%s (pid %d) was ended by signal %d (%s)%s\n", command.c_str(), static_cast<int>(pid), signal,
+               strsignal(signal), WIFSIGNALED(status) && WCOREDUMP(status) ? ", core dumped" : "");
+  return 128 + signal;
 }
 
 // 7zz with the given arguments, run in `folder`.

@@ -123,6 +123,29 @@ TEST_F(DvoPackageTest, AFileThatCannotBeWrittenMakesTheInstallationFail) {
   EXPECT_TRUE(TempIsEmpty());
 }
 
+// A package whose stored data no longer fits its check installs nothing: the files that stood
+// in the target stay as they were, and the damaged file is not installed as it came.
+TEST_F(DvoPackageTest, ADamagedPackageInstallsNothing) {
+  std::map<std::string, std::string> app = kApp;
+  app["data/big.txt"] = std::string(4000, 'A');
+  std::string bytes = ReadFile(Pack("app.dvo", app, {"-mx0"}));
+  const std::size_t at = bytes.find(std::string(100, 'A'));
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 50] = 'Z';
+  WriteFile(dir / "damaged.dvo", bytes);
+  WriteFile(dir / "target/index.html", "installed before");
+
+  SevenZipArchiver archiver;
+  EXPECT_FALSE(archiver.InstallDvoPackage(dir / "damaged.dvo", k7z, dir / "target", key_, white_list_));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "target")) {
+    left.push_back(std::filesystem::relative(entry.path(), dir / "target").string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"index.html"});
+  EXPECT_EQ(ReadFile(dir / "target/index.html"), "installed before");
+  EXPECT_TRUE(TempIsEmpty());
+}
+
 TEST_F(DvoPackageTest, FailuresRemoveTheTemporaryFolder) {
   WriteFile(dir / "not-a-package.dvo", "plain text");
   const std::string wrong_password = Pack("other.dvo", kApp, {"-pnot-the-key", "-mhe=on"});

@@ -51,7 +51,7 @@ TEST(MakeItemFolders, NeverPassesThroughALink) {
   EXPECT_EQ(MakeItemFolders(out, {"file", "sub"}, 2), PlaceResult::kFailed);
 }
 
-TEST(CreateItemFile, ReplacesALinkInsteadOfWritingThroughIt) {
+TEST(CreateItemFile, ATemporaryFileBesideTakesTheLinksPlaceOnlyWhenRenamed) {
   test::ScratchDir scratch;
   const std::string out = scratch / "out/";
   ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
@@ -59,16 +59,21 @@ TEST(CreateItemFile, ReplacesALinkInsteadOfWritingThroughIt) {
   ASSERT_EQ(symlink((scratch / "victim").c_str(), (out + "f").c_str()), 0);
 
   PlaceResult result;
-  int fd = CreateItemFile(out, {"f"}, result);
+  std::string temp;
+  int fd = CreateItemFile(out, {"f"}, result, temp);
   ASSERT_GE(fd, 0);
+  EXPECT_EQ(std::filesystem::path(temp).parent_path(), std::filesystem::path(out + "f").parent_path());
   ASSERT_EQ(write(fd, "new", 3), 3);
   close(fd);
+  // Until it is renamed, the link still stands and nothing went through it.
+  EXPECT_TRUE(std::filesystem::is_symlink(out + "f"));
+  ASSERT_EQ(rename(temp.c_str(), (out + "f").c_str()), 0);
   EXPECT_EQ(test::ReadFile(scratch / "victim"), "keep");
   EXPECT_EQ(test::ReadFile(out + "f"), "new");
   EXPECT_FALSE(std::filesystem::is_symlink(out + "f"));
 
   ASSERT_EQ(mkdir((out + "dir").c_str(), 0700), 0);
-  EXPECT_EQ(CreateItemFile(out, {"dir"}, result), -1);
+  EXPECT_EQ(CreateItemFile(out, {"dir"}, result, temp), -1);
 }
 
 TEST(LibraryWideText, ConvertsUtf8BothWays) {

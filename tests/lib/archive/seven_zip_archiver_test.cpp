@@ -200,19 +200,24 @@ TEST_F(SevenZipArchiverTest, PasswordsForPlainContentAndHeaderEncryptedArchives)
     SCOPED_TRACE(c.archive + " with password '" + c.password + "'");
     SevenZipArchiver archiver;
     const std::string out = dir / ("out" + std::to_string(n++));
-    // What stood in the output folder before is not the extraction's to remove.
+    // What stood in the output folder before is not the extraction's to remove, nor to replace
+    // unless the extraction succeeds.
     WriteFile(out + "/before.txt", "mine");
+    WriteFile(out + "/note.txt", "old note");
     bool answer = false;
     std::string thrown = ThrownText([&] { answer = archiver.Extract(c.archive, "CLSID_CFormat7z", out, c.password); });
-    if (!thrown.empty()) {
-      EXPECT_EQ(thrown, c.extract);
-    } else if (c.extract == kRefused) {
-      EXPECT_FALSE(answer);
-      std::vector<std::string> left;
-      for (const auto& entry : std::filesystem::recursive_directory_iterator(out)) {
-        left.push_back(std::filesystem::relative(entry.path(), out).string());
+    if (!thrown.empty() || c.extract == kRefused) {
+      if (thrown.empty()) {
+        EXPECT_FALSE(answer);
+      } else {
+        EXPECT_EQ(thrown, c.extract);
       }
-      EXPECT_EQ(left, std::vector<std::string>{"before.txt"});
+      std::set<std::string> left;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(out)) {
+        left.insert(std::filesystem::relative(entry.path(), out).string());
+      }
+      EXPECT_EQ(left, (std::set<std::string>{"before.txt", "note.txt"}));
+      EXPECT_EQ(ReadFile(out + "/note.txt"), "old note");
     } else {
       EXPECT_TRUE(answer);
       EXPECT_EQ(ReadFile(out + "/note.txt"), c.extract);
@@ -359,24 +364,59 @@ TEST_F(SevenZipArchiverTest, ProgressArrivesOnTheCallersThread) {
   }
 }
 
-TEST_F(SevenZipArchiverTest, ReplacesAReadOnlyFileAndSurvivesADamagedItem) {
+// An archive whose stored data no longer fits its check: the extraction answers false and
+// leaves the folder as it was, old files and all, in every format that checks its data; the
+// same archive undamaged replaces a read-only file.
+TEST_F(SevenZipArchiverTest, ADamagedItemFailsTheExtractionAndChangesNothing) {
   WriteFile(dir / "d/a.txt", std::string(4000, 'A'));
   WriteFile(dir / "d/b.txt", "bbbb");
-  Make("stored.7z", {"d", "-mx0"});
-  std::string bytes = ReadFile(dir / "stored.7z");
-  const std::size_t at = bytes.find(std::string(100, 'A'));
-  ASSERT_NE(at, std::string::npos);
-  bytes[at + 50] = 'Z';
-  WriteFile(dir / "damaged.7z", bytes);
+  WriteFile(dir / "d/new/c.txt", "cccc");
+  struct Case {
+    const char* name;
+    const char* format;
+    std::vector<std::string> more;
+  } cases[] = {
+      {"stored.7z", "CLSID_CFormat7z", {"-mx0"}},
+      {"solid.7z", "CLSID_CFormat7z", {"-mx0", "-ms=on"}},
+      {"stored.zip", "CLSID_CFormatZip", {"-tzip", "-mx0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"d"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    std::vector<std::string> argv{"7zz", "a", c.name};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back("-bso0");
+    ASSERT_EQ(test::RunIn(dir.path(), argv), 0);
+    std::string bytes = ReadFile(dir / c.name);
+    const std::size_t at = bytes.find(std::string(100, 'A'));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 50] = 'Z';
+    const std::string damaged = dir / (std::string("damaged-") + c.name);
+    WriteFile(damaged, bytes);
 
-  WriteFile(dir / "out/d/b.txt", "old");
-  std::filesystem::permissions(dir / "out/d/b.txt", std::filesystem::perms::owner_read);
+    const std::string out = dir / (std::string("out-") + c.name);
+    WriteFile(out + "/d/b.txt", "old");
+    WriteFile(out + "/d/a.txt", "old a");
+    std::filesystem::permissions(out + "/d/b.txt", std::filesystem::perms::owner_read);
 
-  SevenZipArchiver archiver;
-  ASSERT_TRUE(archiver.Extract(dir / "damaged.7z", "CLSID_CFormat7z", dir / "out"));
-  EXPECT_EQ(ReadFile(dir / "out/d/b.txt"), "bbbb");
-  // The damaged item is written as far as the library delivered it.
-  EXPECT_EQ(ReadFile(dir / "out/d/a.txt").size(), 4000u);
+    SevenZipArchiver archiver;
+    bool answer = true;
+    EXPECT_EQ(ThrownText([&] { answer = archiver.Extract(damaged, c.format, out); }), "");
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(ReadFile(out + "/d/b.txt"), "old");
+    EXPECT_EQ(ReadFile(out + "/d/a.txt"), "old a");
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out)) {
+      left.insert(std::filesystem::relative(entry.path(), out).string());
+    }
+    EXPECT_EQ(left, (std::set<std::string>{"d", "d/a.txt", "d/b.txt"}));
+
+    ASSERT_TRUE(archiver.Extract(dir / c.name, c.format, out));
+    EXPECT_EQ(ReadFile(out + "/d/b.txt"), "bbbb");
+    EXPECT_EQ(ReadFile(out + "/d/a.txt"), std::string(4000, 'A'));
+    EXPECT_EQ(ReadFile(out + "/d/new/c.txt"), "cccc");
+  }
 }
 
 }  // namespace

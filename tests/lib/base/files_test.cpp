@@ -1,9 +1,12 @@
 #include "lib/base/files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <thread>
+#include <chrono>
 #include <cctype>
 #include <filesystem>
 #include <optional>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "lib/base/error.h"
+#include "lib/base/full_disk.h"
 #include "lib/base/temp_folder.h"
 
 namespace duvo3 {
@@ -209,6 +213,43 @@ TEST(Existence, FilesFoldersAndMissingPaths) {
   }
 }
 
+// A file's creation time is its birth time where the file system keeps one, and stays so when
+// its status changes later (a chmod moves the change time, which stood in for it before).
+TEST(CreationTime, IsTheBirthTimeWhereTheFileSystemKeepsOne) {
+  TempFolder dir;
+  const std::string path = dir / "born.txt";
+  dir.Write("born.txt", "x");
+  struct statx extended {};
+  ASSERT_EQ(::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &extended), 0);
+  const bool keeps_birth = (extended.stx_mask & STATX_BTIME) != 0;
+  // The change time moves on only once the clock the file system stamps with has.
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  const timespec made = info.st_ctim;
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_EQ(::chmod(path.c_str(), (i % 2) ? 0600 : 0640), 0);
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    if (info.st_ctim.tv_sec != made.tv_sec || info.st_ctim.tv_nsec != made.tv_nsec) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_FALSE(info.st_ctim.tv_sec == made.tv_sec && info.st_ctim.tv_nsec == made.tv_nsec);
+
+  const timespec created = CreationTime(path, info);
+  if (keeps_birth) {
+    EXPECT_EQ(created.tv_sec, extended.stx_btime.tv_sec);
+    EXPECT_EQ(created.tv_nsec, static_cast<long>(extended.stx_btime.tv_nsec));
+    EXPECT_FALSE(created.tv_sec == info.st_ctim.tv_sec && created.tv_nsec == info.st_ctim.tv_nsec);
+  } else {
+    EXPECT_EQ(created.tv_sec, info.st_ctim.tv_sec);
+    EXPECT_EQ(created.tv_nsec, info.st_ctim.tv_nsec);
+  }
+  // Through a link, the time of the file it names.
+  fs::create_symlink(path, dir / "link.txt");
+  const timespec through = CreationTime(dir / "link.txt", info);
+  EXPECT_EQ(through.tv_sec, created.tv_sec);
+  EXPECT_EQ(through.tv_nsec, created.tv_nsec);
+}
+
 TEST(MakeDirs, CreatesEveryMissingFolderAndReportsTheLastMkdir) {
   TempFolder dir;
   EXPECT_TRUE(MakeDirs(dir / "a/b/c"));
@@ -375,6 +416,96 @@ TEST(WholeFiles, ReadAndWriteKeepEveryByte) {
   EXPECT_EQ(ReadFileText(dir / "missing.txt"), "");
   EXPECT_TRUE(ReadFileBytes(dir / "missing.txt").empty());
   EXPECT_EQ(ReadFileText(dir.path()), "");
+}
+
+// The names in the folder: a failed write leaves no temporary file behind.
+std::set<std::string> Names(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A disk that fills up in the middle of a write: the answer is false and the file keeps its old
+// content whole, whether it was being replaced or appended to.
+TEST(WholeFiles, AFullDiskKeepsTheOldContent) {
+  TempFolder dir;
+  const std::string old_text(5000, 'o');
+  const std::string big(100 * 1024, 'n');
+  struct Case {
+    const char* what;
+    std::string mode;
+    std::string content;
+    bool fits;
+    std::string after;
+  } cases[] = {
+      {"replace", "1", big, false, old_text},
+      {"replace, empty mode", "", big, false, old_text},
+      {"append", "0", big, false, old_text},
+      {"replace that fits", "1", "short", true, "short"},
+      {"append that fits", "0", "+", true, old_text + "+"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir / "data.txt";
+    ASSERT_TRUE(WriteFileText(path, old_text, "1"));
+    EXPECT_EQ(testing::RunOnFullDisk(24 * 1024, [&] { return WriteFileText(path, c.content, c.mode); }), c.fits);
+    EXPECT_EQ(ReadFileText(path), c.after);
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"data.txt"});
+  }
+  // A new file that does not fit is not made at all.
+  EXPECT_EQ(testing::RunOnFullDisk(24 * 1024, [&] { return WriteFileText(dir / "new.txt", big, "1"); }), false);
+  EXPECT_EQ(Names(dir.path()), std::set<std::string>{"data.txt"});
+}
+
+// A replaced file is still the same file to everything that knew it: its mode, the link that
+// named it and its other hard links.
+TEST(WholeFiles, ReplacingKeepsModeLinksAndHardLinks) {
+  TempFolder dir;
+  const std::string file = dir / "real.txt";
+  ASSERT_TRUE(WriteFileText(file, "old", "1"));
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  fs::create_symlink(file, dir / "link.txt");
+
+  ASSERT_TRUE(WriteFileText(dir / "link.txt", "through the link", "1"));
+  EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+  EXPECT_EQ(ReadFileText(file), "through the link");
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  fs::create_hard_link(file, dir / "hard.txt");
+  ASSERT_TRUE(WriteFileText(file, "both names", "1"));
+  EXPECT_EQ(ReadFileText(dir / "hard.txt"), "both names");
+  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"hard.txt", "link.txt", "real.txt"}));
+
+  // Another user's file that this user may write, in a sticky folder that lets no one but
+  // the file's owner take its name: the file itself is rewritten and stays its owner's. Root
+  // passes every such check, so the writer is a child that gives up root's rights (nobody).
+  const std::string sticky = dir / "sticky";
+  fs::create_directory(sticky);
+  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  const std::string shared = sticky + "/shared.txt";
+  ASSERT_TRUE(WriteFileText(shared, "theirs", "1"));
+  ASSERT_EQ(::chmod(shared.c_str(), 0666), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(shared.c_str(), 65533, 65533), 0);
+  }
+  auto write_as_nobody = [&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);
+    std::_Exit(WriteFileText(shared, "written", "1") ? 0 : 3);
+  };
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(write_as_nobody(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadFileText(shared), "written");
+  EXPECT_EQ(Names(sticky), std::set<std::string>{"shared.txt"});
+  struct stat owned {};
+  ASSERT_EQ(::stat(shared.c_str(), &owned), 0);
+  EXPECT_EQ(owned.st_uid, ::geteuid() == 0 ? 65533u : ::geteuid());
+
+  // Only regular files are written: no new file takes a folder's place.
+  EXPECT_FALSE(WriteFileText(dir.path(), "x", "1"));
+  EXPECT_TRUE(fs::is_directory(dir.path()));
 }
 
 // A file is read in one block of the size it has, with one byte to spare to see its end, or in

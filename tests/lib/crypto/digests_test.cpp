@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -112,15 +113,30 @@ TEST_F(DigestFilesTest, MissingFileThrowsTheExactText) {
   }
 }
 
-TEST_F(DigestFilesTest, FolderAndUnreadableFileCountAsNoBytes) {
-  EXPECT_EQ(Md5Hex(dir_.string(), true), Md5Hex("", false));
-  EXPECT_EQ(Crc32Hex(dir_.string(), true), "0");
-  if (::geteuid() != 0) {  // root reads everything
-    const std::string path = Make("locked", "secret");
-    fs::permissions(path, fs::perms::none);
-    EXPECT_EQ(Md5Hex(path, true), Md5Hex("", false));
-    EXPECT_EQ(Crc32Hex(path, true), "0");
+// A path that names no file whose bytes can be read gives no digest at all: the digest of
+// nothing would pass for an empty file's. A FIFO is never opened, so no call waits for a writer.
+TEST_F(DigestFilesTest, WhatCannotBeReadGivesNoDigest) {
+  const std::string fifo = (dir_ / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* what;
+    std::string path;
+  } cases[] = {
+      {"a folder", dir_.string()},
+      {"a folder with a separator", dir_.string() + "/"},
+      {"a FIFO", fifo},
+      {"a device", "/dev/zero"},
+      {"a file whose reads fail", "/proc/self/mem"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Md5Hex(c.path, true), "");
+    EXPECT_EQ(Crc32Hex(c.path, true), "");
   }
+  // An empty file is read whole: it has the digest of nothing.
+  const std::string empty = Make("empty", "");
+  EXPECT_EQ(Md5Hex(empty, true), "D41D8CD98F00B204E9800998ECF8427E");
+  EXPECT_EQ(Crc32Hex(empty, true), "0");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/base/full_disk.h"
 #include "lib/base/temp_folder.h"
 
 namespace duvo3 {
@@ -117,6 +118,36 @@ TEST_F(TextFileTest, WritesTheTextAsItIsAndAppendsAtTheEnd) {
   EXPECT_FALSE(file.Write("r", false)) << "not writing";
 }
 
+// On a disk that fills up, a write that does not reach the file whole answers false, and so does
+// the close after it; a write that fits still answers true.
+TEST_F(TextFileTest, AFullDiskFailsTheWriteAndTheClose) {
+  const std::string path = folder / "full.txt";
+  folder.Write("full.txt", "old");
+  struct Case {
+    const char* what;
+    std::string text;
+    bool answers;
+  } cases[] = {
+      {"500 KB", std::string(500 * 1024, 'w'), false},
+      {"a line that fits", "a line\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool raw : {false, true}) {
+      EXPECT_EQ(testing::RunOnFullDisk(4096,
+                                       [&] {
+                                         TextFile writer("w");
+                                         writer.Assign(path);
+                                         if (!writer.Rewrite()) return false;
+                                         const bool wrote = writer.Write(c.text, raw);
+                                         const bool closed = writer.Close();
+                                         return wrote == c.answers && closed == c.answers;
+                                       }),
+                std::optional<bool>(true));
+    }
+  }
+}
+
 // The narrow code page is UTF-8 here: a conversion turns malformed bytes into U+FFFD, and raw
 // calls pass the bytes unchanged.
 TEST_F(TextFileTest, RawCallsSkipTheCodePageConversion) {
@@ -155,7 +186,7 @@ TEST_F(TextFileTest, MissingAndEmptyPathsOpenNothing) {
   EXPECT_FALSE(std::filesystem::exists(folder / "missing.txt")) << "append creates nothing";
   TextFile nul("n");
   nul.Assign(folder / std::string("nul\0tail.txt", 12));
-  EXPECT_TRUE(nul.Rewrite());
+  EXPECT_FALSE(nul.Rewrite()) << "nothing could be opened";
   EXPECT_FALSE(nul.Write("x", false));
   EXPECT_EQ(Slurp(folder / "nul"), "kept");
 }
@@ -192,8 +223,8 @@ TEST_F(TextFileTest, UnreadableFilesEndAtOnce) {
     notAFile.Assign(path);
     EXPECT_TRUE(notAFile.Append()) << "it exists";
     EXPECT_FALSE(notAFile.Write("x", false)) << "but it does not open for writing";
-    EXPECT_TRUE(notAFile.Rewrite());
-    EXPECT_FALSE(notAFile.Write("x", false)) << "nor for writing anew";
+    EXPECT_FALSE(notAFile.Rewrite()) << "nor for writing anew";
+    EXPECT_FALSE(notAFile.Write("x", false));
   }
   struct stat st {};
   ASSERT_EQ(::lstat((folder / "pipe.txt").c_str(), &st), 0);

@@ -88,6 +88,9 @@ TEST_F(CipherFunctionsTest, DigestsGuidsAndNumbers) {
       {"duvo.sixteenToTen('0x1G')", ""},
       {"duvo.getAppVersion(fx + '/abc.txt')", ""},
       {"duvo.getAppVersion(fx + '/missing')", ""},
+      // A folder has no bytes to digest: no digest, not the one of nothing.
+      {"duvo.md5(fx, true)", ""},
+      {"duvo.crc32(fx + '/', true)", ""},
   }, &CipherFunctionsTest::Text);
   ExpectAll(*this, {
       {"duvo.md5(fx + '/missing', true)", "The file " + dir_ / "missing" + " does not exist."},

@@ -251,8 +251,14 @@ TEST_F(ProgramsTest, KillProcessAnswersWhetherItEndedAProcess) {
   ASSERT_EQ(waitpid(living, &status, 0), living);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   ASSERT_EQ(waitpid(zombie, &status, 0), zombie);
-  // Reaped, the id names no process.
-  EXPECT_EQ(Text("duvo.killProcess(" + std::to_string(zombie) + ")"), "false");
+  // An id that names no process. Not the reaped zombie's: the kernel may give that id to a
+  // process of another test at once, and this kill would end it. No process has an id as large
+  // as the kernel's bound.
+  std::ifstream bound("/proc/sys/kernel/pid_max");
+  long pid_max = 0;
+  ASSERT_TRUE(bound >> pid_max);
+  const std::string unused = std::to_string(pid_max);
+  EXPECT_EQ(Text("duvo.killProcess(" + unused + ")"), "false");
 }
 
 TEST_F(ProgramsTest, WithoutANameThisProgramsInstancesAreListedAndMemoryIsTrimmed) {

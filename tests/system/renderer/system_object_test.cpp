@@ -301,6 +301,18 @@ TEST_F(SystemObjectTest, ReadFileBinaryGivesEveryByteWhateverTheLength) {
   for (std::uint8_t byte : arguments) joined += (joined.empty() ? "" : ",") + std::to_string(byte);
   EXPECT_EQ(Text("duvo.readFileBinary('/proc/self/cmdline').join()"), joined);
 
+  // A file larger than the limit is not read at all: an empty array, as for a file that cannot
+  // be read. Sparse, so that the test takes no disk.
+  for (std::size_t length : {kReadFileBinaryLimit + 1, std::size_t{2} << 30}) {
+    SCOPED_TRACE(length);
+    const std::string path = dir / "large.bin";
+    dir.Write("large.bin", "x");
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(length)), 0);
+    EXPECT_EQ(Text("(function (b) { return Array.isArray(b) + ' ' + b.length; })(duvo.readFileBinary(fx + "
+                   "'/large.bin'))"),
+              "true 0");
+  }
+
   dir.Write("three.bin", "abc");
   Eval("Object.defineProperty(Object.getPrototypeOf(Uint8Array.prototype), 'length', {get: function () {"
        " return 1; }, configurable: true})");

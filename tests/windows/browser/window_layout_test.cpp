@@ -49,6 +49,22 @@ TEST(PlaceNewWindowTest, PositionRulesClampsAndStates) {
       {R"({"windowState":2,"left":50,"top":60,"position":-1,"constraints":{"MaxWidth":800}})",
        0, 0, 800, 1040},
       {R"({"windowState":2,"width":10,"height":10,"position":4})", 0, 0, 1920, 1040},
+      // Limits at the ends of the int range: the positions do not overflow, and one beyond the
+      // range stops at its end.
+      {R"({"width":-2147483648,"height":-2147483648,"position":4,)"
+       R"("constraints":{"MinWidth":-2147483648,"MinHeight":-2147483648}})",
+       1073742784, 1073742344, -2147483647 - 1, -2147483647 - 1},
+      {R"({"width":-2147483648,"height":-2147483648,"position":2,)"
+       R"("constraints":{"MinWidth":-2147483648,"MinHeight":-2147483648}})",
+       2147483647, 2147483647, -2147483647 - 1, -2147483647 - 1},
+      {R"({"width":-2147483648,"height":5,"position":1,"constraints":{"MinWidth":-2147483648}})",
+       2147483647, 0, -2147483647 - 1, 5},
+      {R"({"width":2147483647,"height":2147483647,"position":2,)"
+       R"("constraints":{"MaxWidth":2147483647,"MaxHeight":2147483647}})",
+       -2147481747, -2147482607, 2147483647, 2147483647},
+      {R"({"width":2147483647,"height":2147483647,"position":4,)"
+       R"("constraints":{"MaxWidth":2147483647,"MaxHeight":2147483647}})",
+       -1073740863, -1073741303, 2147483647, 2147483647},
   };
   for (const PlacementCase& c : cases) {
     SCOPED_TRACE(c.options);
@@ -127,6 +143,8 @@ TEST(ClampToLimitsTest, SizesOutsideTheLimitsComeBackWithinThem) {
       {{300, 200}, WorkArea{290, 190}, Size{290, 190}},
       {{330, 250}, kBelowPanel, Size{320, 240}},
       {{320, 240}, kBelowPanel, std::nullopt},
+      // A work area at the far end of the int range reaches no further than the range.
+      {{2147483647, 300}, WorkArea{2147483647, 1040, 2147483647, 0}, Size{400, 260}},
       // The limits still hold after the cut.
       {{300, 200}, WorkArea{200, 100}, Size{250, 150}},
       {{600, 300}, WorkArea{500, 250}, Size{400, 250}},

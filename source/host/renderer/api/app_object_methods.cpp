@@ -2,6 +2,7 @@
 #include <locale>
 #include <sstream>
 
+#include "host/common/shared_document.h"
 #include "host/common/shared_state.h"
 #include "host/renderer/api/app_methods.h"
 #include "host/renderer/api/app_object.h"
@@ -53,6 +54,12 @@ void RemoveObj(AppObject& app, CallFrame& frame) {
 }
 
 void PutStr(AppObject& app, CallFrame& frame) {
+  // Every UTF-16 unit takes a byte at least in the store's text: a longer string cannot fit, and
+  // converting one of hundreds of megabytes first would take the process's memory many times.
+  if (ScriptStringLength(frame.Argument(1)) >= kSharedDocumentBytes) {
+    frame.ReturnBool(false);
+    return;
+  }
   frame.ReturnBool(app.state()->customObjects().PutStr(Name(frame), ValueToStoredText(frame.Argument(1))));
 }
 

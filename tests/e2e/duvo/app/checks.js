@@ -247,6 +247,25 @@ var DuvoChecks = (function () {
       duvo.deCompress(work + '/missing.7z', 'CLSID_CFormat7z', work + '/unpacked');
     }), 'file does not exist.');
     report.check('extractDvo of a file that is no package', duvo.extractDvo(fx + '/a.txt', work + '/app'), 'extract dvo error');
+    report.check('md5 of a folder is no digest', duvo.md5(fx + '/sub', true) + '|' + duvo.crc32(fx + '/sub', true), '|');
+
+    // A wrong password, and an archive whose stored data no longer fits its check (made by the
+    // test script, DUVO3_E2E_DAMAGED: d/a.txt damaged, d/b.txt whole): nothing of the archive
+    // is installed, and the files that stood in the target stay as they were.
+    duvo.mkdir(work + '/wrong/sub');
+    duvo.writeFile(work + '/wrong/sub/b.txt', 'old', '1');
+    report.check('deCompress with a wrong password', duvo.deCompress(archive, 'CLSID_CFormat7z', work + '/wrong',
+                 null, 'wrong'), false);
+    report.check('a wrong password leaves the old file', duvo.readFile(work + '/wrong/sub/b.txt'), 'old');
+    var damaged = duvo.getEnvStr('DUVO3_E2E_DAMAGED');
+    duvo.mkdir(work + '/damaged/d');
+    duvo.writeFile(work + '/damaged/d/b.txt', 'old', '1');
+    report.check('deCompress of a damaged archive', duvo.deCompress(damaged, 'CLSID_CFormat7z', work + '/damaged'), false);
+    report.check('a damaged archive leaves the target as it was',
+                 JSON.parse(duvo.dir(work + '/damaged/d/', 0)).map(function (e) { return e.N; }).join() + ' ' +
+                 duvo.readFile(work + '/damaged/d/b.txt'), 'b.txt old');
+    report.check('extractDvo of a damaged package', duvo.extractDvo(damaged, work + '/dvo'), 'extract dvo error');
+    report.check('the damaged package installed nothing', duvo.dir(work + '/dvo/', 3), '[]');
   }
 
   // The file functions on the fixture folder that the test script made and named in
@@ -286,6 +305,8 @@ var DuvoChecks = (function () {
 
     report.check('readFile', duvo.readFile(fx + '/a.txt'), 'abc');
     report.check('readFileBinary', duvo.readFileBinary(fx + '\\sub\\b.txt').join(), '98');
+    var tooLarge = duvo.readFileBinary(fx + '/big.bin');
+    report.check('readFileBinary of a file over the limit', Array.isArray(tooLarge) + ' ' + tooLarge.length, 'true 0');
     report.check('writeFile appends with mode "0"', duvo.writeFile(fx + '/new.txt', 'one', '0') &&
                  duvo.writeFile(fx + '/new.txt', '-two', '0'), true);
     report.check('readFile after appending', duvo.readFile(fx + '/new.txt'), 'one-two');
@@ -314,6 +335,11 @@ var DuvoChecks = (function () {
                  duvo.writeConfigFileItem(ini, 'main', 'NAME', 'plain'), true);
     report.check('writeConfigFileItem adds a section', duvo.writeConfigFileItem(ini, 'more', 'long', long), true);
     report.check('a long value reads back whole', duvo.readConfigFileItem(ini, 'more', 'long'), long);
+    // A UTF-16 INI file that the test script made (DUVO3_E2E_WIDE_INI) and checks afterwards.
+    var wide = duvo.getEnvStr('DUVO3_E2E_WIDE_INI');
+    report.check('writeConfigFileItem writes a UTF-16 file', duvo.writeConfigFileItem(wide, 'MAIN', 'name', 'w\u00e9'), true);
+    report.check('the UTF-16 file reads back', duvo.readConfigFileItem(wide, 'main', 'name') + ' ' +
+                 duvo.readConfigFileItem(wide, 'main', 'other'), 'w\u00e9 1');
     report.check('only the written lines changed', duvo.readFile(ini),
                  '; kept\n[main]\nNAME=plain\nother=1\n[more]\r\nlong=' + long + '\r\n');
   }

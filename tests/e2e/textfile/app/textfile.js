@@ -1,7 +1,7 @@
 // Text files of the page in the folder the test made (DUVO3_E2E_TEXTFILES), checked by the page
 // itself: lines ending in CR LF, seekln, writing, appending, a missing file, a folder, a path
-// relative to the application folder and the argument rules. The test script checks the bytes
-// of the files written.
+// relative to the application folder, a full disk and the argument rules. The test script
+// checks the bytes of the files written.
 (function () {
   'use strict';
   var report = new Report('textfile');
@@ -62,6 +62,19 @@
   // A relative path is taken from the application folder.
   report.check('a relative path', [f.assign('relative.txt'), f.rewrite(), f.write('here'), f.close(),
                                    f.assign('relative.txt')], [false, true, true, true, true]);
+
+  // ---- A full disk (a file system of 64 KB the test mounted, DUVO3_E2E_FULL, holding kept.txt
+  // with "old") ----
+  var FULL = duvo.getEnvStr('DUVO3_E2E_FULL');
+  var big = new Array(500 * 1024 + 1).join('w');
+  report.check('a write that does not fit fails, and so does the close after it',
+               [f.assign(FULL + '/notes.txt'), f.rewrite(), f.write(big), f.close()], [false, true, false, false]);
+  report.check('writeFile that does not fit keeps the old file',
+               [duvo.writeFile(FULL + '/kept.txt', big, '1'), duvo.readFile(FULL + '/kept.txt')], [false, 'old']);
+  // Emptied, the text file gives the room back.
+  report.check('writeFile that fits replaces it', [f.rewrite(), f.close(), duvo.writeFile(FULL + '/kept.txt', 'new', '1'),
+               duvo.readFile(FULL + '/kept.txt'), duvo.writeFile(FULL + '/kept.txt', 'old', '1')],
+               [true, true, true, 'new', true]);
 
   // ---- Argument rules ----
   var rules = [

@@ -1,5 +1,6 @@
 // The shared-value store behind putObj/getObj/removeObj and putStr/getStr/removeStr: one
 // namespace of upper-cased names, the owner's live value, the other pages' copies.
+#include <fstream>
 #include <locale>
 #include <string>
 
@@ -180,6 +181,35 @@ TEST_F(SharedValuesTest, ValuesTheStoreCannotHoldWholeAreRefusedAndStoreNothing)
   // Infinities and NaN are stored as null in their places.
   EXPECT_EQ(page->Text("dapp.putObj('inf', {v: Infinity, w: [NaN, -Infinity, 1]})"), "true");
   EXPECT_EQ(second.Text("JSON.stringify([dapp.getObj('inf').v, dapp.getObj('inf').w])"), "[null,[null,null,1]]");
+}
+
+// The peak of this process's resident memory in KB, and its reset to the present.
+long PeakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A text longer than the whole store is refused before anything is made of it: the page's 64 MB
+// string is neither converted nor copied (each would take 64 MB more at once).
+TEST_F(SharedValuesTest, ATextLongerThanTheStoreIsRefusedWithoutCopyingIt) {
+  StartApp();
+  page->Eval("dapp.putStr('kept', 'before');");
+  page->Eval("var huge = 'x'.repeat(64 * 1048576); huge.charAt(0);");
+  ResetPeakResident();
+  const long before = PeakResidentKb();
+  ASSERT_GT(before, 0);
+  EXPECT_EQ(page->Text("dapp.putStr('huge', huge)"), "false");
+  EXPECT_LT(PeakResidentKb() - before, 32 * 1024);
+  EXPECT_EQ(page->Text("dapp.getStr('kept')"), "before");
+  EXPECT_EQ(page->Text("dapp.getStr('huge')"), "");
+  // Just under the store's size the text is converted and then found too large for it.
+  EXPECT_EQ(page->Text("dapp.putStr('big', 'y'.repeat(1048575))"), "false");
+  EXPECT_EQ(page->Text("dapp.putStr('small', 'y'.repeat(1000))"), "true");
 }
 
 TEST_F(SharedValuesTest, OwnerOfANameIsReadFromTheRegistry) {
