@@ -497,7 +497,8 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // Runs the script in the page's main frame; its result is not waited for.
   void EvaluateScript(const std::string& script);
   // Prints the page into a PDF file at `path` laid out by `setup`, without a dialog. False when
-  // the view is gone or the path cannot be made a file URI. Prints of one view run one after the
+  // the view is gone, the path cannot be made a file URI or, for a header and footer, no file
+  // can be made beside it to print into first. Prints of one view run one after the
   // other: the engine lays out a view for one print at a time, and a print asked for while
   // another runs would take over the first one's settings and file.
   bool PrintToPdf(const std::string& path, const PdfPageSetup& setup);
@@ -647,7 +648,8 @@ class Browser : public std::enable_shared_from_this<Browser> {
   std::deque<std::function<void()>> pendingPrints_;
   bool printing_ = false;
   void QueuePrint(std::function<void()> start);
-  void StartPrint(WebKitPrintOperation* operation);
+  struct HeaderFooterPrint;
+  void StartPrint(WebKitPrintOperation* operation, std::function<void()> then = {});
   void PrintDone();
   GRef<WebKitWebView> view_;
   std::shared_ptr<BrowserHandler> handler_;
