@@ -497,8 +497,7 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // Runs the script in the page's main frame; its result is not waited for.
   void EvaluateScript(const std::string& script);
   // Prints the page into a PDF file at `path` laid out by `setup`, without a dialog. False when
-  // the view is gone, the path cannot be made a file URI or, for a header and footer, no file
-  // can be made beside it to print into first. Prints of one view run one after the
+  // the view is gone or the path cannot be made a file URI. Prints of one view run one after the
   // other: the engine lays out a view for one print at a time, and a print asked for while
   // another runs would take over the first one's settings and file.
   bool PrintToPdf(const std::string& path, const PdfPageSetup& setup);

@@ -56,22 +56,32 @@ struct Browser::HeaderFooterPrint {
   std::string printed;
   PdfHeaderFooter content;
 
-  static std::shared_ptr<HeaderFooterPrint> Make(const std::string& path, const PdfPageSetup& setup,
-                                                 GtkPageSetup* page) {
-    auto print = std::make_shared<HeaderFooterPrint>();
-    print->path = path;
-    std::string printed = path + ".printing-XXXXXX";
-    const int fd = g_mkstemp(printed.data());
-    if (fd < 0) return nullptr;
+  HeaderFooterPrint(const std::string& target, const PdfPageSetup& setup, GtkPageSetup* page)
+      : path(target) {
+    content.headerTemplate = setup.headerTemplate;
+    content.footerTemplate = setup.footerTemplate;
+    content.marginTop = gtk_page_setup_get_top_margin(page, GTK_UNIT_POINTS);
+    content.marginBottom = gtk_page_setup_get_bottom_margin(page, GTK_UNIT_POINTS);
+    content.marginLeft = gtk_page_setup_get_left_margin(page, GTK_UNIT_POINTS);
+    content.marginRight = gtk_page_setup_get_right_margin(page, GTK_UNIT_POINTS);
+  }
+
+  // Makes the file the engine prints into, when the print starts (a print that never starts
+  // leaves none), and points the settings at it. False, with the settings left alone, when no
+  // file can be made there.
+  bool Start(GtkPrintSettings* settings) {
+    std::string file = path + ".printing-XXXXXX";
+    const int fd = g_mkstemp(file.data());
+    if (fd < 0) return false;
     close(fd);
-    print->printed = printed;
-    print->content.headerTemplate = setup.headerTemplate;
-    print->content.footerTemplate = setup.footerTemplate;
-    print->content.marginTop = gtk_page_setup_get_top_margin(page, GTK_UNIT_POINTS);
-    print->content.marginBottom = gtk_page_setup_get_bottom_margin(page, GTK_UNIT_POINTS);
-    print->content.marginLeft = gtk_page_setup_get_left_margin(page, GTK_UNIT_POINTS);
-    print->content.marginRight = gtk_page_setup_get_right_margin(page, GTK_UNIT_POINTS);
-    return print;
+    GCharPtr uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
+    if (!uri) {
+      std::remove(file.c_str());
+      return false;
+    }
+    printed = file;
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+    return true;
   }
 
   // The engine's file is done: the one asked for gets its pages with the header and footer.
@@ -107,20 +117,14 @@ bool Browser::PrintToPdf(const std::string& path, const PdfPageSetup& setup) {
   gtk_print_settings_set_orientation(settings.get(), gtk_page_setup_get_orientation(page.get()));
   const bool backgrounds = setup.printBackground;
   std::shared_ptr<HeaderFooterPrint> headerFooter;
-  if (setup.displayHeaderFooter) {
-    headerFooter = HeaderFooterPrint::Make(path, setup, page.get());
-    if (!headerFooter) return false;
-    GCharPtr printedUri(g_filename_to_uri(headerFooter->printed.c_str(), nullptr, nullptr));
-    if (!printedUri) return false;
-    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, printedUri.get());
-  }
+  if (setup.displayHeaderFooter) headerFooter = std::make_shared<HeaderFooterPrint>(path, setup, page.get());
   QueuePrint([this, settings, page, backgrounds, headerFooter] {
-    webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view()), backgrounds);
-    WebKitPrintOperation* operation = webkit_print_operation_new(view());
-    webkit_print_operation_set_print_settings(operation, settings.get());
-    webkit_print_operation_set_page_setup(operation, page.get());
     std::function<void()> then;
-    if (headerFooter) {
+    if (headerFooter && !headerFooter->Start(settings.get())) {
+      WriteHostLog("[Print Error]: no file beside \"" + headerFooter->path +
+                       "\" to print into first; printed without header and footer",
+                   true);
+    } else if (headerFooter) {
       // The page's title and address as it is printed.
       const char* title = webkit_web_view_get_title(view());
       const char* url = webkit_web_view_get_uri(view());
@@ -132,6 +136,10 @@ bool Browser::PrintToPdf(const std::string& path, const PdfPageSetup& setup) {
       headerFooter->content.date = date ? date.get() : "";
       then = [headerFooter] { headerFooter->Finish(); };
     }
+    webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view()), backgrounds);
+    WebKitPrintOperation* operation = webkit_print_operation_new(view());
+    webkit_print_operation_set_print_settings(operation, settings.get());
+    webkit_print_operation_set_page_setup(operation, page.get());
     StartPrint(operation, std::move(then));
     webkit_print_operation_print(operation);
   });
