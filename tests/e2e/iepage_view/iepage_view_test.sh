@@ -67,25 +67,33 @@ fi
 # fills its left 140 x 90 pixels): a right click on the table opens none, its kind being
 # disabled, and one on the plain document beside it opens the engine's menu (a new window of
 # the host). Each click waits for the document's contextmenu event, which comes before any
-# menu; a menu that comes takes a few moments more, so the table's is looked for a while.
+# menu; a menu that comes takes a few moments more, so the table's is looked for a while (and
+# one that came would take the next click, which the document would then not note).
 noted() { grep -q "note iemenu $1\$" "$log" 2>/dev/null; }
-# right_click X Y NOTE: a right click at that point of the view, once the document has noted
-# its previous state; true once it notes NOTE.
+# right_click X Y NOTE: a right click at that point of the view; true once the document notes
+# NOTE.
 right_click() {
   xdotool mousemove "$((x0 + $1))" "$((y0 + $2))" sleep 0.3 click 3
   for _ in $(seq 600); do noted "$3" && return 0; sleep 0.1; done
   return 1
 }
+# menu_within TENTHS BEFORE: a menu (new window) shown within that many tenths of a second.
+menu_within() {
+  for _ in $(seq "$1"); do
+    [ -n "$(new_windows "$2")" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
 id="$(find_window "ieview iewin")"
-read -r x0 y0 _ _ <<< "$(geometry "$id")"
+read -r x0 y0 _ _ <<< "$(geometry "${id:-0}")"
 for _ in $(seq 600); do noted "0 ready" && break; sleep 0.1; done
-if ! noted "0 ready"; then
-  fail "the IE page with the table never loaded"
+if [ -z "$id" ] || ! noted "0 ready"; then
+  fail "no window with the IE page of the table, or its document never loaded"
 else
   before="$(shown_windows)"
   if right_click 50 140 "1 table"; then
-    sleep 3
-    [ -z "$(new_windows "$before")" ] || fail "a menu opened over the table: $(new_windows "$before")"
+    ! menu_within 30 "$before" || fail "a menu opened over the table: $(new_windows "$before")"
   else
     fail "the right click on the table reached no contextmenu event"
   fi
