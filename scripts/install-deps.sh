@@ -12,6 +12,8 @@ RUN_PACKAGES=(
   # engine and libraries
   libwebkit2gtk-4.1-dev libgtk-3-dev libjsoncpp-dev libsqlite3-dev libcurl4-openssl-dev
   libx11-dev libxtst-dev libxrandr-dev libxss-dev libnotify-dev libgif-dev
+  # printed PDF pages read back and drawn again with a header and footer
+  libpoppler-glib-dev
   # the archive library, loaded at run time
   p7zip-full
   # workbooks: a headless spreadsheet office driven over UNO, and its SDK, which the office

@@ -647,7 +647,8 @@ class Browser : public std::enable_shared_from_this<Browser> {
   std::deque<std::function<void()>> pendingPrints_;
   bool printing_ = false;
   void QueuePrint(std::function<void()> start);
-  void StartPrint(WebKitPrintOperation* operation);
+  struct HeaderFooterPrint;
+  void StartPrint(WebKitPrintOperation* operation, std::function<void()> then = {});
   void PrintDone();
   GRef<WebKitWebView> view_;
   std::shared_ptr<BrowserHandler> handler_;

@@ -1,12 +1,19 @@
 // Printing a browser's page: into a PDF file without a dialog, or through the engine's dialog;
 // the prints of one view run one after the other.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "engine/browser.h"
+#include "engine/pdf_header_footer.h"
 #include "lib/base/callback_guard.h"
+#include "lib/base/logs.h"
 #include "lib/script/gchar_ptr.h"
 
 namespace duvo3 {
@@ -37,7 +44,57 @@ GRef<GtkPageSetup> PageSetupOf(const PdfPageSetup& setup) {
   return page;
 }
 
+// The local date and time in the header, in the system's own form.
+inline constexpr const char* kHeaderDateFormat = "%x, %H:%M";
+
 }  // namespace
+
+// A print with a header and footer: the engine prints into a file beside the one asked for,
+// which is then drawn again into that one with the header and footer, and removed.
+struct Browser::HeaderFooterPrint {
+  std::string path;
+  std::string printed;
+  PdfHeaderFooter content;
+
+  HeaderFooterPrint(const std::string& target, const PdfPageSetup& setup, GtkPageSetup* page)
+      : path(target) {
+    content.headerTemplate = setup.headerTemplate;
+    content.footerTemplate = setup.footerTemplate;
+    content.marginTop = gtk_page_setup_get_top_margin(page, GTK_UNIT_POINTS);
+    content.marginBottom = gtk_page_setup_get_bottom_margin(page, GTK_UNIT_POINTS);
+    content.marginLeft = gtk_page_setup_get_left_margin(page, GTK_UNIT_POINTS);
+    content.marginRight = gtk_page_setup_get_right_margin(page, GTK_UNIT_POINTS);
+  }
+
+  // Makes the file the engine prints into, when the print starts (a print that never starts
+  // leaves none), and points the settings at it. False, with the settings left alone, when no
+  // file can be made there.
+  bool Start(GtkPrintSettings* settings) {
+    std::string file = path + ".printing-XXXXXX";
+    const int fd = g_mkstemp(file.data());
+    if (fd < 0) return false;
+    close(fd);
+    GCharPtr uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
+    if (!uri) {
+      std::remove(file.c_str());
+      return false;
+    }
+    printed = file;
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+    return true;
+  }
+
+  // The engine's file is done: the one asked for gets its pages with the header and footer.
+  // Where they cannot be drawn, it gets the pages as printed.
+  void Finish() const {
+    if (DrawPdfHeaderFooter(printed, path, content)) {
+      std::remove(printed.c_str());
+      return;
+    }
+    WriteHostLog("[Print Error]: no header and footer drawn for \"" + path + "\"", true);
+    if (std::rename(printed.c_str(), path.c_str()) != 0) std::remove(printed.c_str());
+  }
+};
 
 bool Browser::PrintToPdf(const std::string& path, const PdfPageSetup& setup) {
   if (closed_ || path.empty()) return false;
@@ -59,12 +116,31 @@ bool Browser::PrintToPdf(const std::string& path, const PdfPageSetup& setup) {
   GRef<GtkPageSetup> page = PageSetupOf(setup);
   gtk_print_settings_set_orientation(settings.get(), gtk_page_setup_get_orientation(page.get()));
   const bool backgrounds = setup.printBackground;
-  QueuePrint([this, settings, page, backgrounds] {
+  std::shared_ptr<HeaderFooterPrint> headerFooter;
+  if (setup.displayHeaderFooter) headerFooter = std::make_shared<HeaderFooterPrint>(path, setup, page.get());
+  QueuePrint([this, settings, page, backgrounds, headerFooter] {
+    std::function<void()> then;
+    if (headerFooter && !headerFooter->Start(settings.get())) {
+      WriteHostLog("[Print Error]: no file beside \"" + headerFooter->path +
+                       "\" to print into first; printed without header and footer",
+                   true);
+    } else if (headerFooter) {
+      // The page's title and address as it is printed.
+      const char* title = webkit_web_view_get_title(view());
+      const char* url = webkit_web_view_get_uri(view());
+      headerFooter->content.title = title != nullptr ? title : "";
+      headerFooter->content.url = url != nullptr ? url : "";
+      GDateTime* now = g_date_time_new_now_local();
+      GCharPtr date(g_date_time_format(now, kHeaderDateFormat));
+      g_date_time_unref(now);
+      headerFooter->content.date = date ? date.get() : "";
+      then = [headerFooter] { headerFooter->Finish(); };
+    }
     webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view()), backgrounds);
     WebKitPrintOperation* operation = webkit_print_operation_new(view());
     webkit_print_operation_set_print_settings(operation, settings.get());
     webkit_print_operation_set_page_setup(operation, page.get());
-    StartPrint(operation);
+    StartPrint(operation, std::move(then));
     webkit_print_operation_print(operation);
   });
   return true;
@@ -102,19 +178,25 @@ void Browser::PrintDone() {
   start();
 }
 
-// The operation holds itself until the printing is done; then the next print of the view starts.
-void Browser::StartPrint(WebKitPrintOperation* operation) {
+// The operation holds itself until the printing is done; then `then` runs, whether or not the
+// view is still there, and the next print of the view starts.
+void Browser::StartPrint(WebKitPrintOperation* operation, std::function<void()> then) {
+  struct Finish {
+    std::weak_ptr<Browser> browser;
+    std::function<void()> then;
+  };
   g_signal_connect_data(
       operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* done, gpointer data) {
         GuardCallback("PrintFinished", [&] {
-          std::shared_ptr<Browser> browser = static_cast<std::weak_ptr<Browser>*>(data)->lock();
+          auto* finish = static_cast<Finish*>(data);
+          std::shared_ptr<Browser> browser = finish->browser.lock();
           g_object_unref(done);
+          if (finish->then) std::exchange(finish->then, nullptr)();
           if (browser) browser->PrintDone();
         });
       }),
-      new std::weak_ptr<Browser>(weak_from_this()),
-      [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<Browser>*>(data); },
-      GConnectFlags(0));
+      new Finish{weak_from_this(), std::move(then)},
+      [](gpointer data, GClosure*) { delete static_cast<Finish*>(data); }, GConnectFlags(0));
 }
 
 }  // namespace duvo3

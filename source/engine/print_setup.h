@@ -1,6 +1,7 @@
 // How a page is laid out when printed to a PDF file, free of the engine's types.
 #pragma once
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,11 @@ struct PdfPageSetup {
   bool printBackground = true;
   // The pages printed, each a first and last page counted from 1; empty: all of them.
   std::vector<std::pair<int, int>> pageRanges;
+  // A header and a footer on each page, in its top and bottom margins: the templates' text
+  // (print_template.h), or the usual ones where a template is empty.
+  bool displayHeaderFooter = false;
+  std::string headerTemplate;
+  std::string footerTemplate;
 
   bool operator==(const PdfPageSetup&) const = default;
 };

@@ -1,6 +1,8 @@
 // Printing a page into a PDF file by a page setup, with the engine and a view on the test
 // display: the file's page has the setup's paper in its orientation and margins, and the file
-// the pages the setup names, also when the prints are asked for one right after the other.
+// the pages the setup names, also when the prints are asked for one right after the other; a
+// header and footer are drawn on the pages when the setup asks for them.
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -60,21 +63,32 @@ std::pair<double, double> MediaBox(const std::string& pdf) {
   return {std::stod(match[3]) - std::stod(match[1]), std::stod(match[4]) - std::stod(match[2])};
 }
 
-// Where the first word of the file's first page starts, in points from the page's left and
-// top edges, as poppler's text extraction reads it; nothing when the tool gives no word.
-std::optional<std::pair<double, double>> FirstWordAt(const std::string& path) {
-  const char* argv[] = {"pdftotext", "-f", "1", "-l", "1", "-bbox", path.c_str(), "-", nullptr};
+// What pdftotext writes with these arguments (the file and "-" for the output at the end);
+// empty when it did not run.
+std::string PdfToText(std::vector<std::string> args) {
+  args.insert(args.begin(), "pdftotext");
+  args.emplace_back("-");
+  std::vector<gchar*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   gchar* out = nullptr;
   gint status = 0;
   GError* error = nullptr;
-  if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
-                    nullptr, &out, nullptr, &status, &error)) {
+  if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out,
+                    nullptr, &status, &error)) {
     ADD_FAILURE() << "pdftotext: " << error->message;
     g_error_free(error);
-    return std::nullopt;
+    return "";
   }
   const std::string text = out ? out : "";
   g_free(out);
+  return text;
+}
+
+// Where the first word of the file's first page starts, in points from the page's left and
+// top edges, as poppler's text extraction reads it; nothing when the tool gives no word.
+std::optional<std::pair<double, double>> FirstWordAt(const std::string& path) {
+  const std::string text = PdfToText({"-f", "1", "-l", "1", "-bbox", path});
   static const std::regex word(R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)")re");
   std::smatch match;
   if (!std::regex_search(text, match, word)) return std::nullopt;
@@ -199,6 +213,103 @@ TEST(PrintToPdfTest, ThePageHasTheSetupsPaperOrientationAndMargins) {
   }
   std::remove(noMargins.c_str());
   // The engine's teardown would wait for its web process; the test ends here.
+  std::fflush(nullptr);
+  _exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+// The text of one page of the file as poppler's text extraction reads it, its white space
+// collapsed; empty when the tool gives nothing.
+std::string PageText(const std::string& path, int page) {
+  const std::string number = std::to_string(page);
+  std::string text;
+  for (char c : PdfToText({"-layout", "-f", number, "-l", number, path})) {
+    const bool space = c == ' ' || c == '\n' || c == '\f' || c == '\t';
+    if (!space) {
+      text.push_back(c);
+    } else if (!text.empty() && text.back() != ' ') {
+      text.push_back(' ');
+    }
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// A header and footer are drawn on every page of the printed file, with the page's number
+// and the count, around the page's own text, which stays text; the paper, the orientation and
+// the page ranges are those of a print without them.
+TEST(PrintToPdfTest, HeaderAndFooterAreDrawnOnEveryPage) {
+  const std::string engineFolder = StartTestEngine("/tmp/duvo3-print-hf-test-XXXXXX");
+  ASSERT_FALSE(engineFolder.empty());
+  // The prints alone, beside the engine's data.
+  const std::string folder = engineFolder + "/prints";
+  ASSERT_EQ(g_mkdir(folder.c_str(), 0700), 0);
+  auto handler = std::make_shared<LoadHandler>();
+  std::shared_ptr<Browser> browser = ShowTestBrowser(handler, 600, 400);
+  ASSERT_TRUE(browser);
+  webkit_web_view_load_html(browser->view(),
+                            "<html><head><title>Quarterly &amp; more</title></head><body>"
+                            "<h1 style='break-after: page'>Printed</h1>"
+                            "<h1 style='break-after: page'>Second</h1><h1>Third</h1></body></html>",
+                            "http://print.test/report.html");
+  // The title reaches the view on its own, not always before the load's end.
+  ASSERT_TRUE(RunUntil([&] {
+    const char* title = webkit_web_view_get_title(browser->view());
+    return handler->loaded && title != nullptr && *title != '\0';
+  }, 120));
+
+  PdfPageSetup custom;
+  custom.displayHeaderFooter = true;
+  custom.headerTemplate = "<div>HeadMark <span class='title'></span></div>";
+  custom.footerTemplate = "<span>FootMark <span class=pageNumber></span> of <span class=totalPages></span></span>";
+  custom.landscape = true;
+  PdfPageSetup usual;
+  usual.displayHeaderFooter = true;
+  usual.pageRanges = {{2, 3}};
+  PdfPageSetup templatesOnly;
+  templatesOnly.headerTemplate = "HeadMark";
+  templatesOnly.footerTemplate = "FootMark";
+  const struct {
+    const char* name;
+    PdfPageSetup setup;
+    bool landscape;
+    std::vector<std::string> pages;  // each page's whole text
+  } cases[] = {
+      {"custom.pdf", custom, true,
+       {"HeadMark Quarterly & more Printed FootMark 1 of 3",
+        "HeadMark Quarterly & more Second FootMark 2 of 3",
+        "HeadMark Quarterly & more Third FootMark 3 of 3"}},
+      // The date's form is the locale's; it stands before the title.
+      {"usual.pdf", usual, false,
+       {"* Quarterly & more Second http://print.test/report.html 1/2",
+        "* Quarterly & more Third http://print.test/report.html 2/2"}},
+      {"templates-only.pdf", templatesOnly, false, {"Printed", "Second", "Third"}},
+  };
+  for (const auto& c : cases) ASSERT_TRUE(browser->PrintToPdf(folder + "/" + c.name, c.setup));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + "/" + c.name;
+    const std::string pdf = WaitForFile(path);
+    ASSERT_FALSE(pdf.empty());
+    const auto [width, height] = MediaBox(pdf);
+    EXPECT_EQ(width > height, c.landscape) << width << " x " << height;
+    EXPECT_EQ(PageCount(pdf), static_cast<int>(c.pages.size()));
+    for (std::size_t page = 0; page < c.pages.size(); ++page) {
+      const std::string text = PageText(path, static_cast<int>(page) + 1);
+      const std::string& want = c.pages[page];
+      if (want.rfind("* ", 0) == 0) {
+        EXPECT_GT(text.size(), want.size() - 2) << text;
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), want.size() - 2)), want.substr(2));
+      } else {
+        EXPECT_EQ(text, want);
+      }
+    }
+    std::remove(path.c_str());
+  }
+  // Nothing is left of the files printed first.
+  GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
+  ASSERT_NE(dir, nullptr);
+  while (const char* name = g_dir_read_name(dir)) ADD_FAILURE() << "left in the folder: " << name;
+  g_dir_close(dir);
   std::fflush(nullptr);
   _exit(::testing::Test::HasFailure() ? 1 : 0);
 }

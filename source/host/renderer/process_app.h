@@ -45,6 +45,7 @@ class ProcessApp {
   void SetTrustedOrigins(TrustedOrigins origins) { trusted_ = std::move(origins); }
   // The process serves IE views: a trusted context gets only the kIeExternal slot's object.
   void SetServesIeViews(bool serves) { servesIeViews_ = serves; }
+  bool servesIeViews() const { return servesIeViews_; }
   const TrustedOrigins& trustedOrigins() const { return trusted_; }
 
   // How a message to the host leaves through a frame; the default posts through the engine.

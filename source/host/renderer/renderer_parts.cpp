@@ -4,6 +4,7 @@
 #include "host/renderer/events/console_forwarder.h"
 #include "host/renderer/process_app.h"
 #include "iepage/renderer/ie_external.h"
+#include "iepage/renderer/ie_menu_hit.h"
 #include "iepage/renderer/ie_page_event_dispatcher.h"
 #include "iepage/renderer/ie_pages.h"
 #include "services/renderer/service_kinds.h"
@@ -44,6 +45,8 @@ void RegisterRendererParts() {
   RegisterTrayMessages();
   // window.external, in the web processes of IE views only.
   RegisterIeExternalInstaller();
+  // The tables under the context menus of IE views, in their web processes only.
+  WatchIeContextMenus();
   // Every page's console messages and extra request headers.
   WatchNewPages();
 }

@@ -1,5 +1,6 @@
 #include "host/renderer/web_extension.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -166,6 +167,36 @@ void ApplyExtensionData(const Json::Value& data) {
   }
   LastExtensionData() = data.isObject() ? data : Json::Value(Json::objectValue);
   for (const ExtensionDataReader& reader : ExtensionDataReaders()) reader(LastExtensionData());
+}
+
+namespace {
+
+std::vector<NewPageWatcher>& NewPageWatchers() {
+  static std::vector<NewPageWatcher> watchers;
+  return watchers;
+}
+
+gboolean OnNewPageHook(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+  GuardCallback("OnNewPageHook", [&] {
+    if (count < 2 || !G_VALUE_HOLDS(&values[1], WEBKIT_TYPE_WEB_PAGE)) return;
+    WebKitWebPage* page = WEBKIT_WEB_PAGE(g_value_get_object(&values[1]));
+    for (NewPageWatcher watcher : NewPageWatchers()) watcher(page);
+  });
+  return TRUE;  // stay for the next page
+}
+
+}  // namespace
+
+void WatchEveryNewPage(NewPageWatcher watcher) {
+  std::vector<NewPageWatcher>& watchers = NewPageWatchers();
+  if (std::find(watchers.begin(), watchers.end(), watcher) != watchers.end()) return;
+  if (watchers.empty()) {
+    // The extension's own page-created handler belongs to the process's start-up; a hook on
+    // the signal sees every page without touching it.
+    const guint signal = g_signal_lookup("page-created", WEBKIT_TYPE_WEB_EXTENSION);
+    if (signal != 0) g_signal_add_emission_hook(signal, 0, OnNewPageHook, nullptr, nullptr);
+  }
+  watchers.push_back(watcher);
 }
 
 void AddExtensionDataReader(ExtensionDataReader reader) {

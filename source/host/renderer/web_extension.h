@@ -40,6 +40,11 @@ void ApplyExtensionData(const Json::Value& data);
 using ExtensionDataReader = std::function<void(const Json::Value& data)>;
 void AddExtensionDataReader(ExtensionDataReader reader);
 
+// A watcher of new pages: called with every page this process makes once it is added, after
+// the extension's own start-up of the page. Adding a watcher twice adds it once.
+using NewPageWatcher = void (*)(WebKitWebPage* page);
+void WatchEveryNewPage(NewPageWatcher watcher);
+
 // Who the page with this id is; null for a page the host did not record.
 std::optional<BrowserIdentity> PageIdentity(int pageId);
 

@@ -6,6 +6,7 @@
 #include "host/common/app_registry.h"
 #include "host/common/shared_state.h"
 #include "iepage/browser/ie_page_events.h"
+#include "iepage/common/ie_menu_hit.h"
 #include "windows/browser/page_host.h"
 #include "windows/browser/win_host.h"
 
@@ -59,11 +60,21 @@ Json::Value IePageRecordOf(const Browser& browser) {
 
 }  // namespace
 
-IeContextKind IeContextKindOf(unsigned hitContext) {
+IeContextKind IeContextKindOf(unsigned hitContext, bool inTable) {
   for (const HitKindRow& row : kHitKinds) {
     if ((hitContext & row.flags) != 0) return row.kind;
   }
-  return IeContextKind::kDefault;
+  return inTable ? IeContextKind::kTable : IeContextKind::kDefault;
+}
+
+bool IeMenuHitInTable(WebKitContextMenu* menu) {
+  GVariant* data = webkit_context_menu_get_user_data(menu);
+  if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE_VARDICT)) return false;
+  GVariant* inTable = g_variant_lookup_value(data, kIeMenuHitInTable, G_VARIANT_TYPE_BOOLEAN);
+  if (inTable == nullptr) return false;
+  const bool found = g_variant_get_boolean(inTable) != FALSE;
+  g_variant_unref(inTable);
+  return found;
 }
 
 IeMenuOptions IeMenuOptionsOf(const Json::Value& record) {
@@ -107,7 +118,8 @@ void ApplyIeMenuOptions(WebKitContextMenu* menu, unsigned hitContext, const IeMe
     items.push_back({webkit_context_menu_item_get_stock_action(entry),
                      webkit_context_menu_item_is_separator(entry) != FALSE});
   }
-  const std::vector<std::size_t> removed = IeMenuRemovals(items, IeContextKindOf(hitContext), options);
+  const std::vector<std::size_t> removed =
+      IeMenuRemovals(items, IeContextKindOf(hitContext, IeMenuHitInTable(menu)), options);
   // From the end, so the positions still to come stay valid.
   for (auto position = removed.rbegin(); position != removed.rend(); ++position) {
     webkit_context_menu_remove(menu, entries[*position]);

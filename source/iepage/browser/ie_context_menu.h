@@ -38,14 +38,19 @@ enum class IeContextKind : int {
 // The IE context kind of what the engine's hit test found (WebKitHitTestResultContext
 // flags), the first that applies of: an editable field (a control), an image, a link, a
 // selection, media (an embedded control), a scroll bar (the engine does not tell which one:
-// the vertical kind); otherwise the document (default). The engine never reports a table, so
-// kTable never comes from here.
-IeContextKind IeContextKindOf(unsigned hitContext);
+// the vertical kind); otherwise a table when the node under the pointer lies in one
+// (`inTable`, which the view's web process tells), else the document (default).
+IeContextKind IeContextKindOf(unsigned hitContext, bool inTable);
+
+// Whether the menu's user data, as the view's web process set it, says that the node under
+// the pointer lies in a table; false for a menu without that data.
+bool IeMenuHitInTable(WebKitContextMenu* menu);
 
 // An index of "disabledPopupMenuItems" and one engine item that does what IE's command at
-// that index does. Only four of IE's eighteen commands have such items: 0 back, 1 forward,
-// 6 select all and 7 paste; the others (the page background and desktop commands, shortcuts
-// and favourites, the encoding menu, view source, properties, print and the like) have none.
+// that index does. Only five of IE's eighteen commands have such items: 0 back, 1 forward,
+// 6 select all, 7 paste and 11 refresh; the others (the page background and desktop
+// commands, shortcuts and favourites, the encoding menu, view source, properties, print and
+// the like) have none.
 struct IeMenuItemAction {
   int index;
   WebKitContextMenuAction action;
@@ -56,6 +61,7 @@ inline constexpr IeMenuItemAction kIeMenuItemActions[] = {
     {6, WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL},
     {7, WEBKIT_CONTEXT_MENU_ACTION_PASTE},
     {7, WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT},
+    {11, WEBKIT_CONTEXT_MENU_ACTION_RELOAD},
 };
 
 // The IE page's menu options, read from its record.
@@ -81,7 +87,8 @@ struct IeMenuItem {
 std::vector<std::size_t> IeMenuRemovals(std::span<const IeMenuItem> items, IeContextKind kind,
                                         const IeMenuOptions& options);
 
-// Cuts the engine's menu in place by the options; an emptied menu is not shown.
+// Cuts the engine's menu in place by the options, for the kind of the hit and of the menu's
+// user data; an emptied menu is not shown.
 void ApplyIeMenuOptions(WebKitContextMenu* menu, unsigned hitContext, const IeMenuOptions& options);
 
 // The menu of an IE page's view, by the options of the IE page the view shows (read from its

@@ -33,6 +33,12 @@ class IePopupDialogHandler : public BrowserHandler {
   }
 };
 
+// A dialog takes no right button presses: its page sees none, and no context menu comes of
+// them.
+gboolean SwallowRightButton(GtkWidget*, GdkEventButton* event, gpointer) {
+  return event->button == GDK_BUTTON_SECONDARY ? TRUE : FALSE;
+}
+
 const std::shared_ptr<IePopupDialogHandler>& DialogHandler() {
   static const auto handler = std::make_shared<IePopupDialogHandler>();
   return handler;
@@ -48,6 +54,9 @@ void OpenIePopupDialog(const std::shared_ptr<Browser>& popup) {
   gtk_window_set_default_size(GTK_WINDOW(dialog), kIePopupDialogWidth, kIePopupDialogHeight);
   // The close box destroys the dialog (GTK's default answer), and its view goes with it.
   gtk_container_add(GTK_CONTAINER(dialog), popup->widget());
+  // Ahead of the view's own handling of the press, which starts the page's mouse events and
+  // the engine's menu.
+  g_signal_connect(popup->view(), "button-press-event", G_CALLBACK(SwallowRightButton), nullptr);
   gtk_window_maximize(GTK_WINDOW(dialog));
   gtk_widget_show_all(dialog);
 }

@@ -2,7 +2,8 @@
 // of "OnEvaluateNewWindow", or that a dialog's own document opened. It is a top-level window of
 // its own (no parent, empty title, maximised) around the view the engine made for the request;
 // it belongs to no application window and raises no IE page events. A script's window.close()
-// only hides it; its close box ends it and its view.
+// only hides it; its close box ends it and its view. A right button press in it is swallowed:
+// its page does not see it and no context menu opens.
 //
 // Used on the main thread only.
 #pragma once

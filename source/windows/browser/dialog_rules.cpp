@@ -132,11 +132,10 @@ std::vector<std::pair<int, int>> PageRangesOf(const std::string& text) {
 
 PdfPageSetup PdfPageSetupOf(const Json::Value& settings) {
   PdfPageSetup setup;
-  // The templates and the header/footer flag have no counterpart in the engine's printing;
-  // they are read for their kind only.
-  for (const char* text : {"header_template", "footer_template"}) JsonGetString(settings, text, "");
+  setup.headerTemplate = JsonGetString(settings, "header_template", "");
+  setup.footerTemplate = JsonGetString(settings, "footer_template", "");
   setup.pageRanges = PageRangesOf(JsonGetString(settings, "page_ranges", ""));
-  JsonGetInt(settings, "display_header_footer", 0);
+  setup.displayHeaderFooter = JsonGetInt(settings, "display_header_footer", 0) != 0;
   // A number that names no margin type keeps the default margins.
   const int marginType = JsonGetInt(settings, "margin_type", 0);
   if (marginType >= static_cast<int>(PdfMarginType::kDefault) &&

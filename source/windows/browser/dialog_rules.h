@@ -50,8 +50,8 @@ struct MessageBoxLayout {
 MessageBoxLayout MessageBoxLayoutOf(int type);
 
 // The page setup of a "PrintToPDF" settings object (null: every field at its zero). Every
-// member is read with its kind, also those the engine has no use for, so a member of the
-// wrong kind (a text for a number) throws the conversion's error.
+// member is read with its kind, so a member of the wrong kind (a text for a number) throws
+// the conversion's error.
 PdfPageSetup PdfPageSetupOf(const Json::Value& settings);
 // The pages that a "page_ranges" text names ("1-3, 5"); none (all pages) for text that names
 // no pages that way.

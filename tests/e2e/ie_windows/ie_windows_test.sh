@@ -4,8 +4,8 @@
 # application sees (the temporary IE page that a listener refuses or accepts, two new windows at
 # once, dialogs that are no IE pages) and report to the console, which the application log
 # keeps. The script reads where the accepted page stands, then lets the dialogs open and reads
-# them: top-level, maximised to the work area, hidden by their document's window.close() and
-# ended by their close box.
+# them: top-level, maximised to the work area, deaf to a right click, hidden by their
+# document's window.close() and ended by their close box.
 # Usage: ie_windows_test.sh DUVO3 LIBRARY_FOLDER PIXEL_PROBE APP_SOURCE CHECKS_SCRIPT
 set -uo pipefail
 duvo3_built="$1"
@@ -18,7 +18,7 @@ here="$(dirname "$0")"
 . "$here/../windows/x11_windows.sh"
 . "$here/../support/page_checks.sh"
 e2e_require_display
-e2e_require_tools openbox wmctrl xdotool xwininfo xprop
+e2e_require_tools openbox wmctrl xdotool xwininfo xprop comm
 e2e_make_scratch
 failures=0
 e2e_start_window_manager || { echo "FAIL: openbox did not start"; exit 1; }
@@ -88,6 +88,28 @@ if part_passed dialog; then
     frame="$(geometry "$(frame_of "$window")")"
     [ "$frame" = "$work_area" ] || fail "dialog $window stands at '$frame', the work area is '$work_area'"
   done
+
+  # A right click in a dialog is swallowed: its document gets no right button press and no
+  # contextmenu event, and no menu opens. The keyboard's menu key, pressed after it, still
+  # opens the engine's menu (a new window of the host), and the document's note of its
+  # contextmenu event, which comes after the click's events, shows what the click gave.
+  read -r wx wy ww wh <<< "$work_area"
+  before="$(shown_windows)"
+  xdotool mousemove "$((wx + ww / 2))" "$((wy + wh / 2))" sleep 0.3 click 1 sleep 0.5 click 3 sleep 0.5 key shift+F10
+  note=""
+  for _ in $(seq 600); do
+    note="$(grep -o 'note menu-dialog2\? contextmenu=[1-9].*' "$log" 2>/dev/null | head -1)"
+    [ -n "$note" ] && break
+    sleep 0.1
+  done
+  case "$note" in
+    *" contextmenu=1 rightdown=0") ;;
+    "") fail "no dialog's document got a contextmenu event" ;;
+    *) fail "a dialog's document got the right click: $note" ;;
+  esac
+  [ -n "$(await_new_windows "$before")" ] || fail "the menu key opened no menu in the dialog"
+  xdotool key Escape
+  await_output "" new_windows "$before" || fail "the dialog's menu did not close: $seen"
 
   # The further dialog closes itself: hidden, not ended.
   signal close-dialog2

@@ -15,7 +15,7 @@ checks_script="$5"
 . "$(dirname "$0")/../windows/x11_windows.sh"
 . "$(dirname "$0")/../support/page_checks.sh"
 e2e_require_display
-for tool in xdotool xwininfo pdfinfo; do
+for tool in xdotool xwininfo pdfinfo pdftotext; do
   command -v "$tool" > /dev/null || { echo "FAIL: $tool missing"; exit 1; }
 done
 e2e_make_scratch
@@ -102,6 +102,27 @@ part_passed self-print && for row in "page.pdf|portrait" "page-landscape.pdf|lan
     *) awk -v w="$w" -v h="$h" 'BEGIN { exit !(w < h) }' || fail "$pdf is $w x $h" ;;
   esac
 done
+
+# The headers and footers, read back as text in their order on the page: the page's own text
+# stays text between them. [file|the text's words in order, '*' any words between]
+page_text() { pdftotext -layout "$app/$1" - 2>/dev/null | tr -s ' \n\f' ' ' | sed 's/^ //; s/ $//'; }
+HEADER_PDFS=(
+  "page-header.pdf|HeadMark & self page self marker duvo-app://*/self.html?second 1/1"
+  "page-usual.pdf|* self page self marker duvo-app://*/self.html?second 1/1"
+  "page-no-header.pdf|self marker"
+)
+part_passed self-print && for row in "${HEADER_PDFS[@]}"; do
+  IFS='|' read -r pdf pattern <<< "$row"
+  for _ in $(seq 600); do [ -n "$(page_size "$pdf")" ] && break; sleep 0.1; done
+  text="$(page_text "$pdf")"
+  # shellcheck disable=SC2053  # the pattern is a glob
+  [[ "$text" == $pattern ]] || fail "$pdf reads '$text', not '$pattern'"
+done
+for _ in $(seq 100); do
+  [ -z "$(find "$app" -name '*.printing-*' 2>/dev/null)" ] && break
+  sleep 0.1
+done
+[ -z "$(find "$app" -name '*.printing-*')" ] || fail "files printed first are left: $(find "$app" -name '*.printing-*')"
 
 show_checks
 # Among others, setChild with a window id that does not exist must not end the host.

@@ -6,20 +6,28 @@
 #   EXPECTED; false when it never did; $seen is its last output.
 # await_pages LOG NAME...: waits for each window page's report in the application log and
 #   fails the script when one is missing or the page had no dapp.
+# shown_windows: the shown windows of the host ($host_pid), one id a line, in order.
+# new_windows BEFORE: the shown windows of the host that BEFORE (an earlier shown_windows) had
+#   not; await_new_windows BEFORE: the same, once there are any (up to a minute; "" when none
+#   came). A menu the host opens is such a window.
 
 window_id() { xdotool search --name "^$1\$" 2>/dev/null | head -1; }
 
 # find_window TITLE: the id of a window that should be there, searched again for up to a minute:
 # a search that meets another window going away finds nothing, and a window shown a moment ago
 # may not be on the X server yet.
-find_window() {
-  local id=""
+find_window() { await_nonempty window_id "$1"; }
+
+# await_nonempty COMMAND...: the first output of COMMAND that is not empty, asked again for up
+# to a minute; "" when there was none.
+await_nonempty() {
+  local out=""
   for _ in $(seq 600); do
-    id="$(window_id "$1")"
-    [ -n "$id" ] && break
+    out="$("$@")"
+    [ -n "$out" ] && break
     sleep 0.1
   done
-  echo "$id"
+  echo "$out"
 }
 
 geometry() {
@@ -50,3 +58,7 @@ await_pages() {
     fi
   done
 }
+
+shown_windows() { xdotool search --onlyvisible --pid "$host_pid" 2>/dev/null | sort; }
+new_windows() { comm -13 <(echo "$1") <(shown_windows); }
+await_new_windows() { await_nonempty new_windows "$1"; }

@@ -1,6 +1,6 @@
-// The context menu of IE views: which IE context kind a hit test is, which of the engine's
-// items the IE page's "disabledPopupMenus" and "disabledPopupMenuItems" take out, and that a
-// real menu of the engine loses exactly those.
+// The context menu of IE views: which IE context kind a hit test is (with the table its web
+// process found or not), which of the engine's items the IE page's "disabledPopupMenus" and
+// "disabledPopupMenuItems" take out, and that a real menu of the engine loses exactly those.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,25 +18,33 @@ using Kind = IeContextKind;
 TEST(IeContextMenuTest, TheHitTestGivesIesContextKindByPrecedence) {
   struct Case {
     unsigned hit;
+    bool inTable;
     Kind kind;
   };
   constexpr unsigned kDocument = WEBKIT_HIT_TEST_RESULT_CONTEXT_DOCUMENT;
   const std::vector<Case> cases = {
-      {0, Kind::kDefault},
-      {kDocument, Kind::kDefault},
-      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, Kind::kAnchor},
-      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_IMAGE, Kind::kImage},
+      {0, false, Kind::kDefault},
+      {kDocument, false, Kind::kDefault},
+      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, false, Kind::kAnchor},
+      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_IMAGE, false, Kind::kImage},
       // An image inside a link is the image's menu, as in IE.
-      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_IMAGE | WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, Kind::kImage},
-      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_SELECTION, Kind::kTextSelection},
-      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_SELECTION | WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, Kind::kAnchor},
-      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_EDITABLE, Kind::kControl},
-      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_EDITABLE | WEBKIT_HIT_TEST_RESULT_CONTEXT_SELECTION, Kind::kControl},
-      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_MEDIA, Kind::kControl},
-      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_SCROLLBAR, Kind::kVerticalScroll},
+      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_IMAGE | WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, false, Kind::kImage},
+      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_SELECTION, false, Kind::kTextSelection},
+      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_SELECTION | WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, false, Kind::kAnchor},
+      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_EDITABLE, false, Kind::kControl},
+      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_EDITABLE | WEBKIT_HIT_TEST_RESULT_CONTEXT_SELECTION, false, Kind::kControl},
+      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_MEDIA, false, Kind::kControl},
+      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_SCROLLBAR, false, Kind::kVerticalScroll},
+      // A table is the kind of a plain spot inside one; what lies in its cells keeps its own.
+      {kDocument, true, Kind::kTable},
+      {0, true, Kind::kTable},
+      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, true, Kind::kAnchor},
+      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_IMAGE, true, Kind::kImage},
+      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_SELECTION, true, Kind::kTextSelection},
+      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_EDITABLE, true, Kind::kControl},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IeContextKindOf(c.hit), c.kind) << c.hit;
+    EXPECT_EQ(IeContextKindOf(c.hit, c.inTable), c.kind) << c.hit << (c.inTable ? " in a table" : "");
   }
 }
 
@@ -90,6 +98,7 @@ TEST(IeContextMenuTest, DisabledKindsEmptyTheMenuAndDisabledIndicesTakeOutTheirI
       {"paste takes both pastes", field, Kind::kControl, {{}, {7}}, {1, 2}},
       {"select all, then a trailing separator", field, Kind::kControl, {{}, {6}}, {3, 4}},
       {"copy, paste and the separator before select all", field, Kind::kControl, {{}, {7, 6, 0}}, {1, 2, 3, 4}},
+      {"refresh", page, Kind::kDefault, {{}, {11}}, {2}},
       {"indices without an item and out of range", page, Kind::kDefault, {{}, {2, 5, 8, 10, 12, 14, 17, 18, -1, 99}}, {}},
       {"a leading separator left alone", {kBack, kSeparator, kReload}, Kind::kDefault, {{}, {0}}, {0, 1}},
       {"two separators in a row", {kCopy, kSeparator, kBack, kSeparator, kReload}, Kind::kDefault, {{}, {0}}, {2, 3}},
@@ -99,24 +108,47 @@ TEST(IeContextMenuTest, DisabledKindsEmptyTheMenuAndDisabledIndicesTakeOutTheirI
   }
 }
 
-// The engine's own menu object, made of stock items as a view proposes them.
+// The user data an IE view's web process gives a menu: a dictionary with the boolean
+// "inTable"; null when it gave none.
+GVariant* HitData(const char* text) {
+  return text == nullptr ? nullptr : g_variant_parse(nullptr, text, nullptr, nullptr, nullptr);
+}
+
+// The engine's own menu object, made of stock items as a view proposes them, with the user
+// data its web process gave it.
 TEST(IeContextMenuTest, TheEnginesMenuLosesTheItemsInPlace) {
   struct Case {
     unsigned hit;
+    const char* data;
     IeMenuOptions options;
     std::vector<WebKitContextMenuAction> left;
   };
+  const std::vector<WebKitContextMenuAction> whole = {
+      WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD, WEBKIT_CONTEXT_MENU_ACTION_RELOAD};
+  constexpr unsigned kDocument = WEBKIT_HIT_TEST_RESULT_CONTEXT_DOCUMENT;
   const std::vector<Case> cases = {
-      {WEBKIT_HIT_TEST_RESULT_CONTEXT_DOCUMENT, {{4}, {0}},
-       {WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD, WEBKIT_CONTEXT_MENU_ACTION_RELOAD}},
-      {WEBKIT_HIT_TEST_RESULT_CONTEXT_SELECTION, {{4}, {}}, {}},
-      {WEBKIT_HIT_TEST_RESULT_CONTEXT_DOCUMENT, {{}, {}},
-       {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD, WEBKIT_CONTEXT_MENU_ACTION_RELOAD}},
+      {kDocument, nullptr, {{4}, {0}}, {WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD, WEBKIT_CONTEXT_MENU_ACTION_RELOAD}},
+      {WEBKIT_HIT_TEST_RESULT_CONTEXT_SELECTION, nullptr, {{4}, {}}, {}},
+      {kDocument, nullptr, {{}, {}}, whole},
+      {kDocument, nullptr, {{}, {11}}, {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD}},
+      // The table kind comes of the web process's word alone.
+      {kDocument, "{'inTable': <true>}", {{3}, {}}, {}},
+      {kDocument, "{'inTable': <true>}", {{0}, {}}, whole},
+      {kDocument, "{'inTable': <false>}", {{3}, {}}, whole},
+      {kDocument, "{'inTable': <false>}", {{0}, {}}, {}},
+      {kDocument, nullptr, {{3}, {}}, whole},
+      // Data of another shape says nothing of a table.
+      {kDocument, "{'inTable': <1>}", {{3}, {}}, whole},
+      {kDocument, "true", {{3}, {}}, whole},
+      {kDocument, "{'other': <true>}", {{3}, {}}, whole},
+      // A link in a table is a link's menu.
+      {kDocument | WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, "{'inTable': <true>}", {{3}, {}}, whole},
   };
   for (const Case& c : cases) {
     GRef<WebKitContextMenu> menu = BackForwardReloadMenu();
+    if (GVariant* data = HitData(c.data)) webkit_context_menu_set_user_data(menu.get(), data);
     ApplyIeMenuOptions(menu.get(), c.hit, c.options);
-    EXPECT_EQ(MenuActions(menu.get()), c.left) << c.hit;
+    EXPECT_EQ(MenuActions(menu.get()), c.left) << c.hit << " " << (c.data ? c.data : "no data");
   }
 }
 

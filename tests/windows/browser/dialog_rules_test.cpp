@@ -120,6 +120,11 @@ TEST(PdfSettingsTest, MembersBecomeThePageSetupAndMissingOnesStayZero) {
   EXPECT_DOUBLE_EQ(full.scale, 1.5);
   EXPECT_FALSE(full.landscape);
   EXPECT_TRUE(full.printBackground);
+  EXPECT_TRUE(full.displayHeaderFooter);
+  EXPECT_EQ(full.headerTemplate, "<b>h</b>");
+  EXPECT_EQ(full.footerTemplate, "");
+  EXPECT_TRUE(PdfPageSetupOf(ParseJsonText(R"({"display_header_footer":2})")).displayHeaderFooter);
+  EXPECT_FALSE(PdfPageSetupOf(ParseJsonText(R"({"footer_template":"f"})")).displayHeaderFooter);
 }
 
 TEST(PdfSettingsTest, PageRangesNameFirstAndLastPages) {

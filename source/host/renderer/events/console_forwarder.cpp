@@ -3,6 +3,7 @@
 #include "lib/messaging/console_message.h"
 #include "host/renderer/events/request_headers.h"
 #include "host/renderer/page_transport.h"
+#include "host/renderer/web_extension.h"
 #include "host/common/app_settings.h"
 #include "lib/base/callback_guard.h"
 
@@ -26,15 +27,9 @@ void OnConsoleMessage(WebKitWebPage* page, WebKitConsoleMessage* message, gpoint
   });
 }
 
-gboolean OnPageCreatedHook(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
-  GuardCallback("OnPageCreatedHook", [&] {
-    if (count >= 2 && G_VALUE_HOLDS(&values[1], WEBKIT_TYPE_WEB_PAGE)) {
-      WebKitWebPage* page = WEBKIT_WEB_PAGE(g_value_get_object(&values[1]));
-      ForwardConsoleMessages(page);
-      AddExtraHeadersToRequests(page);
-    }
-  });
-  return TRUE;  // stay for the next page
+void WatchPage(WebKitWebPage* page) {
+  ForwardConsoleMessages(page);
+  AddExtraHeadersToRequests(page);
 }
 
 }  // namespace
@@ -55,14 +50,6 @@ void ForwardConsoleMessages(WebKitWebPage* page) {
   G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
-void WatchNewPages() {
-  static bool hooked = false;
-  if (hooked) return;
-  hooked = true;
-  // The extension's own page-created handler belongs to the process's start-up; a hook on the
-  // signal sees every page without touching it.
-  const guint signal = g_signal_lookup("page-created", WEBKIT_TYPE_WEB_EXTENSION);
-  if (signal != 0) g_signal_add_emission_hook(signal, 0, OnPageCreatedHook, nullptr, nullptr);
-}
+void WatchNewPages() { WatchEveryNewPage(&WatchPage); }
 
 }  // namespace duvo3
