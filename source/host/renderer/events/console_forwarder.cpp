@@ -1,6 +1,7 @@
 #include "host/renderer/events/console_forwarder.h"
 
 #include "lib/messaging/console_message.h"
+#include "host/renderer/events/form_bodies.h"
 #include "host/renderer/events/request_headers.h"
 #include "host/renderer/page_transport.h"
 #include "host/common/app_settings.h"
@@ -32,6 +33,7 @@ gboolean OnPageCreatedHook(GSignalInvocationHint*, guint count, const GValue* va
       WebKitWebPage* page = WEBKIT_WEB_PAGE(g_value_get_object(&values[1]));
       ForwardConsoleMessages(page);
       AddExtraHeadersToRequests(page);
+      ReportFormBodies(page);
     }
   });
   return TRUE;  // stay for the next page
