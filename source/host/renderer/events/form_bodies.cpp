@@ -4,6 +4,7 @@
 
 #include "lib/base/callback_guard.h"
 #include "lib/messaging/form_body_message.h"
+#include "lib/script/gchar_ptr.h"
 #include "lib/script/gobject_ref.h"
 
 namespace duvo3 {
@@ -49,11 +50,9 @@ void OnWillSubmitForm(WebKitWebFormManager*, JSCValue* form, WebKitFrame*, WebKi
     GRef<JSCValue> action(jsc_value_object_get_property_at_index(found.get(), 0));
     GRef<JSCValue> body(jsc_value_object_get_property_at_index(found.get(), 1));
     if (!action || !body || !jsc_value_is_string(action.get()) || !jsc_value_is_string(body.get())) return;
-    gchar* actionText = jsc_value_to_string(action.get());
-    gchar* bodyText = jsc_value_to_string(body.get());
-    GVariant* parameters = g_variant_new(kFormBodyParameterType, actionText, bodyText);
-    g_free(actionText);
-    g_free(bodyText);
+    GCharPtr actionText(jsc_value_to_string(action.get()));
+    GCharPtr bodyText(jsc_value_to_string(body.get()));
+    GVariant* parameters = g_variant_new(kFormBodyParameterType, actionText.get(), bodyText.get());
     // Through the engine, not the page's own channel: the form's request goes out after this,
     // so the view has the body before the answer to it (and any download that answer starts).
     webkit_web_page_send_message_to_view(static_cast<WebKitWebPage*>(page),
