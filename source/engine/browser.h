@@ -26,14 +26,39 @@ namespace duvo3 {
 class Browser;
 class TabWindow;
 
+// The body of a navigation's request, shared by every copy of the request. The engine's
+// requests carry none; a page tells the body of a form it posts only after the navigation was
+// decided, and the body is filled in then, for every holder of the request. Empty (false)
+// until it is known; empty for good for any other request.
+class PostBody {
+ public:
+  PostBody() = default;
+  PostBody(std::string text) : slot_(std::make_shared<std::optional<std::string>>(std::move(text))) {}
+  PostBody(const char* text) : PostBody(std::string(text)) {}
+  // A body that is told later (Fill).
+  static PostBody Awaited() {
+    PostBody body;
+    body.slot_ = std::make_shared<std::optional<std::string>>();
+    return body;
+  }
+  explicit operator bool() const { return slot_ && slot_->has_value(); }
+  const std::string& operator*() const { return **slot_; }
+  // The first body told counts.
+  void Fill(std::string text) const {
+    if (slot_ && !slot_->has_value()) *slot_ = std::move(text);
+  }
+
+ private:
+  std::shared_ptr<std::optional<std::string>> slot_;
+};
+
 // A navigation that the browser is about to make (the engine's request as it stands).
 struct NavigationRequest {
   std::string url;
   std::string method;
   std::multimap<std::string, std::string> headers;
-  // The request body; the engine gives none for navigations, so this is set only where a
-  // later engine exposes it.
-  std::optional<std::string> postData;
+  // The request body: the urlencoded body of a form the page posted; none for other requests.
+  PostBody postData;
   bool userGesture = false;
   bool redirect = false;
   // The engine's navigation type (link, form, back/forward, reload, other).
@@ -66,6 +91,8 @@ struct ResponseInfo {
   // The request that the response answers: its method ("GET", "POST", ...) and headers.
   std::string requestMethod;
   HeaderList requestHeaders;
+  // Its body, when it is the POST of a form whose body the page told (NavigationRequest).
+  std::optional<std::string> requestBody;
 };
 
 // A navigation or response decision of the engine that the host keeps to decide later: the
@@ -638,6 +665,16 @@ class Browser : public std::enable_shared_from_this<Browser> {
     LoadStarter starter;
   };
   std::optional<AskedLoad> askedLoad_;
+  // The last POST navigation the view decided, whose body the web extension tells once the
+  // page's form goes (after the decision, before the request), with the URL it goes to.
+  struct PostedForm {
+    std::string url;
+    PostBody body;
+  };
+  std::optional<PostedForm> postedForm_;
+  // Gives a POST navigation a body that the page's form will tell.
+  void AwaitFormBody(NavigationRequest& navigation);
+  void TakeFormBody(GVariant* parameters);
   // Starts the engine's load of `url` on behalf of `starter`.
   void AskLoad(const std::string& url, const LoadStarter& starter);
   // Who started a navigation that the view is asked to decide.

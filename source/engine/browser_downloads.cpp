@@ -152,8 +152,8 @@ class EngineDownload : public DownloadControl,
     SetDestination(*made);
   }
 
-  // A download that did not finish leaves nothing of itself: the file it made is removed, and
-  // nothing else (the name was free when the download took it).
+  // A download that did not finish leaves nothing of itself: the file it made (or the user let
+  // it replace) is removed, and nothing else.
   void RemoveOwnFile() {
     if (ownFile_.empty()) return;
     g_unlink(ownFile_.c_str());
@@ -187,7 +187,7 @@ class EngineDownload : public DownloadControl,
                               : nullptr);
             // Dismissing the dialog cancels the download.
             if (file) {
-              (*held)->SetDestination(file.get());
+              (*held)->SaveChosen(file.get());
             } else {
               (*held)->Cancel();
             }
@@ -197,6 +197,27 @@ class EngineDownload : public DownloadControl,
         self, [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<EngineDownload>*>(data); },
         G_CONNECT_DEFAULT);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  }
+
+  // The chooser asked before the user picked a file that is there, so the download may replace
+  // it: told not to, the engine would fail on the name and then delete the file it found. What
+  // the download writes there is its own, removed should it end short.
+  void SaveChosen(const std::string& path) {
+    webkit_download_set_allow_overwrite(download_.get(), TRUE);
+    ownFile_ = path;
+    SetDestination(path);
+  }
+
+  // The engine reports a download whose connection ended before the length its answer announced
+  // as finished. A body in a content coding is counted decoded, so only a plain one is judged.
+  bool EndedShort() const {
+    WebKitURIResponse* response = webkit_download_get_response(download_.get());
+    if (response == nullptr) return false;
+    const guint64 announced = webkit_uri_response_get_content_length(response);
+    const std::string coding =
+        HeaderValue(webkit_uri_response_get_http_headers(response), "Content-Encoding");
+    return announced > 0 && (coding.empty() || g_ascii_strcasecmp(coding.c_str(), "identity") == 0) &&
+           webkit_download_get_received_data_length(download_.get()) < announced;
   }
 
   void Update() {
@@ -266,6 +287,14 @@ class EngineDownload : public DownloadControl,
     auto* self = static_cast<EngineDownload*>(data);
     GuardCallback("OnDownloadUpdated", [&] {
       std::shared_ptr<EngineDownload> keep = self->shared_from_this();
+      if (!self->failed_ && !self->canceled_ && self->EndedShort()) {
+        self->failed_ = true;
+        const DownloadItemInfo info = self->Info();
+        WriteHostLog("[Download Error]: " + info.url + " -> \"" + info.fullPath + "\": the connection ended after " +
+                         std::to_string(info.receivedBytes) + " of " + std::to_string(info.totalBytes) + " bytes",
+                     true);
+        self->RemoveOwnFile();
+      }
       self->finished_ = true;
       self->ended_ = true;
       self->Update();
@@ -279,7 +308,8 @@ class EngineDownload : public DownloadControl,
   std::uint32_t id_;
   std::string suggestedName_;
   std::string destination_;
-  // The file this download made for itself (SaveBeside), removed should it fail.
+  // The file this download made for itself (SaveBeside) or the one chosen in the save dialog,
+  // removed should it fail.
   std::string ownFile_;
   bool decided_ = false;
   bool canceled_ = false;

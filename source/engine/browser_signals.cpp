@@ -12,6 +12,7 @@
 #include "engine/browser_parts.h"
 #include "lib/base/callback_guard.h"
 #include "lib/messaging/console_message.h"
+#include "lib/messaging/form_body_message.h"
 #include "lib/base/logs.h"
 #include "lib/messaging/message_codec.h"
 #include "lib/script/gchar_ptr.h"
@@ -202,6 +203,10 @@ gboolean Browser::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpoi
     }
     if (g_strcmp0(webkit_user_message_get_name(message), kPageLinkName) == 0) {
       browser->ForwardReadLink(message);
+      return;
+    }
+    if (g_strcmp0(webkit_user_message_get_name(message), kFormBodyMessageName) == 0) {
+      browser->TakeFormBody(webkit_user_message_get_parameters(message));
       return;
     }
     if (g_strcmp0(webkit_user_message_get_name(message), kChannelBarrierName) == 0) {
@@ -555,7 +560,12 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
           !webkit_response_policy_decision_is_main_frame_main_resource(responseDecision)) {
         return;
       }
-      const ResponseInfo response = ResponseOf(responseDecision);
+      ResponseInfo response = ResponseOf(responseDecision);
+      WebKitURIRequest* request = webkit_response_policy_decision_get_request(responseDecision);
+      if (response.requestMethod == "POST" && request != nullptr && browser->postedForm_ &&
+          browser->postedForm_->body && browser->postedForm_->url == Text(webkit_uri_request_get_uri(request))) {
+        response.requestBody = *browser->postedForm_->body;
+      }
       held = browser->OfferHold(decision, type, response.url, [&](const auto& hold) {
         return browser->handler_->HoldResponse(browser, response, hold);
       });
@@ -583,7 +593,8 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
       cancel = browser->Emit({BrowserEventKind::kOpenUrlFromTab, request});
       return;
     }
-    const NavigationRequest navigation = NavigationOf(action);
+    NavigationRequest navigation = NavigationOf(action);
+    browser->AwaitFormBody(navigation);
     // A redirect goes on for whoever started the navigation it redirects.
     std::optional<LoadStarter> starter;
     if (!navigation.redirect) starter = browser->StarterOf(navigation);
@@ -602,6 +613,21 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
   if (!cancel) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+void Browser::AwaitFormBody(NavigationRequest& navigation) {
+  if (navigation.method != "POST") return;
+  navigation.postData = PostBody::Awaited();
+  postedForm_ = PostedForm{navigation.url, navigation.postData};
+}
+
+void Browser::TakeFormBody(GVariant* parameters) {
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kFormBodyParameterType))) return;
+  const gchar* url = nullptr;
+  const gchar* body = nullptr;
+  g_variant_get(parameters, "(&s&s)", &url, &body);
+  // The form's body belongs to the POST of its URL that the view let go last.
+  if (postedForm_ && postedForm_->url == Text(url)) postedForm_->body.Fill(Text(body));
 }
 
 GtkWidget* Browser::OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {

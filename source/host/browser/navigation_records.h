@@ -17,7 +17,7 @@ struct NavigationRecord {
   std::string method;
   std::multimap<std::string, std::string> headers;
   // The body of the last POST navigation; a later navigation of another method keeps it.
-  std::optional<std::string> postData;
+  PostBody postData;
 };
 
 class NavigationRecords {

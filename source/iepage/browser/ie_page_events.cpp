@@ -135,6 +135,8 @@ struct FoundDownload {
   std::string fileName;
   std::string method;
   std::string headers;
+  // The urlencoded body of the form that posted the request; empty for other requests.
+  std::string body;
 };
 
 // The application's listener is offered the download first; without one the page's. A download
@@ -149,11 +151,11 @@ void OfferDownload(const FoundDownload& found, const std::shared_ptr<PolicyHold>
   }
   if (AppListensForDownloads() &&
       AppEvents().OnGetIEDownload(found.pageName, found.winName, found.url, found.fileName,
-                                  found.method, found.headers, cookie, "")) {
+                                  found.method, found.headers, cookie, found.body)) {
     return;
   }
   if (SendIeEvent(*page, kEventGetIEDownload,
-                  EventItems({found.url, found.fileName, found.method, found.headers, cookie, ""}))) {
+                  EventItems({found.url, found.fileName, found.method, found.headers, cookie, found.body}))) {
     return;
   }
   hold->Default();
@@ -165,7 +167,8 @@ bool HoldDownload(BrowserPageHost& page, IeViewEvents& events, const ResponseInf
   if (!AppListensForDownloads() && !PageListens(page, kEventGetIEDownload)) return false;
   FoundDownload found{page.name(), page.winName(), response.url,
                       IeDownloadName(response.headers, LoadExtensionsByContentType(ProcessSettings().exe_folder)),
-                      response.requestMethod == "POST" ? "POST" : "", HeaderText(response.requestHeaders)};
+                      response.requestMethod == "POST" ? "POST" : "", HeaderText(response.requestHeaders),
+                      response.requestBody.value_or("")};
   if (found.fileName.empty()) return false;
   events.Keep(kEventGetIEDownload, hold);
   // The decision stays held while the store reads the cookie.

@@ -15,13 +15,13 @@
 //                                         internet error codes (IeNavigateErrorCode), whose
 //                                         error page is not shown
 //   OnWindowClosing     [false]           the document asked to close the view, which stays
-//   OnGetIEDownload     [URL, file name, method, request headers, cookie, ""]
+//   OnGetIEDownload     [URL, file name, method, request headers, cookie, post body]
 //                                         a response the engine would save (it cannot show it,
 //                                         or it is an attachment) once the document completed,
 //                                         while the application's "isDetectIeFileDownload" is
 //                                         true; offered to the application's listener first;
-//                                         held. The engine does not give a request's body: the
-//                                         post body is always "".
+//                                         held. The post body is that of the form the page
+//                                         posted (urlencoded); "" for any other request.
 // An event goes only to a listener whose view is still open; without one the view goes on as
 // it would.
 //

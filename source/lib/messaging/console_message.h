@@ -1,4 +1,4 @@
-// The one message the web extension sends on its own behalf: a console message of one of its
+// A message the web extension sends on its own behalf: a console message of one of its
 // pages, for the host's application log. Plain GLib, shared by both sides.
 #pragma once
 

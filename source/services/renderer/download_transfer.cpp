@@ -4,7 +4,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "lib/base/content_types.h"
 #include "lib/base/error.h"
 #include "lib/base/files.h"
+#include "lib/base/logs.h"
 #include "lib/base/text.h"
 
 namespace duvo3 {
@@ -213,6 +216,10 @@ void DownloadTask::Run() {
   working_ = false;
   busy_ = false;
   if (ending.silent) return;
+  // The listener learns that the download failed; why, the host log says.
+  if (!writeError_.empty()) {
+    WriteHostLog("[Download Error]: " + request.url + " -> \"" + fileName() + "\": " + writeError_, true);
+  }
   if (ending.stateChanged) Post(kDownloadStateChange, state);
   if (state == kTransferFailed) Post(kDownloadError, status);
   if (state == kTransferCompleted) Post(kDownloadComplete);
@@ -331,6 +338,7 @@ DownloadTask::Ending DownloadTask::PerformDownload(const Request& request) {
 
   const std::string path = fileName();
   const char* mode = "wb+";
+  writeError_.clear();
   struct stat info {};
   resumeFrom_ = 0;
   answer_ = Answer{};
@@ -354,7 +362,12 @@ DownloadTask::Ending DownloadTask::PerformDownload(const Request& request) {
   auto finish = [&](TransferState state) {
     Curl().easy_cleanup(handle);
     Curl().slist_free_all(headers);
-    if (fileStream_ != nullptr) std::fclose(fileStream_);
+    // The last of the body may reach the disk only now: a file that could not take it is no
+    // completed download.
+    if (fileStream_ != nullptr && std::fclose(fileStream_) != 0 && state == kTransferCompleted) {
+      NoteWriteError(errno);
+      state = kTransferFailed;
+    }
     fileStream_ = nullptr;
     return Ending{false, state_.exchange(state) != state};
   };
@@ -364,11 +377,14 @@ DownloadTask::Ending DownloadTask::PerformDownload(const Request& request) {
   if (fileStream_ == nullptr) return finish(kTransferFailed);
 
   const CURLcode result = Curl().easy_perform(handle);
-  if (result == CURLE_OK) {
+  // A file the disk refused (full, or gone) failed the download with the server's answer; it
+  // is no stop that the application asked for.
+  if (result == CURLE_OK || !writeError_.empty()) {
     long status = 0;
     Curl().easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     statusCode_ = static_cast<int>(status);
-    return finish((status == 200 || status == 206) && !dropBody_ ? kTransferCompleted : kTransferFailed);
+    return finish((status == 200 || status == 206) && !dropBody_ && result == CURLE_OK ? kTransferCompleted
+                                                                                       : kTransferFailed);
   }
   if (result == CURLE_WRITE_ERROR || result == CURLE_ABORTED_BY_CALLBACK) return finish(kTransferStopped);
   return finish(kTransferFailed);
@@ -445,6 +461,7 @@ std::size_t DownloadTask::OnBody(char* data, std::size_t size, std::size_t count
         if (self->dropBody_) return size * count;
         self->SetState(kTransferTransferring);
         const std::size_t written = std::fwrite(data, size, count, self->fileStream_);
+        if (written < count) self->NoteWriteError(errno);
         const std::int64_t received = self->receivedLength_ += static_cast<std::int64_t>(written);
         const bool last = received == self->dataLength_;
         const std::int64_t now = WallClockMs();
@@ -460,6 +477,10 @@ std::size_t DownloadTask::OnBody(char* data, std::size_t size, std::size_t count
         return written;
       },
       std::size_t{0});
+}
+
+void DownloadTask::NoteWriteError(int error) {
+  if (writeError_.empty()) writeError_ = error != 0 ? std::strerror(error) : "the file took no more";
 }
 
 int DownloadTask::OnProgress(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {

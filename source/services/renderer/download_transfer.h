@@ -109,6 +109,8 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   // Decides, once the main request's answer has its headers, what its body does to the file.
   void TakeAnswer();
   void SetState(TransferState state);
+  // Keeps the first reason the target file refused the body (an errno value).
+  void NoteWriteError(int error);
   void Post(const char* event, std::int64_t number = 0, std::string text = std::string());
 
   static std::size_t OnHeaderLine(char* buffer, std::size_t size, std::size_t count, void* self);
@@ -146,6 +148,8 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   // The answer's body is not what the file needs (an error or another range answering a
   // resume): it is read and dropped, and the file stays as it was.
   bool dropBody_ = false;
+  // Why the file took no more of the body (a full disk, say); empty while it took all.
+  std::string writeError_;
 };
 
 }  // namespace duvo3

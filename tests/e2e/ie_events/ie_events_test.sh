@@ -37,7 +37,7 @@ e2e_start_copied_app "$duvo3_built" "$library" "$staged"
 log="$app/logs/ieeventcheck.log"
 
 await_application_page
-judge_parts 300 held post frames not-found refused closing unheard-closing guarded-error restricted download app-download no-detect
+judge_parts 300 held post frames not-found refused closing unheard-closing guarded-error restricted download post-download app-download no-detect
 
 # What the server received.
 count() { grep -cxF "$1" "$tmp/hits" 2>/dev/null; }
@@ -49,6 +49,9 @@ expect_count() {
 expect_count 1 "GET /target.html?next=http://x.invalid/" "the held link's page is requested once"
 expect_count 1 "POST /submit a=1+2&b=x%26y" "the held form arrives once as a POST with its body"
 [ "$(grep -c '^GET /submit' "$tmp/hits")" = 0 ] || fail "the held form was sent as a GET"
+# The body the posted download reported (post-download) is the one the server received.
+expect_count 1 "POST /download?name=posted.zip a=1+2&b=x%26y&t=one%0D%0Atwo+%C3%BC" \
+  "the posted download's form arrives once with the body its event gave"
 
 # Each download let go (by the page's listener, the application's, or with detection off by
 # nobody) is asked for once and arrives whole in the home's folders.

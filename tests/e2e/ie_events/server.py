@@ -3,7 +3,8 @@
 goes, one a line, to FOLDER/hits as "METHOD PATH" (a POST with " BODY" after it). Pages:
 /links.html (a link to /target.html whose query holds "http://"), /target.html, /form.html
 (a form that posts two fields to /submit, which answers with a page), /frames.html (an iframe
-of /inner.html, which retitles its parent once it runs), /dl.html?NAME (links to /download?name=NAME),
+of /inner.html, which retitles its parent once it runs), /dl.html?NAME (links to
+/download?name=NAME), /dlform.html (a form that posts three fields to /download),
 /download?name=NAME (1000 bytes as an attachment named NAME), /closing.html, and for anything
 else 404 with a page titled "not found here".
 Usage: server.py FOLDER  (writes FOLDER/port when listening)
@@ -33,6 +34,10 @@ PAGES = {
     "/inner.html": page("inner page", "<script>parent.document.title = 'framed page loaded';</script>"),
     "/dl.html": page("download page", '<a id="go">file</a><script>document.getElementById("go").href = '
                                       '"/download?name=" + location.search.substring(1);</script>'),
+    "/dlform.html": page("download form page",
+                         '<form method="post" action="/download?name=posted.zip">'
+                         '<input name="a" value="1 2"><input name="b" value="x&amp;y">'
+                         '<textarea name="t">one\ntwo \u00fc</textarea></form>'),
     "/closing.html": page("closing page"),
 }
 

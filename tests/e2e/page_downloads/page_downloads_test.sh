@@ -18,7 +18,7 @@ server="$6"
 . "$(dirname "$0")/../windows/x11_windows.sh"
 . "$(dirname "$0")/../support/page_checks.sh"
 e2e_require_display
-e2e_require_tools xdotool openssl python3
+e2e_require_tools xdotool xprop openssl python3
 e2e_make_scratch
 failures=0
 # No settings service on the test display: the toolkit keeps its settings in memory.
@@ -35,45 +35,66 @@ cp "$checks_js" "$events_js" "$staged/"
 app="$tmp/app"
 cert_der="$(openssl x509 -in "$tmp/cert.pem" -outform DER | base64 -w0)"
 # "outside" is a folder nobody makes: a download that reaches it escaped its folder.
-printf 'var SERVERS = {http: "http://127.0.0.1:%s", https: "https://127.0.0.1:%s", otherHttps: "https://127.0.0.2:%s", certDer: "%s", appDir: "%s", userDownloads: "%s", dialogTarget: "%s", outside: "%s"};\n' \
-  "$http_port" "$https_port" "$other_https_port" "$cert_der" "$app" "$HOME" "$app/chosen.bin" "$tmp/outside" \
+printf 'var SERVERS = {http: "http://127.0.0.1:%s", https: "https://127.0.0.1:%s", otherHttps: "https://127.0.0.2:%s", certDer: "%s", appDir: "%s", userDownloads: "%s", dialogTarget: "%s", dialogReplaced: "%s", outside: "%s"};\n' \
+  "$http_port" "$https_port" "$other_https_port" "$cert_der" "$app" "$HOME" "$app/chosen.bin" "$app/replaced.bin" "$tmp/outside" \
   > "$staged/servers.js"
+# The user's older file that the second answer of the save dialog replaces.
+printf 'an older file\n' > "$staged/replaced.bin"
 e2e_start_copied_app "$duvo3_built" "$library" "$staged"
 log="$app/logs/pagedownloads.log"
 await_application_page
 e2e_await_report "$log" 'DWIN-DONE pages '
 judge_report pages
 
-# The save dialog of the page "dialog" (titled by the host's name): the path typed into it gets
-# the file.
-window="$(e2e_dialog_window "$host_pid" duvo3)"
-if [ -z "$window" ]; then
-  fail "no save dialog"
-else
-  # Keys can reach the dialog before its name field takes them on a busy machine: while the
-  # dialog is still shown a while after the answer, the answer is typed again.
+# The save dialogs of the page "dialog" (titled by the host's name): the path typed into one
+# gets the file. A path that is there asks whether to replace it in a dialog of its own, and
+# the answer is yes (its default button).
+question_window() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$host_pid" 2>/dev/null); do
+    [ "$id" = "$1" ] && continue
+    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG && echo "$id"
+  done | head -1
+}
+answer_save_dialog() {
+  local window question
+  window="$(e2e_dialog_window "$host_pid" duvo3)"
+  [ -n "$window" ] || { fail "no save dialog for $1"; return; }
+  # Keys can reach the dialog before its name field takes them on a busy machine, and a Return
+  # may only close the name's completions: while the dialog stays, Return is pressed again, and
+  # after a few the answer is typed again.
   for attempt in 1 2 3; do
     timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null
     sleep 0.3
     xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 5 "$app/chosen.bin"
-    xdotool key Return
-    for _ in $(seq 100); do
-      xdotool getwindowname "$window" > /dev/null 2>&1 || break
-      sleep 0.1
+    xdotool type --delay 5 "$1"
+    for _ in 1 2 3 4 5; do
+      question="$(question_window "$window")"
+      if [ -n "$question" ]; then
+        [ "${2:-}" = replace ] || fail "the save dialog asked to replace $1"
+        timeout 10 xdotool windowfocus --sync "$question" 2>/dev/null
+        sleep 0.3
+      fi
+      xdotool key Return
+      for _ in $(seq 20); do
+        xdotool getwindowname "$window" > /dev/null 2>&1 || return 0
+        sleep 0.1
+      done
     done
-    xdotool getwindowname "$window" > /dev/null 2>&1 || break
     echo "the save dialog is still shown after answer $attempt"
   done
-fi
+}
+answer_save_dialog "$app/chosen.bin"
+answer_save_dialog "$app/replaced.bin" replace
 
-judge_parts 180 held folder app-folder hostile dialog cert-watch
+judge_parts 180 held folder app-folder hostile short dialog cert-watch
 
 # The files: each where its options or the dialog put it, whole; nothing else anywhere.
-for saved in saved/folder.bin chosen.bin saved/up.bin saved/abs.bin; do
+for saved in saved/folder.bin chosen.bin replaced.bin saved/up.bin saved/abs.bin; do
   size="$(stat -c %s "$app/$saved" 2>/dev/null)"
   [ "$size" = 1000 ] || fail "$saved was not saved whole: '${size:-no file}'"
 done
+cmp -s "$app/replaced.bin" "$app/chosen.bin" || fail "replaced.bin does not hold the download"
 # Without a folder of its own the page's download goes to the user's, never into the
 # application.
 size="$(stat -c %s "$HOME/app-folder.bin" 2>/dev/null)"

@@ -4,7 +4,8 @@
 goes, one a line, to the hits file, prefixed with its scheme ("http" or "https"); a POST's
 line is "SCHEME POST PATH BODY". Serves a small page, a page that reports what objects its
 scripts got (/probe.html), an icon, downloads of 1000 bytes named
-by ?name= (to GET and to POST; with ?status= under that HTTP status), and 404 for everything
+by ?name= (to GET and to POST; with ?status= under that HTTP status; with ?cut=N broken off
+after N bytes), and 404 for everything
 else. Writes "HTTP_PORT HTTPS_PORT OTHER_HTTPS_PORT" to the port file.
 Usage: serve.py PORT_FILE HITS_FILE CERT KEY"""
 import http.server
@@ -61,19 +62,23 @@ def handler(scheme):
             elif parts.path == "/download":
                 name = query.get("name", ["file.bin"])[0]
                 status = int(query.get("status", ["200"])[0])
+                # ?cut=N announces the whole length but sends N bytes and closes the connection.
+                cut = int(query.get("cut", [len(DOWNLOAD)])[0])
                 self.reply(status, "application/octet-stream", DOWNLOAD,
-                           {"Content-Disposition": 'attachment; filename="%s"' % name})
+                           {"Content-Disposition": 'attachment; filename="%s"' % name}, cut)
             else:
                 self.send_error(404)
 
-        def reply(self, status, content_type, body, headers=None):
+        def reply(self, status, content_type, body, headers=None, cut=None):
             self.send_response(status)
             self.send_header("Content-Type", content_type)
             self.send_header("Content-Length", str(len(body)))
             for name, value in (headers or {}).items():
                 self.send_header(name, value)
             self.end_headers()
-            self.wfile.write(body)
+            self.wfile.write(body[:cut])
+            if cut is not None and cut < len(body):
+                self.close_connection = True
 
         def log_message(self, *args):
             pass

@@ -32,12 +32,21 @@ port="$(head -1 "$tmp/port" 2>/dev/null)"
 [ -n "$port" ] || { echo "FAIL: the transfer server did not start"; exit 1; }
 base="http://127.0.0.1:$port"
 
+# A disk with no room left (a small file system filled up): a download into it fails.
+full="$tmp/full"
+mkdir "$full"
+mount -t tmpfs -o size=64k duvo3-full "$full" ||
+  { echo "FAIL: the full disk cannot be mounted (the test mounts a tmpfs as root)"; exit 1; }
+e2e_cleanup_more() { umount -l "$full" 2>/dev/null; }
+dd if=/dev/zero of="$full/filler" bs=4096 2>/dev/null
+[ "$(df --output=avail "$full" | tail -1 | tr -d ' ')" = 0 ] || { echo "FAIL: the full disk has room"; exit 1; }
+
 staged="$tmp/source"
 cp -r "$source_app" "$staged"
 cp "$checks_js" "$staged/"
 app="$tmp/app"
 got="$app/got"
-printf 'var SERVERS = {base: "%s", dir: "%s"};\n' "$base" "$got" > "$staged/servers.js"
+printf 'var SERVERS = {base: "%s", dir: "%s", full: "%s"};\n' "$base" "$got" "$full" > "$staged/servers.js"
 e2e_start_copied_app "$duvo3_built" "$library" "$staged"
 log="$app/logs/transfers.log"
 # The page's steps take some seconds each: up to two minutes for all of them.
@@ -146,6 +155,10 @@ for problem in problems:
 print("the files and the server's requests: %d problems" % len(problems))
 sys.exit(1 if problems else 0)
 PY
+
+# Why the download into the full disk failed is in the host log.
+grep -qs "full/full.bin\": No space left on device" "$prog/duvo3.log" ||
+  fail "the host log does not say the disk was full: $(grep -s 'Download Error' "$prog/duvo3.log")"
 
 show_checks
 kill -0 "$host_pid" 2>/dev/null || fail "the host ended"

@@ -167,6 +167,32 @@ TEST_F(AppEventsTest, HeaderTextJoinsLinesAndDropsOnlyTheFinalLineFeed) {
   EXPECT_EQ(NavigationHeaderText({{"A", "1"}, {"A", "0"}}), "A: 1\r\nA: 0\r");
 }
 
+// The page tells a posted form's body only after its navigation was decided and recorded.
+TEST_F(AppEventsTest, AFormsBodyToldAfterItsNavigationWasRecordedReachesTheDownload) {
+  Listen("OnGetDownload");
+  struct Case {
+    const char* name;
+    std::vector<const char*> told;
+    const char* body;
+  } cases[] = {
+      {"told once", {"a=1&b=2"}, "a=1&b=2"},
+      {"the first told counts", {"a=1", "a=2"}, "a=1"},
+      {"never told", {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NavigationRequest post;
+    post.method = "POST";
+    post.postData = PostBody::Awaited();
+    navigations_.Record(kAppBrowser, post);
+    for (const char* body : c.told) post.postData.Fill(body);
+    EXPECT_TRUE(sender_.OnGetDownload(kAppBrowser, nullptr, Download(), "form.bin",
+                                      std::make_shared<RecordingControl>()));
+    const Json::Value items = EventItems(TakePosted());
+    EXPECT_EQ(items[items.size() - 1], c.body);
+  }
+}
+
 TEST_F(AppEventsTest, ADownloadWithAListenerIsReportedWithItsBrowsersLastNavigationAndNeverSaved) {
   Listen("OnGetDownload");
   NavigationRequest post;

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
 #include <optional>
 #include <regex>
 
@@ -414,6 +418,62 @@ TEST_F(DownloadTaskTest, CancelStopsTheBodyEvenWhenTheServerStalls) {
     EXPECT_GT(kept.size(), 0u);
     EXPECT_LT(kept.size(), 2000000u);
     EXPECT_EQ(kept, ResourceBytes(0, kept.size()));
+  }
+}
+
+// Files of this process may grow to `bytes` and no further while it lives: a longer write fails
+// as on a full disk (EFBIG instead of ENOSPC), and the process is not signalled for it.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = before_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, signal_);
+  }
+
+ private:
+  rlimit before_{};
+  void (*signal_)(int) = SIG_DFL;
+};
+
+TEST_F(DownloadTaskTest, AFileTheDiskRefusesFailsTheDownloadWithItsReason) {
+  TransferServer server;
+  const std::string hostLog = folder_ / "host.log";
+  testing::ValueGuard<std::string> log{ProcessSettings().logs.host_log_path};
+  ProcessSettings().logs.host_log_path = hostLog;
+  struct Case {
+    const char* name;
+    const char* query;
+    rlim_t room;
+  } cases[] = {
+      // The disk fills in the middle of the body.
+      {"refused in the body", "/file?size=300000&chunk=30000&delay=20", 100000},
+      // The whole body fits the stream's buffer: only closing the file meets the full disk.
+      {"refused when the file is closed", "/file?size=3000", 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events_.clear();
+    std::remove(hostLog.c_str());
+    const std::string target = folder_ / "full.bin";
+    auto task = MakeTask(server.Url(c.query), target);
+    {
+      FileSizeLimit limit(c.room);
+      ASSERT_TRUE(task->Start());
+      RunToEnd();
+    }
+    EXPECT_EQ(Names().substr(0, 32), "OnStateChange(2) OnStateChange(3");
+    EXPECT_NE(Names().find("OnStateChange(5) OnError(200) "), std::string::npos) << Names();
+    EXPECT_EQ(Names().find("OnComplete"), std::string::npos);
+    EXPECT_EQ(task->state(), kTransferFailed);
+    EXPECT_EQ(task->statusCode(), 200);
+    EXPECT_NE(Slurp(hostLog).find("\"" + target + "\": File too large"), std::string::npos) << Slurp(hostLog);
   }
 }
 

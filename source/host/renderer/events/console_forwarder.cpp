@@ -1,6 +1,7 @@
 #include "host/renderer/events/console_forwarder.h"
 
 #include "lib/messaging/console_message.h"
+#include "host/renderer/events/form_bodies.h"
 #include "host/renderer/events/request_headers.h"
 #include "host/renderer/page_transport.h"
 #include "host/renderer/web_extension.h"
@@ -30,6 +31,7 @@ void OnConsoleMessage(WebKitWebPage* page, WebKitConsoleMessage* message, gpoint
 void WatchPage(WebKitWebPage* page) {
   ForwardConsoleMessages(page);
   AddExtraHeadersToRequests(page);
+  ReportFormBodies(page);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ int ConsoleLevelForHost(WebKitConsoleMessageLevel level);
 // Forwards the page's console messages to its view while developer mode is on.
 void ForwardConsoleMessages(WebKitWebPage* page);
 
-// From now on every page this process makes forwards its console messages and adds the extra
-// request headers to its requests.
+// From now on every page this process makes forwards its console messages, adds the extra
+// request headers to its requests and reports the bodies of the forms it posts.
 void WatchNewPages();
 
 }  // namespace duvo3

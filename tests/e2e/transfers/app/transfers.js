@@ -222,6 +222,22 @@
     }), next);
   }
 
+  // A download into a disk with no room: a failure with the server's status, not a stop the
+  // page asked for.
+  function fullDisk(next) {
+    var dt = dapp.createDownloadTask(file(SIZE), SERVERS.full + '/full.bin');
+    var calls = listen(dt, DT_EVENTS);
+    run('a full disk', dt, calls, function () {
+      report.check('a full disk: its events', shape(calls, 'OnReceiveData').filter(function (item) {
+        return item !== 'progress';
+      }), ['state', 'state', 'state', 'OnError 200']);
+      report.check('a full disk: the states they give', statesOf(calls), [2, 3, 5]);
+      report.check('a full disk: its end', pick(dt, ['state', 'statusCode', 'working']),
+                   {state: 5, statusCode: 200, working: false});
+      next();
+    });
+  }
+
   // A folder as the target: the file takes the server's name, reduced to its last component.
   function naming(next) {
     var inside = function (folder) {
@@ -425,7 +441,7 @@
   // Each step reports what it met. A step that throws, or an error nobody caught while it
   // waits, is a failed check and the next step begins; the page closes its report even when a
   // step never ended.
-  var steps = [members, download, failures, naming, resume, changed, stalled, post, upload, lists];
+  var steps = [members, download, failures, fullDisk, naming, resume, changed, stalled, post, upload, lists];
   var ran = [];
   var advance = null;
   var closed = false;
