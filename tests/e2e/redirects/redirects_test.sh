@@ -4,7 +4,8 @@
 # POST, a meta refresh, a frame that sends the whole view on, a frame that goes itself and a
 # popup; from an untrusted frame inside the application's page by a popup or by a named window
 # that page opened, from an untrusted popup that sends its opener on, each also without a
-# referrer, and by a link that the window's listener lets go on; from the host, the application's own page and a trusted origin as the positive
+# referrer, by a link that the window's listener lets go on, and by an untrusted frame inside
+# the application's page that sends the whole view on when it is clicked; from the host, the application's own page and a trusted origin as the positive
 # controls. The application's page checks what arrives (the windows' load errors, what the
 # redirect's target page ran with) and reports to the console, which the application log
 # keeps; the script also reads what the web server answered and which target pages ran.
@@ -53,7 +54,7 @@ show_checks
 judge_report app
 echo "--- server"; cat "$pages"
 untrusted="link location form meta frame-top frame-self popup frame-popup frame-popup-noref
-  frame-named frame-named-noref opener opener-noref open-url"
+  frame-named frame-named-noref opener opener-noref open-url frame-click"
 for name in $untrusted host app app-form trusted app-popup; do
   grep -qxF "redirected:$name" "$pages" || fail "the server never answered the redirect of $name"
 done
