@@ -301,7 +301,10 @@ void Browser::TakeStartedLoad(const std::string& url) {
 // starter count as a stranger's.
 constexpr std::size_t kFrameDocumentsKept = 64;
 
-void Browser::NoteFrameDocument(const std::string& url) {
+void Browser::NoteFrameDocument(const std::string& url, int httpStatus) {
+  if (frameStatuses_.size() < kFrameDocumentsKept || frameStatuses_.count(url) != 0) {
+    frameStatuses_[url] = httpStatus;
+  }
   if (std::find(frameDocuments_.begin(), frameDocuments_.end(), url) != frameDocuments_.end()) return;
   if (frameDocuments_.size() >= kFrameDocumentsKept) {
     frameDocuments_.back().clear();

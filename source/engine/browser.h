@@ -291,10 +291,13 @@ enum class BrowserEventKind {
   // host decides later through the decision, else the certificate is refused now.
   kCertificateError,
   kResourceLoadComplete,  // ResourceLoad: a resource of one of the pages finished or failed
+  // LoadEnd: a document of one of the page's frames (not its main frame) finished loading, as
+  // the page's web process tells; the engine says nothing of frames whose loads failed.
+  kFrameLoadComplete,
 };
 
-// A main-frame load that succeeded, with the HTTP status of its main resource (0 when it had
-// none).
+// A load that succeeded, with the HTTP status of its main resource (0 when it had none): the
+// main frame's, or a frame's (kFrameLoadComplete).
 struct LoadEnd {
   std::string url;
   int httpStatusCode = 0;
@@ -672,7 +675,12 @@ class Browser : public std::enable_shared_from_this<Browser> {
   };
   std::deque<DecidedNavigation> decided_;
   void NoteDecided(const std::string& url, const LoadStarter& starter);
-  void NoteFrameDocument(const std::string& url);
+  void NoteFrameDocument(const std::string& url, int httpStatus);
+  // A frame's document finished loading (kFrameLoadEndName of the page).
+  void HandleFrameLoad(GVariant* parameters);
+  // The HTTP status of each document that the view's frames loaded since its main document was
+  // committed, by URL.
+  std::map<std::string, int> frameStatuses_;
   void KeepOpenUrlStarter(const std::string& url, const LoadStarter& starter);
   // The main frame started loading `url`: its navigation's starter becomes the load's.
   void TakeStartedLoad(const std::string& url);

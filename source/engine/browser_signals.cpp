@@ -12,6 +12,7 @@
 #include "engine/browser_parts.h"
 #include "lib/base/callback_guard.h"
 #include "lib/messaging/console_message.h"
+#include "lib/messaging/frame_load_message.h"
 #include "lib/base/logs.h"
 #include "lib/messaging/message_codec.h"
 #include "lib/script/gchar_ptr.h"
@@ -231,6 +232,10 @@ void Browser::HandlePageMessage(const char* name, GVariant* parameters) {
     GuardCallback("OnConsoleMessage", [&] { HandleConsoleMessage(parameters); });
     return;
   }
+  if (g_strcmp0(name, kFrameLoadEndName) == 0) {
+    GuardCallback("OnLoadEnd", [&] { HandleFrameLoad(parameters); });
+    return;
+  }
   std::optional<ObjectMessage> decoded = ObjectMessageFromParameters(name, parameters);
   if (decoded && handler_) handler_->OnProcessMessageReceived(shared_from_this(), *decoded, true);
 }
@@ -302,6 +307,21 @@ void Browser::DropChannel() {
   channel_.reset();
 }
 
+void Browser::HandleFrameLoad(GVariant* parameters) {
+  if (closed_ || parameters == nullptr ||
+      !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kFrameLoadEndParameterType))) {
+    return;
+  }
+  const gchar* url = nullptr;
+  g_variant_get(parameters, "(&s)", &url);
+  LoadEnd end;
+  end.url = Text(url);
+  // A document the engine made without a response of its own (about:blank, srcdoc) has none.
+  auto status = frameStatuses_.find(end.url);
+  if (status != frameStatuses_.end()) end.httpStatusCode = status->second;
+  Emit({BrowserEventKind::kFrameLoadComplete, end});
+}
+
 void Browser::HandleConsoleMessage(GVariant* parameters) {
   if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kConsoleMessageParameterType))) {
     return;
@@ -362,6 +382,7 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
       if (!browser->errorPageLoading_) {
         browser->documentUrl_ = Text(webkit_web_view_get_uri(view));
         browser->frameDocuments_.clear();
+        browser->frameStatuses_.clear();
       }
       browser->addressPending_ = false;
     }
@@ -571,8 +592,9 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
       auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
       if (!webkit_response_policy_decision_is_main_frame_main_resource(responseDecision)) {
         // A frame's new document: it may start loads of the view from now on.
-        browser->NoteFrameDocument(Text(webkit_uri_response_get_uri(
-            webkit_response_policy_decision_get_response(responseDecision))));
+        WebKitURIResponse* response = webkit_response_policy_decision_get_response(responseDecision);
+        browser->NoteFrameDocument(Text(webkit_uri_response_get_uri(response)),
+                                   static_cast<int>(webkit_uri_response_get_status_code(response)));
         return;
       }
       if (!browser->handler_) return;

@@ -248,6 +248,11 @@ constexpr EventRow<const OwnerAt> kOwnerEvents[] = {
        const LoadEnd& end = event.Get<LoadEnd>();
        SendLoadEnd(at.owner, true, end.url, end.httpStatusCode);
      }},
+    {BrowserEventKind::kFrameLoadComplete,
+     [](const OwnerAt& at, BrowserEvent& event) {
+       const LoadEnd& end = event.Get<LoadEnd>();
+       SendLoadEnd(at.owner, false, end.url, end.httpStatusCode);
+     }},
     {BrowserEventKind::kLoadError,
      [](const OwnerAt& at, BrowserEvent& event) {
        const FailedLoad& failed = event.Get<FailedLoad>();
