@@ -279,15 +279,12 @@ void Browser::NoteDecided(const std::string& url, const LoadStarter& starter) {
 void Browser::TakeStartedLoad(const std::string& url) {
   std::optional<DecidedNavigation> taken;
   bool ambiguous = false;
-  const auto same = [](const LoadStarter& a, const LoadStarter& b) {
-    return a.host == b.host && a.document == b.document && a.mayAlsoBe == b.mayAlsoBe;
-  };
   for (auto it = decided_.begin(); it != decided_.end();) {
     if (it->url != url) {
       ++it;
       continue;
     }
-    if (taken && !same(taken->starter, it->starter)) ambiguous = true;
+    if (taken && !(taken->starter == it->starter)) ambiguous = true;
     if (!taken) taken = *it;
     it = decided_.erase(it);
   }

@@ -38,8 +38,9 @@ struct NavigationRequest {
   bool redirect = false;
   // The engine's navigation type (link, form, back/forward, reload, other).
   int transitionType = 0;
-  // The engine's UI side names no frame at its decision; whether the navigation was the main
-  // frame's shows once its load starts.
+  // The engine's UI side names no frame at its decision, so every navigation, a frame's own
+  // included, is reported as the main frame's; which one was the main frame's shows only
+  // once that frame's load asks for its document.
   bool mainFrame = true;
   std::string frameId;
 };
@@ -56,6 +57,7 @@ struct LoadStarter {
   std::vector<std::string> mayAlsoBe;
 
   static LoadStarter Document(std::string url) { return LoadStarter{false, std::move(url), {}}; }
+  bool operator==(const LoadStarter&) const = default;
 };
 
 // An HTTP header as the engine has it: its name and value, in the order received.
