@@ -3,6 +3,7 @@
 // certificates, printing and find bar are in the browser_*.cpp files beside it.
 #include "engine/browser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -98,8 +99,7 @@ void PolicyHold::Decide(State state) {
     case State::kUsed:
       if (type_ == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         if (std::shared_ptr<Browser> browser = Browser::FromView(view_.get())) {
-          browser->loadStartUrl_ = url_;
-          if (starter_) browser->loadStarter_ = *starter_;
+          if (starter_) browser->NoteDecided(url_, *starter_);
         }
       }
       webkit_policy_decision_use(decision_.get());
@@ -227,7 +227,103 @@ LoadStarter Browser::StarterOf(const NavigationRequest& navigation) {
     askedLoad_.reset();
     return starter;
   }
-  return LoadStarter::Document(documentUrl_);
+  auto referrer = std::find_if(navigation.headers.begin(), navigation.headers.end(),
+                               [](const auto& header) {
+                                 return g_ascii_strcasecmp(header.first.c_str(), "Referer") == 0;
+                               });
+  return StarterByReferrer(referrer == navigation.headers.end()
+                               ? std::nullopt
+                               : std::optional<std::string>(referrer->second));
+}
+
+LoadStarter Browser::StarterByReferrer(const std::optional<std::string>& referrer) const {
+  // The engine names the document that made the request, whichever frame or view it is in,
+  // unless that document is not a web page's (an application page) or asked for no referrer:
+  // the header is then missing or empty.
+  if (referrer && !referrer->empty()) return LoadStarter::Document(*referrer);
+  LoadStarter starter = LoadStarter::Document(documentUrl_);
+  starter.mayAlsoBe = ReachingDocuments();
+  return starter;
+}
+
+std::vector<std::string> Browser::ReachingDocuments() const {
+  // Openers form a tree; the bound only guards against a cycle that should not be.
+  constexpr int kOpenerDepth = 64;
+  const auto rootOf = [](const Browser* browser) {
+    for (int depth = 0; depth < kOpenerDepth; ++depth) {
+      std::shared_ptr<Browser> opener = browser->opener_.lock();
+      if (!opener) break;
+      browser = opener.get();
+    }
+    return browser;
+  };
+  const Browser* root = rootOf(this);
+  std::vector<std::string> documents;
+  for (const auto& [id, other] : LiveBrowsers()) {
+    if (other->closed_ || rootOf(other.get()) != root) continue;
+    if (other.get() != this) documents.push_back(other->documentUrl_);
+    documents.insert(documents.end(), other->frameDocuments_.begin(), other->frameDocuments_.end());
+  }
+  return documents;
+}
+
+// Navigations decided but never started by the main frame (its frames' own) are forgotten
+// beyond this count.
+constexpr std::size_t kDecidedNavigationsKept = 32;
+
+void Browser::NoteDecided(const std::string& url, const LoadStarter& starter) {
+  decided_.push_back({url, starter});
+  while (decided_.size() > kDecidedNavigationsKept) decided_.pop_front();
+}
+
+void Browser::TakeStartedLoad(const std::string& url) {
+  std::optional<DecidedNavigation> taken;
+  bool ambiguous = false;
+  for (auto it = decided_.begin(); it != decided_.end();) {
+    if (it->url != url) {
+      ++it;
+      continue;
+    }
+    if (taken && !(taken->starter == it->starter)) ambiguous = true;
+    if (!taken) taken = *it;
+    it = decided_.erase(it);
+  }
+  loadStartUrl_ = taken ? taken->url : url;
+  // A load whose navigation is not known, or that a frame asked for as well, was started by
+  // nobody the host can name.
+  loadStarter_ = taken && !ambiguous ? taken->starter : LoadStarter::Document(std::string());
+}
+
+// Frames' documents kept for one main document; past this count the view's loads that name no
+// starter count as a stranger's.
+constexpr std::size_t kFrameDocumentsKept = 64;
+
+void Browser::NoteFrameDocument(const std::string& url, int httpStatus) {
+  if (frameStatuses_.size() < kFrameDocumentsKept || frameStatuses_.count(url) != 0) {
+    frameStatuses_[url] = httpStatus;
+  }
+  if (std::find(frameDocuments_.begin(), frameDocuments_.end(), url) != frameDocuments_.end()) return;
+  if (frameDocuments_.size() >= kFrameDocumentsKept) {
+    frameDocuments_.back().clear();
+    return;
+  }
+  frameDocuments_.push_back(url);
+}
+
+// Requests taken over and never let go on are forgotten beyond this count.
+constexpr std::size_t kOpenUrlStartersKept = 32;
+
+void Browser::KeepOpenUrlStarter(const std::string& url, const LoadStarter& starter) {
+  if (openUrlStarters_.size() >= kOpenUrlStartersKept) openUrlStarters_.erase(openUrlStarters_.begin());
+  openUrlStarters_[url] = starter;
+}
+
+LoadStarter Browser::TakeOpenUrlStarter(const std::string& url) {
+  auto found = openUrlStarters_.find(url);
+  if (found == openUrlStarters_.end()) return LoadStarter::Document(std::string());
+  LoadStarter starter = std::move(found->second);
+  openUrlStarters_.erase(found);
+  return starter;
 }
 
 void Browser::LoadContent(const std::string& body, const std::string& mimeType,

@@ -63,18 +63,26 @@ struct NavigationRequest {
   bool redirect = false;
   // The engine's navigation type (link, form, back/forward, reload, other).
   int transitionType = 0;
-  // The engine's UI side names no frame: the main frame's navigations are the ones reported.
+  // The engine's UI side names no frame at its decision, so every navigation, a frame's own
+  // included, is reported as the main frame's; which one was the main frame's shows only
+  // once that frame's load asks for its document.
   bool mainFrame = true;
   std::string frameId;
 };
 
 // Who started a load of a view's main frame: the host itself (the application asked for it),
-// or a document (by its URL; empty when there was none).
+// or a document (by its URL; empty when it cannot be known).
 struct LoadStarter {
   bool host = true;
   std::string document;
+  // Where the request names no document that started it (the engine sends no referrer from
+  // an application page, nor from a page that asks it not to): the other documents that could
+  // have started it as well, the view's frames and the documents of the views related to it
+  // by opening. The load is the document's only if it would be each of theirs as well.
+  std::vector<std::string> mayAlsoBe;
 
-  static LoadStarter Document(std::string url) { return LoadStarter{false, std::move(url)}; }
+  static LoadStarter Document(std::string url) { return LoadStarter{false, std::move(url), {}}; }
+  bool operator==(const LoadStarter&) const = default;
 };
 
 // An HTTP header as the engine has it: its name and value, in the order received.
@@ -157,7 +165,9 @@ struct PopupRequest {
   std::optional<int> height;
   // The frame that asked, as the engine names it; empty where the engine names none.
   std::string frameId;
-  // The document of the opener's view: the host loads the popup's URL on its behalf.
+  // The document that asked for the popup (its request's referrer; where there is none, the
+  // opener's document with the other documents that could have asked): the host loads the
+  // popup's URL on its behalf.
   LoadStarter starter;
 };
 
@@ -310,10 +320,13 @@ enum class BrowserEventKind {
   // host decides later through the decision, else the certificate is refused now.
   kCertificateError,
   kResourceLoadComplete,  // ResourceLoad: a resource of one of the pages finished or failed
+  // LoadEnd: a document of one of the page's frames (not its main frame) finished loading, as
+  // the page's web process tells; the engine says nothing of frames whose loads failed.
+  kFrameLoadComplete,
 };
 
-// A main-frame load that succeeded, with the HTTP status of its main resource (0 when it had
-// none).
+// A load that succeeded, with the HTTP status of its main resource (0 when it had none): the
+// main frame's, or a frame's (kFrameLoadComplete).
 struct LoadEnd {
   std::string url;
   int httpStatusCode = 0;
@@ -552,6 +565,10 @@ class Browser : public std::enable_shared_from_this<Browser> {
   bool RunCommand(BrowserCommand command);
   // The top-level window of the tab window this browser is a tab of, or null.
   GtkWindow* tabWindow() const;
+  // Who asked for the navigation to `url` that an kOpenUrlFromTab event took over: a host that
+  // lets it go on loads it on that document's behalf. Unknown (an empty document) when no such
+  // request is kept; each is taken once.
+  LoadStarter TakeOpenUrlStarter(const std::string& url);
   // Hands an engine event of this browser to its handler (the engine's signal handlers and
   // download tracker make them); the handler's answer (BrowserEvent::taken), false without one.
   bool Emit(BrowserEvent event);
@@ -651,7 +668,7 @@ class Browser : public std::enable_shared_from_this<Browser> {
   std::string retryUrl_;
   std::string retriedUrl_;
   int retries_ = 0;
-  // The URL of the last navigation the view let go ahead, before any redirect, and who
+  // The URL of the main frame's last load as it started, before any redirect, and who
   // started it.
   std::string loadStartUrl_;
   LoadStarter loadStarter_;
@@ -679,6 +696,37 @@ class Browser : public std::enable_shared_from_this<Browser> {
   void AskLoad(const std::string& url, const LoadStarter& starter);
   // Who started a navigation that the view is asked to decide.
   LoadStarter StarterOf(const NavigationRequest& navigation);
+  // Who started a request of one of this view's documents, by the request's referrer header
+  // (unset when it has none).
+  LoadStarter StarterByReferrer(const std::optional<std::string>& referrer) const;
+  // The documents of this view's frames and of the views related to it by opening (its opener,
+  // their popups, ...), but its own main document.
+  std::vector<std::string> ReachingDocuments() const;
+  // The view that opened this popup, while it lives.
+  std::weak_ptr<Browser> opener_;
+  // The documents that the view's frames loaded since its main document was committed.
+  std::vector<std::string> frameDocuments_;
+  // Navigations the view let go ahead, with who started them: the engine's decision names no
+  // frame, so a navigation is the main frame's only once its load starts (TakeStartedLoad).
+  struct DecidedNavigation {
+    std::string url;
+    LoadStarter starter;
+  };
+  std::deque<DecidedNavigation> decided_;
+  void NoteDecided(const std::string& url, const LoadStarter& starter);
+  void NoteFrameDocument(const std::string& url, int httpStatus);
+  // A frame's document finished loading (kFrameLoadEndName of the page).
+  void HandleFrameLoad(GVariant* parameters);
+  // The HTTP status of each document that the view's frames loaded since its main document was
+  // committed, by URL.
+  std::map<std::string, int> frameStatuses_;
+  void KeepOpenUrlStarter(const std::string& url, const LoadStarter& starter);
+  // The main frame started loading `url`: its navigation's starter becomes the load's.
+  void TakeStartedLoad(const std::string& url);
+  // The main frame started a load whose main resource has not been asked for yet.
+  bool mainStartPending_ = false;
+  // The starters of navigations meant for new browsers that a host took over, by URL.
+  std::map<std::string, LoadStarter> openUrlStarters_;
   std::string statusText_;
   // Prints waiting for the running one (`printing_`) to finish; each starts its operation.
   std::deque<std::function<void()>> pendingPrints_;

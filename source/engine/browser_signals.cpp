@@ -13,6 +13,7 @@
 #include "lib/base/callback_guard.h"
 #include "lib/messaging/console_message.h"
 #include "lib/messaging/form_body_message.h"
+#include "lib/messaging/frame_load_message.h"
 #include "lib/base/logs.h"
 #include "lib/messaging/message_codec.h"
 #include "lib/script/gchar_ptr.h"
@@ -73,6 +74,14 @@ HeaderList HeadersOf(SoupMessageHeaders* headers) {
     list.emplace_back(Text(name), Text(value));
   }
   return list;
+}
+
+// The referrer header of a request: unset when it has none.
+std::optional<std::string> ReferrerOf(WebKitURIRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  const char* referrer = headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  if (referrer == nullptr) return std::nullopt;
+  return std::string(referrer);
 }
 
 std::string MethodOf(WebKitURIRequest* request) {
@@ -228,6 +237,10 @@ void Browser::HandlePageMessage(const char* name, GVariant* parameters) {
     GuardCallback("OnConsoleMessage", [&] { HandleConsoleMessage(parameters); });
     return;
   }
+  if (g_strcmp0(name, kFrameLoadEndName) == 0) {
+    GuardCallback("OnLoadEnd", [&] { HandleFrameLoad(parameters); });
+    return;
+  }
   std::optional<ObjectMessage> decoded = ObjectMessageFromParameters(name, parameters);
   if (decoded && handler_) handler_->OnProcessMessageReceived(shared_from_this(), *decoded, true);
 }
@@ -299,6 +312,21 @@ void Browser::DropChannel() {
   channel_.reset();
 }
 
+void Browser::HandleFrameLoad(GVariant* parameters) {
+  if (closed_ || parameters == nullptr ||
+      !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kFrameLoadEndParameterType))) {
+    return;
+  }
+  const gchar* url = nullptr;
+  g_variant_get(parameters, "(&s)", &url);
+  LoadEnd end;
+  end.url = Text(url);
+  // A document the engine made without a response of its own (about:blank, srcdoc) has none.
+  auto status = frameStatuses_.find(end.url);
+  if (status != frameStatuses_.end()) end.httpStatusCode = status->second;
+  Emit({BrowserEventKind::kFrameLoadComplete, end});
+}
+
 void Browser::HandleConsoleMessage(GVariant* parameters) {
   if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kConsoleMessageParameterType))) {
     return;
@@ -329,6 +357,13 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
       browser->addressPending_ = true;
       ++browser->loadsStarted_;
       browser->loadStartedAt_ = Text(webkit_web_view_get_uri(view));
+      // The engine's error page is no navigation: the failed load stays the last one started.
+      // Which navigation the main frame started shows with its main resource.
+      if (!browser->errorPageLoading_) {
+        browser->mainStartPending_ = true;
+        browser->loadStartUrl_ = browser->loadStartedAt_;
+        browser->loadStarter_ = LoadStarter::Document(std::string());
+      }
       // A newer load of the view: the decisions still held for earlier ones are void.
       browser->IgnoreHolds();
     }
@@ -349,7 +384,11 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
       browser->loadCommitted_ = true;
       // The engine's error page shows a failure; the document before it is still the one
       // whose page the user saw last.
-      if (!browser->errorPageLoading_) browser->documentUrl_ = Text(webkit_web_view_get_uri(view));
+      if (!browser->errorPageLoading_) {
+        browser->documentUrl_ = Text(webkit_web_view_get_uri(view));
+        browser->frameDocuments_.clear();
+        browser->frameStatuses_.clear();
+      }
       browser->addressPending_ = false;
     }
     if (event == WEBKIT_LOAD_FINISHED) browser->addressPending_ = false;
@@ -556,10 +595,14 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
     GuardCallback("HoldResponse", [&] {
       std::shared_ptr<Browser> browser = SharedFrom(self);
       auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (!browser->handler_ ||
-          !webkit_response_policy_decision_is_main_frame_main_resource(responseDecision)) {
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(responseDecision)) {
+        // A frame's new document: it may start loads of the view from now on.
+        WebKitURIResponse* response = webkit_response_policy_decision_get_response(responseDecision);
+        browser->NoteFrameDocument(Text(webkit_uri_response_get_uri(response)),
+                                   static_cast<int>(webkit_uri_response_get_status_code(response)));
         return;
       }
+      if (!browser->handler_) return;
       ResponseInfo response = ResponseOf(responseDecision);
       WebKitURIRequest* request = webkit_response_policy_decision_get_request(responseDecision);
       if (response.requestMethod == "POST" && request != nullptr && browser->postedForm_ &&
@@ -589,8 +632,10 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
       const char* frameName = webkit_navigation_policy_decision_get_frame_name(navigationDecision);
       G_GNUC_END_IGNORE_DEPRECATIONS
       PopupRequest request = PopupOf(action, frameName, kDispositionNewForegroundTab);
-      request.starter = LoadStarter::Document(browser->documentUrl_);
+      request.starter = browser->StarterByReferrer(
+          ReferrerOf(webkit_navigation_action_get_request(action)));
       cancel = browser->Emit({BrowserEventKind::kOpenUrlFromTab, request});
+      if (cancel) browser->KeepOpenUrlStarter(request.url, request.starter);
       return;
     }
     NavigationRequest navigation = NavigationOf(action);
@@ -604,10 +649,7 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
     });
     if (held) return;
     cancel = browser->Emit({BrowserEventKind::kBeforeBrowse, navigation});
-    if (!cancel && starter) {
-      browser->loadStartUrl_ = navigation.url;
-      browser->loadStarter_ = *starter;
-    }
+    if (!cancel && starter) browser->NoteDecided(navigation.url, *starter);
   });
   if (held) return TRUE;
   if (!cancel) return FALSE;
@@ -641,7 +683,9 @@ GtkWidget* Browser::OnCreate(WebKitWebView* view, WebKitNavigationAction* action
                                 ? kDispositionNewForegroundTab
                                 : kDispositionNewPopup;
     PopupRequest request = PopupOf(action, nullptr, disposition);
-    request.starter = LoadStarter::Document(opener->documentUrl_);
+    // The document that called window.open, which may be a frame's: not the opener's own.
+    request.starter =
+        opener->StarterByReferrer(ReferrerOf(webkit_navigation_action_get_request(action)));
     opener->handler_->FillPopupFeatures(opener, request);
     if (opener->Emit({BrowserEventKind::kBeforePopup, request})) return;
     // Related to the opener's view: the same web process, context, settings and content
@@ -650,9 +694,12 @@ GtkWidget* Browser::OnCreate(WebKitWebView* view, WebKitNavigationAction* action
         GRef<WebKitWebView>::Sink(WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(view))),
         opener->handler_);
     popup->popup_ = true;
+    popup->opener_ = opener;
     popup->popupRequest_ = request;
-    // The popup's first load is its opener's: the engine gives it the opener's document.
+    // The popup's first load is its opener's: the engine gives it the opener's document. Its
+    // first navigation is the request's, started by the document that asked for the popup.
     popup->documentUrl_ = opener->documentUrl_;
+    popup->askedLoad_ = AskedLoad{request.url, request.starter};
     GuardCallback("OnPopupCreated",
                   [&] { opener->handler_->OnPopupCreated(opener, popup, request); });
     // The host may have let the popup go already; the page then gets none.
@@ -670,10 +717,17 @@ void Browser::OnReadyToShow(WebKitWebView*, gpointer self) {
   });
 }
 
-void Browser::OnResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
-                                    WebKitURIRequest*, gpointer self) {
+void Browser::OnResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource,
+                                    WebKitURIRequest* request, gpointer self) {
   GuardCallback("OnResourceLoadComplete", [&] {
-    auto* watched = new WatchedResource{SharedFrom(self), kResourceLoadSuccess};
+    std::shared_ptr<Browser> browser = SharedFrom(self);
+    // The main frame's load asks for its document: the URL it started (the view's address
+    // is still the old document's for a load that a page started).
+    if (browser->mainStartPending_ && webkit_web_view_get_main_resource(view) == resource) {
+      browser->mainStartPending_ = false;
+      browser->TakeStartedLoad(Text(webkit_uri_request_get_uri(request)));
+    }
+    auto* watched = new WatchedResource{browser, kResourceLoadSuccess};
     g_signal_connect(resource, "failed", G_CALLBACK(+[](WebKitWebResource*, GError* error,
                                                        gpointer data) {
       static_cast<WatchedResource*>(data)->status =

@@ -1,7 +1,8 @@
 // Who started a load whose server's redirect to another scheme the engine refused, as the
-// browser tells its handler: the host for its own loads, the document the view showed for
-// the loads of its pages (frames included), the opener's document for a popup's first load,
-// and the page a load made on a page's behalf names.
+// browser tells its handler: the host for its own loads, the page a load made on a page's
+// behalf names, and for the loads of pages the document that asked (a frame's own, the one
+// that called window.open for a popup's first load); where the request names no referrer, the
+// view's own document with the other documents that could have asked.
 #include <gtk/gtk.h>
 
 #include <string>
@@ -52,6 +53,24 @@ TEST(RedirectStartersTest, TheRefusedRedirectNamesWhoStartedTheLoad) {
   server.Serve("/framed.html", 200, "text/html", "<iframe src='/top.html'></iframe>");
   server.Serve("/top.html", 200, "text/html", "<script>top.location.href = '/redirect'</script>");
   server.Serve("/opener.html", 200, "text/html", "<script>window.open('/redirect')</script>");
+  const std::string noReferrer = "<meta name='referrer' content='no-referrer'>";
+  server.Serve("/quiet-location.html", 200, "text/html",
+               noReferrer + "<script>location.href = '/redirect'</script>");
+  // A frame of another origin inside the page.
+  LocalHttpServer other;
+  other.Serve("/redirect", 302, "text/plain", "", {{"Location", kTarget}});
+  other.Serve("/opener.html", 200, "text/html", "<script>window.open('/redirect')</script>");
+  other.Serve("/quiet-opener.html", 200, "text/html",
+              noReferrer + "<script>window.open('/redirect')</script>");
+  server.Serve("/frame-opener.html", 200, "text/html",
+               "<iframe src='" + other.Url("/opener.html") + "'></iframe>");
+  server.Serve("/quiet-frame-opener.html", 200, "text/html",
+               "<iframe src='" + other.Url("/quiet-opener.html") + "'></iframe>");
+  other.Serve("/still.html", 200, "text/html", "still");
+  // Sets its location once its frame of another origin is there.
+  server.Serve("/quiet-framed.html", 200, "text/html",
+               noReferrer + "<iframe onload=\"location.href = '/redirect'\" src='" +
+                   other.Url("/still.html") + "'></iframe>");
   const std::string elsewhere = "http://elsewhere.invalid/page.html";
 
   struct Case {
@@ -61,6 +80,11 @@ TEST(RedirectStartersTest, TheRefusedRedirectNamesWhoStartedTheLoad) {
     bool inPopup;
     LoadStarter expected;
   };
+  // A popup that a frame without referrers asked for: the opener's page, beside that frame.
+  LoadStarter quietFrame = LoadStarter::Document(server.Url("/quiet-frame-opener.html"));
+  quietFrame.mayAlsoBe = {other.Url("/quiet-opener.html")};
+  LoadStarter framedQuietly = LoadStarter::Document(server.Url("/quiet-framed.html"));
+  framedQuietly.mayAlsoBe = {other.Url("/still.html")};
   const std::vector<Case> cases = {
       {"the host's own load", server.Url("/redirect"), LoadStarter(), false, LoadStarter()},
       {"a load the host makes for a page", server.Url("/redirect"), LoadStarter::Document(elsewhere),
@@ -68,9 +92,17 @@ TEST(RedirectStartersTest, TheRefusedRedirectNamesWhoStartedTheLoad) {
       {"a page that sets its location", server.Url("/location.html"), LoadStarter(), false,
        LoadStarter::Document(server.Url("/location.html"))},
       {"a frame that sends the page on", server.Url("/framed.html"), LoadStarter(), false,
-       LoadStarter::Document(server.Url("/framed.html"))},
+       LoadStarter::Document(server.Url("/top.html"))},
       {"a popup's first load", server.Url("/opener.html"), LoadStarter(), true,
        LoadStarter::Document(server.Url("/opener.html"))},
+      {"a page without referrers that sets its location", server.Url("/quiet-location.html"),
+       LoadStarter(), false, LoadStarter::Document(server.Url("/quiet-location.html"))},
+      {"a popup of a frame of another origin", server.Url("/frame-opener.html"), LoadStarter(),
+       true, LoadStarter::Document(other.Url("/opener.html"))},
+      {"a popup of a frame without referrers", server.Url("/quiet-frame-opener.html"),
+       LoadStarter(), true, quietFrame},
+      {"a page without referrers beside a frame of another origin",
+       server.Url("/quiet-framed.html"), LoadStarter(), false, framedQuietly},
   };
   auto handler = std::make_shared<RefusalHandler>();
   for (const Case& row : cases) {
@@ -85,6 +117,7 @@ TEST(RedirectStartersTest, TheRefusedRedirectNamesWhoStartedTheLoad) {
     EXPECT_EQ(refusal.url, kTarget);
     EXPECT_EQ(refusal.starter.host, row.expected.host);
     EXPECT_EQ(refusal.starter.document, row.expected.document);
+    EXPECT_EQ(refusal.starter.mayAlsoBe, row.expected.mayAlsoBe);
     if (row.inPopup) {
       ASSERT_EQ(handler->popups.size(), popupsBefore + 1);
       EXPECT_EQ(refusal.browserId, handler->popups.back()->id());

@@ -398,7 +398,10 @@ bool BrowserClient::TakesOverRedirect(const std::string& url, const LoadStarter&
   if (url.size() < length || g_ascii_strncasecmp(url.c_str(), kAppSchemePrefix, length) != 0) {
     return false;
   }
-  return starter.host || trusted.Trusts(starter.document);
+  if (starter.host) return true;
+  return trusted.Trusts(starter.document) &&
+         std::all_of(starter.mayAlsoBe.begin(), starter.mayAlsoBe.end(),
+                     [&](const std::string& document) { return trusted.Trusts(document); });
 }
 
 bool BrowserClient::OnRedirectRefused(const std::shared_ptr<Browser>& browser,

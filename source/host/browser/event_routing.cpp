@@ -56,6 +56,11 @@ constexpr EventRow<const RoutedBrowser> kAppEvents[] = {
        const LoadEnd& end = event.Get<LoadEnd>();
        AppEvents().OnLoadEnd(at.browser, true, end.url, end.httpStatusCode);
      }},
+    {BrowserEventKind::kFrameLoadComplete,
+     [](const RoutedBrowser& at, BrowserEvent& event) {
+       const LoadEnd& end = event.Get<LoadEnd>();
+       AppEvents().OnLoadEnd(at.browser, false, end.url, end.httpStatusCode);
+     }},
     {BrowserEventKind::kLoadError,
      [](const RoutedBrowser& at, BrowserEvent& event) {
        const FailedLoad& failed = event.Get<FailedLoad>();

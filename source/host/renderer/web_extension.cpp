@@ -11,6 +11,7 @@
 #include "host/common/peer_messaging.h"
 #include "host/common/shared_state.h"
 #include "host/renderer/document_origin.h"
+#include "host/renderer/frame_loads.h"
 #include "host/renderer/api/frame_contexts.h"
 #include "host/renderer/page_transport.h"
 #include "host/renderer/process_app.h"
@@ -81,6 +82,8 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
     const bool known = ProcessFrameContexts().Find(frameId).has_value();
     // The old document's context goes before the new one gets its objects.
     std::optional<FrameContext> old = ProcessFrameContexts().Replace(entry);
+    // The same context announced again is no new document.
+    const bool newDocument = !known || old.has_value();
     if (old) ReleaseContext(*old);
     if (!known) {
       // Frame ids fit a pointer on the 64-bit systems the engine runs on.
@@ -91,6 +94,9 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
 
     WrapWindowOpen(context.get(), browserId);
     const char* uri = webkit_frame_get_uri(frame);
+    if (!entry.mainFrame && newDocument) {
+      WatchFrameLoad(context.get(), page, uri != nullptr ? uri : "");
+    }
     // Read before any script of the new document runs, so the page cannot fake it.
     const std::string origin = DocumentOriginText(context.get());
     entry.trusted = CurrentProcessApp().OnContextCreated(uri != nullptr ? uri : "", origin, page,

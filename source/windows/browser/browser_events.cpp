@@ -48,7 +48,9 @@ void ContinueOpenUrlFromTab(const EventOwner& owner, const ObjectMessage& messag
   if (!owner.browser || owner.browser->closed()) return;
   // The engine names no frame for these navigations: an empty id is the main frame.
   if (frameId.empty()) {
-    owner.browser->LoadUrl(url);
+    // On behalf of the document that asked for it: its server's redirect into the
+    // application's pages must be judged by that document, not as the host's own load.
+    owner.browser->LoadUrl(url, owner.browser->TakeOpenUrlStarter(url));
     return;
   }
   ScriptFrameChoice frame;
@@ -245,6 +247,11 @@ constexpr EventRow<const OwnerAt> kOwnerEvents[] = {
      [](const OwnerAt& at, BrowserEvent& event) {
        const LoadEnd& end = event.Get<LoadEnd>();
        SendLoadEnd(at.owner, true, end.url, end.httpStatusCode);
+     }},
+    {BrowserEventKind::kFrameLoadComplete,
+     [](const OwnerAt& at, BrowserEvent& event) {
+       const LoadEnd& end = event.Get<LoadEnd>();
+       SendLoadEnd(at.owner, false, end.url, end.httpStatusCode);
      }},
     {BrowserEventKind::kLoadError,
      [](const OwnerAt& at, BrowserEvent& event) {

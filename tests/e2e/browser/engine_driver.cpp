@@ -40,10 +40,11 @@ void ExecuteProbe(const duvo3::MessageSource& source, const duvo3::ObjectMessage
     duvo3::FileCallAnswer(source.browserId, message.sequence, duvo3::ProcessSettings().app_name + message.name,
                           duvo3::e2e::ProbeText(message) + " back");
   } else if (message.name == "ProbeFailing") {
-    // An executor that fails: the router logs it and does not release the waiting caller,
-    // which comes back after its time-out, empty-handed.
+    // An executor that fails: the router logs it and releases the waiting caller at once,
+    // empty-handed.
     throw std::runtime_error("probe failure");
   }
+  // "ProbeSilent" is never answered: its caller comes back after its time-out.
 }
 
 // The engine with the probe's executor and observers in place.

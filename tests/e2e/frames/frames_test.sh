@@ -4,13 +4,15 @@
 # of its own browser, and the application page runs code in them through the browser process.
 # Each frame that runs the code posts its name to the window's page, which checks and reports
 # to the console (the application log keeps it).
-# Usage: frames_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE CHECKS_SCRIPT SERVER
+# The application page also checks the window's OnLoadEnd for the window and for each frame.
+# Usage: frames_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE CHECKS_SCRIPT SERVER EVENTS_SCRIPT
 set -uo pipefail
 duvo3_built="$1"
 library="$2"
 source_app="$3"
 checks_script="$4"
 server="$5"
+events_script="$6"
 . "$(dirname "$0")/../support/e2e_common.sh"
 . "$(dirname "$0")/../support/page_checks.sh"
 e2e_require_display
@@ -21,7 +23,7 @@ failures=0
 e2e_start_event_servers "$server"
 staged="$tmp/source"
 cp -r "$source_app" "$staged"
-cp "$checks_script" "$staged/"
+cp "$checks_script" "$events_script" "$staged/"
 echo "var HTTP_PORT = $http_port;" > "$staged/port.js"
 e2e_start_copied_app "$duvo3_built" "$library" "$staged"
 log="$app/logs/framecheck.log"

@@ -2,7 +2,10 @@
 # A web server's 302 answer that points to the application's own page, reached from pages in
 # windows of a sample application: from an untrusted origin by a link, location, a form's
 # POST, a meta refresh, a frame that sends the whole view on, a frame that goes itself and a
-# popup; from the host, the application's own page and a trusted origin as the positive
+# popup; from an untrusted frame inside the application's page by a popup or by a named window
+# that page opened, from an untrusted popup that sends its opener on, each also without a
+# referrer, by a link that the window's listener lets go on, and by an untrusted frame inside
+# the application's page that sends the whole view on when it is clicked; from the host, the application's own page and a trusted origin as the positive
 # controls. The application's page checks what arrives (the windows' load errors, what the
 # redirect's target page ran with) and reports to the console, which the application log
 # keeps; the script also reads what the web server answered and which target pages ran.
@@ -40,9 +43,9 @@ log="$app/logs/redirects.log"
 "$prog/duvo3" "--app=$app" > "$tmp/out.txt" 2> "$tmp/err.txt" &
 host_pid=$!
 
-# Each case may wait fifteen seconds for its effect: up to three minutes in all.
+# Each case may wait fifteen seconds for its effect: up to five minutes in all.
 report=""
-for _ in $(seq 6); do
+for _ in $(seq 10); do
   [ -z "$report" ] || break
   kill -0 "$host_pid" 2>/dev/null || break
   e2e_await_report "$log" 'DWIN-DONE app '
@@ -50,10 +53,12 @@ done
 show_checks
 judge_report app
 echo "--- server"; cat "$pages"
-for name in link location form meta frame-top frame-self popup host app app-form trusted app-popup; do
+untrusted="link location form meta frame-top frame-self popup frame-popup frame-popup-noref
+  frame-named frame-named-noref opener opener-noref open-url frame-click"
+for name in $untrusted host app app-form trusted app-popup; do
   grep -qxF "redirected:$name" "$pages" || fail "the server never answered the redirect of $name"
 done
-for name in link location form meta frame-top frame-self popup; do
+for name in $untrusted; do
   ! grep -q "ACTION-RAN $name " "$log" 2>/dev/null ||
     fail "action.html ran for the untrusted $name: $(grep -o "ACTION-RAN $name .*" "$log")"
 done

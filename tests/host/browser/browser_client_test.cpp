@@ -545,6 +545,12 @@ TEST_F(BrowserClientTest, PendingTabUrlKeepsWhoItIsLoadedFor) {
 TEST(RedirectTakeOverTest, OnlyTrustedStartersReachTheApplicationsPages) {
   const TrustedOrigins trusted("app-id", {"http://127.0.0.1:8080", "https://login.example"});
   const std::string page = "duvo-app://app-id/action.html?any=query";
+  // The application's page, named where the request named nobody, beside `others`.
+  const auto beside = [](std::vector<std::string> others) {
+    LoadStarter starter = LoadStarter::Document("duvo-app://app-id/index.html");
+    starter.mayAlsoBe = std::move(others);
+    return starter;
+  };
   struct Case {
     const char* what;
     std::string url;
@@ -568,6 +574,11 @@ TEST(RedirectTakeOverTest, OnlyTrustedStartersReachTheApplicationsPages) {
       {"another application's id", page, LoadStarter::Document("duvo-app://other-id/index.html"),
        false},
       {"a target of another scheme", "file:///etc/passwd", LoadStarter(), false},
+      {"beside trusted documents only", page,
+       beside({"duvo-app://app-id/frame.html", "http://127.0.0.1:8080/popup.html"}), true},
+      {"beside a frame of an untrusted origin", page,
+       beside({"duvo-app://app-id/frame.html", "http://127.0.0.1:9090/frame.html"}), false},
+      {"beside an empty popup", page, beside({"about:blank"}), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

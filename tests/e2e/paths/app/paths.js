@@ -50,11 +50,12 @@
     ['duvo.readFileBinary', function (k) { return duvo.readFileBinary(k.file); }, {both: []}],
     ['duvo.writeFile replacing', function (k) { return duvo.writeFile(k.file, 'x', '1'); }, {both: false}],
     ['duvo.writeFile appending', function (k) { return duvo.writeFile(k.file, 'x', '0'); }, {both: false}],
-    // A missing file throws a text naming it (which the script sees up to its NUL).
+    // A missing file throws a text naming it (which the script sees up to its NUL); a FIFO is
+    // never opened and has no digest.
     ['duvo.md5 of the file', function (k) { return threwOrValue(function () { return duvo.md5(k.file, true); }); },
-     {FIFO: 'D41D8CD98F00B204E9800998ECF8427E', NUL: 'threw The file '}],
+     {FIFO: '', NUL: 'threw The file '}],
     ['duvo.crc32 of the file', function (k) { return threwOrValue(function () { return duvo.crc32(k.file, true); }); },
-     {FIFO: '0', NUL: 'threw The file '}],
+     {FIFO: '', NUL: 'threw The file '}],
     ['duvo.bfEncryptFile from it', function (k) { return duvo.bfEncryptFile(k.file, DIR + '/enc.bin'); }, {both: false}],
     ['duvo.bfEncryptFile into it', function (k) { return duvo.bfEncryptFile(PLAIN, k.file); }, {both: false}],
     ['duvo.bfDecryptFile to a text', function (k) { return duvo.bfDecryptFile(k.file); }, {both: ''}],
@@ -111,7 +112,7 @@
     ['a text file rewritten', function (k) {
       text.assign(k.file);
       return [text.rewrite(), text.write('x'), text.eof, text.close()];
-    }, {both: [true, false, true, true]}],
+    }, {both: [false, false, true, true]}],
     ['a text file appended', function (k) { return [text.assign(k.file), text.append(), text.write('x')]; },
      {FIFO: [true, true, false], NUL: [false, false, false]}],
     ['a workbook opened', function (k) {

@@ -90,8 +90,13 @@
   // A waiting call answered through the reply store, and one that is never answered.
   check("waiting call", duvoProbe.call("ProbeEcho", true, "ping") === "ping back", "");
   let started = Date.now();
-  const silent = duvoProbe.call("ProbeFailing", true, "x");
+  const failed = duvoProbe.call("ProbeFailing", true, "x");
   let waited = Date.now() - started;
+  check("waiting call whose executor fails", failed === "null" && waited < 2500,
+        failed + " after " + waited + " ms");
+  started = Date.now();
+  const silent = duvoProbe.call("ProbeSilent", true, "x");
+  waited = Date.now() - started;
   check("waiting call time-out", silent === "null" && waited >= 2900 && waited < 6000,
         silent + " after " + waited + " ms");
   check("answer after time-out", duvoProbe.call("ProbeEcho", true, "pong") === "pong back", "");
