@@ -129,6 +129,34 @@ struct WatchedResource {
   int status = kResourceLoadSuccess;
 };
 
+// Settings of their own that read as `settings` do: every property and every feature.
+GRef<WebKitSettings> CopyOfSettings(WebKitSettings* settings) {
+  GRef<WebKitSettings> copy(webkit_settings_new());
+  guint count = 0;
+  GParamSpec** properties = g_object_class_list_properties(G_OBJECT_GET_CLASS(settings), &count);
+  for (guint i = 0; i < count; ++i) {
+    const GParamFlags flags = properties[i]->flags;
+    if ((flags & G_PARAM_READWRITE) != G_PARAM_READWRITE || (flags & G_PARAM_CONSTRUCT_ONLY) ||
+        (flags & G_PARAM_DEPRECATED)) {
+      continue;
+    }
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, properties[i]->value_type);
+    g_object_get_property(G_OBJECT(settings), properties[i]->name, &value);
+    g_object_set_property(G_OBJECT(copy.get()), properties[i]->name, &value);
+    g_value_unset(&value);
+  }
+  g_free(properties);
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    webkit_settings_set_feature_enabled(copy.get(), feature,
+                                        webkit_settings_get_feature_enabled(settings, feature));
+  }
+  webkit_feature_list_unref(features);
+  return copy;
+}
+
 }  // namespace
 
 gboolean Browser::OnKeySignal(GtkWidget*, GdkEventKey* event, gpointer self) {
@@ -340,6 +368,7 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
       browser->handler_->HideErrorPage(browser, mapped, browser->loadStartedAt_);
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
+      browser->SetScriptClipboard(ScriptMayUseClipboard(Text(webkit_web_view_get_uri(view))));
       browser->retriedUrl_.clear();
       browser->loadCommitted_ = true;
       // The engine's error page shows a failure; the document before it is still the one
@@ -348,6 +377,10 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
       browser->addressPending_ = false;
     }
     if (event == WEBKIT_LOAD_FINISHED) browser->addressPending_ = false;
+    // A load that never committed (a download, a failure) leaves the document that was shown.
+    if (event == WEBKIT_LOAD_FINISHED && !browser->loadCommitted_) {
+      browser->SetScriptClipboard(ScriptMayUseClipboard(browser->documentUrl_));
+    }
     if (event == WEBKIT_LOAD_FINISHED && !browser->retryUrl_.empty()) {
       std::string url;
       url.swap(browser->retryUrl_);
@@ -551,11 +584,14 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
     GuardCallback("HoldResponse", [&] {
       std::shared_ptr<Browser> browser = SharedFrom(self);
       auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (!browser->handler_ ||
-          !webkit_response_policy_decision_is_main_frame_main_resource(responseDecision)) {
-        return;
-      }
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(responseDecision)) return;
       const ResponseInfo response = ResponseOf(responseDecision);
+      // Decided before the response's document can run a script, while the document it
+      // replaces still runs: the clipboard is open only when both may use it.
+      browser->SetScriptClipboard(ScriptMayUseClipboard(response.url) &&
+                                  (browser->documentUrl_.empty() ||
+                                   ScriptMayUseClipboard(browser->documentUrl_)));
+      if (!browser->handler_) return;
       held = browser->OfferHold(decision, type, response.url, [&](const auto& hold) {
         return browser->handler_->HoldResponse(browser, response, hold);
       });
@@ -623,6 +659,10 @@ GtkWidget* Browser::OnCreate(WebKitWebView* view, WebKitNavigationAction* action
     std::shared_ptr<Browser> popup = MakeLive(
         GRef<WebKitWebView>::Sink(WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(view))),
         opener->handler_);
+    // The related view shares its opener's settings, whose clipboard setting follows the
+    // opener's document: the popup's follows its own.
+    webkit_web_view_set_settings(popup->view(),
+                                 CopyOfSettings(webkit_web_view_get_settings(view)).get());
     popup->popup_ = true;
     popup->popupRequest_ = request;
     // The popup's first load is its opener's: the engine gives it the opener's document.
