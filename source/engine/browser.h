@@ -637,6 +637,9 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // The URL of the document the view committed last (the engine's error page aside): whoever
   // runs in the view, its navigations are this document's. A popup begins with its opener's.
   std::string documentUrl_;
+  // A frame of that document is of an origin that may not use the clipboard: the setting is
+  // the whole view's, so the clipboard stays closed until the view's next document.
+  bool clipboardClosedByFrame_ = false;
   // A load asked of the engine whose navigation has not been decided yet: the navigation of
   // that URL (as the engine writes it) is started by `starter`, any other by the document.
   struct AskedLoad {

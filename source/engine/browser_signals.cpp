@@ -368,6 +368,7 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
       browser->handler_->HideErrorPage(browser, mapped, browser->loadStartedAt_);
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
+      browser->clipboardClosedByFrame_ = false;
       browser->SetScriptClipboard(ScriptMayUseClipboard(Text(webkit_web_view_get_uri(view))));
       browser->retriedUrl_.clear();
       browser->loadCommitted_ = true;
@@ -379,7 +380,8 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
     if (event == WEBKIT_LOAD_FINISHED) browser->addressPending_ = false;
     // A load that never committed (a download, a failure) leaves the document that was shown.
     if (event == WEBKIT_LOAD_FINISHED && !browser->loadCommitted_) {
-      browser->SetScriptClipboard(ScriptMayUseClipboard(browser->documentUrl_));
+      browser->SetScriptClipboard(!browser->clipboardClosedByFrame_ &&
+                                  ScriptMayUseClipboard(browser->documentUrl_));
     }
     if (event == WEBKIT_LOAD_FINISHED && !browser->retryUrl_.empty()) {
       std::string url;
@@ -584,11 +586,19 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
     GuardCallback("HoldResponse", [&] {
       std::shared_ptr<Browser> browser = SharedFrom(self);
       auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (!webkit_response_policy_decision_is_main_frame_main_resource(responseDecision)) return;
       const ResponseInfo response = ResponseOf(responseDecision);
-      // Decided before the response's document can run a script, while the document it
-      // replaces still runs: the clipboard is open only when both may use it.
+      // Decided before the response's document can run a script. A frame's document shares
+      // the view's setting with the page around it; a document of the view replaces one that
+      // still runs meanwhile: the clipboard is open only while every one of them may use it.
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(responseDecision)) {
+        if (!ScriptMayUseClipboard(response.url)) {
+          browser->clipboardClosedByFrame_ = true;
+          browser->SetScriptClipboard(false);
+        }
+        return;
+      }
       browser->SetScriptClipboard(ScriptMayUseClipboard(response.url) &&
+                                  !browser->clipboardClosedByFrame_ &&
                                   (browser->documentUrl_.empty() ||
                                    ScriptMayUseClipboard(browser->documentUrl_)));
       if (!browser->handler_) return;

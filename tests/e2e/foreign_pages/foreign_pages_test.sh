@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Pages of an untrusted web server in the windows of a sample application (developer mode,
 # trusting only the server's other port), as an attacker would write them:
-# - a page reads and replaces the clipboard from script while it loads, fresh in a window and
-#   after a trusted page of the same window went on to it; the trusted page is the control;
+# - a page reads and replaces the clipboard from script while it loads, fresh in a window,
+#   after a trusted page of the same window went on to it, and in a frame of a trusted page;
+#   the trusted page is the control;
 # - a page logs 20,000 short messages and one of 5 MB: the application log and what it moves
 #   aside stay within about twice the manifest's limit, and the long message is cut;
 # - a page logs lines that read like the application's own log entries: no line of the log
@@ -118,6 +119,7 @@ done <<EOF2
 clip:untrusted:paste=false::copy=false|an untrusted page neither reads nor replaces the clipboard
 clip:trusted:paste=true:$secret:copy=true|a trusted page reads the clipboard the untrusted one left alone, and replaces it
 clip:after-trusted:paste=false::copy=false|an untrusted page after a trusted one in its window has no clipboard either
+clip:in-frame:paste=false::copy=false|an untrusted frame in a trusted page has no clipboard either
 big:200:application/pdf:$big_size|the application's 400 MB file is served whole with its content type
 done|the application page finished
 EOF2
