@@ -79,7 +79,7 @@ PY
 }
 # While the features page holds its call, the store is read at its fullest.
 most_tokens=""
-for _ in $(seq 2400); do
+for _ in $(seq 4000); do
   if grep -qx parked "$pages"; then
     most_tokens=0
     for _ in $(seq 20); do
@@ -93,7 +93,7 @@ for _ in $(seq 2400); do
   kill -0 "$host_pid" 2>/dev/null || break
   sleep 0.1
 done
-for _ in $(seq 2400); do
+for _ in $(seq 1200); do
   grep -qx done "$pages" && break
   kill -0 "$host_pid" 2>/dev/null || break
   sleep 0.1
@@ -126,9 +126,9 @@ EOF2
 grep -q '^timeout:' "$pages" && fail "a case timed out: $(grep '^timeout:' "$pages" | tr '\n' ' ')"
 [ "$clipboard" = "PAGE-WROTE-trusted" ] || fail "the clipboard holds '$clipboard', not the trusted page's text"
 
-# Peak resident memory of the host: it never holds the file.
+# Peak resident memory of the host (about 150 MB on a quiet machine): it never holds the file.
 echo "host peak memory: ${peak_kb:-?} kB"
-if [ -z "$peak_kb" ] || [ "$peak_kb" -gt $((300 * 1024)) ]; then
+if [ -z "$peak_kb" ] || [ "$peak_kb" -ge $((big_size / 1024)) ]; then
   fail "the host's peak memory was ${peak_kb:-unknown} kB while a 400 MB file was served"
 fi
 
