@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-
 #include "host/startup/manifest.h"
 #include "host/common/app_settings.h"
 #include "lib/base/callback_guard.h"

@@ -85,13 +85,13 @@ bool LooksLikeRecordStart(const std::string& text) {
   return text.substr(0, end).find("Obj:") != std::string::npos;
 }
 
-// A text of the record's first line: each line break a blank.
-std::string OneLine(const std::string& text) {
+// The text with each line break written as `replacement`.
+std::string ReplaceLineBreaks(const std::string& text, const std::string& replacement) {
   std::string out;
-  out.reserve(text.size());
+  out.reserve(text.size() + 16);
   for (std::size_t i = 0; i < text.size();) {
     if (std::size_t length = LineBreakAt(text, i)) {
-      out += ' ';
+      out += replacement;
       i += length;
     } else {
       out += text[i++];
@@ -99,6 +99,9 @@ std::string OneLine(const std::string& text) {
   }
   return out;
 }
+
+// A text of the record's first line: each line break a blank.
+std::string OneLine(const std::string& text) { return ReplaceLineBreaks(text, " "); }
 
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') return home;
@@ -163,19 +166,8 @@ std::string CutLogMessage(std::string message) {
 }
 
 std::string ContinuedLogLines(const std::string& message) {
-  std::string out;
-  out.reserve(message.size() + 16);
-  if (LooksLikeRecordStart(message)) out += kLogContinuation;
-  for (std::size_t i = 0; i < message.size();) {
-    if (std::size_t length = LineBreakAt(message, i)) {
-      out += '\n';
-      out += kLogContinuation;
-      i += length;
-    } else {
-      out += message[i++];
-    }
-  }
-  return out;
+  std::string further = ReplaceLineBreaks(message, std::string("\n") + kLogContinuation);
+  return LooksLikeRecordStart(message) ? kLogContinuation + further : further;
 }
 
 void WriteAppLog(std::string first_name, std::string second_name, std::string source,
