@@ -34,6 +34,11 @@ void DisableFeature(WebKitSettings* settings, const char* identifier) {
   webkit_feature_list_unref(features);
 }
 
+std::function<bool(const std::string&)>& ScriptClipboardRule() {
+  static std::function<bool(const std::string&)> rule;
+  return rule;
+}
+
 inline constexpr double kZoomStep = 1.2;
 
 // A popup's own window where its request tells no size.
@@ -120,8 +125,8 @@ std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,
   EnableFavicons(context);
   GRef<WebKitSettings> settings(webkit_settings_new());
   webkit_settings_set_enable_javascript(settings.get(), options.javascript);
-  webkit_settings_set_javascript_can_access_clipboard(settings.get(),
-                                                      options.javascriptAccessClipboard);
+  // The clipboard stays closed to scripts until a document that may use it comes
+  // (SetScriptClipboard).
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), TRUE);
   webkit_settings_set_enable_developer_extras(settings.get(), options.developerExtras);
   if (options.runHidden) DisableFeature(settings.get(), kHiddenTimerThrottlingFeature);
@@ -184,6 +189,25 @@ std::shared_ptr<Browser> Browser::MakeLive(GRef<WebKitWebView> view,
       },
       pending, [](gpointer data) { delete static_cast<std::weak_ptr<Browser>*>(data); });
   return browser;
+}
+
+void Browser::SetScriptClipboardRule(std::function<bool(const std::string& url)> rule) {
+  ScriptClipboardRule() = std::move(rule);
+}
+
+bool Browser::ScriptMayUseClipboard(const std::string& url) {
+  const auto& rule = ScriptClipboardRule();
+  return rule && rule(url);
+}
+
+void Browser::SetScriptClipboard(bool allowed) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view());
+  // The engine sends the web process every change of a setting; most loads change nothing.
+  if (settings == nullptr ||
+      static_cast<bool>(webkit_settings_get_javascript_can_access_clipboard(settings)) == allowed) {
+    return;
+  }
+  webkit_settings_set_javascript_can_access_clipboard(settings, allowed);
 }
 
 std::shared_ptr<Browser> Browser::FromId(int id) {

@@ -469,7 +469,6 @@ class BrowserHandler {
 
 struct BrowserOptions {
   bool javascript = true;
-  bool javascriptAccessClipboard = true;
   // The view keeps its script timers at full rate while it is not shown.
   bool runHidden = false;
   bool developerExtras = false;
@@ -490,6 +489,11 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // the browser is before its web process asks. Null without that context.
   static std::shared_ptr<Browser> Create(const BrowserOptions& options,
                                          std::shared_ptr<BrowserHandler> handler);
+  // Which documents' scripts may read and write the clipboard without a user's gesture (by
+  // the document's URL); without a rule none may. Each view's setting follows the document it
+  // shows: it is off before a document that the rule does not name can run a script, and on
+  // only while the view shows a document that the rule names.
+  static void SetScriptClipboardRule(std::function<bool(const std::string& url)> rule);
   // The live browser with this id, or null.
   static std::shared_ptr<Browser> FromId(int id);
   // The live browser showing this view, or null.
@@ -587,6 +591,8 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // OnAfterCreated is posted.
   static std::shared_ptr<Browser> MakeLive(GRef<WebKitWebView> view,
                                            std::shared_ptr<BrowserHandler> handler);
+  static bool ScriptMayUseClipboard(const std::string& url);
+  void SetScriptClipboard(bool allowed);
   static void OnReadyToShow(WebKitWebView* view, gpointer self);
   static void OnCloseSignal(WebKitWebView* view, gpointer self);
   static void OnDestroySignal(GtkWidget* widget, gpointer self);
@@ -675,6 +681,9 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // The URL of the document the view committed last (the engine's error page aside): whoever
   // runs in the view, its navigations are this document's. A popup begins with its opener's.
   std::string documentUrl_;
+  // A frame of that document is of an origin that may not use the clipboard: the setting is
+  // the whole view's, so the clipboard stays closed until the view's next document.
+  bool clipboardClosedByFrame_ = false;
   // A load asked of the engine whose navigation has not been decided yet: the navigation of
   // that URL (as the engine writes it) is started by `starter`, any other by the document.
   struct AskedLoad {

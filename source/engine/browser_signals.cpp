@@ -139,6 +139,34 @@ struct WatchedResource {
   int status = kResourceLoadSuccess;
 };
 
+// Settings of their own that read as `settings` do: every property and every feature.
+GRef<WebKitSettings> CopyOfSettings(WebKitSettings* settings) {
+  GRef<WebKitSettings> copy(webkit_settings_new());
+  guint count = 0;
+  GParamSpec** properties = g_object_class_list_properties(G_OBJECT_GET_CLASS(settings), &count);
+  for (guint i = 0; i < count; ++i) {
+    const GParamFlags flags = properties[i]->flags;
+    if ((flags & G_PARAM_READWRITE) != G_PARAM_READWRITE || (flags & G_PARAM_CONSTRUCT_ONLY) ||
+        (flags & G_PARAM_DEPRECATED)) {
+      continue;
+    }
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, properties[i]->value_type);
+    g_object_get_property(G_OBJECT(settings), properties[i]->name, &value);
+    g_object_set_property(G_OBJECT(copy.get()), properties[i]->name, &value);
+    g_value_unset(&value);
+  }
+  g_free(properties);
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    webkit_settings_set_feature_enabled(copy.get(), feature,
+                                        webkit_settings_get_feature_enabled(settings, feature));
+  }
+  webkit_feature_list_unref(features);
+  return copy;
+}
+
 }  // namespace
 
 gboolean Browser::OnKeySignal(GtkWidget*, GdkEventKey* event, gpointer self) {
@@ -380,6 +408,8 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
       browser->handler_->HideErrorPage(browser, mapped, browser->loadStartedAt_);
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
+      browser->clipboardClosedByFrame_ = false;
+      browser->SetScriptClipboard(ScriptMayUseClipboard(Text(webkit_web_view_get_uri(view))));
       browser->retriedUrl_.clear();
       browser->loadCommitted_ = true;
       // The engine's error page shows a failure; the document before it is still the one
@@ -392,6 +422,11 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
       browser->addressPending_ = false;
     }
     if (event == WEBKIT_LOAD_FINISHED) browser->addressPending_ = false;
+    // A load that never committed (a download, a failure) leaves the document that was shown.
+    if (event == WEBKIT_LOAD_FINISHED && !browser->loadCommitted_) {
+      browser->SetScriptClipboard(!browser->clipboardClosedByFrame_ &&
+                                  ScriptMayUseClipboard(browser->documentUrl_));
+    }
     if (event == WEBKIT_LOAD_FINISHED && !browser->retryUrl_.empty()) {
       std::string url;
       url.swap(browser->retryUrl_);
@@ -595,15 +630,24 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
     GuardCallback("HoldResponse", [&] {
       std::shared_ptr<Browser> browser = SharedFrom(self);
       auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      ResponseInfo response = ResponseOf(responseDecision);
+      // Decided before the response's document can run a script. A frame's document shares
+      // the view's setting with the page around it; a document of the view replaces one that
+      // still runs meanwhile: the clipboard is open only while every one of them may use it.
       if (!webkit_response_policy_decision_is_main_frame_main_resource(responseDecision)) {
+        if (!ScriptMayUseClipboard(response.url)) {
+          browser->clipboardClosedByFrame_ = true;
+          browser->SetScriptClipboard(false);
+        }
         // A frame's new document: it may start loads of the view from now on.
-        WebKitURIResponse* response = webkit_response_policy_decision_get_response(responseDecision);
-        browser->NoteFrameDocument(Text(webkit_uri_response_get_uri(response)),
-                                   static_cast<int>(webkit_uri_response_get_status_code(response)));
+        browser->NoteFrameDocument(response.url, response.httpStatus);
         return;
       }
+      browser->SetScriptClipboard(ScriptMayUseClipboard(response.url) &&
+                                  !browser->clipboardClosedByFrame_ &&
+                                  (browser->documentUrl_.empty() ||
+                                   ScriptMayUseClipboard(browser->documentUrl_)));
       if (!browser->handler_) return;
-      ResponseInfo response = ResponseOf(responseDecision);
       WebKitURIRequest* request = webkit_response_policy_decision_get_request(responseDecision);
       if (response.requestMethod == "POST" && request != nullptr && browser->postedForm_ &&
           browser->postedForm_->body && browser->postedForm_->url == Text(webkit_uri_request_get_uri(request))) {
@@ -693,6 +737,10 @@ GtkWidget* Browser::OnCreate(WebKitWebView* view, WebKitNavigationAction* action
     std::shared_ptr<Browser> popup = MakeLive(
         GRef<WebKitWebView>::Sink(WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(view))),
         opener->handler_);
+    // The related view shares its opener's settings, whose clipboard setting follows the
+    // opener's document: the popup's follows its own.
+    webkit_web_view_set_settings(popup->view(),
+                                 CopyOfSettings(webkit_web_view_get_settings(view)).get());
     popup->popup_ = true;
     popup->opener_ = opener;
     popup->popupRequest_ = request;

@@ -33,8 +33,14 @@ void SchemeRequest::Finish(std::string body, const std::string& contentType) {
       owned);
   GRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
+  FinishStream(stream.get(), static_cast<std::int64_t>(length), contentType);
+}
+
+void SchemeRequest::FinishStream(GInputStream* stream, std::int64_t length,
+                                 const std::string& contentType) {
+  if (!request_) return;
   GRef<WebKitURISchemeResponse> response(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(length)));
   webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
   if (!contentType.empty()) {
     webkit_uri_scheme_response_set_content_type(response.get(), contentType.c_str());

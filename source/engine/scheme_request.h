@@ -3,6 +3,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,8 @@ class SchemeRequest {
 
   // An empty content type lets the engine decide.
   void Finish(std::string body, const std::string& contentType);
+  // Answers with `length` bytes read from `stream` as the engine asks for them.
+  void FinishStream(GInputStream* stream, std::int64_t length, const std::string& contentType);
   // The page sees a failed load of the resource.
   void Fail(const std::string& reason);
 

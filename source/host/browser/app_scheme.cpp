@@ -6,10 +6,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
-
 #include "host/startup/manifest.h"
 #include "host/common/app_settings.h"
 #include "lib/base/callback_guard.h"
@@ -30,13 +26,19 @@ std::optional<std::string> RealPath(const std::string& path) {
   return std::string(buffer);
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
+// Opens a plain file for an answer; false when it cannot be opened or its length not read.
+bool OpenPlainFile(const std::string& path, AppResource& resource) {
+  GRef<GFile> file(g_file_new_for_path(path.c_str()));
+  GRef<GFileInputStream> stream(g_file_read(file.get(), nullptr, nullptr));
+  if (!stream) return false;
+  // The length of what was opened, not of whatever the path names by now.
+  GRef<GFileInfo> info(g_file_input_stream_query_info(stream.get(),
+                                                      G_FILE_ATTRIBUTE_STANDARD_SIZE, nullptr,
+                                                      nullptr));
+  if (!info) return false;
+  resource.fileLength = static_cast<std::int64_t>(g_file_info_get_size(info.get()));
+  resource.file = GRef<GInputStream>(G_INPUT_STREAM(stream.release()));
+  return true;
 }
 
 std::string WithBackslashes(std::string text) {
@@ -45,6 +47,21 @@ std::string WithBackslashes(std::string text) {
 }
 
 }  // namespace
+
+bool ReadWholeBody(AppResource& resource) {
+  if (!resource.file) return true;
+  GRef<GInputStream> file = std::move(resource.file);
+  std::string body;
+  char buffer[65536];
+  for (;;) {
+    const gssize read = g_input_stream_read(file.get(), buffer, sizeof buffer, nullptr, nullptr);
+    if (read < 0) return false;
+    if (read == 0) break;
+    body.append(buffer, static_cast<std::size_t>(read));
+  }
+  resource.body = std::move(body);
+  return true;
+}
 
 void FillBuiltInContentTypes(std::map<std::string, std::string>& contentTypes) {
   if (!contentTypes.empty()) return;
@@ -130,18 +147,13 @@ std::optional<AppResource> AppSchemeHandlerFactory::Load(const std::string& urlP
   AppResource resource;
   resource.contentType = MimeTypeForExtension(path->relative, settings_.contentTypes);
   if (settings_.devMode) {
-    std::optional<std::string> body = ReadWholeFile(path->full);
-    if (!body) return std::nullopt;
-    resource.body = std::move(*body);
+    if (!OpenPlainFile(path->full, resource)) return std::nullopt;
     return resource;
   }
   const std::string listed = WithBackslashes(path->relative);
   for (const std::string& mask : settings_.whiteList) {
     if (!MatchStarPattern(listed, mask)) continue;
-    if (std::optional<std::string> body = ReadWholeFile(path->full)) {
-      resource.body = std::move(*body);
-      return resource;
-    }
+    if (OpenPlainFile(path->full, resource)) return resource;
   }
   resource.body = BlowfishDecryptFileToString(settings_.cipherKey, path->full, false);
   if (resource.body.empty()) return std::nullopt;
@@ -169,7 +181,10 @@ void RunLoadJob(GTask* task, gpointer, gpointer data, GCancellable*) {
 void FinishLoadJob(GObject*, GAsyncResult* result, gpointer) {
   auto* job = static_cast<LoadJob*>(g_task_get_task_data(G_TASK(result)));
   GuardCallback("FinishAppFile", [job] {
-    if (job->result) {
+    if (job->result && job->result->file) {
+      job->request.FinishStream(job->result->file.get(), job->result->fileLength,
+                                job->result->contentType);
+    } else if (job->result) {
       job->request.Finish(std::move(job->result->body), job->result->contentType);
     } else {
       job->request.Fail("not found");

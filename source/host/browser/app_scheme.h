@@ -4,23 +4,35 @@
 // fails, so no other page receives the application's (decrypted) code.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <gio/gio.h>
+
 #include "engine/scheme_request.h"
 #include "host/common/trusted_origins.h"
+#include "lib/script/gobject_ref.h"
 
 namespace duvo3 {
 
 inline constexpr const char* kAppScheme = "duvo-app";
 
 struct AppResource {
-  std::string body;
+  std::string body;  // the answer, unless `file` is set
+  // A plain file, opened: the answer is read from it in pieces as the engine asks for them, so
+  // a file of any size costs the host a buffer, never the file's length in memory.
+  GRef<GInputStream> file;
+  std::int64_t fileLength = 0;
   std::string contentType;  // empty: not known
 };
+
+// Reads the answer's file, when it has one, to its end into its body, for a caller that
+// hands the content over whole; false when the file cannot be read to its end.
+bool ReadWholeBody(AppResource& resource);
 
 // Inserts the built-in content types when the map is empty.
 void FillBuiltInContentTypes(std::map<std::string, std::string>& contentTypes);

@@ -278,6 +278,8 @@ void BrowserClient::BrowserClosing(int browserId, const std::shared_ptr<Browser>
     restarts_.Forget(browserId);
     RemoveTemporaryCustomObjects(browserId);
     RemoveCallSemaphore(browserId);
+    // A page that went in the middle of its window.open leaves its features behind.
+    ReplyStoreTake(PopupFeaturesKey(browserId));
   });
   BrowserEntry entry = FindBrowserEntry(browserId);
   if (entry.browserId == -1) return;

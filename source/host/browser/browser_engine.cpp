@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/browser.h"
 #include "engine/view_transport.h"
 #include "engine/web_context.h"
 #include "host/browser/app_scheme.h"
@@ -14,6 +15,7 @@
 #include "host/common/peer_messaging.h"
 #include "host/common/extension_data.h"
 #include "host/common/shared_state.h"
+#include "host/common/trusted_origins.h"
 #include "host/startup/app_info.h"
 #include "host/startup/manifest.h"
 #include "host/common/app_settings.h"
@@ -80,6 +82,12 @@ int RunBrowserEngine() {
   WebContext::RegisterScheme(kAppScheme, [factory](SchemeRequest request) {
     factory->Create(std::move(request));
   });
+
+  // Only the application's documents and those of its trusted origins may read and replace
+  // the user's clipboard from script; any other page has what a browser gives it.
+  Browser::SetScriptClipboardRule(
+      [trusted = TrustedOrigins(ProcessSettings().app_id, TrustedOriginTexts())](
+          const std::string& url) { return trusted.Trusts(url); });
 
   if (CreateMainWindow()) gtk_main();
 

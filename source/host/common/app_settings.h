@@ -33,7 +33,6 @@ struct AppSettings {
   // record is installed.
   LogTargets logs;
   std::string log_folder;         // folder of the application log
-  std::int64_t log_size_limit = 0;
   // The names of the shared kernel objects: "shareMemory_", "shareMemoryTemp_",
   // "shareMmMutex_", "shareMmMutexTemp_" and "Semaphore_", each followed by the app id.
   std::string share_memory_name;

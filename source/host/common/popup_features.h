@@ -3,6 +3,7 @@
 // the features only after the popup exists.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ struct PopupFeatures {
 // given counts. A value is read as an integer with trailing junk ignored ("400px" is 400); a
 // value that is no number counts as 0.
 PopupFeatures ParsePopupFeatures(std::string_view text);
+
+// The most of a features text a page leaves in the shared reply store, in bytes: features are
+// a few dozen, and the store, which every page of the application shares, must keep room for
+// the answers it carries.
+inline constexpr std::size_t kPopupFeaturesLimit = 1024;
 
 // The shared reply store's key under which the page `browserId` of this running instance
 // leaves the features text of the window.open it is in.

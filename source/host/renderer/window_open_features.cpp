@@ -7,6 +7,7 @@
 
 #include "host/common/popup_features.h"
 #include "host/common/shared_state.h"
+#include "lib/base/text.h"
 #include "lib/script/gchar_ptr.h"
 #include "lib/script/gobject_ref.h"
 #include "lib/script/script_exception_scope.h"
@@ -43,8 +44,10 @@ class FeaturesMark : public ScriptFunctionHandler {
   ScriptCallResult Execute(const ScriptCall& call) override {
     const std::string key = PopupFeaturesKey(browserId_);
     if (!call.arguments.empty() && jsc_value_is_string(call.arguments[0])) {
+      std::string text = TakeGChar(jsc_value_to_string(call.arguments[0]));
+      text.resize(Utf8PrefixLength(text, kPopupFeaturesLimit));
       Json::Value record;
-      record["data"] = TakeGChar(jsc_value_to_string(call.arguments[0]));
+      record["data"] = text;
       ReplyStorePut(key, record);
     } else {
       ReplyStoreTake(key);

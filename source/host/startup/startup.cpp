@@ -17,7 +17,7 @@
 #include "host/startup/command_line.h"
 #include "host/startup/config_file.h"
 #include "host/startup/copy_data.h"
-#include "host/startup/log_rotation.h"
+#include "lib/base/log_rotation.h"
 #include "host/startup/manifest.h"
 #include "host/startup/message_box.h"
 #include "host/startup/package_install.h"
@@ -173,7 +173,7 @@ void PrepareLogs() {
   const AppInfo& info = BrowserProcess().app_info;
   ProcessSettings().log_folder = ProcessSettings().app_folder + info.logdir;
   ProcessSettings().logs.app_log_path = ProcessSettings().app_folder + info.logdir + "/" + LogFileName(info.name);
-  ProcessSettings().log_size_limit = info.logsizelimit;
+  ProcessSettings().logs.app_log_size_limit = info.logsizelimit;
 }
 
 void NameSharedObjects() {
@@ -293,7 +293,8 @@ StartupOutcome RunStartup(const StartupInput& input) {
     BrowserProcess().app_info.icon = FileExists(icon) ? icon : std::string();
   }
   if (!FileExists(ProcessSettings().log_folder)) mkdir(ProcessSettings().log_folder.c_str(), 0755);
-  RotateLogIfOver(ProcessSettings().logs.app_log_path, ProcessSettings().log_size_limit, NowMillis());
+  RotateLogIfOver(ProcessSettings().logs.app_log_path, BrowserProcess().app_info.logsizelimit,
+                  NowMillis());
   RotateLogIfOver(ProcessSettings().logs.host_log_path, kHostLogSizeLimit, NowMillis());
   LoadWhiteList();
   return StartupOutcome::kGoOn;

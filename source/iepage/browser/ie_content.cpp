@@ -29,7 +29,10 @@ std::optional<AppResource> ReadIePageContent(const AppSchemeHandlerFactory& file
   std::string path = url.substr(at + prefix.size());
   path = path.substr(0, path.find_first_of("?#"));
   // The scheme's reader takes the path as the URL carries it, from its leading "/".
-  return files.Load("/" + path);
+  std::optional<AppResource> content = files.Load("/" + path);
+  // The view is handed the page's content whole.
+  if (content && !ReadWholeBody(*content)) return std::nullopt;
+  return content;
 }
 
 }  // namespace duvo3

@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "lib/base/files.h"
+#include "lib/base/log_rotation.h"
 #include "lib/base/text.h"
 
 namespace duvo3 {
@@ -17,7 +21,9 @@ namespace {
 
 // Appends the record with a single write() on an O_APPEND descriptor, so records of several
 // threads or processes never interleave. Errors are dropped: logging must never fail a caller.
-void AppendRecord(const std::string& path, const std::string& record) {
+// `written`, when given, sees the descriptor after the write, before it is closed.
+void AppendRecord(const std::string& path, const std::string& record,
+                  const std::function<void(int fd)>& written = nullptr) {
   if (path.empty()) return;
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return;
@@ -32,8 +38,70 @@ void AppendRecord(const std::string& path, const std::string& record) {
     data += n;
     left -= static_cast<std::size_t>(n);
   }
+  if (written) written(fd);
   ::close(fd);
 }
+
+// Moves the application log aside once a record (written through `fd`) took it past its
+// limit, and removes the log this process moved aside before.
+void MoveAsideWhenOver(LogTargets& targets, const std::string& path, int fd) {
+  if (!targets.app_log_size_limit) return;
+  struct stat written {};
+  if (::fstat(fd, &written) != 0 || written.st_size <= *targets.app_log_size_limit) return;
+  static std::mutex moving;
+  std::lock_guard<std::mutex> lock(moving);
+  // A writer of another thread may have moved this very file aside already, and a record
+  // may have started a new one since: only the file that is still at the path goes.
+  struct stat current {};
+  if (::stat(path.c_str(), &current) != 0 || current.st_ino != written.st_ino ||
+      current.st_dev != written.st_dev) {
+    return;
+  }
+  const std::string aside = RotatedLogPath(path, NowMillis());
+  if (std::rename(path.c_str(), aside.c_str()) != 0) return;
+  if (!targets.app_log_moved_aside.empty() && targets.app_log_moved_aside != aside) {
+    std::remove(targets.app_log_moved_aside.c_str());
+  }
+  targets.app_log_moved_aside = aside;
+}
+
+// Line breaks as readers of text take them: the byte length of the break at `at`, 0 for none.
+std::size_t LineBreakAt(const std::string& text, std::size_t at) {
+  const unsigned char c = static_cast<unsigned char>(text[at]);
+  if (c == '\r') return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+  if (c == '\n' || c == '\v' || c == '\f' || (c >= 0x1C && c <= 0x1E)) return 1;
+  if (text.compare(at, 2, "\xC2\x85") == 0) return 2;
+  if (text.compare(at, 3, "\xE2\x80\xA8") == 0 || text.compare(at, 3, "\xE2\x80\xA9") == 0) {
+    return 3;
+  }
+  return 0;
+}
+
+// What a record's first line starts with: "[" + time + "] Obj:".
+bool LooksLikeRecordStart(const std::string& text) {
+  if (text.empty() || text[0] != '[') return false;
+  std::size_t end = 0;
+  while (end < text.size() && LineBreakAt(text, end) == 0) ++end;
+  return text.substr(0, end).find("Obj:") != std::string::npos;
+}
+
+// The text with each line break written as `replacement`.
+std::string ReplaceLineBreaks(const std::string& text, const std::string& replacement) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (std::size_t i = 0; i < text.size();) {
+    if (std::size_t length = LineBreakAt(text, i)) {
+      out += replacement;
+      i += length;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+// A text of the record's first line: each line break a blank.
+std::string OneLine(const std::string& text) { return ReplaceLineBreaks(text, " "); }
 
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') return home;
@@ -89,6 +157,19 @@ void WriteHostLog(const std::string& message, bool from_utf8) {
   }
 }
 
+std::string CutLogMessage(std::string message) {
+  const std::size_t mark = std::char_traits<char>::length(kCutLogMessageMark);
+  if (message.size() <= kAppLogMessageLimit + mark) return message;
+  message.resize(Utf8PrefixLength(message, kAppLogMessageLimit));
+  message += kCutLogMessageMark;
+  return message;
+}
+
+std::string ContinuedLogLines(const std::string& message) {
+  std::string further = ReplaceLineBreaks(message, std::string("\n") + kLogContinuation);
+  return LooksLikeRecordStart(message) ? kLogContinuation + further : further;
+}
+
 void WriteAppLog(std::string first_name, std::string second_name, std::string source,
                  std::string message, std::int32_t level, std::int32_t line) {
   try {
@@ -100,19 +181,20 @@ void WriteAppLog(std::string first_name, std::string second_name, std::string so
     record += "[";
     record += NowText();
     record += "] Obj:\"";
-    record += first_name;
+    record += OneLine(first_name);
     record += "-";
-    record += second_name;
+    record += OneLine(second_name);
     record += "\",Level:";
     record += IntToText(level);
     record += ",Source:\"";
-    record += source;
+    record += OneLine(source);
     record += "(";
     record += IntToText(line);
     record += ")\"\n";
-    record += message;
+    record += ContinuedLogLines(CutLogMessage(std::move(message)));
     record += "\n";
-    AppendRecord(targets.app_log_path, record);
+    const std::string path = targets.app_log_path;
+    AppendRecord(path, record, [&](int fd) { MoveAsideWhenOver(targets, path, fd); });
   } catch (...) {
   }
 }

@@ -282,6 +282,12 @@ void DecodeUtf8Runs(std::string_view text, Ascii ascii, Emit emit, bool* malform
   }
 }
 
+std::size_t Utf8PrefixLength(std::string_view text, std::size_t bytes) {
+  if (bytes >= text.size()) return text.size();
+  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+  return bytes;
+}
+
 bool IsWellFormedUtf8(std::string_view text) {
   bool malformed = false;
   DecodeUtf8Runs(text, [](std::string_view) {}, [](char32_t) {}, &malformed);

@@ -54,6 +54,9 @@ std::string CodePointsToUtf8(std::u32string_view points);
 std::string RepairUtf8(std::string_view text);
 // True when RepairUtf8 would give the text back unchanged.
 bool IsWellFormedUtf8(std::string_view text);
+// The length of the longest start of the text of at most `bytes` bytes that ends between two
+// characters (a character cut there would leave a broken sequence).
+std::size_t Utf8PrefixLength(std::string_view text, std::size_t bytes);
 
 // ---- UTF-16 stored as little-endian bytes (two a unit, at any alignment; an odd last byte is
 // no unit), as files and the registry keep it ----

@@ -20,6 +20,15 @@ void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
+// What an answer carries: its body, or what its file gives when read to the end (which must
+// be the length the answer announces).
+std::string BodyOf(AppResource resource) {
+  const std::int64_t length = resource.file ? resource.fileLength : -1;
+  EXPECT_TRUE(ReadWholeBody(resource));
+  if (length >= 0) EXPECT_EQ(static_cast<std::int64_t>(resource.body.size()), length);
+  return resource.body;
+}
+
 // work/secret.txt beside work/app/ with files, folders and links of every kind the scheme
 // must tell apart.
 class AppSchemeTest : public ::testing::Test {
@@ -132,15 +141,23 @@ TEST_F(AppSchemeTest, DeveloperModeServesFilesUnchanged) {
   Encrypt("enc.js", "var secret;");
   std::optional<AppResource> css = factory.Load("/css/main.css");
   ASSERT_TRUE(css);
-  EXPECT_EQ(css->body, "body{}");
+  EXPECT_EQ(BodyOf(*css), "body{}");
   EXPECT_EQ(css->contentType, "text/css");
   std::optional<AppResource> encrypted = factory.Load("/enc.js");
   ASSERT_TRUE(encrypted);
-  EXPECT_EQ(encrypted->body, BlowfishEncryptString("var secret;", kKey, false));
+  EXPECT_EQ(BodyOf(*encrypted), BlowfishEncryptString("var secret;", kKey, false));
   std::optional<AppResource> empty = factory.Load("/empty.txt");
   ASSERT_TRUE(empty);
-  EXPECT_EQ(empty->body, "");
+  EXPECT_EQ(BodyOf(*empty), "");
   EXPECT_FALSE(factory.Load("/missing.js"));
+  // A plain file is answered from the file itself, never read whole first: its length is told
+  // at once, a big (sparse) file's included.
+  ASSERT_EQ(truncate((app_ + "empty.txt").c_str(), 3LL << 30), 0);
+  std::optional<AppResource> big = factory.Load("/empty.txt");
+  ASSERT_TRUE(big);
+  EXPECT_TRUE(big->file);
+  EXPECT_EQ(big->body, "");
+  EXPECT_EQ(big->fileLength, 3LL << 30);
   EXPECT_FALSE(factory.Load("/../secret.txt"));
 }
 
@@ -152,12 +169,12 @@ TEST_F(AppSchemeTest, ReleaseModeDecryptsAllButWhiteListedFiles) {
 
   std::optional<AppResource> page = factory.Load("/index.html");
   ASSERT_TRUE(page);
-  EXPECT_EQ(page->body, "<p>decrypted</p>");
+  EXPECT_EQ(BodyOf(*page), "<p>decrypted</p>");
   EXPECT_EQ(page->contentType, "text/html");
 
   std::optional<AppResource> image = factory.Load("/images/dot.png");
   ASSERT_TRUE(image);
-  EXPECT_EQ(image->body, "PNGDATA");
+  EXPECT_EQ(BodyOf(*image), "PNGDATA");
   EXPECT_EQ(image->contentType, "image/png");
 
   // Not white-listed and no cipher text: refused, or, at a length that is a multiple of 8,
@@ -174,11 +191,11 @@ TEST_F(AppSchemeTest, WhiteListMasksTakeEitherSeparator) {
   AppSchemeHandlerFactory factory = Factory(false, {"images\\*", "css/main.css"});
   std::optional<AppResource> image = factory.Load("/images/dot.png");
   ASSERT_TRUE(image);
-  EXPECT_EQ(image->body, "PNGDATA");
+  EXPECT_EQ(BodyOf(*image), "PNGDATA");
   // A white-listed name whose file holds cipher text is served as it is stored.
   std::optional<AppResource> css = factory.Load("/css/main.css");
   ASSERT_TRUE(css);
-  EXPECT_EQ(css->body, BlowfishEncryptString("decrypted css", kKey, false));
+  EXPECT_EQ(BodyOf(*css), BlowfishEncryptString("decrypted css", kKey, false));
 }
 
 TEST_F(AppSchemeTest, WithoutWhiteListEveryFileIsDecrypted) {
@@ -187,7 +204,7 @@ TEST_F(AppSchemeTest, WithoutWhiteListEveryFileIsDecrypted) {
   Encrypt("images/dot.png", "real png");
   std::optional<AppResource> image = factory.Load("/images/dot.png");
   ASSERT_TRUE(image);
-  EXPECT_EQ(image->body, "real png");
+  EXPECT_EQ(BodyOf(*image), "real png");
 }
 
 }  // namespace

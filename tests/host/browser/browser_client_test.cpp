@@ -423,6 +423,24 @@ TEST_F(BrowserClientTest, PopupFeaturesAreTakenFromTheOpenersRecord) {
   EXPECT_EQ(ReplyStoreTake(PopupFeaturesKey(6)).asString(), "width=9");
 }
 
+// A page that went in the middle of its window.open takes its features with it; another
+// page's stay.
+TEST_F(BrowserClientTest, ClosingBrowserDropsItsPopupFeatures) {
+  HostInstanceId() = "778";
+  Json::Value record;
+  record["data"] = "width=1";
+  ASSERT_TRUE(ReplyStorePut(PopupFeaturesKey(2), record));
+  record["data"] = "width=2";
+  ASSERT_TRUE(ReplyStorePut(PopupFeaturesKey(3), record));
+  AddBrowserEntry(2, "win", "closing", "");
+  AddBrowserEntry(3, "win", "staying", "");
+  client_->BrowserCreated(2, nullptr);
+  client_->BrowserCreated(3, nullptr);
+  client_->BrowserClosing(2, nullptr);
+  EXPECT_TRUE(ReplyStoreTake(PopupFeaturesKey(2)).isNull());
+  EXPECT_EQ(ReplyStoreTake(PopupFeaturesKey(3)).asString(), "width=2");
+}
+
 // A popup the engine made goes to the opener type's step with the opener's entry, before
 // anyone else sees it; a popup of an unlisted browser, or of a type without the step, to
 // nobody.

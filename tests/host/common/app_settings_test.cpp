@@ -20,7 +20,7 @@ TEST(AppSettings, StartWithTheirDocumentedValues) {
   EXPECT_EQ(settings.cipher_key.size(), 24u);
   EXPECT_EQ(settings.scale_factor, 1.0);
   EXPECT_FALSE(settings.dev_mode);
-  EXPECT_EQ(settings.log_size_limit, 0);
+  EXPECT_FALSE(settings.logs.app_log_size_limit);
   for (const std::string* text :
        {&settings.app_folder, &settings.exe_folder, &settings.dll_folder, &settings.app_id,
         &settings.share_memory_name, &settings.semaphore_name, &settings.logs.host_log_path,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <thread>
 
@@ -97,10 +98,81 @@ TEST_F(Logs, AppLogRecordHasTheTwoLineFormat) {
   WriteAppLog("page", "p1", "", "", -1, 0);
   std::string expected = std::string(kStamp) +
                          " Obj:\"win-main\",Level:2,Source:\"duvo-app://id/js/a\\.js\\(17\\)\"\n"
-                         "hello\nworld\n" +
+                         "hello\n\tworld\n" +
                          kStamp + " Obj:\"page-p1\",Level:-1,Source:\"\\(0\\)\"\n\n";
   std::string content = Slurp(dir_ / "app.log");
   EXPECT_TRUE(std::regex_match(content, std::regex(expected))) << content;
+}
+
+// No line of a message reads as a record's first line, whatever a reader takes for a line
+// break; a message of one line is written as it is, unless it reads as a record's first line.
+TEST(AppLogMessage, EveryFurtherLineIsContinued) {
+  const std::string header = "[2001-01-01 00:00:00] Obj:\"app-x\",Level:1,Source:\"s(1)\"";
+  struct Case {
+    std::string message;
+    std::string written;
+  } cases[] = {
+      {"plain text", "plain text"},
+      {"", ""},
+      {"[object Object]", "[object Object]"},
+      {"[1,2,3]", "[1,2,3]"},
+      {"a\nb", "a\n\tb"},
+      {"a\r\nb", "a\n\tb"},
+      {"a\rb\n", "a\n\tb\n\t"},
+      {"a\n\nb", "a\n\t\n\tb"},
+      {"a\vb\fc\x1C" "d\x1D" "e\x1E" "f", "a\n\tb\n\tc\n\td\n\te\n\tf"},
+      {"a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d", "a\n\tb\n\tc\n\td"},
+      {"caf\xC3\xA9 \xE2\x80\x94 ok", "caf\xC3\xA9 \xE2\x80\x94 ok"},
+      {"x\n" + header + "\nforged", "x\n\t" + header + "\n\tforged"},
+      {header, "\t" + header},
+      {header + "\nrest", "\t" + header + "\n\trest"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ContinuedLogLines(c.message), c.written) << c.message;
+}
+
+TEST(AppLogMessage, ALongMessageIsCutOnceBetweenCharacters) {
+  const std::size_t mark = std::string(kCutLogMessageMark).size();
+  const std::string fits(kAppLogMessageLimit + mark, 'a');
+  EXPECT_EQ(CutLogMessage(fits), fits);
+  const std::string cut = CutLogMessage(std::string(5 << 20, 'b'));
+  EXPECT_EQ(cut, std::string(kAppLogMessageLimit, 'b') + kCutLogMessageMark);
+  EXPECT_EQ(CutLogMessage(cut), cut);  // what the web process cut, the host keeps
+  // A two-byte character across the limit goes whole.
+  std::string straddling(kAppLogMessageLimit - 1, 'x');
+  straddling += "\xC3\xA9";
+  straddling += std::string(100, 'y');
+  EXPECT_EQ(CutLogMessage(straddling), std::string(kAppLogMessageLimit - 1, 'x') + kCutLogMessageMark);
+}
+
+// A log past its limit is moved aside while the process writes it; of what it moved aside
+// only the latest stays, so the files never hold much more than twice the limit, and no
+// record goes missing between the log and the file beside it.
+TEST_F(Logs, AppLogIsMovedAsideWhenItPassesItsLimit) {
+  targets_.app_log_path = dir_ / "app.log";
+  targets_.app_log_size_limit = 2000;
+  const std::string body(150, 'm');
+  for (int i = 0; i < 100; ++i) WriteAppLog("win", "w", "src", body + IntToText(i), 1, i);
+
+  // The log (unless the last record moved it) and the one file moved aside last.
+  const std::string aside = targets_.app_log_moved_aside;
+  EXPECT_TRUE(std::regex_match(aside, std::regex(dir_.path() + "/app-\\d+\\.log"))) << aside;
+  std::int64_t total = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    const std::string name = entry.path().string();
+    EXPECT_TRUE(name == dir_ / "app.log" || name == aside) << name;
+    total += static_cast<std::int64_t>(entry.file_size());
+  }
+  // A record here is under 250 bytes; one of them may take a file past the limit.
+  EXPECT_LE(Slurp(dir_ / "app.log").size(), 2000u);
+  EXPECT_GT(Slurp(aside).size(), 2000u);
+  EXPECT_LE(total, 2 * (2000 + 250));
+  // The records of both files, in order, end with the last one written.
+  std::vector<std::string> lines = SplitByChar(Slurp(aside) + Slurp(dir_ / "app.log"), '\n');
+  std::vector<int> numbers;
+  for (std::size_t i = 1; i < lines.size(); i += 2) numbers.push_back(std::stoi(lines[i].substr(body.size())));
+  ASSERT_FALSE(numbers.empty());
+  EXPECT_EQ(numbers.back(), 99);
+  for (std::size_t i = 1; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], numbers[i - 1] + 1);
 }
 
 TEST_F(Logs, AppLogPathDefaultsToTheAppFolderAndNameAndNeedsItsFolder) {

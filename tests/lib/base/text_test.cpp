@@ -156,6 +156,17 @@ TEST(CodePages, InvalidInputBecomesReplacementCharacters) {
   EXPECT_EQ(WideToAnsi(std::u16string(1, char16_t(0xDC00))), kReplacement);
 }
 
+// A cut text never ends in the first bytes of a character.
+TEST(CodePages, Utf8PrefixEndsBetweenCharacters) {
+  const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z";  // a é € 😀 z
+  struct Case {
+    std::size_t bytes;
+    std::size_t length;
+  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {5, 3}, {6, 6},
+               {7, 6}, {9, 6}, {10, 10}, {11, 11}, {99, 11}};
+  for (const Case& c : cases) EXPECT_EQ(Utf8PrefixLength(text, c.bytes), c.length) << c.bytes;
+}
+
 TEST(CodePages, ANulEndsTheConvertedText) {
   std::string with_nul("ab\0cd", 5);
   EXPECT_EQ(AnsiToWide(with_nul), u"ab");

@@ -7,6 +7,7 @@
 #include "host/renderer/web_extension.h"
 #include "host/common/app_settings.h"
 #include "lib/base/callback_guard.h"
+#include "lib/base/logs.h"
 
 namespace duvo3 {
 
@@ -18,10 +19,12 @@ void OnConsoleMessage(WebKitWebPage* page, WebKitConsoleMessage* message, gpoint
     if (!ProcessSettings().dev_mode || message == nullptr) return;
     const char* text = webkit_console_message_get_text(message);
     const char* source = webkit_console_message_get_source_id(message);
+    // The log keeps no more of a message than this; a page's huge message need not cross.
+    const std::string kept = CutLogMessage(text != nullptr ? text : "");
     GVariant* parameters = g_variant_new(
         kConsoleMessageParameterType,
         static_cast<gint32>(ConsoleLevelForHost(webkit_console_message_get_level(message))),
-        text != nullptr ? text : "", source != nullptr ? source : "",
+        kept.c_str(), source != nullptr ? source : "",
         static_cast<guint32>(webkit_console_message_get_line(message)));
     // The way of the page's calls, so that the host logs them in the order they were made.
     SendPageMessageToHost(page, kConsoleMessageName, parameters);

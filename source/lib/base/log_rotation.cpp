@@ -1,4 +1,4 @@
-#include "host/startup/log_rotation.h"
+#include "lib/base/log_rotation.h"
 
 #include <sys/stat.h>
 

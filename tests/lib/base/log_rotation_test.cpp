@@ -1,8 +1,8 @@
-#include "host/startup/log_rotation.h"
+#include "lib/base/log_rotation.h"
 
 #include <gtest/gtest.h>
 
-#include "host/startup/temp_folder.h"
+#include "lib/base/temp_folder.h"
 #include "lib/base/files.h"
 
 namespace duvo3 {
@@ -23,9 +23,10 @@ TEST(LogRotation, AtTheLimitStaysOneByteOverMoves) {
   };
   for (const auto& c : cases) {
     testing::TempFolder folder;
-    std::string log = folder.Write("app.log", std::string(c.size, 'x'));
+    folder.Write("app.log", std::string(c.size, 'x'));
+    const std::string log = folder / "app.log";
     EXPECT_EQ(RotateLogIfOver(log, c.limit, 1700000000123ULL), c.moved) << c.size;
-    std::string rotated = folder.path() + "app-1700000000123.log";
+    std::string rotated = folder / "app-1700000000123.log";
     EXPECT_EQ(FileExists(log), !c.moved) << c.size;
     EXPECT_EQ(FileExists(rotated), c.moved) << c.size;
     if (c.moved) {
@@ -36,7 +37,7 @@ TEST(LogRotation, AtTheLimitStaysOneByteOverMoves) {
 
 TEST(LogRotation, MissingFileIsLeftAlone) {
   testing::TempFolder folder;
-  EXPECT_FALSE(RotateLogIfOver(folder.path() + "none.log", 0, 1));
+  EXPECT_FALSE(RotateLogIfOver(folder / "none.log", 0, 1));
   EXPECT_FALSE(RotateLogIfOver("", 0, 1));
 }
 

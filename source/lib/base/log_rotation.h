@@ -1,4 +1,4 @@
-// Moving an oversized log aside before the run writes to it; nothing is ever deleted.
+// Moving an oversized log aside; what the start-up moves aside is never deleted.
 #pragma once
 
 #include <cstdint>
