@@ -44,7 +44,6 @@ void ExecuteProbe(const duvo3::MessageSource& source, const duvo3::ObjectMessage
     // empty-handed.
     throw std::runtime_error("probe failure");
   }
-  // "ProbeSilent" is never answered: its caller comes back after its time-out.
 }
 
 // The engine with the probe's executor and observers in place.

@@ -31,6 +31,8 @@ class ProbeExecutor : public KindExecutor {
   explicit ProbeExecutor(Body execute) : execute_(std::move(execute)) {}
   std::optional<ReplyRule> Execute(const MessageSource& source,
                                    const ObjectMessage& message) override {
+    // "ProbeSilent" is a call nobody ever answers: its caller waits out its time-out.
+    if (message.name == "ProbeSilent") return ReplyRule::kAnsweredLater;
     execute_(source, message);
     return ReplyRule::kAnsweredNow;
   }
