@@ -14,6 +14,9 @@ RUN_PACKAGES=(
   libx11-dev libxtst-dev libxrandr-dev libxss-dev libnotify-dev libgif-dev
   # the archive library, loaded at run time
   p7zip-full
+  # a proxy auto-configuration script ("config.ini"'s proxy_type=pac): GLib's proxy resolver
+  # over libproxy, and libproxy's plugin that runs the script
+  glib-networking libproxy1-plugin-webkit
   # workbooks: a headless spreadsheet office driven over UNO, and its SDK, which the office
   # helper program is built with
   libreoffice-calc-nogui libreoffice-dev
