@@ -45,6 +45,18 @@ inline constexpr int kOwnWindowHeight = 600;
 inline constexpr guint kRefusedLoadNoticeMs = 1000;
 inline constexpr guint kRoomCheckMs = 100;
 
+// The views whose first load waits for the X server's room, in the order they asked.
+std::vector<std::weak_ptr<Browser>>& RoomQueue() {
+  static std::vector<std::weak_ptr<Browser>> queue;
+  return queue;
+}
+
+// A check of the queue runs or is due on a timer.
+bool& RoomCheckPending() {
+  static bool pending = false;
+  return pending;
+}
+
 // A URL as the engine writes it in its requests (its host lower-cased, an empty path as "/").
 std::string EngineUrl(const std::string& url) {
   GRef<WebKitURIRequest> request(webkit_uri_request_new(url.c_str()));
@@ -156,38 +168,59 @@ int Browser::WebProcessesStarting() {
 bool Browser::MayStartWebProcess(const std::string& url, std::function<void()> load) {
   // The engine starts a view's web process with its first load, not with the view.
   if (!ownProcess_ || processAsked_) return true;
-  // A later load replaces one that waits.
-  const bool waiting = static_cast<bool>(waitingLoad_);
+  // A later load replaces one that waits, in its place.
+  const bool queued = waitingLoad_.has_value();
   waitingLoad_ = WaitingLoad{url, std::move(load)};
-  if (!waiting) CheckWebProcessRoom();
+  if (!queued) RoomQueue().push_back(weak_from_this());
+  // While a check runs or the queue waits for its timer, a new load waits behind the others.
+  if (!RoomCheckPending()) CheckWebProcessRooms();
   return false;
 }
 
-void Browser::CheckWebProcessRoom() {
-  const int starting = WebProcessesStarting();
+void Browser::CheckWebProcessRooms() {
+  // A load asked while this runs (a load started here may lead to one) joins the queue that
+  // this loop reads to its end.
+  RoomCheckPending() = true;
+  std::vector<std::weak_ptr<Browser>>& queue = RoomQueue();
+  // One count for the whole queue: a burst of windows asks the server once per round.
   const std::optional<XClientCount> count = CountXClients();
-  switch (RoomForWebProcess(count, starting)) {
-    case WebProcessRoom::kStart: {
-      processAsked_ = true;
-      processRefused_ = false;
-      WaitingLoad load = std::move(*waitingLoad_);
-      waitingLoad_.reset();
-      load.load();
-      return;
+  int starting = WebProcessesStarting();
+  while (!queue.empty()) {
+    std::shared_ptr<Browser> browser = queue.front().lock();
+    if (!browser || browser->closed_ || !browser->waitingLoad_) {
+      queue.erase(queue.begin());
+      continue;
     }
-    case WebProcessRoom::kWait:
-      After(kRoomCheckMs, [](Browser& browser) {
-        if (browser.waitingLoad_) browser.CheckWebProcessRoom();
-      });
-      return;
-    case WebProcessRoom::kRefuse:
-      break;
+    const WebProcessRoom room = RoomForWebProcess(count, starting);
+    if (room == WebProcessRoom::kWait) break;
+    queue.erase(queue.begin());
+    if (room == WebProcessRoom::kRefuse) {
+      browser->RefuseWaitingLoad(*count);
+      continue;
+    }
+    browser->processAsked_ = true;
+    browser->processRefused_ = false;
+    WaitingLoad load = std::move(*browser->waitingLoad_);
+    browser->waitingLoad_.reset();
+    ++starting;
+    GuardCallback("Browser::CheckWebProcessRooms", [&] { load.load(); });
   }
+  if (queue.empty()) {
+    RoomCheckPending() = false;
+    return;
+  }
+  g_timeout_add(kRoomCheckMs, [](gpointer) -> gboolean {
+    GuardCallback("Browser::CheckWebProcessRooms", [] { CheckWebProcessRooms(); });
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+}
+
+void Browser::RefuseWaitingLoad(const XClientCount& count) {
   const std::string url = waitingLoad_->url;
   waitingLoad_.reset();
   processRefused_ = true;
   WriteHostLog("[Engine Error]:no room on the X server for another web process (" +
-               std::to_string(count->connected) + " of " + std::to_string(count->limit) +
+               std::to_string(count.connected) + " of " + std::to_string(count.limit) +
                " clients connected): " + url + " not loaded");
   // Told a moment later: the page that made this window or page adds its listeners in the
   // same script turn, after the call that made it.

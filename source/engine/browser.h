@@ -444,6 +444,9 @@ enum class BrowserCommand {
   kFind,    // the find bar over the view
 };
 
+// The X server's count of its clients (platform/xwindows/x_clients.h).
+struct XClientCount;
+
 class Browser : public std::enable_shared_from_this<Browser> {
  public:
   // Makes a view in the options' context; nothing is loaded yet, so the caller can record who
@@ -595,7 +598,11 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // the X server has no room for it now (engine/web_process_room.h): it waits for the processes
   // still starting and is made then, or it is refused and its failure told a moment later.
   bool MayStartWebProcess(const std::string& url, std::function<void()> load);
-  void CheckWebProcessRoom();
+  // Starts, refuses or leaves waiting the loads that wait for the X server's room, in the order
+  // they asked, by one count of the server's clients; asks again a moment later while any
+  // waits.
+  static void CheckWebProcessRooms();
+  void RefuseWaitingLoad(const XClientCount& count);
   // Runs `work` on this browser after `milliseconds` unless it is gone or closed by then.
   void After(guint milliseconds, std::function<void(Browser&)> work);
   // Web processes asked for that have not yet shown they run.
