@@ -11,11 +11,14 @@ RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   # engine and libraries
   libwebkit2gtk-4.1-dev libgtk-3-dev libjsoncpp-dev libsqlite3-dev libcurl4-openssl-dev
-  libx11-dev libxtst-dev libxrandr-dev libxss-dev libnotify-dev libgif-dev
+  libx11-dev libxtst-dev libxrandr-dev libxss-dev libxres-dev libnotify-dev libgif-dev
   # printed PDF pages read back and drawn again with a header and footer
   libpoppler-glib-dev
   # the archive library, loaded at run time
   p7zip-full
+  # a proxy auto-configuration script ("config.ini"'s proxy_type=pac): GLib's proxy resolver
+  # over libproxy, and libproxy's plugin that runs the script
+  glib-networking libproxy1-plugin-webkit
   # workbooks: a headless spreadsheet office driven over UNO, and its SDK, which the office
   # helper program is built with
   libreoffice-calc-nogui libreoffice-dev

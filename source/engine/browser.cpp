@@ -11,7 +11,9 @@
 
 #include "engine/browser_parts.h"
 #include "engine/web_context.h"
+#include "engine/web_process_room.h"
 #include "lib/base/callback_guard.h"
+#include "lib/base/logs.h"
 #include "lib/messaging/message_codec.h"
 #include "lib/script/gchar_ptr.h"
 
@@ -44,6 +46,22 @@ inline constexpr double kZoomStep = 1.2;
 // A popup's own window where its request tells no size.
 inline constexpr int kOwnWindowWidth = 800;
 inline constexpr int kOwnWindowHeight = 600;
+// How long a refused load waits before its failure is told, and how often a load that waits
+// for the X server's room asks again (MayStartWebProcess).
+inline constexpr guint kRefusedLoadNoticeMs = 1000;
+inline constexpr guint kRoomCheckMs = 100;
+
+// The views whose first load waits for the X server's room, in the order they asked.
+std::vector<std::weak_ptr<Browser>>& RoomQueue() {
+  static std::vector<std::weak_ptr<Browser>> queue;
+  return queue;
+}
+
+// A check of the queue runs or is due on a timer.
+bool& RoomCheckPending() {
+  static bool pending = false;
+  return pending;
+}
 
 // A URL as the engine writes it in its requests (its host lower-cased, an empty path as "/").
 std::string EngineUrl(const std::string& url) {
@@ -135,10 +153,108 @@ std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,
   // back loads the page again instead.
   webkit_settings_set_enable_page_cache(settings.get(), FALSE);
 
-  return MakeLive(GRef<WebKitWebView>::Sink(WEBKIT_WEB_VIEW(g_object_new(
-                      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings.get(),
-                      nullptr))),
-                  std::move(handler));
+  std::shared_ptr<Browser> browser =
+      MakeLive(GRef<WebKitWebView>::Sink(WEBKIT_WEB_VIEW(g_object_new(
+                   WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings.get(),
+                   nullptr))),
+               std::move(handler));
+  browser->ownProcess_ = true;
+  return browser;
+}
+
+int Browser::WebProcessesStarting() {
+  int starting = 0;
+  for (const auto& [id, browser] : LiveBrowsers()) {
+    if (browser->processAsked_ && !browser->processRuns_ && !browser->closed_) ++starting;
+  }
+  return starting;
+}
+
+bool Browser::MayStartWebProcess(const std::string& url, std::function<void()> load) {
+  // The engine starts a view's web process with its first load, not with the view.
+  if (!ownProcess_ || processAsked_) return true;
+  // A later load replaces one that waits, in its place.
+  const bool queued = waitingLoad_.has_value();
+  waitingLoad_ = WaitingLoad{url, std::move(load)};
+  if (!queued) RoomQueue().push_back(weak_from_this());
+  // While a check runs or the queue waits for its timer, a new load waits behind the others.
+  if (!RoomCheckPending()) CheckWebProcessRooms();
+  return false;
+}
+
+void Browser::CheckWebProcessRooms() {
+  // A load asked while this runs (a load started here may lead to one) joins the queue that
+  // this loop reads to its end.
+  RoomCheckPending() = true;
+  std::vector<std::weak_ptr<Browser>>& queue = RoomQueue();
+  // One count for the whole queue: a burst of windows asks the server once per round.
+  const std::optional<XClientCount> count = CountXClients();
+  int starting = WebProcessesStarting();
+  while (!queue.empty()) {
+    std::shared_ptr<Browser> browser = queue.front().lock();
+    if (!browser || browser->closed_ || !browser->waitingLoad_) {
+      queue.erase(queue.begin());
+      continue;
+    }
+    const WebProcessRoom room = RoomForWebProcess(count, starting);
+    if (room == WebProcessRoom::kWait) break;
+    queue.erase(queue.begin());
+    if (room == WebProcessRoom::kRefuse) {
+      browser->RefuseWaitingLoad(*count);
+      continue;
+    }
+    browser->processAsked_ = true;
+    browser->processRefused_ = false;
+    WaitingLoad load = std::move(*browser->waitingLoad_);
+    browser->waitingLoad_.reset();
+    ++starting;
+    GuardCallback("Browser::CheckWebProcessRooms", [&] { load.load(); });
+  }
+  if (queue.empty()) {
+    RoomCheckPending() = false;
+    return;
+  }
+  g_timeout_add(kRoomCheckMs, [](gpointer) -> gboolean {
+    GuardCallback("Browser::CheckWebProcessRooms", [] { CheckWebProcessRooms(); });
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+}
+
+void Browser::RefuseWaitingLoad(const XClientCount& count) {
+  const std::string url = waitingLoad_->url;
+  waitingLoad_.reset();
+  processRefused_ = true;
+  WriteHostLog("[Engine Error]:no room on the X server for another web process (" +
+               std::to_string(count.connected) + " of " + std::to_string(count.limit) +
+               " clients connected): " + url + " not loaded");
+  // Told a moment later: the page that made this window or page adds its listeners in the
+  // same script turn, after the call that made it.
+  After(kRefusedLoadNoticeMs, [url](Browser& browser) {
+    if (!browser.handler_) return;
+    browser.loadFailed_ = true;
+    browser.Emit({BrowserEventKind::kLoadError,
+                  FailedLoad{LoadError{kNoRoomErrorCode, kNoRoomErrorText}, url, browser.Url()}});
+  });
+}
+
+void Browser::After(guint milliseconds, std::function<void(Browser&)> work) {
+  struct Later {
+    std::weak_ptr<Browser> browser;
+    std::function<void(Browser&)> work;
+  };
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, milliseconds,
+      [](gpointer data) -> gboolean {
+        auto* later = static_cast<Later*>(data);
+        if (std::shared_ptr<Browser> browser = later->browser.lock()) {
+          GuardCallback("Browser::After", [&] {
+            if (!browser->closed_) later->work(*browser);
+          });
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new Later{weak_from_this(), std::move(work)},
+      [](gpointer data) { delete static_cast<Later*>(data); });
 }
 
 std::shared_ptr<Browser> Browser::MakeLive(GRef<WebKitWebView> view,
@@ -238,6 +354,7 @@ void Browser::LoadUrl(const std::string& url, const LoadStarter& starter) {
 }
 
 void Browser::AskLoad(const std::string& url, const LoadStarter& starter) {
+  if (!MayStartWebProcess(url, [this, url, starter] { AskLoad(url, starter); })) return;
   askedLoad_ = AskedLoad{EngineUrl(url), starter};
   addressPending_ = true;
   webkit_web_view_load_uri(view(), url.c_str());
@@ -352,7 +469,11 @@ LoadStarter Browser::TakeOpenUrlStarter(const std::string& url) {
 
 void Browser::LoadContent(const std::string& body, const std::string& mimeType,
                           const std::string& baseUrl) {
-  if (closed_) return;
+  if (closed_ || !MayStartWebProcess(baseUrl, [this, body, mimeType, baseUrl] {
+        LoadContent(body, mimeType, baseUrl);
+      })) {
+    return;
+  }
   GBytes* bytes = g_bytes_new(body.data(), body.size());
   addressPending_ = true;
   webkit_web_view_load_bytes(view(), bytes, mimeType.empty() ? nullptr : mimeType.c_str(),
@@ -361,7 +482,7 @@ void Browser::LoadContent(const std::string& body, const std::string& mimeType,
 }
 
 void Browser::Reload() {
-  if (!closed_) webkit_web_view_reload(view());
+  if (!closed_ && !WithoutWebProcess()) webkit_web_view_reload(view());
 }
 
 void Browser::RequestClose() {
@@ -373,7 +494,7 @@ void Browser::Destroy() {
 }
 
 bool Browser::SendProcessMessage(const ObjectMessage& message) {
-  if (closed_) return false;
+  if (closed_ || WithoutWebProcess()) return false;
   // Through the page's channel once there is one, so that nothing sent later overtakes it.
   // After a script this process asked the engine to run in the page, the page reads on in the
   // channel only once the engine's copy of the barrier came, behind the script.
@@ -457,7 +578,7 @@ void Browser::SetCorsAllowlist(const std::vector<std::string>& patterns) {
 }
 
 void Browser::EvaluateScript(const std::string& script) {
-  if (closed_ || script.empty()) return;
+  if (closed_ || WithoutWebProcess() || script.empty()) return;
   // A message sent after this must not reach the page before the script ran.
   if (channel_) channel_->OweBarrier();
   webkit_web_view_evaluate_javascript(view(), script.c_str(), static_cast<gssize>(script.size()),
@@ -485,7 +606,7 @@ void Browser::StopLoad() {
 }
 
 void Browser::ReloadIgnoreCache() {
-  if (!closed_) webkit_web_view_reload_bypass_cache(view());
+  if (!closed_ && !WithoutWebProcess()) webkit_web_view_reload_bypass_cache(view());
 }
 
 void Browser::Focus() {

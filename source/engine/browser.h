@@ -483,6 +483,9 @@ enum class BrowserCommand {
   kFind,    // the find bar over the view
 };
 
+// The X server's count of its clients (platform/xwindows/x_clients.h).
+struct XClientCount;
+
 class Browser : public std::enable_shared_from_this<Browser> {
  public:
   // Makes a view in the options' context; nothing is loaded yet, so the caller can record who
@@ -641,8 +644,40 @@ class Browser : public std::enable_shared_from_this<Browser> {
                  const std::string& url,
                  const std::function<bool(const std::shared_ptr<PolicyHold>&)>& ask);
   void IgnoreHolds();
+  // False when this load (of `url`, made by `load`) would start the view's own web process and
+  // the X server has no room for it now (engine/web_process_room.h): it waits for the processes
+  // still starting and is made then, or it is refused and its failure told a moment later.
+  bool MayStartWebProcess(const std::string& url, std::function<void()> load);
+  // Starts, refuses or leaves waiting the loads that wait for the X server's room, in the order
+  // they asked, by one count of the server's clients; asks again a moment later while any
+  // waits.
+  static void CheckWebProcessRooms();
+  void RefuseWaitingLoad(const XClientCount& count);
+  // Runs `work` on this browser after `milliseconds` unless it is gone or closed by then.
+  void After(guint milliseconds, std::function<void(Browser&)> work);
+  // Web processes asked for that have not yet shown they run.
+  static int WebProcessesStarting();
+  // A view whose load was refused or waits for the X server's room: there is no page to
+  // reach, and the engine would start a process for whatever is sent to it (a message, a
+  // script, a print), past the room that kept the load back.
+  bool WithoutWebProcess() const {
+    return ownProcess_ && !processAsked_ && (processRefused_ || waitingLoad_.has_value());
+  }
 
   int id_ = -1;
+  // Made by Create: its first load starts a web process of its own, which then holds an X
+  // connection; a popup's view shares its opener's process.
+  bool ownProcess_ = false;
+  // Its web process was asked for; it runs once its page has spoken (its channel, a commit).
+  bool processAsked_ = false;
+  bool processRuns_ = false;
+  bool processRefused_ = false;
+  // The load that waits for the X server's room.
+  struct WaitingLoad {
+    std::string url;
+    std::function<void()> load;
+  };
+  std::optional<WaitingLoad> waitingLoad_;
   bool closed_ = false;
   // The page's own channel, once its web process sent it: both ways of messages go through it
   // (see lib/messaging/message_channel.h).

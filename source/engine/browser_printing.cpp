@@ -97,7 +97,7 @@ struct Browser::HeaderFooterPrint {
 };
 
 bool Browser::PrintToPdf(const std::string& path, const PdfPageSetup& setup) {
-  if (closed_ || path.empty()) return false;
+  if (closed_ || WithoutWebProcess() || path.empty()) return false;
   GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
   if (!uri) return false;
   GRef<GtkPrintSettings> settings(gtk_print_settings_new());
@@ -147,7 +147,7 @@ bool Browser::PrintToPdf(const std::string& path, const PdfPageSetup& setup) {
 }
 
 void Browser::RunPrintDialog(GtkWindow* parent) {
-  if (closed_) return;
+  if (closed_ || WithoutWebProcess()) return;
   GRef<GtkWindow> owner = GRef<GtkWindow>::Retain(parent);
   QueuePrint([this, owner] {
     webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view()), TRUE);

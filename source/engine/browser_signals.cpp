@@ -278,6 +278,7 @@ void Browser::AdoptChannel(WebKitUserMessage* message) {
   if (closed_ || fds == nullptr || g_unix_fd_list_get_length(fds) < 1) return;
   const int fd = g_unix_fd_list_get(fds, 0, nullptr);
   if (fd < 0) return;
+  processRuns_ = true;
   DropChannel();
   // The socket came from this view's own page: whatever arrives on it speaks for this browser
   // alone. Nothing else can reach it: it has no name.
@@ -323,7 +324,7 @@ void Browser::ForwardReadLink(WebKitUserMessage* message) {
   GUnixFDList* fds = webkit_user_message_get_fd_list(message);
   if (closed_ || !targetId || fds == nullptr || g_unix_fd_list_get_length(fds) < 1) return;
   std::shared_ptr<Browser> target = FromId(*targetId);
-  if (!target || target.get() == this || target->closed_) return;
+  if (!target || target.get() == this || target->closed_ || target->WithoutWebProcess()) return;
   // A copy of the descriptor, which the new list owns; the message closes its own.
   int fd = g_unix_fd_list_get(fds, 0, nullptr);
   if (fd < 0) return;
@@ -408,6 +409,7 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
       browser->handler_->HideErrorPage(browser, mapped, browser->loadStartedAt_);
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
+      browser->processRuns_ = true;
       browser->clipboardClosedByFrame_ = false;
       browser->SetScriptClipboard(ScriptMayUseClipboard(Text(webkit_web_view_get_uri(view))));
       browser->retriedUrl_.clear();
@@ -811,6 +813,8 @@ void Browser::OnWebProcessTerminatedSignal(WebKitWebView*,
                                            gpointer self) {
   GuardCallback("OnWebProcessTerminated", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
+    // A process that ended holds no connection any more.
+    browser->processRuns_ = true;
     if (browser->closed_ || !browser->handler_) return;
     const WebProcessEnd end = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
                                   ? WebProcessEnd::kOutOfMemory

@@ -6,6 +6,7 @@
 
 #include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
+#include "lib/base/scoped_environment.h"
 #include "lib/base/text.h"
 
 namespace duvo3 {
@@ -26,6 +27,20 @@ inline constexpr const char* kBypassNoLoopback = "<-loopback>";
 // Hosts without a dot; the context's resolver has no pattern for them.
 inline constexpr const char* kBypassLocalNames = "<local>";
 inline constexpr const char* kLoopbackHosts[] = {"localhost", "127.0.0.0/8", "::1"};
+
+// The engine's network process asks GLib's default proxy resolver, and the engine has no call
+// that gives it a script. The resolver of glib-networking that wraps libproxy reads its
+// configuration from the environment when told to, and there a "pac+" address in the proxy
+// variables names a proxy auto-configuration script (run by libproxy's script plugin).
+inline constexpr const char* kResolverVariable = "GIO_USE_PROXY_RESOLVER";
+inline constexpr const char* kResolverFromLibproxy = "libproxy";
+inline constexpr const char* kLibproxyOrderVariable = "PX_CONFIG_ORDER";
+inline constexpr const char* kLibproxyFromEnvironment = "envvar";
+inline constexpr const char* kScriptAddressPrefix = "pac+";
+inline constexpr const char* kProxyVariables[] = {"http_proxy", "https_proxy", "HTTP_PROXY",
+                                                  "HTTPS_PROXY"};
+// The script decides for every host, so a desktop's list of direct hosts stays out.
+inline constexpr const char* kDirectHostsVariables[] = {"no_proxy", "NO_PROXY"};
 
 bool Has(const std::map<std::string, std::string>& switches, const char* name) {
   return switches.find(name) != switches.end();
@@ -55,12 +70,34 @@ std::vector<std::string> ProxyBypass(const std::string& list) {
   return entries;
 }
 
+// The environment that the engine's network process is started with when an auto-configuration
+// script picks the proxies. Only that process gets it: the web processes' transfers (libcurl
+// reads the same variables and knows no "pac+") and the programs an application starts keep
+// the environment the host was given.
+std::unique_ptr<ScopedEnvironment> NetworkProcessEnvironment(const NetworkOptions& options) {
+  if (options.proxyMode != NetworkOptions::ProxyMode::kAutoConfig) return nullptr;
+  const std::string address = options.proxyUri.starts_with(kScriptAddressPrefix)
+                                  ? options.proxyUri
+                                  : kScriptAddressPrefix + options.proxyUri;
+  auto environment = std::make_unique<ScopedEnvironment>();
+  environment->Set(kResolverVariable, kResolverFromLibproxy);
+  environment->Set(kLibproxyOrderVariable, kLibproxyFromEnvironment);
+  for (const char* name : kProxyVariables) environment->Set(name, address);
+  for (const char* name : kDirectHostsVariables) environment->Unset(name);
+  return environment;
+}
+
 void ApplyNetworkOptions(WebKitWebsiteDataManager* manager, const NetworkOptions& options) {
   webkit_website_data_manager_set_tls_errors_policy(
       manager, options.ignoreCertificateErrors ? WEBKIT_TLS_ERRORS_POLICY_IGNORE
                                                : WEBKIT_TLS_ERRORS_POLICY_FAIL);
   switch (options.proxyMode) {
     case NetworkOptions::ProxyMode::kSystem:
+      break;
+    case NetworkOptions::ProxyMode::kAutoConfig:
+      // The resolver of the network process's environment (NetworkProcessEnvironment).
+      webkit_website_data_manager_set_network_proxy_settings(
+          manager, WEBKIT_NETWORK_PROXY_MODE_DEFAULT, nullptr);
       break;
     case NetworkOptions::ProxyMode::kNone:
       webkit_website_data_manager_set_network_proxy_settings(
@@ -146,9 +183,9 @@ NetworkOptions NetworkOptionsFromSwitches(const std::map<std::string, std::strin
     options.proxyUri =
         server.find("://") == std::string::npos ? kDefaultProxyScheme + server : server;
     options.proxyBypass = ProxyBypass(Value(switches, kSwitchProxyBypassList));
-  } else if (!Value(switches, kSwitchProxyPacUrl).empty()) {
-    // The context's custom proxy takes fixed proxies only; a script is left to nobody.
-    options.proxyAutoConfigUnused = true;
+  } else if (std::string script = Value(switches, kSwitchProxyPacUrl); !script.empty()) {
+    options.proxyMode = NetworkOptions::ProxyMode::kAutoConfig;
+    options.proxyUri = script;
   }
   return options;
 }
@@ -161,7 +198,13 @@ bool WebContext::Initialize(const WebContextOptions& options, ContextKind kind) 
       WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", options.dataFolder.c_str(),
       "base-cache-directory", (options.dataFolder + "/cache").c_str(), nullptr)));
   // Before the first view: the network process starts with the proxy and the certificate rule.
-  ApplyNetworkOptions(manager.get(), options.network);
+  // The manager's first setting starts the engine's network process on this thread before it
+  // returns, so that process alone is started in the environment made here.
+  {
+    const std::unique_ptr<ScopedEnvironment> environment =
+        NetworkProcessEnvironment(options.network);
+    ApplyNetworkOptions(manager.get(), options.network);
+  }
   // Process swap would move a view into a new web process on a cross-site navigation and so
   // change its page id under the shared state that is keyed by it.
   GRef<WebKitWebContext> context(WEBKIT_WEB_CONTEXT(g_object_new(

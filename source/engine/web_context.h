@@ -17,17 +17,18 @@ namespace duvo3 {
 
 // How the context reaches the network.
 struct NetworkOptions {
-  enum class ProxyMode { kSystem, kNone, kCustom };
-  ProxyMode proxyMode = ProxyMode::kSystem;  // kSystem: the desktop's proxy settings
-  std::string proxyUri;                      // kCustom: scheme://host:port
+  // kSystem: the desktop's proxy settings; kAutoConfig: a proxy auto-configuration script
+  // picks the proxy of each request.
+  enum class ProxyMode { kSystem, kNone, kCustom, kAutoConfig };
+  ProxyMode proxyMode = ProxyMode::kSystem;
+  std::string proxyUri;                      // kCustom: scheme://host:port; kAutoConfig: the script's URL
   std::vector<std::string> proxyBypass;      // kCustom: hosts, addresses, ranges reached directly
-  bool proxyAutoConfigUnused = false;        // an auto-configuration script was asked for
   bool ignoreCertificateErrors = false;      // by default a certificate error fails the load
 };
 
 // Reads the browser switches (names without dashes -> values) that have a counterpart here:
-// "proxy-server", "no-proxy-server", "proxy-bypass-list", "ignore-certificate-errors" and
-// "ignore-ssl-errors". Every other switch has none and is left alone.
+// "proxy-server", "proxy-pac-url", "no-proxy-server", "proxy-bypass-list",
+// "ignore-certificate-errors" and "ignore-ssl-errors". Every other switch has none and is left alone.
 NetworkOptions NetworkOptionsFromSwitches(const std::map<std::string, std::string>& switches);
 
 struct WebContextOptions {

@@ -15,6 +15,7 @@ std::ostream& operator<<(std::ostream& out, NetworkOptions::ProxyMode mode) {
     case NetworkOptions::ProxyMode::kSystem: return out << "system";
     case NetworkOptions::ProxyMode::kNone: return out << "none";
     case NetworkOptions::ProxyMode::kCustom: return out << "custom";
+    case NetworkOptions::ProxyMode::kAutoConfig: return out << "auto-configuration script";
   }
   return out << "?";
 }
@@ -49,52 +50,58 @@ TEST(NetworkOptions, FromConfigFile) {
     Mode mode;
     std::string uri;
     Hosts bypass;
-    bool pacUnused;
     bool ignoreCertificates;
   } cases[] = {
-      {"nothing configured", "", false, Mode::kSystem, "", {}, false, false},
-      {"global proxy", http, false, Mode::kCustom, "http://10.1.2.3:3128", kLoopback, false,
-       false},
+      {"nothing configured", "", false, Mode::kSystem, "", {}, false},
+      {"global proxy", http, false, Mode::kCustom, "http://10.1.2.3:3128", kLoopback, false},
       {"socks proxy", Proxy("global", "socks5", "20261231"), false, Mode::kCustom,
-       "socks5://10.1.2.3:3128", kLoopback, false, false},
-      {"skipped by --proxy=1", http, true, Mode::kSystem, "", {}, false, false},
+       "socks5://10.1.2.3:3128", kLoopback, false},
+      {"skipped by --proxy=1", http, true, Mode::kSystem, "", {}, false},
       {"past its last day", Proxy("global", "http", "20260614"), false, Mode::kSystem, "", {},
-       false, false},
-      {"auto-configuration script", Proxy("pac", "http", "20261231"), false, Mode::kSystem, "",
-       {}, true, false},
+       false},
+      {"auto-configuration script", Proxy("pac", "http", "20261231"), false, Mode::kAutoConfig,
+       "http://10.1.2.3/p.pac", {}, false},
+      {"a script named by the switches, blanks cut",
+       "[keys]\ncmdkeys=proxy-pac-url\n[cmdlines]\nproxy-pac-url= file:///etc/p.pac \n", false,
+       Mode::kAutoConfig, "file:///etc/p.pac", {}, false},
+      {"a script past its last day", Proxy("pac", "http", "20260614"), false, Mode::kSystem, "",
+       {}, false},
+      {"no proxy at all wins over a script",
+       Proxy("pac", "http", "20261231") + "[keys]\ncmdkeys=no-proxy-server\n", false, Mode::kNone,
+       "", {}, false},
       {"proxy switch removed", http + "[keys]\ncmdkeys_disabled=proxy-server\n", false,
-       Mode::kSystem, "", {}, false, false},
+       Mode::kSystem, "", {}, false},
       {"proxy switch replaced, no scheme means http",
        "[keys]\ncmdkeys=proxy-server\n[cmdlines]\nproxy-server= 127.0.0.1:8080 \n", false,
-       Mode::kCustom, "http://127.0.0.1:8080", kLoopback, false, false},
+       Mode::kCustom, "http://127.0.0.1:8080", kLoopback, false},
       {"a fixed proxy wins over a script",
        Proxy("pac", "http", "20261231") +
            "[keys]\ncmdkeys=proxy-server\n[cmdlines]\nproxy-server=http://h:1\n",
-       false, Mode::kCustom, "http://h:1", kLoopback, false, false},
+       false, Mode::kCustom, "http://h:1", kLoopback, false},
       {"no proxy at all wins over a proxy", http + "[keys]\ncmdkeys=no-proxy-server\n", false,
-       Mode::kNone, "", {}, false, false},
+       Mode::kNone, "", {}, false},
       {"bypass list", http + "[keys]\ncmdkeys=proxy-bypass-list\n[cmdlines]\n"
                              "proxy-bypass-list=*.corp.test; 10.0.0.0/8,,<local>\n",
        false, Mode::kCustom, "http://10.1.2.3:3128", WithLoopback({"*.corp.test", "10.0.0.0/8"}),
-       false, false},
+       false},
       {"bypass list taking loopback back",
        http + "[keys]\ncmdkeys=proxy-bypass-list\n"
               "[cmdlines]\nproxy-bypass-list=<-loopback>;intra.test\n",
-       false, Mode::kCustom, "http://10.1.2.3:3128", {"intra.test"}, false, false},
+       false, Mode::kCustom, "http://10.1.2.3:3128", {"intra.test"}, false},
       {"bypass list without a proxy", "[keys]\ncmdkeys=proxy-bypass-list\n[cmdlines]\n"
                                       "proxy-bypass-list=a.test\n",
-       false, Mode::kSystem, "", {}, false, false},
+       false, Mode::kSystem, "", {}, false},
       {"certificate errors ignored on request", "[keys]\ncmdkeys=ignore-certificate-errors\n",
-       false, Mode::kSystem, "", {}, false, true},
+       false, Mode::kSystem, "", {}, true},
       {"either certificate switch asks for it", "[keys]\ncmdkeys=ignore-ssl-errors\n", false,
-       Mode::kSystem, "", {}, false, true},
+       Mode::kSystem, "", {}, true},
       {"both certificate switches removed again",
        "[keys]\ncmdkeys=ignore-certificate-errors|ignore-ssl-errors\n"
        "cmdkeys_disabled=ignore-ssl-errors|ignore-certificate-errors\n",
-       false, Mode::kSystem, "", {}, false, false},
+       false, Mode::kSystem, "", {}, false},
       {"switches without a counterpart change nothing",
        "[keys]\ncmdkeys=disable-gpu|user-agent\n[cmdlines]\nuser-agent=x\n", false,
-       Mode::kSystem, "", {}, false, false},
+       Mode::kSystem, "", {}, false},
   };
   for (const auto& c : cases) {
     testing::TempFolder folder;
@@ -104,7 +111,6 @@ TEST(NetworkOptions, FromConfigFile) {
     EXPECT_EQ(options.proxyMode, c.mode) << c.what;
     EXPECT_EQ(options.proxyUri, c.uri) << c.what;
     EXPECT_EQ(options.proxyBypass, c.bypass) << c.what;
-    EXPECT_EQ(options.proxyAutoConfigUnused, c.pacUnused) << c.what;
     EXPECT_EQ(options.ignoreCertificateErrors, c.ignoreCertificates) << c.what;
   }
 }

@@ -35,8 +35,6 @@ inline constexpr const char* kPageLanguageFallback = "zh";
 inline constexpr const char* kNoDisplayRecord = "[Engine Error]:no display";
 inline constexpr const char* kNoDisplayMessage = "duvo3: no display: set DISPLAY to an X server";
 inline constexpr const char* kNoContextRecord = "[Engine Error]:no context";
-inline constexpr const char* kPacNotAppliedRecord =
-    "[Engine Error]:proxy-pac-url not applied, connections use the system proxy settings";
 
 }  // namespace
 
@@ -68,7 +66,6 @@ int RunBrowserEngine() {
   // The transfers of the web processes check certificates as the pages do.
   extensionData[kExtensionDataIgnoreCertificateErrors] = options.network.ignoreCertificateErrors;
   options.extensionData = JsonToText(extensionData);
-  if (options.network.proxyAutoConfigUnused) WriteHostLog(kPacNotAppliedRecord);
   if (!WebContext::Initialize(options)) {
     WriteHostLog(kNoContextRecord);
     return kEngineStartFailed;

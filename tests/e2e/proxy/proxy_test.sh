@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # "config.ini"'s proxy and certificate rule in the host itself: the application's start page
-# fetches a name under ".test" that only the test's proxy answers, and an HTTPS server with a
+# fetches a name under ".test" that only the test's proxy answers (named in "config.ini", or
+# by the proxy auto-configuration script that the proxy serves), and an HTTPS server with a
 # self-signed certificate. Each row of the table below runs the host once with its own
 # "config.ini" and reads the page's outcome from the application log.
 # Usage: proxy_test.sh DUVO3 LIBRARY_FOLDER PROXY_SECRET APP_SOURCE TEST_FOLDER
@@ -49,17 +50,42 @@ proxy_section() {  # proxy_section USER PASSWORD
   printf 'proxy_start=%s\nproxy_end=%s\n' "$(secret 20000101)" "$(secret 20991231)"
   printf 'proxy_username=%s\nproxy_password=%s\n' "$(secret "$1")" "$(secret "$2")"
 }
+pac_section() {
+  printf '[proxy]\nproxy_enable=1\nproxy_type=pac\n'
+  printf 'proxy_pac_url=http://127.0.0.1:%s/proxy.pac\n' "$proxy_port"
+  printf 'proxy_start=%s\nproxy_end=%s\n' "$(secret 20000101)" "$(secret 20991231)"
+  printf 'proxy_username=%s\nproxy_password=%s\n' "$(secret "$user")" "$(secret "$password")"
+}
 # The configurations of the table below, which names them.
 # shellcheck disable=SC2034
 with_proxy="$(proxy_section "$user" "$password")"
 # shellcheck disable=SC2034
 wrong_password="$(proxy_section "$user" "not the password")"
 # shellcheck disable=SC2034
+pac_script="$(pac_section)"
+# shellcheck disable=SC2034
 ignore_certificates="$(printf '[keys]\ncmdkeys=ignore-certificate-errors\n')"
 
 prog="$tmp/prog"
 mkdir -p "$prog"
 cp "$duvo3_built" "$prog/duvo3"
+
+# note_environments NAME: while the host runs, notes for each of its children whether its
+# environment names the script ("COMMAND script" or "COMMAND plain", once each, in
+# $tmp/environments-NAME).
+note_environments() {
+  local child
+  while kill -0 "$host_pid" 2>/dev/null; do
+    for child in $(pgrep -P "$host_pid" 2>/dev/null); do
+      if tr '\0' '\n' < "/proc/$child/environ" 2>/dev/null | grep -q '^http_proxy=pac+'; then
+        echo "$(cat "/proc/$child/comm" 2>/dev/null) script"
+      else
+        echo "$(cat "/proc/$child/comm" 2>/dev/null) plain"
+      fi
+    done
+    sleep 0.05
+  done | sort -u > "$tmp/environments-$1"
+}
 
 # run_case NAME CONFIG TARGET [ARGUMENTS...]: sets $outcome to what the page logged.
 run_case() {
@@ -71,7 +97,10 @@ run_case() {
   printf 'var TARGET = "%s";\n' "$target" > "$app/config.js"
   printf '[global]\ndllpath=%s\n%s\n' "$library" "$config" > "$prog/config.ini"
   start_host "$prog/duvo3" "--app=$app" "$@"
+  note_environments "$name" &
+  local noting=$!
   await_host 120
+  wait "$noting"
   case_left="$(children_left)"
   outcome="$(sed -n 's/.*proxy-check: //p' "$app/logs/proxycheck.log" 2>/dev/null | head -1)"
 }
@@ -93,6 +122,8 @@ cases=(
   "proxied         with_proxy          http://through-proxy.test/ping   -         200 proxied /ping"
   "proxy-skipped   with_proxy          http://skipped-proxy.test/ping   --proxy=1 failed*"
   "wrong-password  wrong_password      http://wrong-password.test/ping  -         407 *|failed*"
+  "pac             pac_script          http://through-pac.test/ping     -         200 proxied /ping"
+  "pac-direct      pac_script          http://direct-pac.test/ping      -         failed*"
   "certificate     none                https://127.0.0.1:$https_port/   -         failed*"
   "certificate-off ignore_certificates https://127.0.0.1:$https_port/   -         200 secure"
 )
@@ -129,6 +160,17 @@ done
 check "the proxy answered /ping with the configured credentials" \
   grep -q '"target": "http://through-proxy.test/ping", .*"authorized": true' "$tmp/proxy.log"
 check "--proxy=1 kept the page away from the proxy" [ -z "$(proxied skipped-proxy.test)" ]
+check "the script sent through-pac.test through the proxy, with the configured credentials" \
+  grep -q '"target": "http://through-pac.test/ping", .*"authorized": true' "$tmp/proxy.log"
+check "the script sent direct-pac.test direct" [ -z "$(proxied direct-pac.test)" ]
+check "the script was fetched from its address" [ -s "$tmp/scripts.log" ]
+# The script reaches the engine's network process through its environment; the web processes
+# (whose transfers read the same variables) and the host itself keep theirs.
+echo "environments of the script's run: $(tr '\n' ',' < "$tmp/environments-pac")"
+check "the network process was started with the script" \
+  grep -qx 'WebKitNetworkPr script' "$tmp/environments-pac"
+check "a web process ran without the script" grep -qx 'WebKitWebProces plain' "$tmp/environments-pac"
+check "no web process had the script" [ -z "$(grep -x 'WebKitWebProces script' "$tmp/environments-pac")" ]
 tries="$(proxied wrong-password.test | wc -l)"
 echo "requests with the wrong password: $tries"
 check "the wrong password was sent once, not again after its refusal" \

@@ -3,7 +3,10 @@
 
 An HTTP proxy that answers every request for a name under ".test" itself with the fixed body
 "proxied PATH" once the request carries the expected Basic proxy credentials (407 before), and
-records each request it gets as a JSON line in FOLDER/proxy.log; and an HTTPS server with the
+records each request it gets as a JSON line in FOLDER/proxy.log; asked for its own
+/proxy.pac, it serves a proxy auto-configuration script that sends ".test" names through it,
+except direct-pac.test, and every other host direct (each fetch of the script is a line of
+FOLDER/scripts.log); and an HTTPS server with the
 self-signed certificate FOLDER/cert.pem (key FOLDER/key.pem) that answers "secure".
 Usage: servers.py FOLDER USER PASSWORD  (writes FOLDER/ports, "PROXY_PORT HTTPS_PORT", when
 both listen; ends by itself after five minutes at the latest)
@@ -20,6 +23,12 @@ import urllib.parse
 folder, user, password = sys.argv[1], sys.argv[2], sys.argv[3]
 expected = "Basic " + base64.b64encode((user + ":" + password).encode()).decode()
 log_lock = threading.Lock()
+SCRIPT = """function FindProxyForURL(url, host) {
+  if (host == "direct-pac.test") return "DIRECT";
+  if (dnsDomainIs(host, ".test")) return "PROXY 127.0.0.1:%d";
+  return "DIRECT";
+}
+"""
 
 
 def reply(handler, status, body, headers=()):
@@ -40,6 +49,11 @@ class Proxy(http.server.BaseHTTPRequestHandler):
         pass
 
     def do_GET(self):
+        if self.path == "/proxy.pac":
+            with log_lock, open(os.path.join(folder, "scripts.log"), "a") as log:
+                log.write(self.path + "\n")
+            reply(self, 200, SCRIPT % self.server.server_address[1])
+            return
         target = urllib.parse.urlsplit(self.path)
         authorized = self.headers.get("Proxy-Authorization") == expected
         with log_lock, open(os.path.join(folder, "proxy.log"), "a") as log:

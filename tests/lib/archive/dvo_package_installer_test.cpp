@@ -47,7 +47,7 @@ class DvoPackageTest : public ::testing::Test {
   test::ScratchDir dir;
   std::string key_;
   std::vector<std::string> white_list_;  // the list the installations of this test gather
-  testing::ScopedEnvironment environment_;
+  ScopedEnvironment environment_;
 };
 
 const std::map<std::string, std::string> kApp = {

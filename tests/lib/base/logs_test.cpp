@@ -15,7 +15,6 @@
 namespace duvo3 {
 namespace {
 
-using testing::ScopedEnvironment;
 using testing::Slurp;
 using testing::TempFolder;
 using testing::ValueGuard;

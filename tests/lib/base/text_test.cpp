@@ -46,7 +46,7 @@ TEST(TimeText, NowTextKeepsItsShapeUnderAUserTimeLocale) {
   testing::TempFolder folder;
   const std::string command = "localedef -i de_DE -f UTF-8 '" + folder / "de_DE.UTF-8" + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << "localedef (package locales) could not make de_DE.UTF-8";
-  testing::ScopedEnvironment environment;
+  ScopedEnvironment environment;
   environment.Set("LOCPATH", folder.path());
   EXPECT_GT(tryLocales(), 0);
 }

@@ -247,7 +247,7 @@ TEST_F(ListDirectoryTest, FilesOfTwoGibibytesAndMoreKeepTheirSize) {
 
 TEST(CtimeTextTest, HasTheRuntimeLibrarysFormInEnglish) {
   {
-    testing::ScopedEnvironment environment;
+    ScopedEnvironment environment;
     environment.Set("TZ", "UTC");
     ::tzset();
     EXPECT_EQ(CtimeText(0), "Thu Jan  1 00:00:00 1970\n");

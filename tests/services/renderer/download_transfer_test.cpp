@@ -323,7 +323,7 @@ TEST_F(DownloadTaskTest, AResumeThroughAProxyFollowsTheServersAnswer) {
   ASSERT_TRUE(testing::MakeSelfSignedCertificate(folder_.path()));
   TransferServer server(folder_ / "cert.pem", folder_ / "key.pem");
   TransferServer proxy;
-  testing::ScopedEnvironment environment;
+  ScopedEnvironment environment;
   environment.Unset("no_proxy");
   environment.Unset("NO_PROXY");
   environment.Set("https_proxy", proxy.Url(""));

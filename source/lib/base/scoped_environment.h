@@ -1,6 +1,7 @@
-// Sets environment variables for one test and puts back what was there, so that a test that
-// points the desktop's folders elsewhere does not change what later tests in the same process
-// find (the MIME database, default handlers, ...).
+// Gives environment variables other values while it lives and then puts back what was there:
+// for a child process that must be started with an environment of its own, and for a test
+// that points the desktop's folders elsewhere without changing what later tests in the same
+// process find.
 #pragma once
 
 #include <stdlib.h>
@@ -10,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace duvo3::testing {
+namespace duvo3 {
 
 class ScopedEnvironment {
  public:
@@ -45,4 +46,4 @@ class ScopedEnvironment {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-}  // namespace duvo3::testing
+}  // namespace duvo3
