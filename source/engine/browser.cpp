@@ -163,9 +163,16 @@ std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,
 }
 
 int Browser::WebProcessesStarting() {
+  // A process that never told of itself within this time counts as connected (as it may be),
+  // so that one lost process does not hold every later first load back for good.
+  constexpr gint64 kStartingAtMostUs = 10 * G_USEC_PER_SEC;
+  const gint64 now = g_get_monotonic_time();
   int starting = 0;
   for (const auto& [id, browser] : LiveBrowsers()) {
-    if (browser->processAsked_ && !browser->processRuns_ && !browser->closed_) ++starting;
+    if (browser->processAsked_ && !browser->processRuns_ && !browser->closed_ &&
+        now - browser->processAskedAt_ < kStartingAtMostUs) {
+      ++starting;
+    }
   }
   return starting;
 }
@@ -186,6 +193,13 @@ void Browser::CheckWebProcessRooms() {
   // A load asked while this runs (a load started here may lead to one) joins the queue that
   // this loop reads to its end.
   RoomCheckPending() = true;
+  // Whatever ends this check, a queue with nothing due on a timer takes the next load's check.
+  struct Unpend {
+    bool due = false;
+    ~Unpend() {
+      if (!due) RoomCheckPending() = false;
+    }
+  } unpend;
   std::vector<std::weak_ptr<Browser>>& queue = RoomQueue();
   // One count for the whole queue: a burst of windows asks the server once per round.
   const std::optional<XClientCount> count = CountXClients();
@@ -204,16 +218,15 @@ void Browser::CheckWebProcessRooms() {
       continue;
     }
     browser->processAsked_ = true;
+    browser->processAskedAt_ = g_get_monotonic_time();
     browser->processRefused_ = false;
     WaitingLoad load = std::move(*browser->waitingLoad_);
     browser->waitingLoad_.reset();
     ++starting;
     GuardCallback("Browser::CheckWebProcessRooms", [&] { load.load(); });
   }
-  if (queue.empty()) {
-    RoomCheckPending() = false;
-    return;
-  }
+  if (queue.empty()) return;
+  unpend.due = true;
   g_timeout_add(kRoomCheckMs, [](gpointer) -> gboolean {
     GuardCallback("Browser::CheckWebProcessRooms", [] { CheckWebProcessRooms(); });
     return G_SOURCE_REMOVE;
@@ -230,7 +243,8 @@ void Browser::RefuseWaitingLoad(const XClientCount& count) {
   // Told a moment later: the page that made this window or page adds its listeners in the
   // same script turn, after the call that made it.
   After(kRefusedLoadNoticeMs, [url](Browser& browser) {
-    if (!browser.handler_) return;
+    // A later load that found room meanwhile has its own events.
+    if (!browser.handler_ || browser.processAsked_) return;
     browser.loadFailed_ = true;
     browser.Emit({BrowserEventKind::kLoadError,
                   FailedLoad{LoadError{kNoRoomErrorCode, kNoRoomErrorText}, url, browser.Url()}});

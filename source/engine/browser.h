@@ -670,6 +670,7 @@ class Browser : public std::enable_shared_from_this<Browser> {
   bool ownProcess_ = false;
   // Its web process was asked for; it runs once its page has spoken (its channel, a commit).
   bool processAsked_ = false;
+  gint64 processAskedAt_ = 0;  // monotonic microseconds
   bool processRuns_ = false;
   bool processRefused_ = false;
   // The load that waits for the X server's room.

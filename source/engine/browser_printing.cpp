@@ -55,6 +55,8 @@ struct Browser::HeaderFooterPrint {
   std::string path;
   std::string printed;
   PdfHeaderFooter content;
+  // The engine said the print failed: what it left in `printed` is no document.
+  bool failed = false;
 
   HeaderFooterPrint(const std::string& target, const PdfPageSetup& setup, GtkPageSetup* page)
       : path(target) {
@@ -87,6 +89,11 @@ struct Browser::HeaderFooterPrint {
   // The engine's file is done: the one asked for gets its pages with the header and footer.
   // Where they cannot be drawn, it gets the pages as printed.
   void Finish() const {
+    if (failed) {
+      WriteHostLog("[Print Error]: printing \"" + path + "\" failed", true);
+      std::remove(printed.c_str());
+      return;
+    }
     if (DrawPdfHeaderFooter(printed, path, content)) {
       std::remove(printed.c_str());
       return;
@@ -140,6 +147,16 @@ bool Browser::PrintToPdf(const std::string& path, const PdfPageSetup& setup) {
     WebKitPrintOperation* operation = webkit_print_operation_new(view());
     webkit_print_operation_set_print_settings(operation, settings.get());
     webkit_print_operation_set_page_setup(operation, page.get());
+    if (then) {
+      // The engine says "failed" before "finished".
+      g_signal_connect_data(
+          operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError*, gpointer data) {
+            static_cast<std::shared_ptr<HeaderFooterPrint>*>(data)->get()->failed = true;
+          }),
+          new std::shared_ptr<HeaderFooterPrint>(headerFooter),
+          [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<HeaderFooterPrint>*>(data); },
+          GConnectFlags(0));
+    }
     StartPrint(operation, std::move(then));
     webkit_print_operation_print(operation);
   });

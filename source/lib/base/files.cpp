@@ -456,14 +456,14 @@ void ReadWholeFile(const std::string& path, Buffer& out) {
 
 bool ReadFileInPieces(const std::string& path,
                       const std::function<std::span<std::uint8_t>(std::size_t size)>& begin,
-                      const std::function<void(std::size_t count)>& take) {
+                      const std::function<bool(std::size_t count)>& take) {
   ReadableFile file(path);
   if (!file.open()) return false;
   const std::span<std::uint8_t> room = begin(file.size());
   if (room.empty()) return true;
   while (true) {
     const std::size_t got = file.Fill(room.data(), room.size());
-    if (got > 0) take(got);
+    if (got > 0 && !take(got)) return true;
     if (got < room.size()) return true;
   }
 }

@@ -154,10 +154,11 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 // when its size says nothing, as for many files under /proc) and gives the memory that each
 // piece is read into; `take` gets the count of every piece read, all of them full but the last.
 // A file of megabytes is never gathered in one buffer of its own. False when the file cannot be
-// opened (nothing is asked for then); nothing is read when `begin` gives no memory.
+// opened (nothing is asked for then); nothing is read when `begin` gives no memory, and nothing
+// more once `take` answers false (a file that grows without end is read no further).
 bool ReadFileInPieces(const std::string& path,
                       const std::function<std::span<std::uint8_t>(std::size_t size)>& begin,
-                      const std::function<void(std::size_t count)>& take);
+                      const std::function<bool(std::size_t count)>& take);
 // Mode "0" appends; any other mode text replaces the content (ReplaceFileContent). False when
 // not every byte reached the file; a failed append leaves the file as long as it was.
 bool WriteFileText(const std::string& path, const std::string& content, const std::string& mode);
@@ -166,8 +167,10 @@ bool WriteFileText(const std::string& path, const std::string& content, const st
 // bytes go to a new file beside it, which takes the old one's place, with its mode and owner,
 // only once every byte was written and the file closed; on a failure (a full disk) the old file
 // stays as it was and the answer is false. Where no new file can take its place (a folder this
-// user may not write, a file of another user or group that this one may write, a file with
-// several hard links, a link to nowhere) the file itself is rewritten, every write checked. A read-only file, a FIFO, a device or a folder is refused.
+// user may not write, a file whose owner and group this user cannot give to a new file, a file
+// with several hard links, a link to nowhere) the file itself is rewritten, every write
+// checked. A read-only file, a FIFO, a device or a folder is refused. The new file is not
+// synced before it takes the old one's place: a crash of the machine itself may leave either.
 bool ReplaceFileContent(const std::string& path, std::string_view content);
 
 // Creates a new, empty file of an unused hidden name in `folder` ("" is the current folder),

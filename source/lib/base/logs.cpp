@@ -46,8 +46,13 @@ void AppendRecord(const std::string& path, const std::string& record,
 // limit, and removes the log this process moved aside before.
 void MoveAsideWhenOver(LogTargets& targets, const std::string& path, int fd) {
   if (!targets.app_log_size_limit) return;
+  // A limit of nothing (0 or less) would move the log aside at every record and, with the file
+  // moved aside before removed, keep nothing but the last record: it holds one whole message.
+  const std::int64_t limit = *targets.app_log_size_limit > 0
+                                 ? *targets.app_log_size_limit
+                                 : static_cast<std::int64_t>(kAppLogMessageLimit);
   struct stat written {};
-  if (::fstat(fd, &written) != 0 || written.st_size <= *targets.app_log_size_limit) return;
+  if (::fstat(fd, &written) != 0 || written.st_size <= limit) return;
   static std::mutex moving;
   std::lock_guard<std::mutex> lock(moving);
   // A writer of another thread may have moved this very file aside already, and a record

@@ -284,8 +284,21 @@ void DecodeUtf8Runs(std::string_view text, Ascii ascii, Emit emit, bool* malform
 
 std::size_t Utf8PrefixLength(std::string_view text, std::size_t bytes) {
   if (bytes >= text.size()) return text.size();
-  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
-  return bytes;
+  // A character is at most four bytes: step back over three continuation bytes at the most
+  // to the character's first byte, and cut before it only when the character would not end
+  // before the cut. Malformed text (a run of stray continuation bytes) is cut where asked,
+  // not emptied.
+  std::size_t start = bytes;
+  for (int step = 0; step < 3 && start > 0 &&
+                     (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80;
+       ++step) {
+    --start;
+  }
+  const unsigned char lead = static_cast<unsigned char>(text[start]);
+  if ((lead & 0xC0) == 0x80) return bytes;
+  const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
+                           : (lead & 0xF8) == 0xF0 ? 4 : 1;
+  return start == bytes || start + length > bytes ? start : bytes;
 }
 
 bool IsWellFormedUtf8(std::string_view text) {

@@ -4,6 +4,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <glib.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -480,7 +482,7 @@ std::size_t DownloadTask::OnBody(char* data, std::size_t size, std::size_t count
 }
 
 void DownloadTask::NoteWriteError(int error) {
-  if (writeError_.empty()) writeError_ = error != 0 ? std::strerror(error) : "the file took no more";
+  if (writeError_.empty()) writeError_ = error != 0 ? g_strerror(error) : "the file took no more";
 }
 
 int DownloadTask::OnProgress(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {

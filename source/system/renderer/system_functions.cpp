@@ -192,6 +192,7 @@ ScriptCallResult ReadFileBinary(State&, const ScriptCall& call) {
         read += count;
         if (read > kReadFileBinaryLimit) too_large = true;
         if (!too_large) array->Append(count);
+        return !too_large;
       });
   if (too_large || !array) return ScriptCallResult::Return(NewScriptByteArray(call.context, {}));
   return ScriptCallResult::Return(array->Finish());

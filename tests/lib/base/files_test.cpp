@@ -541,6 +541,7 @@ TEST(WholeFiles, EveryLengthIsReadWholeWhateverTheFileSaysOfItsSize) {
           [&](std::size_t count) {
             if (count < piece) ++shortPieces;
             pieces.append(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(count));
+            return true;
           }));
       EXPECT_EQ(told, std::vector<std::size_t>{length});
       EXPECT_EQ(pieces, bytes);
@@ -561,7 +562,10 @@ TEST(WholeFiles, EveryLengthIsReadWholeWhateverTheFileSaysOfItsSize) {
         told = size;
         return std::span<std::uint8_t>(room);
       },
-      [&](std::size_t count) { read.append(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(count)); }));
+      [&](std::size_t count) {
+        read.append(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(count));
+        return true;
+      }));
   EXPECT_EQ(told, 0u);
   EXPECT_EQ(read, arguments);
 
@@ -572,13 +576,23 @@ TEST(WholeFiles, EveryLengthIsReadWholeWhateverTheFileSaysOfItsSize) {
     ++asked;
     return std::span<std::uint8_t>();
   };
-  const auto take = [&](std::size_t) { ++taken; };
+  const auto take = [&](std::size_t) { return ++taken > 0; };
   EXPECT_FALSE(ReadFileInPieces(dir / "missing", none, take));
   EXPECT_FALSE(ReadFileInPieces(dir.path(), none, take));
   EXPECT_EQ(asked, 0);
   EXPECT_TRUE(ReadFileInPieces(dir / "f1", none, take));
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(taken, 0);
+
+  // A taker that says enough ends the reading (a file that grows without end is read no
+  // further): ten pieces' worth, three read.
+  ASSERT_TRUE(WriteFileText(dir / "long", std::string(10 * 100, 'l'), "1"));
+  std::vector<std::uint8_t> piece(100);
+  int pieces = 0;
+  EXPECT_TRUE(ReadFileInPieces(
+      dir / "long", [&](std::size_t) { return std::span<std::uint8_t>(piece); },
+      [&](std::size_t) { return ++pieces < 3; }));
+  EXPECT_EQ(pieces, 3);
 }
 
 // ---- Shell-style operations ----

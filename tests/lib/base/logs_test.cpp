@@ -174,6 +174,20 @@ TEST_F(Logs, AppLogIsMovedAsideWhenItPassesItsLimit) {
   for (std::size_t i = 1; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], numbers[i - 1] + 1);
 }
 
+// A limit of nothing keeps whole messages while the process writes: the records of a few
+// kilobytes all stay in the log.
+TEST_F(Logs, AppLogWithNoLimitIsNotEmptiedAtEveryRecord) {
+  targets_.app_log_path = dir_ / "app.log";
+  for (const std::int64_t limit : {0, -1}) {
+    targets_.app_log_size_limit = limit;
+    std::filesystem::remove(targets_.app_log_path);
+    for (int i = 0; i < 10; ++i) WriteAppLog("win", "w", "src", "record " + IntToText(i), 1, i);
+    const std::string log = Slurp(targets_.app_log_path);
+    EXPECT_NE(log.find("record 0"), std::string::npos) << limit;
+    EXPECT_NE(log.find("record 9"), std::string::npos) << limit;
+  }
+}
+
 TEST_F(Logs, AppLogPathDefaultsToTheAppFolderAndNameAndNeedsItsFolder) {
   targets_.app_log_path.clear();
   app_folder_ = dir_.path() + "/";

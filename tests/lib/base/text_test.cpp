@@ -165,6 +165,10 @@ TEST(CodePages, Utf8PrefixEndsBetweenCharacters) {
   } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {5, 3}, {6, 6},
                {7, 6}, {9, 6}, {10, 10}, {11, 11}, {99, 11}};
   for (const Case& c : cases) EXPECT_EQ(Utf8PrefixLength(text, c.bytes), c.length) << c.bytes;
+  // Malformed text, a run of continuation bytes, is cut where asked rather than emptied.
+  const std::string stray(100, '\x80');
+  EXPECT_EQ(Utf8PrefixLength(stray, 64), 64u);
+  EXPECT_EQ(Utf8PrefixLength("a" + stray, 2), 2u);
 }
 
 TEST(CodePages, ANulEndsTheConvertedText) {
