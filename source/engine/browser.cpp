@@ -417,7 +417,9 @@ std::vector<std::string> Browser::ReachingDocuments() const {
   for (const auto& [id, other] : LiveBrowsers()) {
     if (other->closed_ || rootOf(other.get()) != root) continue;
     if (other.get() != this) documents.push_back(other->documentUrl_);
-    documents.insert(documents.end(), other->frameDocuments_.begin(), other->frameDocuments_.end());
+    for (const auto& [url, status] : other->frameDocuments_) documents.push_back(url);
+    // Frames past the count kept: a document nobody can name, which no origin trusts.
+    if (other->frameDocumentsOverflowed_) documents.emplace_back();
   }
   return documents;
 }
@@ -454,15 +456,11 @@ void Browser::TakeStartedLoad(const std::string& url) {
 constexpr std::size_t kFrameDocumentsKept = 64;
 
 void Browser::NoteFrameDocument(const std::string& url, int httpStatus) {
-  if (frameStatuses_.size() < kFrameDocumentsKept || frameStatuses_.count(url) != 0) {
-    frameStatuses_[url] = httpStatus;
+  if (frameDocuments_.size() < kFrameDocumentsKept || frameDocuments_.count(url) != 0) {
+    frameDocuments_[url] = httpStatus;
+  } else {
+    frameDocumentsOverflowed_ = true;
   }
-  if (std::find(frameDocuments_.begin(), frameDocuments_.end(), url) != frameDocuments_.end()) return;
-  if (frameDocuments_.size() >= kFrameDocumentsKept) {
-    frameDocuments_.back().clear();
-    return;
-  }
-  frameDocuments_.push_back(url);
 }
 
 // Requests taken over and never let go on are forgotten beyond this count.

@@ -749,8 +749,10 @@ class Browser : public std::enable_shared_from_this<Browser> {
   std::vector<std::string> ReachingDocuments() const;
   // The view that opened this popup, while it lives.
   std::weak_ptr<Browser> opener_;
-  // The documents that the view's frames loaded since its main document was committed.
-  std::vector<std::string> frameDocuments_;
+  // The documents that the view's frames loaded since its main document was committed, by URL,
+  // with the HTTP status of each; past the count kept, only that there were more.
+  std::map<std::string, int> frameDocuments_;
+  bool frameDocumentsOverflowed_ = false;
   // Navigations the view let go ahead, with who started them: the engine's decision names no
   // frame, so a navigation is the main frame's only once its load starts (TakeStartedLoad).
   struct DecidedNavigation {
@@ -762,9 +764,6 @@ class Browser : public std::enable_shared_from_this<Browser> {
   void NoteFrameDocument(const std::string& url, int httpStatus);
   // A frame's document finished loading (kFrameLoadEndName of the page).
   void HandleFrameLoad(GVariant* parameters);
-  // The HTTP status of each document that the view's frames loaded since its main document was
-  // committed, by URL.
-  std::map<std::string, int> frameStatuses_;
   void KeepOpenUrlStarter(const std::string& url, const LoadStarter& starter);
   // The main frame started loading `url`: its navigation's starter becomes the load's.
   void TakeStartedLoad(const std::string& url);

@@ -351,8 +351,8 @@ void Browser::HandleFrameLoad(GVariant* parameters) {
   LoadEnd end;
   end.url = Text(url);
   // A document the engine made without a response of its own (about:blank, srcdoc) has none.
-  auto status = frameStatuses_.find(end.url);
-  if (status != frameStatuses_.end()) end.httpStatusCode = status->second;
+  auto status = frameDocuments_.find(end.url);
+  if (status != frameDocuments_.end()) end.httpStatusCode = status->second;
   Emit({BrowserEventKind::kFrameLoadComplete, end});
 }
 
@@ -419,7 +419,7 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
       if (!browser->errorPageLoading_) {
         browser->documentUrl_ = Text(webkit_web_view_get_uri(view));
         browser->frameDocuments_.clear();
-        browser->frameStatuses_.clear();
+        browser->frameDocumentsOverflowed_ = false;
       }
       browser->addressPending_ = false;
     }

@@ -5,6 +5,7 @@
 #include "iepage/common/ie_menu_hit.h"
 #include "lib/base/callback_guard.h"
 #include "lib/script/gobject_ref.h"
+#include "lib/script/script_value.h"
 
 namespace duvo3 {
 
@@ -26,7 +27,7 @@ inline constexpr const char* kInTableScript =
 // True when the node lies in a table element (is one, or is inside one).
 bool IeNodeInTable(JSCValue* node) {
   JSCContext* context = jsc_value_get_context(node);
-  GRef<JSCValue> test(jsc_context_evaluate(context, kInTableScript, -1));
+  GRef<JSCValue> test = ContextScriptFunction(context, kInTableScript);
   if (!test || !jsc_value_is_function(test.get())) return false;
   GRef<JSCValue> result(jsc_value_function_call(test.get(), JSC_TYPE_VALUE, node, G_TYPE_NONE));
   if (jsc_context_get_exception(context) != nullptr) jsc_context_clear_exception(context);

@@ -90,16 +90,6 @@ void DecodeUtf8(const char* text, std::size_t size, Emit emit, AtNul at_nul = At
   }
 }
 
-void AppendUtf16(std::u16string& out, char32_t cp) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(cp));
-  }
-}
-
 // Writes the code point's UTF-8 (one to four bytes) at `to`; returns how many.
 std::size_t WriteUtf8(char* to, char32_t cp) {
   if (cp < 0x80) {
@@ -124,10 +114,6 @@ std::size_t WriteUtf8(char* to, char32_t cp) {
   return 4;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  char bytes[4];
-  out.append(bytes, WriteUtf8(bytes, cp));
-}
 
 // One UTF-16 unit stored little-endian at `bytes` (any alignment).
 char32_t UnitAt(const std::uint8_t* bytes, std::size_t index) {
@@ -240,6 +226,21 @@ std::size_t AsciiRunEnd(std::string_view text, std::size_t from) {
 }
 
 }  // namespace
+
+void AppendUtf16(std::u16string& out, char32_t cp) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(cp));
+  }
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  char bytes[4];
+  out.append(bytes, WriteUtf8(bytes, cp));
+}
 
 // ---- UTF-8 codec ----
 

@@ -57,6 +57,10 @@ bool IsWellFormedUtf8(std::string_view text);
 // The length of the longest start of the text of at most `bytes` bytes that ends between two
 // characters (a character cut there would leave a broken sequence).
 std::size_t Utf8PrefixLength(std::string_view text, std::size_t bytes);
+// One code point, as it is (a surrogate too): appended as UTF-8 (one to four bytes), or as
+// UTF-16 (a pair of units above U+FFFF).
+void AppendUtf8(std::string& out, char32_t cp);
+void AppendUtf16(std::u16string& out, char32_t cp);
 
 // ---- UTF-16 stored as little-endian bytes (two a unit, at any alignment; an odd last byte is
 // no unit), as files and the registry keep it ----

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/base/files.h"
+#include "lib/base/text.h"
 #include "platform/ini/ini_document.h"
 #include "platform/names/names_equal.h"
 
@@ -73,24 +74,6 @@ constexpr char kUtf16Mark[] = "\xFF\xFE";
 
 bool IsUtf16(const std::string& text) { return text.compare(0, 2, kUtf16Mark) == 0; }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The UTF-16LE text after its byte-order mark as UTF-8, where a surrogate without its partner
 // keeps its own three-byte form, so that FromUtf8 gives back every other line unit for unit. An
 // odd last byte is handed back in `odd`.
@@ -117,15 +100,10 @@ std::string Utf16ToUtf8(const std::string& text, std::string& odd) {
   return out;
 }
 
-void AppendUtf16(std::string& out, char16_t u) {
-  out += static_cast<char>(u & 0xFF);
-  out += static_cast<char>(u >> 8);
-}
-
 // UTF-8 (with the surrogate forms Utf16ToUtf8 makes) as UTF-16LE; a byte that starts no
 // character becomes U+FFFD.
 std::string Utf8ToUtf16(const std::string& text) {
-  std::string out;
+  std::u16string units;
   std::size_t i = 0;
   while (i < text.size()) {
     const unsigned char lead = static_cast<unsigned char>(text[i]);
@@ -139,17 +117,18 @@ std::string Utf8ToUtf16(const std::string& text) {
     }
     const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (!whole || c < smallest[length] || c > 0x10FFFF) {
-      AppendUtf16(out, 0xFFFD);
+      AppendUtf16(units, 0xFFFD);
       ++i;
       continue;
     }
-    if (c >= 0x10000) {
-      AppendUtf16(out, static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      AppendUtf16(out, static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      AppendUtf16(out, static_cast<char16_t>(c));
-    }
+    AppendUtf16(units, c);
     i += length;
+  }
+  std::string out;
+  out.reserve(2 * units.size());
+  for (const char16_t u : units) {
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>(u >> 8);
   }
   return out;
 }

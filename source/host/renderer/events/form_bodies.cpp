@@ -6,6 +6,7 @@
 #include "lib/messaging/form_body_message.h"
 #include "lib/script/gchar_ptr.h"
 #include "lib/script/gobject_ref.h"
+#include "lib/script/script_value.h"
 
 namespace duvo3 {
 
@@ -42,7 +43,7 @@ void OnWillSubmitForm(WebKitWebFormManager*, JSCValue* form, WebKitFrame*, WebKi
   GuardCallback("OnWillSubmitForm", [&] {
     if (form == nullptr || !jsc_value_is_object(form)) return;
     JSCContext* context = jsc_value_get_context(form);
-    GRef<JSCValue> read(jsc_context_evaluate(context, kFormBodyScript, -1));
+    GRef<JSCValue> read = ContextScriptFunction(context, kFormBodyScript);
     if (!read || !jsc_value_is_function(read.get())) return;
     GRef<JSCValue> found(jsc_value_function_call(read.get(), JSC_TYPE_VALUE, form, G_TYPE_NONE));
     jsc_context_clear_exception(context);
