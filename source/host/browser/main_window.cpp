@@ -66,8 +66,10 @@ GtkWidget* MakeHiddenMainWindow() {
   gtk_window_set_title(GTK_WINDOW(window), ProcessSettings().app_id.c_str());
   gtk_window_move(GTK_WINDOW(window), 0, 0);
   gtk_window_set_default_size(GTK_WINDOW(window), kMainWindowSize, kMainWindowSize);
+  // The icon belongs to the window class: every window the application opens later (its own
+  // windows, tab windows, popups) shows it, not only this hidden one.
   if (!BrowserProcess().app_info.icon.empty()) {
-    gtk_window_set_icon_from_file(GTK_WINDOW(window), BrowserProcess().app_info.icon.c_str(), nullptr);
+    gtk_window_set_default_icon_from_file(BrowserProcess().app_info.icon.c_str(), nullptr);
   }
   g_signal_connect(window, "delete-event", G_CALLBACK(OnMainWindowDeleteEvent), nullptr);
   // The window is realized (it exists for other programs) but never mapped.
