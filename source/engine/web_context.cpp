@@ -6,12 +6,17 @@
 
 #include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
+#include "lib/base/private_folder.h"
 #include "lib/base/scoped_environment.h"
 #include "lib/base/text.h"
 
 namespace duvo3 {
 
 namespace {
+
+// Host log: the engine's data folder stays as it was found.
+inline constexpr const char* kDataFolderOpenRecord =
+    "[Engine Error]:data folder not closed to other users: ";
 
 // The engine's own names of the switches that the context can honour.
 inline constexpr const char* kSwitchProxyServer = "proxy-server";
@@ -192,6 +197,11 @@ NetworkOptions NetworkOptionsFromSwitches(const std::map<std::string, std::strin
 
 bool WebContext::Initialize(const WebContextOptions& options, ContextKind kind) {
   if (ContextSlot(kind)) return true;
+  // The folder holds the session cookies and the cache: made before the engine makes it open
+  // to others, and closed now when an earlier run left it open.
+  if (std::string problem; !MakePrivateFolder(options.dataFolder, &problem)) {
+    WriteHostLog(kDataFolderOpenRecord + problem);
+  }
   // Website data (cookies, storage, the disk cache) persists between runs under the
   // context's data folder; the console messages of pages also need a persistent manager.
   GRef<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(

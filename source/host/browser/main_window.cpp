@@ -5,6 +5,7 @@
 #include "engine/browser.h"
 #include "host/browser/app_events.h"
 #include "host/browser/browser_client.h"
+#include "host/browser/shutdown.h"
 #include "host/common/browser_identity.h"
 #include "host/common/shared_state.h"
 #include "host/startup/app_info.h"
@@ -124,7 +125,7 @@ bool CreateMainWindow() {
 
   AddBrowserEntry(browser->id(), kBrowserTypeApp, BrowserProcess().app_info.name, "");
   // The record replaces whatever an earlier run of the application left in the store.
-  OpenSharedState(browser->id());
+  if (!OpenSharedState(browser->id())) EndForRefusedSharedState();
   RegistryPut(kObjectKindApp, MakeAppRecord(browser->id()));
   // The web process learns who this browser is from the record before the page loads.
   RecordBrowserIdentity(

@@ -14,6 +14,9 @@
 #include <thread>
 
 #include "host/common/shared_state.h"
+#include "host/startup/message_box.h"
+#include "host/startup/startup.h"
+#include "platform/shm/object_names.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
 #include "host/common/app_settings.h"
@@ -188,6 +191,11 @@ bool ShutdownApplication(int exitCode) {
   GuardCallback("ShutdownApplication", [] { CloseReplyStore(); });
   // Straight out: the engine's own teardown would wait for processes that no longer exist.
   _exit(exitCode);
+}
+
+void EndForRefusedSharedState() {
+  ReportStartupFailure(SharedStateRefusalText(TakeObjectRefusal()));
+  ShutdownApplication(kStartupFailedExitCode);
 }
 
 bool ApplicationEnding() { return ShutdownUnderWay() || EndSignal() != 0; }

@@ -3,7 +3,7 @@
 # when the host was started with it ignored, as a background job of a script is), a kill
 # (SIGTERM) and the terminal going away (SIGHUP) each end a running application with a window
 # and a tray promptly with exit code 0, its web processes ended with it and its shared state
-# (stores, semaphores and the lock file of its live processes) gone from /dev/shm. Ctrl+C in a terminal
+# (stores and semaphores) gone from /dev/shm. Ctrl+C in a terminal
 # reaches the whole process group at once, the web processes included: the host must not
 # load their pages again but end all the same.
 # Usage: signals_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE
@@ -21,23 +21,11 @@ e2e_make_scratch
 host_program "$duvo3_built" "$library"
 failures=0
 
-# The prefix of every object of the application APP_ID in /dev/shm: "duvo3-<uid>-" and a hash
-# of the id (64-bit FNV-1a, 16 hex digits).
-object_prefix() {
-  python3 -c '
-import sys
-h = 14695981039346656037
-for c in sys.argv[1].encode():
-    h = ((h ^ c) * 1099511628211) % (1 << 64)
-print("duvo3-%s-%016x" % (sys.argv[2], h))' "$1" "$(id -u)"
-}
-
-# The application's own objects in /dev/shm (semaphores are the files "sem.<name>"), its
-# stores, semaphores and its lock file of live processes (".users"); the two lock files that
-# stay by design (".gate", ".single": a start may be waiting on them) are not counted.
+# The application's own objects in /dev/shm (semaphores are the files "sem.<name>"): its
+# stores, answer slots and semaphores. Its lock files live in the user's private folder.
 shared_objects() {
   find /dev/shm -maxdepth 1 \( -name "$prefix*" -o -name "sem.$prefix*" \) \
-    ! -name '*.gate' ! -name '*.single' -printf '%f\n' 2>/dev/null
+    -printf '%f\n' 2>/dev/null
 }
 
 # case NAME SIGNAL WHOM: one run of the application, ended by SIGNAL sent to the host
@@ -49,7 +37,7 @@ case_run() {
   cp -r "$source_app" "$app"
   rm -rf "$app/logs"
   sed -i "s/@APP_ID@/$id/" "$app/manifest.json"
-  prefix="$(object_prefix "$id")"
+  prefix="$(e2e_object_prefix "$id")"
   log="$app/logs/signals.log"
   rm -f "$prog/duvo3.log" "$tmp/state/duvo3/duvo3.log"
   # A process group of its own, as a program started from a terminal has; started in the

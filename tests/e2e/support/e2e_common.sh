@@ -34,6 +34,9 @@
 #   ($host_pid), its output in $tmp/out.txt and $tmp/err.txt.
 # fail TEXT: reports a failed check and counts it in $failures.
 # e2e_require_tools TOOL...: fails the script when a tool is missing (never a reason to pass).
+# e2e_object_prefix APP_ID [UID]: the prefix of the names in /dev/shm of the objects of the
+#   application APP_ID of the user UID (this user's by default): "duvo3-<uid>-" and a hash of
+#   the id (64-bit FNV-1a, 16 hex digits).
 # e2e_start_window_manager: starts openbox on the test display for this script alone ($wm_pid,
 #   stopped when the script ends) and waits up to sixty seconds for it; false when it never
 #   came.
@@ -140,6 +143,15 @@ e2e_start_copied_app() {
   e2e_copy_app "$3" "$app"
   "$prog/duvo3" "--app=$app" > "$tmp/out.txt" 2> "$tmp/err.txt" &
   host_pid=$!
+}
+
+e2e_object_prefix() {
+  python3 -c '
+import sys
+h = 14695981039346656037
+for c in sys.argv[1].encode():
+    h = ((h ^ c) * 1099511628211) % (1 << 64)
+print("duvo3-%s-%016x" % (sys.argv[2], h))' "$1" "${2:-$(id -u)}"
 }
 
 e2e_require_tools() {
