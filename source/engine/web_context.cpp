@@ -25,6 +25,11 @@ inline constexpr const char* kSwitchNoProxyServer = "no-proxy-server";
 inline constexpr const char* kSwitchProxyBypassList = "proxy-bypass-list";
 inline constexpr const char* kSwitchIgnoreCertificateErrors = "ignore-certificate-errors";
 inline constexpr const char* kSwitchIgnoreSslErrors = "ignore-ssl-errors";
+inline constexpr const char* kSwitchUserAgent = "user-agent";
+inline constexpr const char* kSwitchLanguage = "lang";
+inline constexpr const char* kSwitchDisableGpu = "disable-gpu";
+inline constexpr const char* kSwitchAutoplayPolicy = "autoplay-policy";
+inline constexpr const char* kAutoplayWithoutGesture = "no-user-gesture-required";
 // A proxy without a scheme is an HTTP proxy.
 inline constexpr const char* kDefaultProxyScheme = "http://";
 // Loopback is always reached directly unless the bypass list takes that back.
@@ -193,6 +198,20 @@ NetworkOptions NetworkOptionsFromSwitches(const std::map<std::string, std::strin
     options.proxyUri = script;
   }
   return options;
+}
+
+ViewSettings ViewSettingsFromSwitches(const std::map<std::string, std::string>& switches) {
+  ViewSettings views;
+  views.userAgent = Value(switches, kSwitchUserAgent);
+  views.hardwareAcceleration = !Has(switches, kSwitchDisableGpu);
+  views.autoplayWithSound = Value(switches, kSwitchAutoplayPolicy) == kAutoplayWithoutGesture;
+  return views;
+}
+
+std::vector<std::string> LanguagesFromSwitches(const std::map<std::string, std::string>& switches) {
+  std::string language = Value(switches, kSwitchLanguage);
+  if (language.empty()) return {};
+  return {language};
 }
 
 bool WebContext::Initialize(const WebContextOptions& options, ContextKind kind) {
