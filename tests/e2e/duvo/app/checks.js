@@ -274,10 +274,12 @@ var DuvoChecks = (function () {
     function names(folder) {
       return JSON.parse(duvo.dir(folder, 3)).map(function (e) { return e.P + e.N; }).sort().join();
     }
-    report.check('compress that fails keeps the old archive', thrownBy(function () {
+    var failure = thrownBy(function () {
       duvo.compress(duvo.getEnvStr('DUVO3_E2E_DANGLING'), 'CLSID_CFormat7z', archive);
-    }) + ' ' + duvo.getCompressList(archive, 'CLSID_CFormat7z').length + ' ' + names(work + '/packed/'),
-                 "Can't find file 2 ./sub.7z");
+    });
+    var left = names(work + '/packed/');
+    var listed = thrownBy(function () { left += ' ' + duvo.getCompressList(archive, 'CLSID_CFormat7z').length; });
+    report.check('compress that fails keeps the old archive', failure + ' ' + left + listed, "Can't find file ./sub.7z 2");
     report.check('extractDvo of the first version', duvo.extractDvo(duvo.getEnvStr('DUVO3_E2E_DVO1'), work + '/inst'), null);
     var installed = names(work + '/inst/');
     report.check('extractDvo that fails half way', duvo.extractDvo(duvo.getEnvStr('DUVO3_E2E_DVO2'), work + '/inst'),
