@@ -32,6 +32,10 @@ class SevenZipArchiver {
   explicit SevenZipArchiver(const std::vector<std::string>& library_candidates);
   ~SevenZipArchiver();
 
+  // The archive is written beside `archive_path` and takes that name only when it was written
+  // whole, replacing a file that stands there (which keeps its mode); on a failure that file
+  // stays as it was. An archive without the source files that could not be opened (the failure
+  // kArchiveSourceFilesFailed) takes the name only where no file stood.
   bool Compress(const std::string& archive_path, const std::string& format, const std::string& source_path);
   bool Compress(const std::string& archive_path, const std::string& format, const std::string& source_path,
                 const ArchiveProgress& progress);
