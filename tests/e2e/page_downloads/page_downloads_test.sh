@@ -101,7 +101,9 @@ for _ in $(seq 1500); do
   sleep 0.1
 done
 sent="$(sed -n 's|^http trickle-end /download?n=kept-cancel.* sent=||p' "$tmp/hits")"
-[ -n "$sent" ] && [ "$sent" -lt 1000 ] || fail "the cancelled download was not given up: sent '${sent:-no end}'"
+if [ -z "$sent" ] || [ "$sent" -ge 1000 ]; then
+  fail "the cancelled download was not given up: sent '${sent:-no end}'"
+fi
 leftovers() { find "$app" -maxdepth 1 -name '.*' -type f; }
 for _ in $(seq 300); do [ -z "$(leftovers)" ] && break; sleep 0.1; done
 # A download that failed or was cancelled leaves the file it would have replaced as it was.
