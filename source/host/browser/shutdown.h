@@ -39,8 +39,10 @@ bool ShutdownApplication(int exitCode = 0);
 void EndForRefusedSharedState();
 
 // From now on SIGINT, SIGTERM and SIGHUP end the application as its close does
-// (ShutdownApplication with exit code 0), on the main loop. Call once on the main thread,
-// before the engine starts its processes.
+// (ShutdownApplication with exit code 0), on the main loop; those the process was started with
+// ignored stay ignored. A SIGINT or SIGTERM that comes while the end is under way ends the
+// process at once, by that signal. Call once on the main thread, before the engine starts its
+// processes.
 void EndOnTerminationSignals();
 
 // True once the application is ending: a shutdown has begun or an ending signal has come
