@@ -118,6 +118,9 @@ class PolicyHold {
   bool pending() const { return state_ == State::kPending; }
   // The navigation's URL, or the response's.
   const std::string& url() const { return url_; }
+  // The held navigation's starter (starter_), on whose behalf a host makes it anew when the
+  // hold itself is void.
+  const std::optional<LoadStarter>& starter() const { return starter_; }
   // Goes on as the engine had it: a held navigation is made as its original request (a
   // form's POST stays a POST with its body), a held response is shown.
   void Use();
@@ -580,6 +583,10 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // lets it go on loads it on that document's behalf. Unknown (an empty document) when no such
   // request is kept; each is taken once.
   LoadStarter TakeOpenUrlStarter(const std::string& url);
+  // Who started the main frame's latest load, before any redirect; an unknown document until
+  // that load asked for its main resource. A host that makes a failed load again makes it on
+  // that starter's behalf.
+  const LoadStarter& loadStarter() const { return loadStarter_; }
   // Hands an engine event of this browser to its handler (the engine's signal handlers and
   // download tracker make them); the handler's answer (BrowserEvent::taken), false without one.
   bool Emit(BrowserEvent event);
