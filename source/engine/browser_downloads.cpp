@@ -15,6 +15,7 @@
 #include "lib/base/callback_guard.h"
 #include "lib/base/files.h"
 #include "lib/base/logs.h"
+#include "lib/base/staged_files.h"
 #include "lib/script/gchar_ptr.h"
 
 namespace duvo3 {
@@ -212,10 +213,8 @@ class EngineDownload : public DownloadControl,
     const std::string disk = PathFromUri(FileUriFromPath(path).c_str());
     GCharPtr folder(g_path_get_dirname(disk.c_str()));
     std::string temp;
-    // Until then it is readable by nobody but the user when it replaces a file, whose mode it
-    // takes at the end; a new file has the usual mode from the start.
-    const int fd =
-        disk.empty() ? -1 : CreateTempFileIn(folder.get(), temp, FileExists(disk) ? 0600 : 0666);
+    // Until then it is readable by nobody but the user; it takes its real mode with its name.
+    const int fd = disk.empty() ? -1 : CreateTempFileIn(folder.get(), temp);
     if (fd < 0) {
       WriteHostLog("[Download Error]: cannot make a file beside \"" + path + "\": " + g_strerror(errno),
                    true);
@@ -229,16 +228,12 @@ class EngineDownload : public DownloadControl,
     SetDestination(temp);
   }
 
-  // The whole download takes the chosen name, with the mode of the file it replaces. False,
-  // logged, when it cannot.
+  // The whole download takes the chosen name, with the mode of the file it replaces (a new
+  // file's usual mode where none stood there). False, logged, when it cannot.
   bool TakeChosenName() {
-    bool taken = true;
-    struct stat old {};
-    if (stat(chosen_.c_str(), &old) == 0) {
-      const int fd = OpenRegularFile(ownFile_, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-      taken = fd >= 0 && fchmod(fd, old.st_mode & 07777) == 0;
-      if (fd >= 0) close(fd);
-    }
+    const int fd = OpenRegularFile(ownFile_, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    bool taken = fd >= 0 && fchmod(fd, ModeForReplacing(chosen_)) == 0;
+    if (fd >= 0) close(fd);
     taken = taken && g_rename(ownFile_.c_str(), chosen_.c_str()) == 0;
     if (!taken) {
       WriteHostLog("[Download Error]: cannot save \"" + chosen_ + "\": " + g_strerror(errno), true);
