@@ -9,7 +9,7 @@ except direct-pac.test, and every other host direct (each fetch of the script is
 FOLDER/scripts.log); and an HTTPS server with the
 self-signed certificate FOLDER/cert.pem (key FOLDER/key.pem) that answers "secure".
 Usage: servers.py FOLDER USER PASSWORD  (writes FOLDER/ports, "PROXY_PORT HTTPS_PORT", when
-both listen; ends by itself after five minutes at the latest)
+both listen; ends by itself after fifteen minutes at the latest, the test's own bound)
 """
 import base64
 import http.server
@@ -88,4 +88,4 @@ for server in (proxy, secure):
 with open(os.path.join(folder, "ports.tmp"), "w") as ports:
     ports.write("%d %d\n" % (proxy.server_address[1], secure.server_address[1]))
 os.rename(os.path.join(folder, "ports.tmp"), os.path.join(folder, "ports"))
-threading.Event().wait(300)
+threading.Event().wait(900)
