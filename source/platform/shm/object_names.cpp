@@ -16,6 +16,7 @@
 #include "lib/base/files.h"
 #include "lib/base/logs.h"
 #include "lib/base/private_folder.h"
+#include "lib/base/staged_files.h"
 
 namespace duvo3 {
 
@@ -61,7 +62,7 @@ std::string LoadKey(const std::string& folder) {
   if (!missing) return key;
   const std::string fresh = NewGuidText();
   std::string temp;
-  const int fd = CreateTempFileIn(folder, temp, 0600);
+  const int fd = CreateTempFileIn(folder, temp);
   if (fd < 0 || fresh.size() != kKeyLength) {
     if (fd >= 0) {
       close(fd);
