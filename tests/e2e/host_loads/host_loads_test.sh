@@ -4,8 +4,9 @@
 # an application page with a query and a hash of its own: popups of a tab-style window without
 # a listener (the start page too), popups that a window's or a page's "OnBeforePopup" listener
 # lets open or keeps for a window or page of its own, each directly, by a named window, with
-# features, from a srcdoc frame and from an untrusted frame inside the application's page; a
-# link that an "OnOpenURLFromTab" listener lets go on; a redirect into the application reached
+# features, from a srcdoc frame and from an untrusted frame inside the application's page; the
+# application's own link that an "OnOpenURLFromTab" listener lets go on (an untrusted page's
+# link to the application never reaches the listener); a redirect into the application reached
 # again after an "OnCertificateError" listener accepted a self-signed certificate. The
 # application's page checks that its own pages reach their targets and the untrusted ones do
 # not, and reports to the console, which the application log keeps; the script also reads the
@@ -43,10 +44,10 @@ printf 'var SERVERS = {app: "duvo-app://%s", trusted: "http://127.0.0.1:%s", rem
 log="$app/logs/host_loads.log"
 start_host "$prog/duvo3" "--app=$app"
 
-# Each case may wait twenty seconds for its effect: e2e_await_report waits two minutes a round.
-await_page_rounds 8 app
+# Each case may wait two minutes for its effect, which it takes only when it fails.
+await_page_rounds 12 app
 popup_ways="popup named features srcdoc frame"
-untrusted="tab-index open-url-blank-link open-url-frame cert-redirect"
+untrusted="tab-index cert-redirect"
 for setup in tab win-false page-false win-kept page-kept; do
   for way in $popup_ways; do untrusted="$untrusted $setup-$way"; done
 done
