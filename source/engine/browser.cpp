@@ -41,6 +41,11 @@ std::function<bool(const std::string&)>& ScriptClipboardRule() {
   return rule;
 }
 
+std::function<bool(const std::string&, const LoadStarter&)>& LoadRule() {
+  static std::function<bool(const std::string&, const LoadStarter&)> rule;
+  return rule;
+}
+
 inline constexpr double kZoomStep = 1.2;
 
 // A popup's own window where its request tells no size.
@@ -362,8 +367,14 @@ Browser::~Browser() {
   if (view_) g_signal_handlers_disconnect_by_data(view_.get(), this);
 }
 
+void Browser::SetLoadRule(
+    std::function<bool(const std::string& url, const LoadStarter& starter)> rule) {
+  LoadRule() = std::move(rule);
+}
+
 void Browser::LoadUrl(const std::string& url, const LoadStarter& starter) {
   if (closed_) return;
+  if (!starter.host && LoadRule() && !LoadRule()(url, starter)) return;
   if (errorPagePending_ || errorPageLoading_) {
     deferredUrl_ = url;
     deferredStarter_ = starter;

@@ -528,8 +528,13 @@ class Browser : public std::enable_shared_from_this<Browser> {
   GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
   bool closed() const { return closed_; }
 
+  // Which loads the host may make on a document's behalf (`starter` names no host): a load the
+  // rule refuses is not made, and the view keeps what it showed. Without a rule every load is
+  // made.
+  static void SetLoadRule(
+      std::function<bool(const std::string& url, const LoadStarter& starter)> rule);
   // A load the host starts; a page's URL that the host loads on the page's behalf (a popup's)
-  // names the page's document as its starter.
+  // names the page's document as its starter, and is made only where the load rule lets it.
   void LoadUrl(const std::string& url, const LoadStarter& starter = LoadStarter());
   // Shows `body` (of `mimeType`; empty: HTML) as the document of `baseUrl`, whose origin it
   // takes and against which its relative URLs resolve.

@@ -29,14 +29,17 @@ std::optional<std::int64_t> BaseTimeOf(GDateTime* time) {
          g_date_time_get_microsecond(time);
 }
 
-// The decision on one refused certificate; the first answer counts.
+// The decision on one refused certificate; the first answer counts. An allowed load is made
+// again for whoever started the refused one: what its server answers (a redirect into the
+// application's pages) is judged by that document, not as the host's own load.
 class EngineCertificateDecision : public CertificateDecision {
  public:
   EngineCertificateDecision(std::weak_ptr<Browser> browser, GTlsCertificate* certificate,
-                            std::string host)
+                            std::string host, LoadStarter starter)
       : browser_(std::move(browser)),
         certificate_(GRef<GTlsCertificate>::Retain(certificate)),
-        host_(std::move(host)) {}
+        host_(std::move(host)),
+        starter_(std::move(starter)) {}
 
   void Allow(const std::string& url) override {
     if (answered_) return;
@@ -47,7 +50,7 @@ class EngineCertificateDecision : public CertificateDecision {
       webkit_web_context_allow_tls_certificate_for_host(
           webkit_web_view_get_context(browser->view()), certificate_.get(), host_.c_str());
     }
-    browser->LoadUrl(url);
+    browser->LoadUrl(url, starter_);
   }
   void Refuse() override { answered_ = true; }
 
@@ -55,6 +58,7 @@ class EngineCertificateDecision : public CertificateDecision {
   std::weak_ptr<Browser> browser_;
   GRef<GTlsCertificate> certificate_;
   std::string host_;
+  LoadStarter starter_;
   bool answered_ = false;
 };
 
@@ -123,7 +127,8 @@ gboolean Browser::OnTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate* certi
     std::shared_ptr<Browser> browser = SharedFrom(self);
     if (!browser->handler_) return;
     CertificateError error = CertificateErrorOf(uri, certificate, errors);
-    auto decision = std::make_shared<EngineCertificateDecision>(browser, certificate, error.host);
+    auto decision = std::make_shared<EngineCertificateDecision>(browser, certificate, error.host,
+                                                                browser->loadStarter_);
     pending = browser->Emit({BrowserEventKind::kCertificateError, error, nullptr, decision});
     if (!pending) decision->Refuse();
   });

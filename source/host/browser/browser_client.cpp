@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/browser/app_events.h"
+#include "host/browser/app_scheme.h"
 #include "host/common/browser_identity.h"
 #include "host/browser/event_routing.h"
 #include "host/browser/input_handlers.h"
@@ -393,17 +394,37 @@ void BrowserClient::OnWebProcessTerminated(const std::shared_ptr<Browser>& brows
   RouteEvent(browser->id(), browser, failed);
 }
 
+namespace {
+
+bool IsApplicationAddress(const std::string& url) {
+  const char* scheme = g_uri_peek_scheme(url.c_str());
+  return scheme != nullptr && g_strcmp0(scheme, kAppScheme) == 0;
+}
+
+}  // namespace
+
 bool BrowserClient::TakesOverRedirect(const std::string& url, const LoadStarter& starter,
                                       const TrustedOrigins& trusted) {
   // A login or cookie round trip through a web server ends on the application's pages.
-  const std::size_t length = std::char_traits<char>::length(kAppSchemePrefix);
-  if (url.size() < length || g_ascii_strncasecmp(url.c_str(), kAppSchemePrefix, length) != 0) {
-    return false;
-  }
-  if (starter.host) return true;
+  return IsApplicationAddress(url) && StarterMayLoad(url, starter, trusted);
+}
+
+bool BrowserClient::StarterMayLoad(const std::string& url, const LoadStarter& starter,
+                                   const TrustedOrigins& trusted) {
+  if (starter.host || !IsApplicationAddress(url)) return true;
   return trusted.Trusts(starter.document) &&
          std::all_of(starter.mayAlsoBe.begin(), starter.mayAlsoBe.end(),
                      [&](const std::string& document) { return trusted.Trusts(document); });
+}
+
+bool BrowserClient::MayLoadFor(const std::string& url, const LoadStarter& starter) {
+  if (StarterMayLoad(url, starter, TrustedOrigins(ProcessSettings().app_id, TrustedOriginTexts()))) {
+    return true;
+  }
+  WriteHostLog("[LoadRefused]: " + url + " asked for by " +
+                   (starter.document.empty() ? std::string("an unknown document") : starter.document),
+               true);
+  return false;
 }
 
 bool BrowserClient::OnRedirectRefused(const std::shared_ptr<Browser>& browser,

@@ -140,9 +140,20 @@ class BrowserClient : public BrowserHandler {
   // query, that runs with the host's objects.
   bool OnRedirectRefused(const std::shared_ptr<Browser>& browser, const std::string& url,
                          const LoadStarter& starter) override;
-  // Whether the host loads a refused redirect's target `url` itself (OnRedirectRefused).
+  // Whether the host loads a refused redirect's target `url` itself (OnRedirectRefused): an
+  // application address that StarterMayLoad lets the starter reach.
   static bool TakesOverRedirect(const std::string& url, const LoadStarter& starter,
                                 const TrustedOrigins& trusted);
+  // The one rule for every load the host makes on a page's behalf (a popup in any form, a tab,
+  // a window or page made from a kept popup, a navigation a listener lets go on, a load again
+  // after an accepted certificate, a refused redirect): an address of the application
+  // ("duvo-app:", any case) only for the host itself, the application's own documents and those
+  // of trusted origins, as for TakesOverRedirect; any other address for anyone. WebKit keeps
+  // other origins off the application's pages only for the loads it makes itself.
+  static bool StarterMayLoad(const std::string& url, const LoadStarter& starter,
+                             const TrustedOrigins& trusted);
+  // StarterMayLoad with the application's trusted origins; a refusal goes to the host log.
+  static bool MayLoadFor(const std::string& url, const LoadStarter& starter);
 
   // The steps of OnAfterCreated, OnBeforeClose, FillPopupFeatures and OnPopupCreated by
   // browser id, for browsers with or without a view.

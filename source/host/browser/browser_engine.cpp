@@ -9,6 +9,7 @@
 #include "engine/view_transport.h"
 #include "engine/web_context.h"
 #include "host/browser/app_scheme.h"
+#include "host/browser/browser_client.h"
 #include "host/browser/cookies.h"
 #include "host/browser/main_window.h"
 #include "host/browser/shutdown.h"
@@ -88,6 +89,10 @@ int RunBrowserEngine() {
   Browser::SetScriptClipboardRule(
       [trusted = TrustedOrigins(ProcessSettings().app_id, TrustedOriginTexts())](
           const std::string& url) { return trusted.Trusts(url); });
+
+  // What the host loads on a page's behalf reaches the application's pages only for the
+  // application's own documents and those of its trusted origins.
+  Browser::SetLoadRule(&BrowserClient::MayLoadFor);
 
   if (CreateMainWindow()) gtk_main();
 

@@ -32,6 +32,8 @@ std::optional<PopupRequest>& Stash() {
 // The popup the engine would have made: a browser of its own loading the URL, shown in a
 // top-level window at the features' geometry.
 void MakePopup(const PopupRequest& request) {
+  // A popup whose page may not load its URL is not made at all: no empty window stays.
+  if (!BrowserClient::MayLoadFor(request.url, request.starter)) return;
   BrowserOptions options;
   options.developerExtras = ProcessSettings().dev_mode;
   std::shared_ptr<Browser> browser = Browser::Create(options, BrowserProcess().client);
@@ -62,10 +64,12 @@ bool CreateStashedPopup() {
 
 LoadStarter AdoptStashedPopup(std::string& url) {
   if (!url.empty() || !StashedPopup()) return LoadStarter();
-  url = Stash()->url;
-  LoadStarter starter = Stash()->starter;
+  const PopupRequest popup = *Stash();
   ClearPopupStash();
-  return starter;
+  // A popup its page may not load is used up all the same: the window or page stays empty.
+  if (!BrowserClient::MayLoadFor(popup.url, popup.starter)) return LoadStarter();
+  url = popup.url;
+  return popup.starter;
 }
 
 std::string PopupPageKey() { return std::string(kPopupPageKey) + "." + HostInstanceId(); }

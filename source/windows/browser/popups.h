@@ -30,7 +30,8 @@ const std::optional<PopupRequest>& StashedPopup();
 bool CreateStashedPopup();
 // Adoption by a window or page created with `url`: an empty url becomes the stashed popup's,
 // the stash emptied, and the popup's opener is who it is loaded for; any other url (or an
-// empty stash) is the host's own load.
+// empty stash) is the host's own load. A popup whose opener may not load its URL
+// (BrowserClient::MayLoadFor) is emptied from the stash and leaves the url empty.
 LoadStarter AdoptStashedPopup(std::string& url);
 
 // The ReplyStore key of the page popup record and the separator of its pieces:

@@ -34,6 +34,8 @@ bool RunTabCommand(const std::shared_ptr<Browser>& browser, BrowserCommand comma
 
 bool OpenTabForWin(BrowserWinHost& win, const std::string& url, const LoadStarter& starter) {
   if (win.options().runtimeStyle != kTabWindowStyle || url.empty()) return false;
+  // A tab its page may not load is not made; the page's popup stays cancelled.
+  if (!BrowserClient::MayLoadFor(url, starter)) return true;
   // The tab is made now; the url waits for it in PendingTabUrl (BrowserClient::OnNewTab).
   BrowserProcess().pending_tab_url = url;
   if (BrowserProcess().client) BrowserProcess().client->SetPendingTabStarter(starter);

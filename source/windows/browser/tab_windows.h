@@ -27,7 +27,8 @@ bool RunTabCommand(const std::shared_ptr<Browser>& browser, BrowserCommand comma
 
 // A tab-style window asks its tab window for a new tab, which loads `url` (PendingTabUrl;
 // emptied again when no tab was made) for `starter` (a popup's opener). False, with nothing
-// done, for another style or an empty url.
+// done, for another style or an empty url; true with no tab made when `starter` may not load
+// the url (BrowserClient::MayLoadFor).
 bool OpenTabForWin(BrowserWinHost& win, const std::string& url,
                    const LoadStarter& starter = LoadStarter());
 // A tab-style window's tab is pinned; false, with nothing done, for another style.

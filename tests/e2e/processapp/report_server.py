@@ -3,15 +3,20 @@
 request to a file, which /reports answers with (to any origin); a page asked for with
 "csp=sandbox" in its query comes with the header "Content-Security-Policy: sandbox
 allow-scripts". /redirect?case=NAME&to=URL (GET or POST) answers "302 Location: URL" and
-reports "redirected:NAME". Writes "PORT_A PORT_B" to the ports file once both listen.
-Usage: report_server.py FOLDER REPORT_FILE PORTS_FILE"""
+reports "redirected:NAME". Writes "PORT_A PORT_B" to the ports file once both listen; with a
+certificate and its key (self-signed) it also serves HTTPS, on 127.0.0.1 and on 127.0.0.2 (two
+hosts for the engine: a certificate allowed for one is refused again on the other), and writes
+"PORT_A PORT_B TLS_PORT OTHER_TLS_PORT".
+Usage: report_server.py FOLDER REPORT_FILE PORTS_FILE [CERT KEY]"""
 import functools
 import http.server
+import ssl
 import sys
 import threading
 import urllib.parse
 
 folder, report_file, ports_file = sys.argv[1:4]
+cert_files = sys.argv[4:6]
 lock = threading.Lock()
 
 
@@ -72,9 +77,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
 
 servers = []
-for _ in range(2):
+addresses = ["127.0.0.1", "127.0.0.1"] + (["127.0.0.1", "127.0.0.2"] if cert_files else [])
+for index, address in enumerate(addresses):
     server = http.server.ThreadingHTTPServer(
-        ("127.0.0.1", 0), functools.partial(Handler, directory=folder))
+        (address, 0), functools.partial(Handler, directory=folder))
+    if index >= 2:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(*cert_files)
+        # The handshake happens in each connection's own thread: a client that leaves one
+        # unfinished (the engine gives up on a certificate it refuses) never holds up the next.
+        server.socket = context.wrap_socket(server.socket, server_side=True,
+                                            do_handshake_on_connect=False)
     servers.append(server)
     threading.Thread(target=server.serve_forever, daemon=True).start()
 with open(ports_file + ".tmp", "w") as out:

@@ -44,14 +44,7 @@ log="$app/logs/redirects.log"
 host_pid=$!
 
 # Each case may wait fifteen seconds for its effect: up to five minutes in all.
-report=""
-for _ in $(seq 10); do
-  [ -z "$report" ] || break
-  kill -0 "$host_pid" 2>/dev/null || break
-  e2e_await_report "$log" 'DWIN-DONE app '
-done
-show_checks
-judge_report app
+await_page_rounds 10 app
 echo "--- server"; cat "$pages"
 untrusted="link location form meta frame-top frame-self popup frame-popup frame-popup-noref
   frame-named frame-named-noref opener opener-noref open-url frame-click"

@@ -21,6 +21,8 @@
 #   go to $tmp/hits, their ports to $http_port, $https_port and $other_https_port (HTTPS on
 #   127.0.0.2). Ends the script as failed when
 #   they did not start.
+# e2e_make_certificate: a self-signed certificate and its key, $tmp/cert.pem and key.pem; ends
+#   the script as failed when openssl made none.
 # e2e_make_program FOLDER BUILT LIBRARY: a program folder holding a copy of the host BUILT as
 #   "duvo3" and a "config.ini" that names LIBRARY as its library folder.
 # e2e_await_report LOG MARKER: waits up to two minutes, while the host ($host_pid) runs, for
@@ -103,10 +105,14 @@ e2e_start_server() {
   [ -f "$port_file" ]
 }
 
-e2e_start_event_servers() {
+e2e_make_certificate() {
   openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=duvo3-e2e-cert" \
     -keyout "$tmp/key.pem" -out "$tmp/cert.pem" > /dev/null 2>&1 ||
     { echo "FAIL: openssl made no certificate"; exit 1; }
+}
+
+e2e_start_event_servers() {
+  e2e_make_certificate
   e2e_start_server "$tmp/ports" python3 "$1" "$tmp/ports" "$tmp/hits" "$tmp/cert.pem" "$tmp/key.pem" ||
     { echo "FAIL: the web servers did not start"; exit 1; }
   read -r http_port https_port other_https_port < "$tmp/ports"

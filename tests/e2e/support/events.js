@@ -118,6 +118,29 @@ Recorder.prototype.count = function (event) {
   return this.calls.filter(function (call) { return call.event === event; }).length;
 };
 
+// Waits up to `waitMs` (fifteen seconds when not given) for test(answer) to answer true, asking
+// again every 100 ms, then goes on with next(whether it did).
+function awaitTrue(test, next, waitMs) {
+  var deadline = Date.now() + (waitMs || 15000);
+  (function poll() {
+    test(function (done) {
+      if (done || Date.now() > deadline) next(done);
+      else setTimeout(poll, 100);
+    });
+  })();
+}
+
+// A test for awaitTrue: the report server at `server` (tests/e2e/processapp/report_server.py)
+// has the report `line`.
+function serverSaw(server, line) {
+  return function (answer) {
+    fetch(server + '/reports', {cache: 'no-store'})
+      .then(function (response) { return response.text(); })
+      .then(function (text) { answer(text.split('\n').indexOf(line) >= 0); },
+            function () { answer(false); });
+  };
+}
+
 // The addresses and folders the test wrote into servers.js (SERVERS), or the page reports
 // that it has none.
 function withServers(report, run) {

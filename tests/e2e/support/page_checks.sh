@@ -5,6 +5,8 @@
 # show_checks: prints the pages' check lines (and their notes) without their log prefix.
 # judge_report PAGE: judges $report, the closing line of PAGE ("" when none came), as
 #   e2e_judge_closing does: a page that reported nothing, no check or a failure fails.
+# await_page_rounds ROUNDS PAGE: waits, while the host runs, up to ROUNDS times two minutes for
+#   the closing line of PAGE (a page of many cases), then judges it as judge_report does.
 # await_application_page: waits for the closing line of the page "app"; when none comes, prints
 #   what there is and ends the script as failed.
 # rest_pointer_on_link TITLE X Y SEEN: finds the window of that title (x11_windows.sh) and moves
@@ -25,6 +27,17 @@ show_checks() {
 }
 
 judge_report() { e2e_judge_closing "$report" "$1"; }
+
+await_page_rounds() {
+  report=""
+  for _ in $(seq "$1"); do
+    [ -z "$report" ] || break
+    kill -0 "$host_pid" 2>/dev/null || break
+    e2e_await_report "$log" "DWIN-DONE $2 "
+  done
+  show_checks
+  judge_report "$2"
+}
 
 await_application_page() {
   e2e_await_report "$log" 'DWIN-DONE app '

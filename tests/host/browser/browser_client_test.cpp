@@ -604,6 +604,46 @@ TEST(RedirectTakeOverTest, OnlyTrustedStartersReachTheApplicationsPages) {
   }
 }
 
+// A load the host makes on a page's behalf reaches an application address only for the host,
+// the application's own documents and trusted origins; every other address for anyone.
+TEST(StarterMayLoadTest, OnlyTrustedStartersLoadApplicationAddresses) {
+  const TrustedOrigins trusted("app-id", {"http://127.0.0.1:8080"});
+  const LoadStarter stranger = LoadStarter::Document("http://127.0.0.1:9090/evil.html");
+  LoadStarter besideStranger = LoadStarter::Document("duvo-app://app-id/index.html");
+  besideStranger.mayAlsoBe = {"http://127.0.0.1:9090/frame.html"};
+  struct Case {
+    const char* what;
+    std::string url;
+    LoadStarter starter;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"the host's own load", "duvo-app://app-id/page.html?q#h", LoadStarter(), true},
+      {"the application's own page", "duvo-app://app-id/page.html?q#h",
+       LoadStarter::Document("duvo-app://app-id/index.html"), true},
+      {"a trusted origin", "duvo-app://app-id/page.html",
+       LoadStarter::Document("http://127.0.0.1:8080/login.html"), true},
+      {"an untrusted origin", "duvo-app://app-id/page.html?q#h", stranger, false},
+      {"an untrusted origin, the start page", "duvo-app://app-id/index.html?q", stranger, false},
+      {"an untrusted origin, the scheme in capitals", "DUVO-APP://app-id/page.html", stranger,
+       false},
+      {"an untrusted origin, another application's id", "duvo-app://other-id/page.html",
+       stranger, false},
+      {"an untrusted origin, without slashes", "duvo-app:app-id/page.html", stranger, false},
+      {"an unknown document", "duvo-app://app-id/page.html", LoadStarter::Document(""), false},
+      {"an empty popup's document", "duvo-app://app-id/page.html",
+       LoadStarter::Document("about:blank"), false},
+      {"the application's page beside an untrusted frame", "duvo-app://app-id/page.html",
+       besideStranger, false},
+      {"an untrusted origin, a web address", "http://127.0.0.1:9090/next.html", stranger, true},
+      {"an unknown document, an empty page", "about:blank", LoadStarter::Document(""), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(BrowserClient::StarterMayLoad(c.url, c.starter, trusted), c.loads);
+  }
+}
+
 // A browser's web process is started again once; an end within the window of that restart
 // gives the browser up, one after the window is another first end. Browsers count apart.
 TEST(WebProcessRestartsTest, RestartsOncePerWindowAndBrowser) {
