@@ -133,11 +133,24 @@ PopupRequest PopupOf(WebKitNavigationAction* action, const char* frameName, int 
   return popup;
 }
 
-// One resource load being watched until it finishes.
+// One resource load being watched until it finishes: numbered for the view's navigations
+// (NavigationReports), and whether it is the main frame's document or a frame's.
 struct WatchedResource {
   std::weak_ptr<Browser> browser;
   int status = kResourceLoadSuccess;
+  int request = 0;
+  bool mainDocument = false;
+  bool frameDocument = false;
 };
+
+// A request that ended this way was let go by whoever asked for it (a newer navigation of its
+// frame, the host's decision, a download): no failure of the load.
+bool EndedQuietly(const GError* error) {
+  return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
+         g_error_matches(error, WEBKIT_POLICY_ERROR,
+                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+}
 
 // Settings of their own that read as `settings` do: every property and every feature.
 GRef<WebKitSettings> CopyOfSettings(WebKitSettings* settings) {
@@ -269,6 +282,10 @@ void Browser::HandlePageMessage(const char* name, GVariant* parameters) {
     GuardCallback("OnLoadEnd", [&] { HandleFrameLoad(parameters); });
     return;
   }
+  if (g_strcmp0(name, kFrameDocumentName) == 0) {
+    GuardCallback("OnBeforeBrowse", [&] { HandleFrameDocument(parameters); });
+    return;
+  }
   std::optional<ObjectMessage> decoded = ObjectMessageFromParameters(name, parameters);
   if (decoded && handler_) handler_->OnProcessMessageReceived(shared_from_this(), *decoded, true);
 }
@@ -341,21 +358,6 @@ void Browser::DropChannel() {
   channel_.reset();
 }
 
-void Browser::HandleFrameLoad(GVariant* parameters) {
-  if (closed_ || parameters == nullptr ||
-      !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kFrameLoadEndParameterType))) {
-    return;
-  }
-  const gchar* url = nullptr;
-  g_variant_get(parameters, "(&s)", &url);
-  LoadEnd end;
-  end.url = Text(url);
-  // A document the engine made without a response of its own (about:blank, srcdoc) has none.
-  auto status = frameDocuments_.find(end.url);
-  if (status != frameDocuments_.end()) end.httpStatusCode = status->second;
-  Emit({BrowserEventKind::kFrameLoadComplete, end});
-}
-
 void Browser::HandleConsoleMessage(GVariant* parameters) {
   if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kConsoleMessageParameterType))) {
     return;
@@ -404,9 +406,16 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
           WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, ""));
       const LoadError mapped = MapLoadError(refused.get());
       browser->loadFailed_ = true;
+      browser->navigationReports_.TellAll();
+      browser->TellNavigations();
       browser->Emit({BrowserEventKind::kLoadError,
                      FailedLoad{mapped, browser->loadStartedAt_, browser->Url()}});
       browser->handler_->HideErrorPage(browser, mapped, browser->loadStartedAt_);
+    }
+    if (event == WEBKIT_LOAD_COMMITTED && !browser->errorPageLoading_) {
+      // The old document and its frames are gone: nothing more shows of their navigations.
+      browser->navigationReports_.TellAll();
+      browser->TellNavigations();
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
       browser->processRuns_ = true;
@@ -530,6 +539,9 @@ gboolean Browser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
     browser->errorPagePending_ = event == WEBKIT_LOAD_STARTED && !quiet;
     if (!browser->handler_) return;
+    // The failed navigation is told before its failure.
+    browser->navigationReports_.TellAll();
+    browser->TellNavigations();
     const LoadError mapped = MapLoadError(error);
     browser->Emit({BrowserEventKind::kLoadError, FailedLoad{mapped, Text(uri), browser->Url()}});
     if (browser->errorPagePending_ && browser->handler_->HideErrorPage(browser, mapped, Text(uri))) {
@@ -556,6 +568,8 @@ void Browser::OnUriNotify(GObject* view, GParamSpec*, gpointer self) {
     // load is stale then (a load stopped before it started).
     if (!webkit_web_view_is_loading(WEBKIT_WEB_VIEW(view))) {
       browser->addressPending_ = false;
+      browser->navigationReports_.MainFrameMovedWithin(Text(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view))));
+      browser->TellNavigations();
       browser->TellAddress();
       return;
     }
@@ -695,7 +709,9 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
     });
     if (held) return;
     cancel = browser->Emit({BrowserEventKind::kBeforeBrowse, navigation});
-    if (!cancel && starter) browser->NoteDecided(navigation.url, *starter);
+    if (cancel) return;
+    if (starter) browser->NoteDecided(navigation.url, *starter);
+    browser->NoteLetGo(std::move(navigation));
   });
   if (held) return TRUE;
   if (!cancel) return FALSE;
@@ -771,19 +787,55 @@ void Browser::OnResourceLoadStarted(WebKitWebView* view, WebKitWebResource* reso
                                     WebKitURIRequest* request, gpointer self) {
   GuardCallback("OnResourceLoadComplete", [&] {
     std::shared_ptr<Browser> browser = SharedFrom(self);
+    const std::string url = Text(webkit_uri_request_get_uri(request));
+    const bool mainDocument = webkit_web_view_get_main_resource(view) == resource;
     // The main frame's load asks for its document: the URL it started (the view's address
     // is still the old document's for a load that a page started).
-    if (browser->mainStartPending_ && webkit_web_view_get_main_resource(view) == resource) {
+    if (browser->mainStartPending_ && mainDocument) {
       browser->mainStartPending_ = false;
-      browser->TakeStartedLoad(Text(webkit_uri_request_get_uri(request)));
+      browser->TakeStartedLoad(url);
     }
-    auto* watched = new WatchedResource{browser, kResourceLoadSuccess};
-    g_signal_connect(resource, "failed", G_CALLBACK(+[](WebKitWebResource*, GError* error,
+    auto* watched = new WatchedResource{browser, kResourceLoadSuccess, ++browser->requestsSeen_, mainDocument};
+    // A request of a navigation's URL that is not the main frame's document is a frame's.
+    watched->frameDocument =
+        browser->navigationReports_.Requested(watched->request, url, mainDocument) && !mainDocument;
+    browser->TellNavigations();
+    if (mainDocument || watched->frameDocument) {
+      g_signal_connect(resource, "sent-request",
+                       G_CALLBACK(+[](WebKitWebResource*, WebKitURIRequest* sent,
+                                      WebKitURIResponse* redirected, gpointer data) {
+                         GuardCallback("OnBeforeBrowse", [&] {
+                           auto* watched = static_cast<WatchedResource*>(data);
+                           std::shared_ptr<Browser> browser = watched->browser.lock();
+                           if (!browser || redirected == nullptr) return;
+                           browser->navigationReports_.Redirected(
+                               watched->request, Text(webkit_uri_request_get_uri(sent)),
+                               watched->mainDocument);
+                           browser->TellNavigations();
+                         });
+                       }),
+                       watched);
+    }
+    g_signal_connect(resource, "failed", G_CALLBACK(+[](WebKitWebResource* failed, GError* error,
                                                        gpointer data) {
-      static_cast<WatchedResource*>(data)->status =
-          g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
-              ? kResourceLoadCanceled
-              : kResourceLoadFailed;
+      auto* watched = static_cast<WatchedResource*>(data);
+      watched->status = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
+                            ? kResourceLoadCanceled
+                            : kResourceLoadFailed;
+      if (!watched->frameDocument) return;
+      GuardCallback("OnLoadError", [&] {
+        std::shared_ptr<Browser> browser = watched->browser.lock();
+        if (!browser || browser->closed_) return;
+        const std::uint64_t navigation = browser->navigationReports_.RequestEnded(watched->request);
+        if (EndedQuietly(error)) {
+          browser->TellNavigations();
+          return;
+        }
+        // After the frame's navigation.
+        const std::string url = Text(webkit_web_resource_get_uri(failed));
+        browser->EmitAfterNavigation(
+            navigation, {BrowserEventKind::kFrameLoadError, FailedLoad{MapLoadError(error), url, url}});
+      });
     }), watched);
     // The engine follows a failure with the end of the load as well.
     g_signal_connect_data(
