@@ -1,6 +1,6 @@
 // The browser itself: its making, its loads and commands, its policy holds and the events it
 // hands to its handler. Its signal handlers, downloads, authentication, load errors,
-// certificates, printing and find bar are in the browser_*.cpp files beside it.
+// certificates, printing, find bar and allow list are in the browser_*.cpp files beside it.
 #include "engine/browser.h"
 
 #include <algorithm>
@@ -153,10 +153,15 @@ std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,
   // back loads the page again instead.
   webkit_settings_set_enable_page_cache(settings.get(), FALSE);
 
+  // The engine switches of the application are its own views' (the separate context's
+  // views stand for another program).
+  ViewSettings views;
+  if (options.context == ContextKind::kApplication) views = WebContext::ApplicationOptions().views;
+  ApplyViewSettings(settings.get(), views);
   std::shared_ptr<Browser> browser =
       MakeLive(GRef<WebKitWebView>::Sink(WEBKIT_WEB_VIEW(g_object_new(
                    WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings.get(),
-                   nullptr))),
+                   "website-policies", WebsitePoliciesOf(views).get(), nullptr))),
                std::move(handler));
   browser->ownProcess_ = true;
   return browser;
@@ -488,6 +493,9 @@ void Browser::LoadContent(const std::string& body, const std::string& mimeType,
   }
   GBytes* bytes = g_bytes_new(body.data(), body.size());
   addressPending_ = true;
+  // The engine asks nothing of this document's response before it runs.
+  incomingDocument_ = baseUrl;
+  FollowCorsAllowlist();
   webkit_web_view_load_bytes(view(), bytes, mimeType.empty() ? nullptr : mimeType.c_str(),
                              nullptr, baseUrl.c_str());
   g_bytes_unref(bytes);
@@ -579,14 +587,6 @@ void Browser::ShowInspector() {
 
 void Browser::CloseInspector() {
   if (!closed_) webkit_web_inspector_close(webkit_web_view_get_inspector(view()));
-}
-
-void Browser::SetCorsAllowlist(const std::vector<std::string>& patterns) {
-  if (closed_) return;
-  std::vector<const gchar*> list;
-  for (const std::string& pattern : patterns) list.push_back(pattern.c_str());
-  list.push_back(nullptr);
-  webkit_web_view_set_cors_allowlist(view(), patterns.empty() ? nullptr : list.data());
 }
 
 void Browser::EvaluateScript(const std::string& script) {

@@ -76,6 +76,9 @@ class PolicyHold {
   bool pending() const { return state_ == State::kPending; }
   // The navigation's URL, or the response's.
   const std::string& url() const { return url_; }
+  // The held navigation's starter (starter_), on whose behalf a host makes it anew when the
+  // hold itself is void.
+  const std::optional<LoadStarter>& starter() const { return starter_; }
   // Goes on as the engine had it: a held navigation is made as its original request (a
   // form's POST stays a POST with its body), a held response is shown.
   void Use();
@@ -462,6 +465,13 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // shows: it is off before a document that the rule does not name can run a script, and on
   // only while the view shows a document that the rule names.
   static void SetScriptClipboardRule(std::function<bool(const std::string& url)> rule);
+  // The cross-origin targets a document may read without their consent: allow-list patterns
+  // ("https://*.example.com/*") by the document's URL; none without a rule. The engine keeps
+  // one list per view for all its frames: it holds the patterns every document there is
+  // given, set before a document can run a script. Apply...: every view anew.
+  static void SetCorsAllowlistRule(
+      std::function<std::vector<std::string>(const std::string& url)> rule);
+  static void ApplyCorsAllowlistRule();
   // The live browser with this id, or null.
   static std::shared_ptr<Browser> FromId(int id);
   // The live browser showing this view, or null.
@@ -503,9 +513,6 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // The developer tools of the view.
   void ShowInspector();
   void CloseInspector();
-  // The engine's cross-origin allow list of the view ("https://*.example.com/*"); empty for
-  // none.
-  void SetCorsAllowlist(const std::vector<std::string>& patterns);
   // Runs the script in the page's main frame; its result is not waited for.
   void EvaluateScript(const std::string& script);
   // Prints the page into a PDF file at `path` laid out by `setup`, without a dialog. False when
@@ -541,6 +548,10 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // lets it go on loads it on that document's behalf. Unknown (an empty document) when no such
   // request is kept; each is taken once.
   LoadStarter TakeOpenUrlStarter(const std::string& url);
+  // Who started the main frame's latest load, before any redirect; an unknown document until
+  // that load asked for its main resource. A host that makes a failed load again makes it on
+  // that starter's behalf.
+  const LoadStarter& loadStarter() const { return loadStarter_; }
   // Hands an engine event of this browser to its handler (the engine's signal handlers and
   // download tracker make them); the handler's answer (BrowserEvent::taken), false without one.
   bool Emit(BrowserEvent event);
@@ -561,6 +572,8 @@ class Browser : public std::enable_shared_from_this<Browser> {
                                            std::shared_ptr<BrowserHandler> handler);
   static bool ScriptMayUseClipboard(const std::string& url);
   void SetScriptClipboard(bool allowed);
+  // Sets the view's allow list from the documents it shows and the one on its way.
+  void FollowCorsAllowlist();
   static void OnReadyToShow(WebKitWebView* view, gpointer self);
   static void OnCloseSignal(WebKitWebView* view, gpointer self);
   static void OnDestroySignal(GtkWidget* widget, gpointer self);
@@ -685,6 +698,10 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // A frame of that document is of an origin that may not use the clipboard: the setting is
   // the whole view's, so the clipboard stays closed until the view's next document.
   bool clipboardClosedByFrame_ = false;
+  // The main frame's next document, decided and not yet committed (its URL), and the
+  // allow list last set on the view.
+  std::optional<std::string> incomingDocument_;
+  std::vector<std::string> corsAllowlist_;
   // A load asked of the engine whose navigation has not been decided yet: the navigation of
   // that URL (as the engine writes it) is started by `starter`, any other by the document.
   struct AskedLoad {

@@ -1,6 +1,9 @@
 // The downloads of the host's views: each is offered to the browser's handler, which decides
 // where it goes, and followed until it ends.
+#include <fcntl.h>
 #include <glib/gstdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <map>
@@ -66,7 +69,8 @@ class EngineDownload : public DownloadControl,
     info.complete = finished_ && !failed_ && !canceled_;
     info.inProgress = !ended_ && !canceled_;
     WebKitDownload* download = download_.get();
-    info.fullPath = PathFromUri(webkit_download_get_destination(download));
+    // A download saved through the dialog is the user's chosen file, wherever it is written.
+    info.fullPath = chosen_.empty() ? PathFromUri(webkit_download_get_destination(download)) : chosen_;
     if (info.fullPath.empty()) info.fullPath = destination_;
     if (WebKitURIRequest* request = webkit_download_get_request(download)) {
       info.originalUrl = Text(webkit_uri_request_get_uri(request));
@@ -200,12 +204,48 @@ class EngineDownload : public DownloadControl,
   }
 
   // The chooser asked before the user picked a file that is there, so the download may replace
-  // it: told not to, the engine would fail on the name and then delete the file it found. What
-  // the download writes there is its own, removed should it end short.
+  // it, but only once it has all of it: it goes to a free hidden name beside the chosen file
+  // (the engine deletes what it wrote when a download fails) and takes the chosen name when it
+  // finished whole. A download that fails or is cancelled leaves the folder as it was.
   void SaveChosen(const std::string& path) {
+    if (ended_ || canceled_) return;
+    const std::string disk = PathFromUri(FileUriFromPath(path).c_str());
+    GCharPtr folder(g_path_get_dirname(disk.c_str()));
+    std::string temp;
+    // Until then it is readable by nobody but the user when it replaces a file, whose mode it
+    // takes at the end; a new file has the usual mode from the start.
+    const int fd =
+        disk.empty() ? -1 : CreateTempFileIn(folder.get(), temp, FileExists(disk) ? 0600 : 0666);
+    if (fd < 0) {
+      WriteHostLog("[Download Error]: cannot make a file beside \"" + path + "\": " + g_strerror(errno),
+                   true);
+      Cancel();
+      return;
+    }
+    close(fd);
+    chosen_ = disk;
+    ownFile_ = temp;
     webkit_download_set_allow_overwrite(download_.get(), TRUE);
-    ownFile_ = path;
-    SetDestination(path);
+    SetDestination(temp);
+  }
+
+  // The whole download takes the chosen name, with the mode of the file it replaces. False,
+  // logged, when it cannot.
+  bool TakeChosenName() {
+    bool taken = true;
+    struct stat old {};
+    if (stat(chosen_.c_str(), &old) == 0) {
+      const int fd = OpenRegularFile(ownFile_, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      taken = fd >= 0 && fchmod(fd, old.st_mode & 07777) == 0;
+      if (fd >= 0) close(fd);
+    }
+    taken = taken && g_rename(ownFile_.c_str(), chosen_.c_str()) == 0;
+    if (!taken) {
+      WriteHostLog("[Download Error]: cannot save \"" + chosen_ + "\": " + g_strerror(errno), true);
+      return false;
+    }
+    ownFile_.clear();
+    return true;
   }
 
   // The engine reports a download whose connection ended before the length its answer announced
@@ -295,6 +335,10 @@ class EngineDownload : public DownloadControl,
                      true);
         self->RemoveOwnFile();
       }
+      if (!self->failed_ && !self->canceled_ && !self->chosen_.empty() && !self->TakeChosenName()) {
+        self->failed_ = true;
+        self->RemoveOwnFile();
+      }
       self->finished_ = true;
       self->ended_ = true;
       self->Update();
@@ -308,9 +352,11 @@ class EngineDownload : public DownloadControl,
   std::uint32_t id_;
   std::string suggestedName_;
   std::string destination_;
-  // The file this download made for itself (SaveBeside) or the one chosen in the save dialog,
-  // removed should it fail.
+  // The file this download made for itself (SaveBeside, or beside the file chosen in the save
+  // dialog), removed should it fail.
   std::string ownFile_;
+  // The file chosen in the save dialog, which the download replaces once it is whole.
+  std::string chosen_;
   bool decided_ = false;
   bool canceled_ = false;
   bool failed_ = false;

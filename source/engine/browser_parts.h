@@ -6,9 +6,12 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/browser.h"
+#include "engine/web_context.h"
+#include "lib/script/gobject_ref.h"
 
 namespace duvo3 {
 
@@ -25,5 +28,19 @@ inline std::string Text(const char* text) { return text != nullptr ? text : ""; 
 
 // The host tracks the downloads of the context's views from now on (once per context).
 void WatchDownloads(WebKitWebContext* context);
+
+// The engine's navigation request and main-resource response as the host has them
+// (browser_requests.cpp); the referrer header of a request, unset when it has none.
+NavigationRequest NavigationOf(WebKitNavigationAction* action);
+ResponseInfo ResponseOf(WebKitResponsePolicyDecision* decision);
+std::optional<std::string> ReferrerOf(WebKitURIRequest* request);
+
+// Settings of their own that read as `settings` do: every property and every feature
+// (browser_settings.cpp).
+GRef<WebKitSettings> CopyOfSettings(WebKitSettings* settings);
+// What the context's views are made with: the settings, and the policies a view takes at
+// its making only.
+void ApplyViewSettings(WebKitSettings* settings, const ViewSettings& views);
+GRef<WebKitWebsitePolicies> WebsitePoliciesOf(const ViewSettings& views);
 
 }  // namespace duvo3

@@ -12,6 +12,8 @@
 
 #include "engine/browser.h"
 #include "engine/pdf_header_footer.h"
+#include "engine/print_bands.h"
+#include "engine/print_overlay_view.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
 #include "lib/script/gchar_ptr.h"
@@ -19,9 +21,6 @@
 namespace duvo3 {
 
 namespace {
-
-inline constexpr const char* kPrintToFilePrinter = "Print to File";
-inline constexpr const char* kPdfOutputFormat = "pdf";
 
 GRef<GtkPageSetup> PageSetupOf(const PdfPageSetup& setup) {
   GRef<GtkPageSetup> page(gtk_page_setup_new());
@@ -86,14 +85,49 @@ struct Browser::HeaderFooterPrint {
     return true;
   }
 
-  // The engine's file is done: the one asked for gets its pages with the header and footer.
-  // Where they cannot be drawn, it gets the pages as printed.
-  void Finish() const {
-    if (failed) {
-      WriteHostLog("[Print Error]: printing \"" + path + "\" failed", true);
+  // The engine's file is done: the header and footer are rendered as HTML for its pages by a
+  // view that shares the printed one's web process, then laid over them. While that view is
+  // gone or cannot render them, they are drawn as plain text.
+  static void Finish(const std::shared_ptr<HeaderFooterPrint>& print, const std::weak_ptr<Browser>& from) {
+    if (print->failed) {
+      WriteHostLog("[Print Error]: printing \"" + print->path + "\" failed", true);
+      std::remove(print->printed.c_str());
+      return;
+    }
+    std::shared_ptr<Browser> browser = from.lock();
+    PrintBandsLayout layout{print->content.headerTemplate, print->content.footerTemplate};
+    layout.marginTop = print->content.marginTop;
+    layout.marginBottom = print->content.marginBottom;
+    layout.marginLeft = print->content.marginLeft;
+    layout.marginRight = print->content.marginRight;
+    std::string overlay = print->path + ".printing-XXXXXX";
+    const int fd = browser && !browser->closed_ && !browser->WithoutWebProcess() &&
+                           PdfPagesOf(print->printed, layout.pages, layout.width, layout.height)
+                       ? g_mkstemp(overlay.data())
+                       : -1;
+    if (fd < 0) return print->Draw("");
+    close(fd);
+    const PrintPageFacts facts{print->content.date, print->content.title, print->content.url, 0, layout.pages};
+    PrintOverlay(browser->view(),
+                 {PrintBandsDocument(layout), PrintBandsFillScript(facts), layout.width, layout.height, overlay},
+                 [print, overlay](bool printed) {
+                   print->Draw(printed ? overlay : "");
+                   std::remove(overlay.c_str());
+                 });
+  }
+
+  // The file asked for gets the printed pages with the header and footer of `overlay` laid
+  // over them, or drawn as plain text; where neither works, the pages as printed.
+  void Draw(const std::string& overlay) {
+    content.overlay = overlay;
+    if (!overlay.empty() && DrawPdfHeaderFooter(printed, path, content)) {
       std::remove(printed.c_str());
       return;
     }
+    WriteHostLog("[Print Error]: the header and footer of \"" + path +
+                     "\" could not be rendered as HTML; drawn as plain text",
+                 true);
+    content.overlay.clear();
     if (DrawPdfHeaderFooter(printed, path, content)) {
       std::remove(printed.c_str());
       return;
@@ -107,10 +141,7 @@ bool Browser::PrintToPdf(const std::string& path, const PdfPageSetup& setup) {
   if (closed_ || WithoutWebProcess() || path.empty()) return false;
   GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
   if (!uri) return false;
-  GRef<GtkPrintSettings> settings(gtk_print_settings_new());
-  gtk_print_settings_set_printer(settings.get(), kPrintToFilePrinter);
-  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
-  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, kPdfOutputFormat);
+  GRef<GtkPrintSettings> settings = PdfFilePrintSettings(uri.get());
   // The print settings' scale is in per cent.
   if (setup.scale > 0) gtk_print_settings_set_scale(settings.get(), setup.scale * 100);
   if (!setup.pageRanges.empty()) {
@@ -141,7 +172,7 @@ bool Browser::PrintToPdf(const std::string& path, const PdfPageSetup& setup) {
       GCharPtr date(g_date_time_format(now, kHeaderDateFormat));
       g_date_time_unref(now);
       headerFooter->content.date = date ? date.get() : "";
-      then = [headerFooter] { headerFooter->Finish(); };
+      then = [headerFooter, from = weak_from_this()] { HeaderFooterPrint::Finish(headerFooter, from); };
     }
     webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view()), backgrounds);
     WebKitPrintOperation* operation = webkit_print_operation_new(view());

@@ -40,84 +40,6 @@ bool RedirectedAwayFromHttp(const std::string& startUrl, const std::string& fail
   return g_uri_peek_scheme(failedUrl.c_str()) != nullptr;
 }
 
-// The engine's navigation types as the host's transition types (link, explicit, form
-// submission, reload; back and forward add their qualifier to the link).
-int TransitionType(WebKitNavigationType type) {
-  constexpr int kLink = 0;
-  constexpr int kExplicit = 1;
-  constexpr int kFormSubmit = 7;
-  constexpr int kReload = 8;
-  constexpr int kForwardBack = 0x01000000;
-  switch (type) {
-    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
-      return kLink;
-    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
-    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
-      return kFormSubmit;
-    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
-      return kLink | kForwardBack;
-    case WEBKIT_NAVIGATION_TYPE_RELOAD:
-      return kReload;
-    default:
-      return kExplicit;
-  }
-}
-
-HeaderList HeadersOf(SoupMessageHeaders* headers) {
-  HeaderList list;
-  if (headers == nullptr) return list;
-  SoupMessageHeadersIter iter;
-  soup_message_headers_iter_init(&iter, headers);
-  const char* name = nullptr;
-  const char* value = nullptr;
-  while (soup_message_headers_iter_next(&iter, &name, &value)) {
-    list.emplace_back(Text(name), Text(value));
-  }
-  return list;
-}
-
-// The referrer header of a request: unset when it has none.
-std::optional<std::string> ReferrerOf(WebKitURIRequest* request) {
-  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-  const char* referrer = headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-  if (referrer == nullptr) return std::nullopt;
-  return std::string(referrer);
-}
-
-std::string MethodOf(WebKitURIRequest* request) {
-  std::string method = Text(webkit_uri_request_get_http_method(request));
-  return method.empty() ? "GET" : method;
-}
-
-NavigationRequest NavigationOf(WebKitNavigationAction* action) {
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  NavigationRequest navigation;
-  navigation.url = Text(webkit_uri_request_get_uri(request));
-  navigation.method = MethodOf(request);
-  for (auto& [name, value] : HeadersOf(webkit_uri_request_get_http_headers(request))) {
-    navigation.headers.emplace(std::move(name), std::move(value));
-  }
-  navigation.userGesture = webkit_navigation_action_is_user_gesture(action);
-  navigation.redirect = webkit_navigation_action_is_redirect(action);
-  navigation.transitionType = TransitionType(webkit_navigation_action_get_navigation_type(action));
-  return navigation;
-}
-
-ResponseInfo ResponseOf(WebKitResponsePolicyDecision* decision) {
-  ResponseInfo info;
-  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
-  info.url = Text(webkit_uri_response_get_uri(response));
-  info.httpStatus = static_cast<int>(webkit_uri_response_get_status_code(response));
-  info.mimeType = Text(webkit_uri_response_get_mime_type(response));
-  info.canShow = webkit_response_policy_decision_is_mime_type_supported(decision) != FALSE;
-  info.headers = HeadersOf(webkit_uri_response_get_http_headers(response));
-  if (WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision)) {
-    info.requestMethod = MethodOf(request);
-    info.requestHeaders = HeadersOf(webkit_uri_request_get_http_headers(request));
-  }
-  return info;
-}
-
 // A middle click or a modifier opens behind the current page.
 PopupRequest PopupOf(WebKitNavigationAction* action, const char* frameName, int disposition) {
   PopupRequest popup;
@@ -150,34 +72,6 @@ bool EndedQuietly(const GError* error) {
          g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
          g_error_matches(error, WEBKIT_POLICY_ERROR,
                          WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-}
-
-// Settings of their own that read as `settings` do: every property and every feature.
-GRef<WebKitSettings> CopyOfSettings(WebKitSettings* settings) {
-  GRef<WebKitSettings> copy(webkit_settings_new());
-  guint count = 0;
-  GParamSpec** properties = g_object_class_list_properties(G_OBJECT_GET_CLASS(settings), &count);
-  for (guint i = 0; i < count; ++i) {
-    const GParamFlags flags = properties[i]->flags;
-    if ((flags & G_PARAM_READWRITE) != G_PARAM_READWRITE || (flags & G_PARAM_CONSTRUCT_ONLY) ||
-        (flags & G_PARAM_DEPRECATED)) {
-      continue;
-    }
-    GValue value = G_VALUE_INIT;
-    g_value_init(&value, properties[i]->value_type);
-    g_object_get_property(G_OBJECT(settings), properties[i]->name, &value);
-    g_object_set_property(G_OBJECT(copy.get()), properties[i]->name, &value);
-    g_value_unset(&value);
-  }
-  g_free(properties);
-  WebKitFeatureList* features = webkit_settings_get_all_features();
-  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-    WebKitFeature* feature = webkit_feature_list_get(features, i);
-    webkit_settings_set_feature_enabled(copy.get(), feature,
-                                        webkit_settings_get_feature_enabled(settings, feature));
-  }
-  webkit_feature_list_unref(features);
-  return copy;
 }
 
 }  // namespace
@@ -430,6 +324,8 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
         browser->frameDocuments_.clear();
         browser->frameDocumentsOverflowed_ = false;
       }
+      browser->incomingDocument_.reset();
+      browser->FollowCorsAllowlist();
       browser->addressPending_ = false;
     }
     if (event == WEBKIT_LOAD_FINISHED) browser->addressPending_ = false;
@@ -437,6 +333,8 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
     if (event == WEBKIT_LOAD_FINISHED && !browser->loadCommitted_) {
       browser->SetScriptClipboard(!browser->clipboardClosedByFrame_ &&
                                   ScriptMayUseClipboard(browser->documentUrl_));
+      browser->incomingDocument_.reset();
+      browser->FollowCorsAllowlist();
     }
     if (event == WEBKIT_LOAD_FINISHED && !browser->retryUrl_.empty()) {
       std::string url;
@@ -657,12 +555,15 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
         }
         // A frame's new document: it may start loads of the view from now on.
         browser->NoteFrameDocument(response.url, response.httpStatus);
+        browser->FollowCorsAllowlist();
         return;
       }
       browser->SetScriptClipboard(ScriptMayUseClipboard(response.url) &&
                                   !browser->clipboardClosedByFrame_ &&
                                   (browser->documentUrl_.empty() ||
                                    ScriptMayUseClipboard(browser->documentUrl_)));
+      browser->incomingDocument_ = response.url;
+      browser->FollowCorsAllowlist();
       if (!browser->handler_) return;
       WebKitURIRequest* request = webkit_response_policy_decision_get_request(responseDecision);
       if (response.requestMethod == "POST" && request != nullptr && browser->postedForm_ &&

@@ -80,16 +80,36 @@ void DrawBand(cairo_t* cr, const PrintBand& band, double left, double right, dou
   }
 }
 
+GRef<PopplerDocument> OpenPdf(const std::string& file) {
+  GCharPtr uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
+  if (!uri) return GRef<PopplerDocument>();
+  return GRef<PopplerDocument>(poppler_document_new_from_file(uri.get(), nullptr, nullptr));
+}
+
 }  // namespace
+
+bool PdfPagesOf(const std::string& file, int& pages, double& width, double& height) {
+  GRef<PopplerDocument> document = OpenPdf(file);
+  if (!document) return false;
+  pages = poppler_document_get_n_pages(document.get());
+  if (pages <= 0) return false;
+  GRef<PopplerPage> page(poppler_document_get_page(document.get(), 0));
+  if (!page) return false;
+  poppler_page_get_size(page.get(), &width, &height);
+  return true;
+}
 
 bool DrawPdfHeaderFooter(const std::string& printed, const std::string& path,
                          const PdfHeaderFooter& headerFooter) {
-  GCharPtr uri(g_filename_to_uri(printed.c_str(), nullptr, nullptr));
-  if (!uri) return false;
-  GRef<PopplerDocument> document(poppler_document_new_from_file(uri.get(), nullptr, nullptr));
+  GRef<PopplerDocument> document = OpenPdf(printed);
   if (!document) return false;
   const int pages = poppler_document_get_n_pages(document.get());
   if (pages <= 0) return false;
+  GRef<PopplerDocument> overlay;
+  if (!headerFooter.overlay.empty()) {
+    overlay = OpenPdf(headerFooter.overlay);
+    if (!overlay || poppler_document_get_n_pages(overlay.get()) != pages) return false;
+  }
   CairoSurface surface(cairo_pdf_surface_create(path.c_str(), 1, 1));
   CairoContext cr(cairo_create(surface.get()));
   PrintPageFacts facts{headerFooter.date, headerFooter.title, headerFooter.url, 0, pages};
@@ -104,6 +124,15 @@ bool DrawPdfHeaderFooter(const std::string& printed, const std::string& path,
     poppler_page_render_for_printing(page.get(), cr.get());
     cairo_restore(cr.get());
 
+    if (overlay) {
+      GRef<PopplerPage> bands(poppler_document_get_page(overlay.get(), index));
+      if (!bands) return false;
+      cairo_save(cr.get());
+      poppler_page_render_for_printing(bands.get(), cr.get());
+      cairo_restore(cr.get());
+      cairo_show_page(cr.get());
+      continue;
+    }
     facts.pageNumber = index + 1;
     const double left = std::max(headerFooter.marginLeft, kLeastInset);
     const double right = width - std::max(headerFooter.marginRight, kLeastInset);

@@ -4,14 +4,20 @@
 #include <iterator>
 #include <memory>
 
+#include "engine/network_process_launch.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
+#include "lib/base/private_folder.h"
 #include "lib/base/scoped_environment.h"
 #include "lib/base/text.h"
 
 namespace duvo3 {
 
 namespace {
+
+// Host log: the engine's data folder stays as it was found.
+inline constexpr const char* kDataFolderOpenRecord =
+    "[Engine Error]:data folder not closed to other users: ";
 
 // The engine's own names of the switches that the context can honour.
 inline constexpr const char* kSwitchProxyServer = "proxy-server";
@@ -20,6 +26,11 @@ inline constexpr const char* kSwitchNoProxyServer = "no-proxy-server";
 inline constexpr const char* kSwitchProxyBypassList = "proxy-bypass-list";
 inline constexpr const char* kSwitchIgnoreCertificateErrors = "ignore-certificate-errors";
 inline constexpr const char* kSwitchIgnoreSslErrors = "ignore-ssl-errors";
+inline constexpr const char* kSwitchUserAgent = "user-agent";
+inline constexpr const char* kSwitchLanguage = "lang";
+inline constexpr const char* kSwitchDisableGpu = "disable-gpu";
+inline constexpr const char* kSwitchAutoplayPolicy = "autoplay-policy";
+inline constexpr const char* kAutoplayWithoutGesture = "no-user-gesture-required";
 // A proxy without a scheme is an HTTP proxy.
 inline constexpr const char* kDefaultProxyScheme = "http://";
 // Loopback is always reached directly unless the bypass list takes that back.
@@ -41,6 +52,9 @@ inline constexpr const char* kProxyVariables[] = {"http_proxy", "https_proxy", "
                                                   "HTTPS_PROXY"};
 // The script decides for every host, so a desktop's list of direct hosts stays out.
 inline constexpr const char* kDirectHostsVariables[] = {"no_proxy", "NO_PROXY"};
+inline constexpr const char* kScriptNotKeptRecord =
+    "[Engine Error]:a network process that the engine starts again after a crash has no "
+    "proxy-pac-url: its connections use the system proxy settings";
 
 bool Has(const std::map<std::string, std::string>& switches, const char* name) {
   return switches.find(name) != switches.end();
@@ -70,21 +84,20 @@ std::vector<std::string> ProxyBypass(const std::string& list) {
   return entries;
 }
 
-// The environment that the engine's network process is started with when an auto-configuration
-// script picks the proxies. Only that process gets it: the web processes' transfers (libcurl
-// reads the same variables and knows no "pac+") and the programs an application starts keep
-// the environment the host was given.
-std::unique_ptr<ScopedEnvironment> NetworkProcessEnvironment(const NetworkOptions& options) {
-  if (options.proxyMode != NetworkOptions::ProxyMode::kAutoConfig) return nullptr;
+// The environment that the engine's network processes are started with when an
+// auto-configuration script picks the proxies. Only they get it: the web processes' transfers
+// (libcurl reads the same variables and knows no "pac+") and the programs an application
+// starts keep the environment the host was given.
+EnvironmentChanges NetworkProcessEnvironment(const NetworkOptions& options) {
+  if (options.proxyMode != NetworkOptions::ProxyMode::kAutoConfig) return {};
   const std::string address = options.proxyUri.starts_with(kScriptAddressPrefix)
                                   ? options.proxyUri
                                   : kScriptAddressPrefix + options.proxyUri;
-  auto environment = std::make_unique<ScopedEnvironment>();
-  environment->Set(kResolverVariable, kResolverFromLibproxy);
-  environment->Set(kLibproxyOrderVariable, kLibproxyFromEnvironment);
-  for (const char* name : kProxyVariables) environment->Set(name, address);
-  for (const char* name : kDirectHostsVariables) environment->Unset(name);
-  return environment;
+  EnvironmentChanges changes = {{kResolverVariable, kResolverFromLibproxy},
+                                {kLibproxyOrderVariable, kLibproxyFromEnvironment}};
+  for (const char* name : kProxyVariables) changes.emplace_back(name, address);
+  for (const char* name : kDirectHostsVariables) changes.emplace_back(name, std::nullopt);
+  return changes;
 }
 
 void ApplyNetworkOptions(WebKitWebsiteDataManager* manager, const NetworkOptions& options) {
@@ -190,8 +203,27 @@ NetworkOptions NetworkOptionsFromSwitches(const std::map<std::string, std::strin
   return options;
 }
 
+ViewSettings ViewSettingsFromSwitches(const std::map<std::string, std::string>& switches) {
+  ViewSettings views;
+  views.userAgent = Value(switches, kSwitchUserAgent);
+  views.hardwareAcceleration = !Has(switches, kSwitchDisableGpu);
+  views.autoplayWithSound = Value(switches, kSwitchAutoplayPolicy) == kAutoplayWithoutGesture;
+  return views;
+}
+
+std::vector<std::string> LanguagesFromSwitches(const std::map<std::string, std::string>& switches) {
+  std::string language = Value(switches, kSwitchLanguage);
+  if (language.empty()) return {};
+  return {language};
+}
+
 bool WebContext::Initialize(const WebContextOptions& options, ContextKind kind) {
   if (ContextSlot(kind)) return true;
+  // The folder holds the session cookies and the cache: made before the engine makes it open
+  // to others, and closed now when an earlier run left it open.
+  if (std::string problem; !MakePrivateFolder(options.dataFolder, &problem)) {
+    WriteHostLog(kDataFolderOpenRecord + problem);
+  }
   // Website data (cookies, storage, the disk cache) persists between runs under the
   // context's data folder; the console messages of pages also need a persistent manager.
   GRef<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
@@ -199,11 +231,25 @@ bool WebContext::Initialize(const WebContextOptions& options, ContextKind kind) 
       "base-cache-directory", (options.dataFolder + "/cache").c_str(), nullptr)));
   // Before the first view: the network process starts with the proxy and the certificate rule.
   // The manager's first setting starts the engine's network process on this thread before it
-  // returns, so that process alone is started in the environment made here.
+  // returns. Every network process gets the script's environment at its start; the first also
+  // from the environment made here, should its start not be seen.
+  const EnvironmentChanges changes = NetworkProcessEnvironment(options.network);
+  SetNetworkProcessEnvironment(changes);
   {
-    const std::unique_ptr<ScopedEnvironment> environment =
-        NetworkProcessEnvironment(options.network);
+    ScopedEnvironment environment;
+    for (const auto& [name, value] : changes) {
+      if (value) {
+        environment.Set(name, *value);
+      } else {
+        environment.Unset(name);
+      }
+    }
     ApplyNetworkOptions(manager.get(), options.network);
+  }
+  static bool unseenLogged = false;
+  if (!changes.empty() && !NetworkProcessLaunchSeen() && !unseenLogged) {
+    unseenLogged = true;
+    WriteHostLog(kScriptNotKeptRecord);
   }
   // Process swap would move a view into a new web process on a cross-site navigation and so
   // change its page id under the shared state that is keyed by it.

@@ -31,12 +31,30 @@ struct NetworkOptions {
 // "ignore-certificate-errors" and "ignore-ssl-errors". Every other switch has none and is left alone.
 NetworkOptions NetworkOptionsFromSwitches(const std::map<std::string, std::string>& switches);
 
+// How the context's views show pages.
+struct ViewSettings {
+  std::string userAgent;              // empty: the engine's own
+  bool hardwareAcceleration = true;   // false: never
+  // Media with sound may start without a user's gesture (muted media always may).
+  bool autoplayWithSound = false;
+
+  bool operator==(const ViewSettings&) const = default;
+};
+
+// Reads the browser switches that have a view setting: "user-agent" (its value),
+// "disable-gpu" and "autoplay-policy" (only its value "no-user-gesture-required" changes
+// anything).
+ViewSettings ViewSettingsFromSwitches(const std::map<std::string, std::string>& switches);
+// The pages' preferred languages that the "lang" switch names (one); none without it.
+std::vector<std::string> LanguagesFromSwitches(const std::map<std::string, std::string>& switches);
+
 struct WebContextOptions {
   std::string dataFolder;          // persistent website data and cache live below it
   std::string extensionsFolder;    // where the engine loads the web extension from
   std::string extensionData;       // text handed to the web extension when it starts
   std::vector<std::string> languages;  // the pages' preferred languages, first first
   NetworkOptions network;
+  ViewSettings views;
 };
 
 enum class ContextKind { kApplication, kSeparate };

@@ -1,4 +1,5 @@
-// From "config.ini" through the start-up's switches to what the engine's context is given.
+// From "config.ini" through the start-up's switches to what the engine's context and its views
+// are given.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -112,6 +113,41 @@ TEST(NetworkOptions, FromConfigFile) {
     EXPECT_EQ(options.proxyUri, c.uri) << c.what;
     EXPECT_EQ(options.proxyBypass, c.bypass) << c.what;
     EXPECT_EQ(options.ignoreCertificateErrors, c.ignoreCertificates) << c.what;
+  }
+}
+
+// The switches with a view setting; "cmdkeys" adds them, "cmdkeys_disabled" takes them back.
+TEST(ViewSettings, FromConfigFile) {
+  const struct Case {
+    const char* what;
+    const char* ini;
+    ViewSettings views;
+    std::vector<std::string> languages;
+  } cases[] = {
+      {"no switch: the engine's own", "", {"", true, false}, {}},
+      {"user agent and language",
+       "[keys]\ncmdkeys=user-agent|lang\n[cmdlines]\nuser-agent= Test/1.0 (x) \nlang=fr-CA\n",
+       {"Test/1.0 (x)", true, false}, {"fr-CA"}},
+      {"switches without values change nothing", "[keys]\ncmdkeys=user-agent|lang\n",
+       {"", true, false}, {}},
+      {"disable-gpu needs no value", "[keys]\ncmdkeys=disable-gpu\n", {"", false, false}, {}},
+      {"autoplay without a gesture",
+       "[keys]\ncmdkeys=autoplay-policy\n[cmdlines]\nautoplay-policy=no-user-gesture-required\n",
+       {"", true, true}, {}},
+      {"any other autoplay policy keeps the engine's",
+       "[keys]\ncmdkeys=autoplay-policy\n[cmdlines]\nautoplay-policy=user-gesture-required\n",
+       {"", true, false}, {}},
+      {"removed again",
+       "[keys]\ncmdkeys=disable-gpu|user-agent\ncmdkeys_disabled=user-agent|disable-gpu\n"
+       "[cmdlines]\nuser-agent=x\n",
+       {"", true, false}, {}},
+  };
+  for (const auto& c : cases) {
+    testing::TempFolder folder;
+    std::string path = folder.Write(kConfigFileName, c.ini);
+    const auto switches = BuildBrowserSwitches(path, false, kToday, kKey).switches;
+    EXPECT_EQ(ViewSettingsFromSwitches(switches), c.views) << c.what;
+    EXPECT_EQ(LanguagesFromSwitches(switches), c.languages) << c.what;
   }
 }
 

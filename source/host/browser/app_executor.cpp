@@ -12,6 +12,7 @@
 #include "host/common/peer_messaging.h"
 #include "host/common/reply_store.h"
 #include "host/common/shared_state.h"
+#include "host/common/trusted_origins.h"
 #include "host/startup/app_info.h"
 #include "host/startup/browser_list.h"
 #include "host/common/app_settings.h"
@@ -97,6 +98,17 @@ std::vector<std::string> CrossOriginPatterns(const std::vector<CrossOriginEntry>
     }
   }
   return patterns;
+}
+
+std::vector<std::string> CrossOriginPatternsFor(const std::vector<CrossOriginEntry>& entries,
+                                                const std::string& documentUrl) {
+  const std::optional<UrlOrigin> document = OriginOfUrl(documentUrl);
+  if (!document) return {};
+  std::vector<CrossOriginEntry> own;
+  for (const CrossOriginEntry& entry : entries) {
+    if (OriginOfUrl(entry.sourceOrigin) == document) own.push_back(entry);
+  }
+  return CrossOriginPatterns(own);
 }
 
 namespace {

@@ -236,7 +236,7 @@ BrowserClient::UrlToLoad BrowserClient::TakeUrlToLoad(int browserId) {
 }
 
 void BrowserClient::BrowserCreated(int browserId, const std::shared_ptr<Browser>& browser) {
-  OpenSharedState(browserId);
+  if (!OpenSharedState(browserId)) EndForRefusedSharedState();
   BrowserProcess().open_browsers.push_back(browser);
 }
 

@@ -19,16 +19,12 @@ namespace duvo3 {
 
 namespace {
 
-std::vector<std::string>& CurrentPatterns() {
-  static std::vector<std::string> patterns;
-  return patterns;
+std::vector<CrossOriginEntry>& CurrentWhitelist() {
+  static std::vector<CrossOriginEntry> entries;
+  return entries;
 }
 
 }  // namespace
-
-void ApplyCrossOriginWhitelistTo(Browser& browser) {
-  if (!CurrentPatterns().empty()) browser.SetCorsAllowlist(CurrentPatterns());
-}
 
 void EngineAppEffects::ShowDevTools() {
   if (std::shared_ptr<Browser> browser = AppBrowser()) {
@@ -45,13 +41,10 @@ void EngineAppEffects::CloseDevTools() {
 void EngineAppEffects::Shutdown() { ShutdownApplication(); }
 
 void EngineAppEffects::ApplyCrossOriginWhitelist(const std::vector<CrossOriginEntry>& entries) {
-  // The engine keeps one list per view and applies it to whatever the view shows, so every
-  // view gets the whole list.
-  CurrentPatterns() = CrossOriginPatterns(entries);
-  for (const std::shared_ptr<Browser>& browser : BrowserProcess().open_browsers) {
-    if (browser) browser->SetCorsAllowlist(CurrentPatterns());
-  }
-  if (std::shared_ptr<Browser> app = AppBrowser()) app->SetCorsAllowlist(CurrentPatterns());
+  // Each view, open now or made later, takes the entries of its documents' origin as they
+  // come (InstallAppMessageExecutor).
+  CurrentWhitelist() = entries;
+  Browser::ApplyCorsAllowlistRule();
 }
 
 void EngineAppEffects::SendKeys(const std::vector<std::uint32_t>& virtualKeys) {
@@ -89,6 +82,9 @@ void InstallAppMessageExecutor() {
   static EngineAppEffects effects;
   static AppExecutorContext context{effects, BrowserAppObject()};
   BrowserClient::SetExecutor(ObjectKind::kApp, MakeAppExecutor(context));
+  Browser::SetCorsAllowlistRule([](const std::string& documentUrl) {
+    return CrossOriginPatternsFor(CurrentWhitelist(), documentUrl);
+  });
   AppEvents().SetShutdown([](const std::shared_ptr<Browser>&) { ShutdownApplication(); });
   InstallCopyDataDefault();
 }

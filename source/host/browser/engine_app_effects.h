@@ -24,8 +24,4 @@ class EngineAppEffects : public AppEffects {
   void PublishExtraHeaders(const Json::Value& headers) override;
 };
 
-// Gives a view the application's current cross-origin white list; for views made after the
-// list was set.
-void ApplyCrossOriginWhitelistTo(Browser& browser);
-
 }  // namespace duvo3

@@ -5,6 +5,7 @@
 #include "engine/browser.h"
 #include "host/browser/app_events.h"
 #include "host/browser/browser_client.h"
+#include "host/browser/shutdown.h"
 #include "host/common/browser_identity.h"
 #include "host/common/shared_state.h"
 #include "host/startup/app_info.h"
@@ -66,8 +67,10 @@ GtkWidget* MakeHiddenMainWindow() {
   gtk_window_set_title(GTK_WINDOW(window), ProcessSettings().app_id.c_str());
   gtk_window_move(GTK_WINDOW(window), 0, 0);
   gtk_window_set_default_size(GTK_WINDOW(window), kMainWindowSize, kMainWindowSize);
+  // The icon belongs to the window class: every window the application opens later (its own
+  // windows, tab windows, popups) shows it, not only this hidden one.
   if (!BrowserProcess().app_info.icon.empty()) {
-    gtk_window_set_icon_from_file(GTK_WINDOW(window), BrowserProcess().app_info.icon.c_str(), nullptr);
+    gtk_window_set_default_icon_from_file(BrowserProcess().app_info.icon.c_str(), nullptr);
   }
   g_signal_connect(window, "delete-event", G_CALLBACK(OnMainWindowDeleteEvent), nullptr);
   // The window is realized (it exists for other programs) but never mapped.
@@ -122,7 +125,7 @@ bool CreateMainWindow() {
 
   AddBrowserEntry(browser->id(), kBrowserTypeApp, BrowserProcess().app_info.name, "");
   // The record replaces whatever an earlier run of the application left in the store.
-  OpenSharedState(browser->id());
+  if (!OpenSharedState(browser->id())) EndForRefusedSharedState();
   RegistryPut(kObjectKindApp, MakeAppRecord(browser->id()));
   // The web process learns who this browser is from the record before the page loads.
   RecordBrowserIdentity(

@@ -14,6 +14,9 @@
 #include <thread>
 
 #include "host/common/shared_state.h"
+#include "host/startup/message_box.h"
+#include "host/startup/startup.h"
+#include "platform/shm/object_names.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
 #include "host/common/app_settings.h"
@@ -52,14 +55,15 @@ void EndChildren(const std::vector<pid_t>& children) {
   }
 }
 
-bool& ShutdownUnderWay() {
-  static bool underWay = false;
+// Read by the signal handler too.
+volatile sig_atomic_t& ShutdownUnderWay() {
+  static volatile sig_atomic_t underWay = 0;
   return underWay;
 }
 
 // The signals that end the application as its close does: Ctrl+C in a terminal, a polite
-// kill, the terminal going away. SIGINT is taken even when the program was started with it
-// ignored (a background job of a script): its web processes die of it all the same.
+// kill, the terminal going away. One that whoever started the program chose to ignore (nohup,
+// a background job of a script) stays ignored.
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile sig_atomic_t& EndSignal() {
@@ -74,8 +78,25 @@ int* WakePipe() {
   return ends;
 }
 
+// A Ctrl+C or a kill once the end is under way ends the host at once, as the signal's default
+// does: an end that hangs can still be stopped from the terminal. A second hang-up (the
+// terminal and the shell may both send one) leaves the orderly end alone.
+void EndAtOnce(int signal) {
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  // Blocked while this handler runs: it ends the process as soon as the handler returns.
+  raise(signal);
+}
+
 void OnEndSignal(int signal) {
   const int saved = errno;
+  if ((signal == SIGINT || signal == SIGTERM) && (EndSignal() != 0 || ShutdownUnderWay() != 0)) {
+    EndAtOnce(signal);
+    errno = saved;
+    return;
+  }
   EndSignal() = signal;
   const char byte = 1;
   if (write(WakePipe()[1], &byte, 1) < 0) {
@@ -158,8 +179,8 @@ std::vector<pid_t> EndingChildProcesses(const std::string& procRoot, pid_t paren
 
 bool ShutdownApplication(int exitCode) {
   // Destroying a window may report its closing, whose default is this very shutdown.
-  if (ShutdownUnderWay()) return true;
-  ShutdownUnderWay() = true;
+  if (ShutdownUnderWay() != 0) return true;
+  ShutdownUnderWay() = 1;
   // Each step stands alone: whatever one of them throws is logged and the next still runs,
   // so the process always reaches its end (a shutdown left half done would also turn every
   // later close away as already under way).
@@ -190,7 +211,12 @@ bool ShutdownApplication(int exitCode) {
   _exit(exitCode);
 }
 
-bool ApplicationEnding() { return ShutdownUnderWay() || EndSignal() != 0; }
+void EndForRefusedSharedState() {
+  ReportStartupFailure(SharedStateRefusalText(TakeObjectRefusal()));
+  ShutdownApplication(kStartupFailedExitCode);
+}
+
+bool ApplicationEnding() { return ShutdownUnderWay() != 0 || EndSignal() != 0; }
 
 void EndOnTerminationSignals() {
   if (WakePipe()[0] >= 0) return;
@@ -206,10 +232,7 @@ void EndOnTerminationSignals() {
   for (int signal : kEndSignals) sigaddset(&action.sa_mask, signal);
   for (int signal : kEndSignals) {
     struct sigaction before {};
-    // A hang-up that whoever started the program chose to ignore (nohup) stays ignored.
-    if (signal == SIGHUP && sigaction(SIGHUP, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
-      continue;
-    }
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
     sigaction(signal, &action, nullptr);
   }
 }

@@ -33,9 +33,16 @@ std::vector<pid_t> EndingChildProcesses(const std::string& procRoot, pid_t paren
 // while a shutdown is under way (true).
 bool ShutdownApplication(int exitCode = 0);
 
+// Ends the application at once (ShutdownApplication with exit code 1) for a browser whose
+// shared state cannot be had, saying on stderr and in the host log which object stands in the
+// way and whose it is: the calls of its pages would otherwise wait unanswered in silence.
+void EndForRefusedSharedState();
+
 // From now on SIGINT, SIGTERM and SIGHUP end the application as its close does
-// (ShutdownApplication with exit code 0), on the main loop. Call once on the main thread,
-// before the engine starts its processes.
+// (ShutdownApplication with exit code 0), on the main loop; those the process was started with
+// ignored stay ignored. A SIGINT or SIGTERM that comes while the end is under way ends the
+// process at once, by that signal. Call once on the main thread, before the engine starts its
+// processes.
 void EndOnTerminationSignals();
 
 // True once the application is ending: a shutdown has begun or an ending signal has come

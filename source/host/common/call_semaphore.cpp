@@ -116,7 +116,9 @@ std::string CallSemaphoreName(int browserId) {
   return kSemaphorePrefix + ProcessSettings().app_id + std::to_string(browserId);
 }
 
-void CreateCallSemaphore(int browserId) { SemaphoreOf(browserId, Mode::kOpenOrCreate); }
+bool CreateCallSemaphore(int browserId) {
+  return SemaphoreOf(browserId, Mode::kOpenOrCreate) != nullptr;
+}
 
 NamedSemaphore::WaitResult WaitCallSemaphore(int browserId, std::chrono::milliseconds timeout) {
   std::shared_ptr<NamedSemaphore> semaphore = SemaphoreOf(browserId, Mode::kOpenOrCreate);

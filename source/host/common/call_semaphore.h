@@ -25,8 +25,9 @@ inline constexpr const char* kSemaphorePrefix = "Semaphore_";
 // "Semaphore_" + AppId + browser id: the name the host speaks of.
 std::string CallSemaphoreName(int browserId);
 
-// Opens the browser's semaphore, creating it (count 0) when missing.
-void CreateCallSemaphore(int browserId);
+// Opens the browser's semaphore, creating it (count 0) when missing; false when it cannot be
+// had.
+bool CreateCallSemaphore(int browserId);
 // Opens (creating when needed) and waits; a negative time-out waits without limit.
 NamedSemaphore::WaitResult WaitCallSemaphore(int browserId, std::chrono::milliseconds timeout);
 NamedSemaphore::WaitResult WaitCallSemaphoreUntil(int browserId,

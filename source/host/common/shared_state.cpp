@@ -14,6 +14,7 @@ constexpr const char* kRegistryTag = "registry";
 constexpr const char* kReplyTag = "replies";
 constexpr const char* kSemaphoreTag = "sem";
 constexpr const char* kSlotTag = "slot";
+constexpr const char* kSharedStateRefusedRecord = "the application's shared state cannot be had: ";
 
 std::unique_ptr<SharedStateObjects>& Slot() {
   static std::unique_ptr<SharedStateObjects> slot;
@@ -89,15 +90,20 @@ SharedStateObjects& SharedStateLocked() {
   return *slot;
 }
 
-void OpenSharedState(int browserId) {
-  const bool joined = WithSharedState([](SharedStateObjects& state) {
+bool JoinSharedState() {
+  return WithSharedState([](SharedStateObjects& state) {
     if (!state.Join()) return false;
-    state.registry.document().Attach(true);
-    state.replies.document().Attach(true);
-    return true;
+    const bool registry = state.registry.document().Attach(true);
+    return state.replies.document().Attach(true) && registry;
   });
-  if (joined) CreateCallSemaphore(browserId);
 }
+
+std::string SharedStateRefusalText(const std::string& refusal) {
+  return std::string(kSharedStateRefusedRecord) +
+         (refusal.empty() ? "an object cannot be made or opened" : refusal);
+}
+
+bool OpenSharedState(int browserId) { return JoinSharedState() && CreateCallSemaphore(browserId); }
 
 Json::Value RegistryGet(const std::string& kind, const std::string& name,
                         const std::string& winName) {

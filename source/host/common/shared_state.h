@@ -31,8 +31,15 @@ inline constexpr const char* kShareMemoryTempPrefix = "shareMemoryTemp_";
 // as the browser id.
 std::string& HostInstanceId();
 
-// Opens, or creates, both stores and the browser's call semaphore.
-void OpenSharedState(int browserId);
+// Joins the application's live processes and opens, or creates, both stores: what the host
+// does before anything uses them. False when an object cannot be had; TakeObjectRefusal
+// (platform/shm/object_names.h) then says what stands in its place and whose it is.
+bool JoinSharedState();
+// The line that says why the shared state cannot be had, for stderr and the host log, from
+// what TakeObjectRefusal said stands in the way and whose it is.
+std::string SharedStateRefusalText(const std::string& refusal);
+// JoinSharedState, then opens, or creates, the browser's call semaphore; false as there.
+bool OpenSharedState(int browserId);
 
 // The record of that kind and name (for "page" and "iepage" inside window `winName`), a copy
 // of the whole document for "app"; null when there is none.

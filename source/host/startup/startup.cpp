@@ -31,6 +31,7 @@
 #include "lib/crypto/cipher_key_setting.h"
 #include "lib/crypto/ciphers.h"
 #include "platform/shm/instance_lease.h"
+#include "platform/shm/object_names.h"
 
 namespace duvo3 {
 
@@ -188,7 +189,7 @@ std::unique_ptr<SingleInstanceLock>& SingleInstanceSlot() {
   return BrowserProcess().single_instance_lock;
 }
 
-enum class InstanceClaim { kOurs, kHandedOver, kTimedOut };
+enum class InstanceClaim { kOurs, kHandedOver, kFailed };
 
 // Single instance. An application that allows one instance takes its lock before it looks
 // for a running instance's window and keeps it for its life, so of several starts at the
@@ -200,14 +201,23 @@ InstanceClaim ClaimSingleInstance() {
   for (;;) {
     bool busy = false;
     SingleInstanceSlot() = SingleInstanceLock::TryAcquire(ProcessSettings().app_id, busy);
-    // Without a lock file to be had, the window look-up alone decides.
-    if (SingleInstanceSlot() || !busy) break;
+    if (SingleInstanceSlot()) break;
+    if (!busy) {
+      // A lock file that another user made in its place would let a second start run beside
+      // the first: say whose it is and end.
+      if (std::string refusal = TakeObjectRefusal(); !refusal.empty()) {
+        ReportStartupFailure(SharedStateRefusalText(refusal));
+        return InstanceClaim::kFailed;
+      }
+      // Without a lock file to be had, the window look-up alone decides.
+      break;
+    }
     if (SendCopyDataToWindow(kHostWindowClass, ProcessSettings().app_id, ProcessSettings().launch_params)) {
       return InstanceClaim::kHandedOver;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       ReportStartupFailure(kInstanceWindowMissingLogRecord);
-      return InstanceClaim::kTimedOut;
+      return InstanceClaim::kFailed;
     }
     std::this_thread::sleep_for(kInstanceWindowPoll);
   }
@@ -276,10 +286,16 @@ StartupOutcome RunStartup(const StartupInput& input) {
   switch (ClaimSingleInstance()) {
     case InstanceClaim::kHandedOver:
       return StartupOutcome::kDone;
-    case InstanceClaim::kTimedOut:
+    case InstanceClaim::kFailed:
       return StartupOutcome::kFailed;
     case InstanceClaim::kOurs:
       break;
+  }
+  // Had before any page can wait on it: an object that another user made in its place would
+  // leave the pages' calls unanswered without a word.
+  if (!JoinSharedState()) {
+    ReportStartupFailure(SharedStateRefusalText(TakeObjectRefusal()));
+    return StartupOutcome::kFailed;
   }
   if (const char* refusal = StartPageRefusal(ProcessSettings().app_folder, BrowserProcess().app_info.url)) {
     ShowStartupMessage(refusal, ProcessSettings().app_folder + BrowserProcess().app_info.url +

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -25,13 +26,44 @@ namespace duvo3 {
 
 namespace {
 
+// Accepted new windows' starters are kept for their URLs, this many at most.
+inline constexpr std::size_t kKeptNewWindows = 32;
+
+// A URL of a new window with the document that asked for it.
+struct StartedUrl {
+  std::string url;
+  LoadStarter starter;
+};
+
 // Whose new window the temporary page is: the opener's listener of "OnEvaluateNewWindow"
-// hears of its navigations.
+// hears of its navigations, each reported with who asked for it.
 struct TempPageOrigin {
   std::string pageName;
   std::string openerName;
   std::string winName;
+  // The new window's own request, whose first navigation it asked for.
+  std::optional<StartedUrl> request;
+  std::deque<StartedUrl> reported;
 };
+
+// The latest of `url` in `urls`, else an unknown document.
+LoadStarter StarterIn(const std::deque<StartedUrl>& urls, const std::string& url) {
+  for (auto it = urls.rbegin(); it != urls.rend(); ++it) {
+    if (it->url == url) return it->starter;
+  }
+  return LoadStarter::Document(std::string());
+}
+
+void KeepStarted(std::deque<StartedUrl>& urls, StartedUrl started) {
+  urls.push_back(std::move(started));
+  while (urls.size() > kKeptNewWindows) urls.pop_front();
+}
+
+// The accepted new windows' URLs with their starters.
+std::deque<StartedUrl>& AcceptedNewWindows() {
+  static std::deque<StartedUrl> accepted;
+  return accepted;
+}
 
 // The latest temporary page's origin; only the page that the shared text names reports.
 std::optional<TempPageOrigin>& LatestOrigin() {
@@ -54,7 +86,8 @@ std::string NewTempPageName() {
 // The temporary page for the opener's new window: hidden at the opener's rectangle in the
 // opener's window, anchored on all four sides, silent as the opener, with the record keys of
 // a temporary page.
-void EnterTempPage(BrowserWinHost& win, const BrowserPageHost& opener, const std::shared_ptr<Browser>& popup) {
+void EnterTempPage(BrowserWinHost& win, const BrowserPageHost& opener, const std::shared_ptr<Browser>& popup,
+                   const PopupRequest& request) {
   const PageOptions& from = opener.options();
   PageOptions options;
   options.type = kIePageRecordType;
@@ -103,17 +136,23 @@ void EnterTempPage(BrowserWinHost& win, const BrowserPageHost& opener, const std
   RegistryChange(operations);
   // Its view and objects go after; the waiting name is this page's already.
   for (const auto& holder : holders) RemoveIePageObject(*holder, pending);
-  LatestOrigin() = TempPageOrigin{name, opener.name(), win.name()};
+  LatestOrigin() = TempPageOrigin{name, opener.name(), win.name(), StartedUrl{request.url, request.starter}, {}};
   EnterIePage(win, name, std::move(record), options, popup);
 }
 
-// The temporary page waiting for its decision navigates to `url`: the opener's listener is
-// told.
-void ReportTempPageTarget(const BrowserPageHost& page, const std::string& url) {
+// The temporary page waiting for its decision, whose view is `view`, navigates to `url`: the
+// opener's listener is told. The new window's own request is its first navigation; the page's
+// document asks for any later one.
+void ReportTempPageTarget(const BrowserPageHost& page, const Browser& view, const std::string& url) {
   if (!LatestOrigin() || page.name() != LatestOrigin()->pageName ||
       page.name() != TempIePageName()) {
     return;
   }
+  std::optional<StartedUrl>& first = LatestOrigin()->request;
+  LoadStarter starter = LoadStarter::Document(view.Url());
+  if (first && first->url == url) starter = first->starter;
+  first.reset();
+  KeepStarted(LatestOrigin()->reported, StartedUrl{url, std::move(starter)});
   if (std::shared_ptr<BrowserPageHost> opener =
           FindIePage(LatestOrigin()->winName, LatestOrigin()->openerName)) {
     SendIeEvent(*opener, kIePageEventEvaluateNewWindow, EventItems({url, "", ""}));
@@ -124,7 +163,8 @@ void ReportTempPageTarget(const BrowserPageHost& page, const std::string& url) {
 
 bool AllowIeNewWindow(const Browser& opener) { return IePageOf(opener) != nullptr; }
 
-void PlaceIeNewWindow(const Browser& opener, const std::shared_ptr<Browser>& popup) {
+void PlaceIeNewWindow(const Browser& opener, const std::shared_ptr<Browser>& popup,
+                      const PopupRequest& request) {
   std::shared_ptr<BrowserPageHost> page = IePageOf(opener);
   if (!page || !popup) return;
   std::shared_ptr<BrowserWinHost> win = FindWin(page->winName());
@@ -132,14 +172,14 @@ void PlaceIeNewWindow(const Browser& opener, const std::shared_ptr<Browser>& pop
     OpenIePopupDialog(popup);
     return;
   }
-  EnterTempPage(*win, *page, popup);
+  EnterTempPage(*win, *page, popup, request);
 }
 
 void EvaluateTempIePageNavigation(const Browser& browser, const NavigationRequest& request) {
   // A server's redirect is the same navigation, already reported.
   if (request.redirect) return;
   if (std::shared_ptr<BrowserPageHost> page = IePageOf(browser)) {
-    ReportTempPageTarget(*page, request.url);
+    ReportTempPageTarget(*page, browser, request.url);
   }
 }
 
@@ -147,6 +187,9 @@ void ContinueNewWindow(BrowserPageHost& opener, const std::string& url) {
   const std::string temp = TempIePageName();
   std::shared_ptr<BrowserPageHost> page = temp.empty() ? nullptr : FindIePage(opener.winName(), temp);
   if (!page) return;
+  if (LatestOrigin() && LatestOrigin()->pageName == temp) {
+    KeepStarted(AcceptedNewWindows(), StartedUrl{url, StarterIn(LatestOrigin()->reported, url)});
+  }
   ForgetPendingName();
   std::shared_ptr<BrowserWinHost> win = FindWin(opener.winName());
   page->options().visible = true;
@@ -155,6 +198,8 @@ void ContinueNewWindow(BrowserPageHost& opener, const std::string& url) {
   SendIeEvent(opener, kIePageEventNewWindow2,
               EventItems({url, temp.substr(std::string(kTempIePagePrefix).size())}));
 }
+
+LoadStarter NewIeWindowStarter(const std::string& url) { return StarterIn(AcceptedNewWindows(), url); }
 
 void ForgetRemovedTempIePage(const std::string& name) {
   if (!name.empty() && name == TempIePageName()) ForgetPendingName();

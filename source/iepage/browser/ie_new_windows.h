@@ -31,22 +31,29 @@ inline constexpr const char* kTempIePagePrefix = "ie_pw_";
 // gets null.
 bool AllowIeNewWindow(const Browser& opener);
 
-// The engine made `popup` for a new window of the IE view `opener` (after AllowIeNewWindow):
-// it becomes a popup dialog or, while the opener IE page has a listener of
+// The engine made `popup` for a new window of the IE view `opener` (after AllowIeNewWindow), as
+// `request` asked: it becomes a popup dialog or, while the opener IE page has a listener of
 // "OnEvaluateNewWindow", the temporary IE page; the temporary page still undecided is dropped
 // first.
-void PlaceIeNewWindow(const Browser& opener, const std::shared_ptr<Browser>& popup);
+void PlaceIeNewWindow(const Browser& opener, const std::shared_ptr<Browser>& popup,
+                      const PopupRequest& request);
 
 // A navigation of an IE view: when the view is the temporary page waiting for its decision,
-// its URL goes to the opener's listener of "OnEvaluateNewWindow". The navigation goes on. The
-// first navigation of a new window's view is the one its creation asked for.
+// its URL goes to the opener's listener of "OnEvaluateNewWindow", and who asked for it is kept:
+// the document that asked for the new window for its first navigation (the one its creation
+// asked for), the page's own document for any later one. The navigation goes on.
 void EvaluateTempIePageNavigation(const Browser& browser, const NavigationRequest& request);
 
 // The opener's listener accepted the new window of `url`: the temporary page waiting for its
 // decision, when it is in the opener's window, is shown and enabled at its rectangle (the
 // opener's), anchored on all four sides; it is decided, and the opener's listener of
-// "OnNewWindow2" gets [url, its name without kTempIePagePrefix].
+// "OnNewWindow2" gets [url, its name without kTempIePagePrefix]. Who asked for the URL is kept
+// for the IE page that the listener may name to show it (NewIeWindowStarter).
 void ContinueNewWindow(BrowserPageHost& opener, const std::string& url);
+
+// Who asked for the accepted new window of `url` (the latest of that URL); an unknown document
+// when no accepted new window had it.
+LoadStarter NewIeWindowStarter(const std::string& url);
 
 // The IE page `name` is being removed: when it is the temporary page waiting for its decision,
 // it is decided and no longer named.

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include <json/json.h>
@@ -14,8 +15,11 @@
 #include "host/browser/cookies.h"
 #include "host/browser/event_routing.h"
 #include "host/browser/listeners.h"
+#include "host/browser/app_scheme.h"
 #include "host/common/app_registry.h"
 #include "host/common/extension_data.h"
+#include "host/common/trusted_origins.h"
+#include "host/startup/manifest.h"
 #include "host/common/shared_state.h"
 #include "iepage/browser/ie_content.h"
 #include "iepage/browser/ie_context_menu.h"
@@ -27,6 +31,7 @@
 #include "host/browser/browser_process.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/json_members.h"
+#include "lib/base/logs.h"
 #include "lib/base/text.h"
 #include "windows/browser/page_core.h"
 #include "windows/browser/win_executor.h"
@@ -97,8 +102,8 @@ class IeViewHandler : public BrowserHandler {
     browser->EvaluateScript(kIeErrorScript);
   }
   void OnPopupCreated(const std::shared_ptr<Browser>& opener, const std::shared_ptr<Browser>& popup,
-                      const PopupRequest&) override {
-    PlaceIeNewWindow(*opener, popup);
+                      const PopupRequest& request) override {
+    PlaceIeNewWindow(*opener, popup, request);
   }
   void OnBeforeContextMenu(const std::shared_ptr<Browser>& browser, WebKitContextMenu* menu,
                            unsigned hitContext) override {
@@ -209,13 +214,30 @@ bool RemoveIePageObject(BrowserWinHost& win, const std::string& name) {
   return true;
 }
 
-void LoadIePageUrl(BrowserPageHost& page, const std::string& url) {
+bool IeStarterMayLoad(const std::string& url, const LoadStarter& starter) {
+  const char* scheme = g_uri_peek_scheme(url.c_str());
+  if (scheme == nullptr || std::string_view(scheme) != kAppScheme) return true;
+  return BrowserClient::TakesOverRedirect(url, starter,
+                                          TrustedOrigins(ProcessSettings().app_id, TrustedOriginTexts()));
+}
+
+void LoadIePageUrl(BrowserPageHost& page, const std::string& url, const LoadStarter& starter) {
   if (!page.browser() || page.browser()->closed()) return;
   const IeLoad load = IeLoadOf(url);
+  if (load.kind == IeLoadKind::kNothing) return;
+  // The engine keeps other origins' documents off the application's pages only for the loads
+  // they make themselves; one the host makes for them must keep them off as well.
+  if (!IeStarterMayLoad(load.url, starter)) {
+    WriteHostLog("[IePage Error]: " + load.url + " refused in the IE page \"" + page.name() +
+                     "\": asked for by " +
+                     (starter.document.empty() ? std::string("an unknown document") : starter.document),
+                 true);
+    return;
+  }
   if (load.kind == IeLoadKind::kAppContent) {
     LoadIePageContent(page, load.url);
-  } else if (load.kind == IeLoadKind::kNavigate) {
-    page.browser()->LoadUrl(load.url);
+  } else {
+    page.browser()->LoadUrl(load.url, starter);
   }
 }
 

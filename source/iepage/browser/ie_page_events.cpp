@@ -1,6 +1,7 @@
 #include "iepage/browser/ie_page_events.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <optional>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "host/common/shared_state.h"
 #include "iepage/browser/ie_download_name.h"
 #include "iepage/browser/ie_event_rules.h"
+#include "iepage/browser/ie_new_windows.h"
 #include "iepage/browser/ie_page_core.h"
 #include "host/common/app_settings.h"
 #include "lib/base/content_types.h"
@@ -41,12 +43,39 @@ struct HeldDecision {
   std::shared_ptr<PolicyHold> hold;
 };
 
+// Who asked for the URL that the listener of `event` heard of.
+struct ReportedStarter {
+  std::string event;
+  std::string url;
+  LoadStarter starter;
+};
+
 // What one IE view's events remember.
 struct IeViewEvents {
   IeEventMarks marks;
   // The URL of the document the view shows (committed), whose cookie a download reports.
   std::string documentUrl;
   std::vector<HeldDecision> held;
+  // The latest reports' starters, also of those whose decision a newer load voided: a replay
+  // or a resumption that has to ask anew asks on behalf of the document that asked first.
+  std::deque<ReportedStarter> starters;
+
+  void NoteStarter(const std::string& event, const std::string& url, const LoadStarter& starter) {
+    std::erase_if(starters, [&](const ReportedStarter& reported) {
+      return reported.event == event && reported.url == url;
+    });
+    starters.push_back(ReportedStarter{event, url, starter});
+    while (starters.size() > kKeptDecisions) starters.pop_front();
+  }
+
+  // The starter of the report of the event for the URL; an unknown document when there is
+  // none.
+  LoadStarter StarterOf(const std::string& event, const std::string& url) const {
+    for (const ReportedStarter& reported : starters) {
+      if (reported.event == event && reported.url == url) return reported.starter;
+    }
+    return LoadStarter::Document(std::string());
+  }
 
   // The decision of the event for the URL: pending, or answered already; null when none is.
   PolicyHold* Find(const std::string& event, const std::string& url) const {
@@ -162,7 +191,7 @@ void OfferDownload(const FoundDownload& found, const std::shared_ptr<PolicyHold>
 }
 
 bool HoldDownload(BrowserPageHost& page, IeViewEvents& events, const ResponseInfo& response,
-                  const std::shared_ptr<PolicyHold>& hold) {
+                  const std::shared_ptr<PolicyHold>& hold, const LoadStarter& starter) {
   if (!events.marks.documentComplete() || !DetectsIeDownloads()) return false;
   if (!AppListensForDownloads() && !PageListens(page, kEventGetIEDownload)) return false;
   FoundDownload found{page.name(), page.winName(), response.url,
@@ -171,6 +200,7 @@ bool HoldDownload(BrowserPageHost& page, IeViewEvents& events, const ResponseInf
                       response.requestBody.value_or("")};
   if (found.fileName.empty()) return false;
   events.Keep(kEventGetIEDownload, hold);
+  events.NoteStarter(kEventGetIEDownload, response.url, starter);
   // The decision stays held while the store reads the cookie.
   auto offer = [found, hold](const std::vector<EngineCookie>& cookies) {
     OfferDownload(found, hold, DocumentCookie(cookies));
@@ -251,6 +281,8 @@ bool IeHoldNavigation(const std::shared_ptr<Browser>& browser, const NavigationR
   if (events.marks.PassNavigation(request.url)) return false;
   if (!SendIeEvent(*page, kIePageEventBeforeNavigate2, EventItems({request.url, true}))) return false;
   events.Keep(kIePageEventBeforeNavigate2, hold);
+  events.NoteStarter(kIePageEventBeforeNavigate2, request.url,
+                     hold->starter().value_or(LoadStarter::Document(std::string())));
   return true;
 }
 
@@ -266,6 +298,7 @@ bool IeHoldResponse(const std::shared_ptr<Browser>& browser, const ResponseInfo&
       return false;
     }
     events.Keep(kIePageEventNavigateError, hold);
+    events.NoteStarter(kIePageEventNavigateError, response.url, browser->loadStarter());
     return true;
   }
   if (response.canShow && !IsAttachment(response.headers)) return false;
@@ -273,7 +306,7 @@ bool IeHoldResponse(const std::shared_ptr<Browser>& browser, const ResponseInfo&
     hold->Download();
     return true;
   }
-  return HoldDownload(*page, events, response, hold);
+  return HoldDownload(*page, events, response, hold, browser->loadStarter());
 }
 
 bool IeHideErrorPage(const std::shared_ptr<Browser>& browser, const LoadError& error,
@@ -281,8 +314,11 @@ bool IeHideErrorPage(const std::shared_ptr<Browser>& browser, const LoadError& e
   const std::int32_t code = IeNavigateErrorCode(error.domain, error.engineCode);
   if (code == 0) return false;
   std::shared_ptr<BrowserPageHost> page = IePageOf(*browser);
-  if (!page || EventsOf(*browser).marks.PassNavigateError(failedUrl)) return false;
-  return SendIeEvent(*page, kIePageEventNavigateError, EventItems({code, failedUrl, true}));
+  IeViewEvents& events = EventsOf(*browser);
+  if (!page || events.marks.PassNavigateError(failedUrl)) return false;
+  if (!SendIeEvent(*page, kIePageEventNavigateError, EventItems({code, failedUrl, true}))) return false;
+  events.NoteStarter(kIePageEventNavigateError, failedUrl, browser->loadStarter());
+  return true;
 }
 
 void IeDocumentCommitted(const std::shared_ptr<Browser>& browser, const std::string& url) {
@@ -321,7 +357,8 @@ bool ReplayIeNavigation(BrowserPageHost& page, const std::string& url, IeReplay 
   if (!page.browser() || page.browser()->closed()) return true;
   IeViewEvents& events = EventsOf(*page.browser());
   const bool afterError = replay == IeReplay::kNavigateError;
-  PolicyHold* held = events.Find(afterError ? kIePageEventNavigateError : kIePageEventBeforeNavigate2, url);
+  const char* event = afterError ? kIePageEventNavigateError : kIePageEventBeforeNavigate2;
+  PolicyHold* held = events.Find(event, url);
   // A decision that was answered already goes on only once.
   if (held && held->state() == PolicyHold::State::kUsed) return true;
   const bool holding = held && held->pending();
@@ -330,7 +367,10 @@ bool ReplayIeNavigation(BrowserPageHost& page, const std::string& url, IeReplay 
   if (holding) {
     held->Use();
   } else {
-    LoadIePageUrl(page, url);
+    // Made anew for the document that asked for it: a new window's opener, else the document
+    // whose navigation the event reported.
+    LoadIePageUrl(page, url,
+                  replay == IeReplay::kNewWindow ? NewIeWindowStarter(url) : events.StarterOf(event, url));
   }
   return true;
 }
@@ -345,7 +385,7 @@ bool ResumeIeDownload(BrowserPageHost& page, const std::string& url) {
   }
   if (held && held->state() == PolicyHold::State::kDownloaded) return true;
   events.marks.ResumeBy(url);
-  LoadIePageUrl(page, url);
+  LoadIePageUrl(page, url, events.StarterOf(kEventGetIEDownload, url));
   return true;
 }
 

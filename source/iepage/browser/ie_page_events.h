@@ -87,16 +87,20 @@ bool IeWindowClosing(const std::shared_ptr<Browser>& browser);
 // The view went: what its events held goes with it, and so does its call semaphore.
 void IeViewGone(const std::shared_ptr<Browser>& browser);
 
-// Which answer a replay completes.
-enum class IeReplay { kNavigation, kNavigateError };
+// Which answer a replay completes: a navigation's, a navigation error's, or a new window's that
+// another IE page is to show.
+enum class IeReplay { kNavigation, kNavigateError, kNewWindow };
 
 // A listener let the navigation to `url` go on: the decision held for it is used (the original
-// request), once; without one the page navigates to the URL anew, its own events passed by. A
-// replay on the temporary new-window page does nothing; any other drops that temporary page
-// (its view, its place in its window and its record). Always true.
+// request), once; without one the page navigates to the URL anew, its own events passed by, on
+// behalf of the document that asked for it (the starter of the reported navigation or error, or
+// of the new window: NewIeWindowStarter), which may refuse it (LoadIePageUrl). A replay on the
+// temporary new-window page does nothing; any other drops that temporary page (its view, its
+// place in its window and its record). Always true.
 bool ReplayIeNavigation(BrowserPageHost& page, const std::string& url, IeReplay replay);
 // A listener let the download of `url` go on: the held response is saved, once; without one the
-// page asks for the URL anew and saves it, without reporting it again. Always true.
+// page asks for the URL anew, on behalf of the document that asked for the download, and saves
+// it, without reporting it again. Always true.
 bool ResumeIeDownload(BrowserPageHost& page, const std::string& url);
 
 }  // namespace duvo3

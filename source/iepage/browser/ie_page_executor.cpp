@@ -86,7 +86,7 @@ void ContinueDownload(BrowserPageHost& page, const ObjectMessage& message) {
 void ContinueNewWindow2(BrowserPageHost& page, const ObjectMessage& message) {
   const RequestItems in = Items(message);
   if (std::shared_ptr<BrowserPageHost> shown = FindIePage(page.winName(), in.Text("page"))) {
-    ReplayIeNavigation(*shown, in.Text("url"), IeReplay::kNavigation);
+    ReplayIeNavigation(*shown, in.Text("url"), IeReplay::kNewWindow);
   }
 }
 

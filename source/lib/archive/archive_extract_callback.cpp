@@ -160,7 +160,7 @@ sz::HResult ArchiveExtractCallback::OpenItem(std::uint32_t index, sz::ISequentia
   std::string temp_path;
   int fd = CreateItemFile(output_folder_, *parts, placed, temp_path);
   if (fd < 0) return sz::kAbort;
-  written_files_.push_back({temp_path, disk_path_});
+  written_files_.Add(temp_path, disk_path_);
 
   sz::ComPtr<sz::OutFileStream> stream(new sz::OutFileStream());
   stream->Attach(fd);
@@ -212,27 +212,17 @@ bool ArchiveExtractCallback::damaged() const {
 bool ArchiveExtractCallback::CommitWritten() {
   std::lock_guard<std::mutex> lock(mutex_);
   stream_.Reset();
-  for (std::size_t i = 0; i < written_files_.size(); ++i) {
-    const WrittenFile& file = written_files_[i];
-    // A file or a link standing at the name is replaced (a link itself, never what it points to).
-    if (rename(file.temp_path.c_str(), file.final_path.c_str()) != 0) {
-      for (std::size_t rest = i; rest < written_files_.size(); ++rest) unlink(written_files_[rest].temp_path.c_str());
-      written_files_.clear();
-      return false;
-    }
-  }
-  written_files_.clear();
-  made_folders_.clear();
-  return true;
+  const bool committed = written_files_.Commit();
+  if (committed) made_folders_.clear();
+  return committed;
 }
 
 void ArchiveExtractCallback::RemoveWritten() {
   std::lock_guard<std::mutex> lock(mutex_);
   stream_.Reset();
-  for (const WrittenFile& file : written_files_) unlink(file.temp_path.c_str());
+  written_files_.Discard();
   // Deepest first; a folder that holds anything not ours stays.
   for (auto folder = made_folders_.rbegin(); folder != made_folders_.rend(); ++folder) rmdir(folder->c_str());
-  written_files_.clear();
   made_folders_.clear();
 }
 
@@ -248,9 +238,10 @@ sz::HResult ArchiveExtractCallback::FinishItem() {
         times[1] = FileTimeToTimespec(mtime_);
         futimens(fd, times);
       }
-      // Set through the descriptor, which we know is our own file, not by path.
-      struct stat info;
-      if (apply_attributes && fstat(fd, &info) == 0) fchmod(fd, ModeFromAttributes(attributes_, false, info.st_mode));
+      // A new file's mode, as the item's attributes change it, now that its content is whole;
+      // set through the descriptor, which we know is our own file, not by path.
+      const mode_t mode = NewFileMode();
+      fchmod(fd, apply_attributes ? ModeFromAttributes(attributes_, false, mode) : mode);
     }
     int error = stream_->Close();
     stream_.Reset();

@@ -11,6 +11,7 @@
 #include "lib/archive/progress_relay.h"
 #include "lib/archive/seven_zip_interfaces.h"
 #include "lib/archive/seven_zip_library.h"
+#include "lib/base/staged_files.h"
 
 namespace duvo3 {
 
@@ -41,8 +42,9 @@ class ArchiveExtractCallback final : public sz::IArchiveExtractCallback, public 
   // An item that is not encrypted failed to come out whole (damaged, or of a method the library
   // lacks).
   bool damaged() const;
-  // Gives every file written its own name, replacing what stood there. False when one could not
-  // take it; the files not yet renamed are removed then.
+  // Gives every file written its own name, replacing what stood there. False when one cannot
+  // take it (a folder stands at its name, one of this extraction's own for an "a" that comes
+  // with an "a/b"): no name is taken then, and the files written are removed.
   bool CommitWritten();
   // Deletes the files this extraction wrote and the folders it made, when they are empty.
   void RemoveWritten();
@@ -96,12 +98,8 @@ class ArchiveExtractCallback final : public sz::IArchiveExtractCallback, public 
   std::vector<std::string> refused_;
   bool wrong_password_ = false;
   bool damaged_ = false;
-  // A file written under a temporary name and the name it is to take.
-  struct WrittenFile {
-    std::string temp_path;
-    std::string final_path;
-  };
-  std::vector<WrittenFile> written_files_;
+  // The files written under temporary names, each with the name it is to take.
+  StagedFiles written_files_;
   std::vector<std::string> made_folders_;
 };
 

@@ -5,12 +5,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "lib/archive/archive_texts.h"
 #include "lib/archive/private_temp_folder.h"
 #include "lib/archive/seven_zip_archiver.h"
 #include "lib/base/files.h"
+#include "lib/base/staged_files.h"
 #include "lib/base/text.h"
 #include "lib/crypto/ciphers.h"
 
@@ -28,30 +30,34 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-// Removes a file or link standing at the target, so that a read-only file is replaced and a
-// link is never written through.
-void ClearTarget(const std::string& target) {
+// The whole content of the regular file at `path`; nullopt when it cannot be read whole.
+std::optional<std::string> ReadSource(const std::string& path) {
   struct stat info;
-  if (lstat(target.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) unlink(target.c_str());
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  std::string content = ReadFileText(path);
+  if (content.size() != static_cast<std::size_t>(info.st_size)) return std::nullopt;
+  return content;
 }
 
-bool CopyPlain(const std::string& source, const std::string& target) {
-  ClearTarget(target);
-  std::error_code error;
-  return std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error) &&
-         !error;
+// The file as it is installed: unchanged, or encrypted under the key. An empty file gets its one
+// padding block, so that it is installed and decrypts back to nothing.
+std::optional<std::string> InstalledContent(const std::string& source, bool plain, const std::string& key) {
+  std::optional<std::string> content = ReadSource(source);
+  if (!content || plain) return content;
+  std::string cipher = BlowfishEncryptString(*content, key, false);
+  if (cipher.empty()) return std::nullopt;
+  return cipher;
 }
 
-bool EncryptInto(const std::string& key, const std::string& source, const std::string& target) {
-  struct stat info;
-  if (stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  ClearTarget(target);
-  if (info.st_size > 0) return BlowfishEncryptFile(key, source, target, false);
-  // The file function refuses an empty source; an empty file still gets its one padding block,
-  // so that it is installed and decrypts back to nothing.
-  const std::string cipher = BlowfishEncryptString(std::string(), key, false);
-  if (cipher.empty()) return false;
-  return WriteFileText(target, cipher, "1");
+// Writes the content under a temporary name beside the target, which it takes with the others'
+// once all of them were written; a file or a link that stands there is replaced then (a link
+// itself, never written through), a read-only file as well.
+bool StageFile(StagedFiles& staged, const std::string& target, const std::string& content) {
+  const mode_t mode = ModeForReplacing(target);
+  const int fd = staged.Create(target);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, content) && fchmod(fd, mode) == 0;
+  return close(fd) == 0 && written;
 }
 
 }  // namespace
@@ -90,6 +96,10 @@ bool SevenZipArchiver::InstallDvoPackage(const std::string& package_path, const 
   std::vector<std::vector<std::string>> listing;
   ListFilesRecursive(temp.path(), listing);
 
+  // Every file is written under a temporary name first; the installed files are replaced only
+  // when all of the package was written, so a failure half way (a full disk) leaves the
+  // application as it was installed before.
+  StagedFiles staged;
   bool all_done = true;
   for (const std::vector<std::string>& entry : listing) {
     const std::string& folder = entry[0];
@@ -110,13 +120,13 @@ bool SevenZipArchiver::InstallDvoPackage(const std::string& package_path, const 
     }
     const std::string source = folder + "/" + name;
     const std::string destination = target_dir + "/" + name;
-    const bool done = plain ? CopyPlain(source, destination) : EncryptInto(cipher_key, source, destination);
-    if (!done) {
+    const std::optional<std::string> content = InstalledContent(source, plain, cipher_key);
+    if (!content || !StageFile(staged, destination, *content)) {
       all_done = false;
       if (failed_files) failed_files->push_back(relative);
     }
   }
-  return all_done;
+  return all_done && staged.Commit();
 }
 
 }  // namespace duvo3

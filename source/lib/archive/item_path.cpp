@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "lib/base/files.h"
+#include "lib/base/staged_files.h"
 
 namespace duvo3 {
 

@@ -27,8 +27,8 @@ PlaceResult MakeItemFolders(const std::string& folder, const std::vector<std::st
                             std::vector<std::string>* made = nullptr);
 
 // Creates the file that is to become folder/parts... (its folders must exist) under a temporary
-// name beside it, given in `temp_path`; renamed, it replaces a file or link that stands at the
-// item's own name. Returns the descriptor, or -1 with the reason in `result` (a folder stands at
+// name beside it, given in `temp_path`, readable by this user alone (CreateTempFileIn); renamed,
+// it replaces a file or link that stands at the item's own name. Returns the descriptor, or -1 with the reason in `result` (a folder stands at
 // the name, or the file cannot be made).
 int CreateItemFile(const std::string& folder, const std::vector<std::string>& parts, PlaceResult& result,
                    std::string& temp_path);

@@ -12,6 +12,7 @@
 #include "lib/archive/file_time.h"
 #include "lib/archive/wide_text.h"
 #include "lib/base/files.h"
+#include "lib/base/staged_files.h"
 
 namespace duvo3 {
 namespace {
@@ -110,16 +111,31 @@ void SevenZipArchiver::WriteArchive(const std::string& archive_path, const std::
   sz::ComPtr<ArchiveUpdateCallback> callback(new ArchiveUpdateCallback(*library_, items, &relay));
   if (!password.empty()) callback->SetPassword(Utf8ToLibraryWide(password));
 
+  // The new archive is written beside the path and takes its name only when it is whole, so that
+  // a failure (a full disk) never costs the archive that stood there. A folder, a FIFO or a
+  // device at the path is no archive to replace.
+  struct stat standing;
+  const bool replacing = stat(archive_path.c_str(), &standing) == 0;
+  if (replacing && !S_ISREG(standing.st_mode)) Fail(kArchiveCannotCreateFile);
+  const mode_t mode = ModeForReplacing(archive_path);
+  StagedFiles staged;
   sz::ComPtr<sz::OutFileStream> file(new sz::OutFileStream());
-  if (!file->CreateNew(archive_path)) Fail(kArchiveCannotCreateFile);
+  const int fd = staged.Create(archive_path);
+  if (fd < 0) Fail(kArchiveCannotCreateFile);
+  file->Attach(fd);
 
   sz::HResult result = sz::kFail;
   relay.Run([&] {
     result = archive->UpdateItems(file.get(), static_cast<std::uint32_t>(items.size()), callback.get());
   });
+  const bool written = result == sz::kOk && fchmod(fd, mode) == 0 && file->Close() == 0;
   file->Close();
-  if (result != sz::kOk) Fail(kArchiveUpdateError);
-  if (!callback->failed_files().empty()) Fail(kArchiveSourceFilesFailed);
+  if (!written) Fail(kArchiveUpdateError);
+  // An archive without the source files that could not be read is the answer where no archive
+  // stood; it never takes the place of one that did.
+  const bool complete = callback->failed_files().empty();
+  if ((complete || !replacing) && !staged.Commit()) Fail(kArchiveCannotCreateFile);
+  if (!complete) Fail(kArchiveSourceFilesFailed);
 }
 
 // ---- Open and extract ----

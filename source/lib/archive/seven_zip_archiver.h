@@ -32,6 +32,10 @@ class SevenZipArchiver {
   explicit SevenZipArchiver(const std::vector<std::string>& library_candidates);
   ~SevenZipArchiver();
 
+  // The archive is written beside `archive_path` and takes that name only when it was written
+  // whole, replacing a file that stands there (which keeps its mode); on a failure that file
+  // stays as it was. An archive without the source files that could not be opened (the failure
+  // kArchiveSourceFilesFailed) takes the name only where no file stood.
   bool Compress(const std::string& archive_path, const std::string& format, const std::string& source_path);
   bool Compress(const std::string& archive_path, const std::string& format, const std::string& source_path,
                 const ArchiveProgress& progress);
@@ -68,9 +72,11 @@ class SevenZipArchiver {
 
   // Unpacks a package and copies its files into `target_folder`: files that the package's own
   // white list names stay plain, all others are written encrypted with `cipher_key` (which is
-  // also the package's password). False when the temporary folder cannot be made or when a file
-  // could not be copied or encrypted; `failed_files` (optional) receives the relative paths of
-  // the latter. The package's masks are added to `process_white_list`, the list the
+  // also the package's password). Every file is written under a temporary name and the installed
+  // files are replaced only when all were written, so a false answer leaves the target folder's
+  // files as they were. False when the temporary folder cannot be made, when a file could not be
+  // copied or encrypted (`failed_files`, optional, receives their relative paths) or when the
+  // files cannot take their names (a folder stands at one). The package's masks are added to `process_white_list`, the list the
   // application scheme serves by. Texts of the archive client and the folder listing are thrown on.
   bool InstallDvoPackage(const std::string& package_path, const std::string& format,
                          const std::string& target_folder, const std::string& cipher_key,

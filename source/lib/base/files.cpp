@@ -17,6 +17,7 @@
 
 #include "lib/base/error.h"
 #include "lib/base/pe_version.h"
+#include "lib/base/staged_files.h"
 #include "lib/base/text.h"
 
 #ifndef DUVO3_VERSION_TEXT
@@ -496,33 +497,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-int CreateTempFileIn(const std::string& folder, std::string& path, mode_t mode) {
-  const std::string prefix = (folder.empty() ? std::string() : folder + (folder.back() == '/' ? "" : "/")) + ".duvo3-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned char random[6] = {};
-    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-      // Without the kernel's random bytes the time and the attempt still make names apart.
-      const auto now = static_cast<unsigned long>(::time(nullptr)) ^ static_cast<unsigned long>(::getpid());
-      std::memcpy(random, &now, std::min(sizeof now, sizeof random));
-      random[0] = static_cast<unsigned char>(random[0] + attempt);
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string name = prefix;
-    for (unsigned char b : random) {
-      name += kHex[b >> 4];
-      name += kHex[b & 15];
-    }
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      path = std::move(name);
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 namespace {
 
 // Writes the content into the file itself from its start (or, appending, at its end), checking
@@ -574,7 +548,6 @@ bool ReplaceFileContent(const std::string& path, std::string_view content) {
     if (errno == EACCES || errno == EPERM || errno == EROFS) return WriteInPlace(disk_path, content, false);
     return false;
   }
-  bool ok = true;
   if (exists) {
     // The new file must be the old one's owner's. Where this user may not give it away (a
     // file of another user or group that they may write), the file itself is rewritten.
@@ -583,9 +556,10 @@ bool ReplaceFileContent(const std::string& path, std::string_view content) {
       ::unlink(temp.c_str());
       return WriteInPlace(disk_path, content, false);
     }
-    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
   }
-  ok = ok && WriteAll(fd, content);
+  // The old file's mode, or a new file's, only now that the content is whole: until then the
+  // file is this user's alone.
+  bool ok = WriteAll(fd, content) && ::fchmod(fd, ModeForReplacing(target)) == 0;
   ok = ::close(fd) == 0 && ok;
   if (!ok) {
     const int error = errno;

@@ -173,11 +173,6 @@ bool WriteFileText(const std::string& path, const std::string& content, const st
 // synced before it takes the old one's place: a crash of the machine itself may leave either.
 bool ReplaceFileContent(const std::string& path, std::string_view content);
 
-// Creates a new, empty file of an unused hidden name in `folder` ("" is the current folder),
-// open for writing, with `mode` less the umask. The descriptor, and its path in `path`; -1 with
-// errno set when it cannot be made.
-int CreateTempFileIn(const std::string& folder, std::string& path, mode_t mode = 0666);
-
 // Writes all of `bytes` to the descriptor from its position; false when a write fails.
 bool WriteAll(int fd, std::string_view bytes);
 

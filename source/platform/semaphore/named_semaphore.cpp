@@ -6,12 +6,16 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/shm/private_object.h"
+
 namespace duvo3 {
 
 namespace {
 
 // Where glibc keeps the semaphore "/x".
-std::string SemaphoreFilePath(const std::string& name) { return "/dev/shm/sem." + name.substr(1); }
+std::string SemaphoreFilePath(const std::string& name) {
+  return std::string(kShmFolder) + "/sem." + name.substr(1);
+}
 
 }  // namespace
 
@@ -20,11 +24,15 @@ std::unique_ptr<NamedSemaphore> NamedSemaphore::Open(const std::string& name, Op
   sem_t* semaphore = mode == OpenMode::kOpenOrCreate
                          ? sem_open(name.c_str(), O_CREAT, 0600, 0u)
                          : sem_open(name.c_str(), 0);
-  if (semaphore == SEM_FAILED) return nullptr;
+  if (semaphore == SEM_FAILED) {
+    if (errno == EACCES) NoteRefusedObject(SemaphoreFilePath(name), nullptr);
+    return nullptr;
+  }
   struct stat info;
-  if (stat(SemaphoreFilePath(name).c_str(), &info) != 0 || info.st_uid != geteuid() ||
-      (info.st_mode & 077) != 0) {
+  const bool seen = stat(SemaphoreFilePath(name).c_str(), &info) == 0;
+  if (!seen || info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
     // Another user's object under our name: never use it.
+    NoteRefusedObject(SemaphoreFilePath(name), seen ? &info : nullptr);
     sem_close(semaphore);
     return nullptr;
   }

@@ -19,7 +19,8 @@ class NamedSemaphore {
   enum class WaitResult { kSignalled, kTimedOut, kFailed };
 
   // `name` as for sem_open ("/..."). A semaphore made here has count 0 and mode 0600. Null
-  // when it is missing (kOpenExisting), cannot be made, or belongs to another user.
+  // when it is missing (kOpenExisting), cannot be made, or belongs to another user (noted,
+  // NoteObjectRefusal).
   static std::unique_ptr<NamedSemaphore> Open(const std::string& name, OpenMode mode);
   static bool Unlink(const std::string& name);
 

@@ -13,26 +13,36 @@
 #include <vector>
 
 #include "platform/shm/object_names.h"
+#include "platform/shm/private_object.h"
 
 namespace duvo3 {
 
 namespace {
 
-constexpr const char* kShmFolder = "/dev/shm";
 // glibc keeps a named semaphore "/x" as the file "sem.x" beside the segments.
 constexpr const char* kSemaphoreFilePrefix = "sem.";
 constexpr const char* kGateSuffix = ".gate";
 constexpr const char* kUsersSuffix = ".users";
 constexpr const char* kSingleSuffix = ".single";
 
-int OpenLockFile(const std::string& path) {
+// The lock file `name` of the application in the private folder; -1, with the reason noted,
+// when it cannot be had.
+int OpenLockFile(const std::string& appId, const char* suffix, std::string* opened = nullptr) {
+  const std::string folder = PrivateFolder();
+  if (folder.empty()) return -1;
+  const std::string path = folder + "/" + AppObjectPrefix(appId) + suffix;
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    NoteRefusedObject(path, nullptr);
+    return -1;
+  }
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+    NoteRefusedObject(path, nullptr);
     close(fd);
     return -1;
   }
+  if (opened != nullptr) *opened = path;
   return fd;
 }
 
@@ -72,8 +82,7 @@ int UnlinkAppObjects(const std::string& appId) {
 }
 
 std::unique_ptr<InstanceLease> InstanceLease::Acquire(const std::string& appId) {
-  const std::string base = LockFileFolder() + "/" + AppObjectPrefix(appId);
-  const int gateFd = OpenLockFile(base + kGateSuffix);
+  const int gateFd = OpenLockFile(appId, kGateSuffix);
   if (gateFd < 0) return nullptr;
   if (FlockRetry(gateFd, LOCK_EX) != 0) {
     close(gateFd);
@@ -81,7 +90,8 @@ std::unique_ptr<InstanceLease> InstanceLease::Acquire(const std::string& appId) 
   }
   // Opened under the gate: the last process to leave unlinks this file under the gate too,
   // so everyone who holds it open holds the same file.
-  const int usersFd = OpenLockFile(base + kUsersSuffix);
+  std::string usersPath;
+  const int usersFd = OpenLockFile(appId, kUsersSuffix, &usersPath);
   bool first = false;
   bool joined = false;
   if (usersFd >= 0) {
@@ -97,7 +107,7 @@ std::unique_ptr<InstanceLease> InstanceLease::Acquire(const std::string& appId) 
     return nullptr;
   }
   return std::unique_ptr<InstanceLease>(
-      new InstanceLease(appId, base, gateFd, usersFd, first));
+      new InstanceLease(appId, usersPath, gateFd, usersFd, first));
 }
 
 InstanceLease::~InstanceLease() {
@@ -106,7 +116,7 @@ InstanceLease::~InstanceLease() {
     if (flock(usersFd_, LOCK_EX | LOCK_NB) == 0) {
       UnlinkAppObjects(appId_);
       // The gate file stays: a process may be waiting on it right now.
-      unlink((lockBase_ + kUsersSuffix).c_str());
+      unlink(usersPath_.c_str());
     }
     FlockRetry(usersFd_, LOCK_UN);
     FlockRetry(gateFd_, LOCK_UN);
@@ -120,7 +130,7 @@ std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::st
   busy = false;
   // Close-on-exec: the engine's processes and programs the application starts do not
   // inherit the lock.
-  const int fd = OpenLockFile(LockFileFolder() + "/" + AppObjectPrefix(appId) + kSingleSuffix);
+  const int fd = OpenLockFile(appId, kSingleSuffix);
   if (fd < 0) return nullptr;
   if (FlockRetry(fd, LOCK_EX | LOCK_NB) != 0) {
     busy = errno == EWOULDBLOCK;

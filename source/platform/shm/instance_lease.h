@@ -5,7 +5,9 @@
 // that uses the application's objects holds a shared flock on the "users" lock file; a
 // process that can turn it into an exclusive lock is alone. A second lock file (the gate)
 // is held around those checks, because converting a flock is not atomic. The gate file is
-// the one thing left behind: removing it could let two processes hold different gates.
+// the one thing left behind: removing it could let two processes hold different gates. The
+// lock files live in the user's private folder (PrivateFolder), where no other user can make
+// them first.
 #pragma once
 
 #include <memory>
@@ -17,7 +19,7 @@ class InstanceLease {
  public:
   // Joins the application's live processes. When there are none, every object whose name
   // starts with the application's prefix is unlinked first. Null when a lock file cannot be
-  // opened or locked.
+  // opened (the reason noted, TakeObjectRefusal) or locked.
   static std::unique_ptr<InstanceLease> Acquire(const std::string& appId);
 
   // Leaves; when no other process holds the lease, the application's objects are unlinked.
@@ -33,15 +35,15 @@ class InstanceLease {
   void Abandon();
 
  private:
-  InstanceLease(std::string appId, std::string lockBase, int gateFd, int usersFd, bool first)
+  InstanceLease(std::string appId, std::string usersPath, int gateFd, int usersFd, bool first)
       : appId_(std::move(appId)),
-        lockBase_(std::move(lockBase)),
+        usersPath_(std::move(usersPath)),
         gateFd_(gateFd),
         usersFd_(usersFd),
         first_(first) {}
 
   std::string appId_;
-  std::string lockBase_;
+  std::string usersPath_;
   int gateFd_;
   int usersFd_;
   bool first_;
@@ -55,7 +57,7 @@ class InstanceLease {
 class SingleInstanceLock {
  public:
   // The lock, or null when another process holds it (`busy` set) or the file cannot be
-  // opened or locked (`busy` cleared).
+  // opened (the reason noted) or locked (`busy` cleared).
   static std::unique_ptr<SingleInstanceLock> TryAcquire(const std::string& appId, bool& busy);
 
   ~SingleInstanceLock();

@@ -10,6 +10,9 @@
 #include <chrono>
 #include <thread>
 
+#include "lib/base/private_folder.h"
+#include "platform/shm/object_names.h"
+
 namespace duvo3 {
 
 namespace {
@@ -19,6 +22,14 @@ constexpr auto kSetupWait = std::chrono::milliseconds(1000);
 
 }  // namespace
 
+void NoteRefusedObject(const std::string& path, const struct stat* info) {
+  if (info != nullptr && info->st_uid == geteuid()) {
+    NoteObjectRefusal(path + " is open to other users");
+  } else {
+    NoteObjectRefusal(DescribeOwner(path));
+  }
+}
+
 PrivateObject OpenPrivateObject(const std::string& name, bool create, std::size_t createSize) {
   PrivateObject object;
   if (create) {
@@ -26,15 +37,21 @@ PrivateObject OpenPrivateObject(const std::string& name, bool create, std::size_
     if (object.fd >= 0) {
       object.created = true;
     } else if (errno != EEXIST) {
+      if (errno == EACCES) NoteRefusedObject(kShmFolder + name, nullptr);
       return PrivateObject();
     }
   }
   if (object.fd < 0) object.fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
-  if (object.fd < 0) return PrivateObject();
+  if (object.fd < 0) {
+    if (errno == EACCES) NoteRefusedObject(kShmFolder + name, nullptr);
+    return PrivateObject();
+  }
 
   struct stat info;
-  if (fstat(object.fd, &info) != 0 || info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
+  const bool seen = fstat(object.fd, &info) == 0;
+  if (!seen || info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
     // Another user's object under our name: never use it.
+    NoteRefusedObject(kShmFolder + name, seen ? &info : nullptr);
     AbandonPrivateObject(name, object);
     return PrivateObject();
   }

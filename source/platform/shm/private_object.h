@@ -4,12 +4,16 @@
 #pragma once
 
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace duvo3 {
+
+// Where shm_open keeps the object "/x".
+inline constexpr const char* kShmFolder = "/dev/shm";
 
 struct PrivateObject {
   int fd = -1;  // -1: not opened
@@ -18,10 +22,13 @@ struct PrivateObject {
 };
 
 // Opens the object `name` ("/..." as for shm_open); with `create` set a missing one is made,
-// mode 0600 and `createSize` bytes long. Refuses an object of another user or one readable by
-// others. An object made by another process is waited for until its creator has sized it.
+// mode 0600 and `createSize` bytes long. Refuses (noting why, NoteObjectRefusal) an object of another
+// user or one readable by others. An object made by another process is waited for until its creator has sized it.
 // On failure the result holds no descriptor, and an object made here is removed again.
 PrivateObject OpenPrivateObject(const std::string& name, bool create, std::size_t createSize);
+// Notes (NoteObjectRefusal) why the object at `path` is not used: whose it is, or, with its
+// `info` showing it is ours, that others may open it.
+void NoteRefusedObject(const std::string& path, const struct stat* info);
 // Closes the descriptor and, when the object was made here, removes it: for an opening that
 // fails after OpenPrivateObject.
 void AbandonPrivateObject(const std::string& name, const PrivateObject& object);

@@ -26,6 +26,7 @@ namespace duvo3 {
 namespace {
 
 constexpr const char* kPostMethod = "POST";
+constexpr const char* kWebProtocols = "http,https";
 constexpr const char* kAcceptRangesPrefix = "accept-ranges:";
 constexpr const char* kContentLengthPrefix = "content-length:";
 constexpr const char* kContentTypePrefix = "content-type:";
@@ -210,8 +211,7 @@ void DownloadTask::Run() {
   working_ = true;
   const Request request = TakeRequest();
   Probe(request);
-  ResolveTargetPath();
-  const Ending ending = PerformDownload(request);
+  const Ending ending = PerformDownload(request, ResolveTargetPath());
   // The final events go out once the task can be started again, so a listener may restart it.
   const int status = statusCode_;
   const TransferState state = state_;
@@ -230,7 +230,20 @@ void DownloadTask::Run() {
 CURL* DownloadTask::NewHandle(const Request& request, curl_slist** headerList) const {
   CURL* handle = NewCurlHandle();
   if (handle == nullptr) return nullptr;
+  // Web addresses only, also where a redirection leads: a file: address would copy a file of
+  // this machine into the target, other schemes reach what a download is not for.
+  if (Curl().easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kWebProtocols) != CURLE_OK ||
+      Curl().easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols) != CURLE_OK) {
+    Curl().easy_cleanup(handle);
+    return nullptr;
+  }
   Curl().easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+  if (request.post) {
+    Curl().easy_setopt(handle, CURLOPT_POST, 1L);
+    // Always a body of our own: a POST without one would read the process's standard input.
+    Curl().easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postContent.size()));
+    Curl().easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, request.postContent.c_str());
+  }
   ApplyTransferTls(handle);
   // A cancel must also end a request whose server has gone quiet, which no write would notice.
   Curl().easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
@@ -246,8 +259,10 @@ CURL* DownloadTask::NewHandle(const Request& request, curl_slist** headerList) c
 }
 
 void DownloadTask::Probe(const Request& request) {
-  // A GET that ends with the response headers: the request body goes out once, with the
-  // download itself, and a server that is slow to send the body does not hold the probe.
+  // The download's own request, with its method and body, ended with the response headers: an
+  // address that answers only what it is sent names its file only then, and a server that is
+  // slow to send the body does not hold the probe.
+  probeInterim_ = false;
   curl_slist* headers = nullptr;
   CURL* handle = NewHandle(request, &headers);
   if (handle == nullptr) return;
@@ -266,6 +281,12 @@ std::size_t DownloadTask::OnHeaderLine(char* buffer, std::size_t size, std::size
       "DownloadTask::OnHeaderLine",
       [&]() -> std::size_t {
         auto* self = static_cast<DownloadTask*>(data);
+        // The status line of each answer; a 1xx one (100 Continue to a large body) is followed
+        // by the final answer's headers.
+        if (length > 5 && std::memcmp(buffer, "HTTP/", 5) == 0) {
+          const char* blank = static_cast<const char*>(std::memchr(buffer, ' ', length));
+          self->probeInterim_ = blank != nullptr && blank + 1 < buffer + length && blank[1] == '1';
+        }
         std::string line;
         for (std::size_t i = 0; i < length; ++i) {
           if (buffer[i] != ' ') line += buffer[i];
@@ -282,8 +303,8 @@ std::size_t DownloadTask::OnHeaderLine(char* buffer, std::size_t size, std::size
                                                                  number->find_first_not_of("0123456789") == std::string::npos) {
           self->dataLength_ = std::strtoll(number->c_str(), nullptr, 10);
         }
-        // The blank line ends the headers: the probe has what it came for.
-        return end ? 0 : length;
+        // The blank line of the final answer ends its headers: the probe has what it came for.
+        return end && !self->probeInterim_ ? 0 : length;
       },
       std::size_t{0});
 }
@@ -311,34 +332,43 @@ std::string DownloadTask::ServerFileName() const {
   return NewGuidText() + extension;
 }
 
-void DownloadTask::ResolveTargetPath() {
-  std::string path = fileName();
-  // A target without any dot is a folder: the file takes the server's name inside it.
-  if (path.find('.') == std::string::npos) {
-    path = DownloadTargetPath(path, ServerFileName()).value_or(path);
+std::string DownloadTask::ResolveTargetPath() {
+  std::string path;
+  bool chosenBefore = false;
+  {
     std::lock_guard<std::mutex> hold(mutex_);
-    fileName_ = path;
+    path = fileName_;
+    chosenBefore = !chosenPath_.empty() && path == chosenPath_;
+  }
+  // A target without any dot is a folder: the file takes the server's name inside it, in the
+  // first free form of that name. The name comes from the server, which must never choose a
+  // file that stood there to be replaced or continued; a later run of the task writes to the
+  // file the first one made, as an application's own file name.
+  if (!chosenBefore && path.find('.') == std::string::npos) {
+    EnsureFolder(path);
+    std::optional<std::string> target = DownloadTargetPath(path, ServerFileName());
+    std::optional<std::string> made = target ? CreateFreeFile(*target) : std::nullopt;
+    // A folder that takes no file fails the download when nothing can be opened.
+    if (!made) return std::string();
+    std::lock_guard<std::mutex> hold(mutex_);
+    fileName_ = *made;
+    chosenPath_ = *made;
+    return *made;
   }
   CreatePathOnDisk(path);
+  return path;
 }
 
-DownloadTask::Ending DownloadTask::PerformDownload(const Request& request) {
+DownloadTask::Ending DownloadTask::PerformDownload(const Request& request, const std::string& path) {
   curl_slist* headers = nullptr;
   CURL* handle = NewHandle(request, &headers);
   if (handle == nullptr) return Ending{true, false};
-  if (request.post) {
-    Curl().easy_setopt(handle, CURLOPT_POST, 1L);
-    // Always a body of our own: a POST without one would read the process's standard input.
-    Curl().easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postContent.size()));
-    Curl().easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, request.postContent.c_str());
-  }
   Curl().easy_setopt(handle, CURLOPT_WRITEDATA, this);
   Curl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, &DownloadTask::OnBody);
 
   Curl().easy_setopt(handle, CURLOPT_HEADERDATA, this);
   Curl().easy_setopt(handle, CURLOPT_HEADERFUNCTION, &DownloadTask::OnAnswerLine);
 
-  const std::string path = fileName();
   const char* mode = "wb+";
   writeError_.clear();
   struct stat info {};

@@ -100,12 +100,13 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   void Reset();
   Request TakeRequest() const;
   void Probe(const Request& request);
-  void ResolveTargetPath();
+  // The file the run writes to, made ready; empty when a folder target took no file.
+  std::string ResolveTargetPath();
   std::string ServerFileName() const;
   // The request's handle with what the probe and the main request share; null when libcurl
   // cannot make one.
   CURL* NewHandle(const Request& request, curl_slist** headerList) const;
-  Ending PerformDownload(const Request& request);
+  Ending PerformDownload(const Request& request, const std::string& path);
   // Decides, once the main request's answer has its headers, what its body does to the file.
   void TakeAnswer();
   void SetState(TransferState state);
@@ -124,6 +125,9 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   mutable std::mutex mutex_;  // guards the strings and maps below
   std::string url_;
   std::string fileName_;
+  // The file an earlier run made for a server's name in a folder target; while fileName_ names
+  // it, runs write to it as to a file the application named.
+  std::string chosenPath_;
   std::vector<std::string> headerLines_;
   std::map<std::string, std::string> requestHeaders_;
   std::string cookie_;
@@ -141,6 +145,7 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   std::atomic<bool> busy_{false};
 
   // Worker only.
+  bool probeInterim_ = false;  // the probe's latest answer is an interim (1xx) one
   std::FILE* fileStream_ = nullptr;
   std::int64_t lastProgressMs_ = 0;
   std::int64_t resumeFrom_ = 0;  // the offset the main request asked to continue from; 0: none

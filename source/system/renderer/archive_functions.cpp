@@ -122,18 +122,21 @@ bool IsExtractForm(const ScriptCall& call) {
 
 }  // namespace
 
-// The call form is checked before the old archive is replaced by an empty file, so a call that
-// does nothing also destroys nothing.
+// A call that does nothing destroys nothing, and an archive that stands at the path stays until
+// the new one is whole: the archive client writes it beside and renames it over the old one.
 ScriptCallResult CompressBody(State&, const ScriptCall& call) {
   if (!IsCompressForm(call)) return {};
   return Guarded([&] {
     const std::string source = PathArg(call, 0), archive = PathArg(call, 2);
     // A FIFO, a device or a socket is nothing to pack: only files and folders are sources.
     if (!FileExists(source) || IsSpecialFile(DiskPath(source))) return ScriptCallResult::Throw(kSourceMissing);
-    if (!RecreateFileOnDisk(archive)) return ScriptCallResult::Throw(kBadArchivePath);
-    // The check leaves an empty file, and the archive client writes only a file it creates.
     std::error_code ignored;
-    if (std::filesystem::is_regular_file(archive, ignored)) std::filesystem::remove(archive, ignored);
+    if (!std::filesystem::is_regular_file(archive, ignored)) {
+      // A new archive's folders are made, and the path is checked by making the file, which is
+      // removed again: only a file of the client's own becomes the archive.
+      if (!RecreateFileOnDisk(archive)) return ScriptCallResult::Throw(kBadArchivePath);
+      if (std::filesystem::is_regular_file(archive, ignored)) std::filesystem::remove(archive, ignored);
+    }
     SevenZipArchiver archiver(ProcessSettings().dll_folder);
     return BoolResult(call, archiver.Compress(archive, TextArg(call, 1), source, TextArg(call, 3),
                                               ProgressAt(call, 4)));

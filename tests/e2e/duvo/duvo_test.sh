@@ -48,6 +48,27 @@ if at < 0: sys.exit("no stored data to damage")
 data[at + 50] = ord("Z")
 open(sys.argv[1], "wb").write(data)' "$tmp/damaged.7z" || { echo "FAIL: the archive was not damaged"; exit 1; }
 export DUVO3_E2E_WIDE_INI="$wide_ini" DUVO3_E2E_DAMAGED="$tmp/damaged.7z"
+# Failures after part of the work: a folder to pack with a link to nowhere in it; two versions
+# of a package, the second with a file "sub" where the first installed a folder; an archive with
+# x.txt, then a file "a", then "a/b", each added on its own so that the order holds.
+mkdir -p "$tmp/dangling" "$tmp/dvo1/sub" "$tmp/dvo2" "$tmp/conflict-1" "$tmp/conflict-2/a"
+printf 'a' > "$tmp/dangling/a.txt"
+ln -s "$tmp/nowhere" "$tmp/dangling/gone"
+printf 'v1' > "$tmp/dvo1/index.html"
+printf 'b' > "$tmp/dvo1/sub/b.txt"
+printf 'v2' > "$tmp/dvo2/index.html"
+printf 'a file' > "$tmp/dvo2/sub"
+printf 'new x' > "$tmp/conflict-1/x.txt"
+printf 'file a' > "$tmp/conflict-1/a"
+printf 'b' > "$tmp/conflict-2/a/b"
+{ (cd "$tmp/dvo1" && 7zz a -bso0 -bsp0 ../v1.dvo index.html sub) &&
+  (cd "$tmp/dvo2" && 7zz a -bso0 -bsp0 ../v2.dvo index.html sub) &&
+  (cd "$tmp/conflict-1" && 7zz a -bso0 -bsp0 ../conflict.7z x.txt && 7zz a -bso0 -bsp0 ../conflict.7z a) &&
+  (cd "$tmp/conflict-2" && 7zz a -bso0 -bsp0 ../conflict.7z a/b); } || { echo "FAIL: 7zz made no fixture"; exit 1; }
+[ "$(7zz l -slt "$tmp/conflict.7z" | sed -n 's/^Path = //p' | tail -n +2 | paste -sd,)" = "x.txt,a,a/b" ] ||
+  { echo "FAIL: the conflicting archive holds: $(7zz l -slt "$tmp/conflict.7z" | sed -n 's/^Path = //p' | paste -sd,)"; exit 1; }
+export DUVO3_E2E_DANGLING="$tmp/dangling" DUVO3_E2E_DVO1="$tmp/v1.dvo" DUVO3_E2E_DVO2="$tmp/v2.dvo"
+export DUVO3_E2E_CONFLICT="$tmp/conflict.7z"
 # One process that holds the lock itself, so that ending it releases the lock.
 (exec 9<> "$files/locked.txt"; flock 9; exec sleep 300) &
 lock_pid=$!

@@ -29,7 +29,7 @@ closed_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.
 
 staged="$tmp/source"
 cp -r "$here/app" "$staged"
-cp "$checks_js" "$staged/"
+cp "$checks_js" "$here/../support/ie_listen.js" "$staged/"
 # Port 6000 is one the engine refuses to connect to.
 printf 'var SERVER = "http://127.0.0.1:%s";\nvar CLOSED_PORT = %s;\nvar CANNOT_CONNECT = %s;\nvar RESTRICTED_PORT = %s;\nvar INVALID_URL = %s;\n' \
   "$port" "$closed_port" -2146697212 6000 -2146697214 > "$staged/config.js"

@@ -4,8 +4,9 @@
 # that listens to another page's certificate errors while it loads pages of the local HTTPS
 # server (a self-signed certificate made here). Each page reports its checks to the console,
 # which the application log keeps. The script answers the save dialog, reads the files the
-# downloads saved (only the expected ones, never one outside the application's folders) and
-# the requests the servers received.
+# downloads saved (only the expected ones, never one outside the application's folders), the
+# user's files that a download chosen to replace them left as they were when it was broken off
+# or cancelled, and the requests the servers received.
 # Usage: page_downloads_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE CHECKS_JS EVENTS_JS SERVER
 set -uo pipefail
 duvo3_built="$1"
@@ -35,11 +36,13 @@ cp "$checks_js" "$events_js" "$staged/"
 app="$tmp/app"
 cert_der="$(openssl x509 -in "$tmp/cert.pem" -outform DER | base64 -w0)"
 # "outside" is a folder nobody makes: a download that reaches it escaped its folder.
-printf 'var SERVERS = {http: "http://127.0.0.1:%s", https: "https://127.0.0.1:%s", otherHttps: "https://127.0.0.2:%s", certDer: "%s", appDir: "%s", userDownloads: "%s", dialogTarget: "%s", dialogReplaced: "%s", outside: "%s"};\n' \
-  "$http_port" "$https_port" "$other_https_port" "$cert_der" "$app" "$HOME" "$app/chosen.bin" "$app/replaced.bin" "$tmp/outside" \
-  > "$staged/servers.js"
-# The user's older file that the second answer of the save dialog replaces.
-printf 'an older file\n' > "$staged/replaced.bin"
+printf 'var SERVERS = {http: "http://127.0.0.1:%s", https: "https://127.0.0.1:%s", otherHttps: "https://127.0.0.2:%s", certDer: "%s", appDir: "%s", userDownloads: "%s", dialogTarget: "%s", dialogReplaced: "%s", keptCut: "%s", keptCancel: "%s", outside: "%s"};\n' \
+  "$http_port" "$https_port" "$other_https_port" "$cert_der" "$app" "$HOME" "$app/chosen.bin" "$app/replaced.bin" \
+  "$app/kept-cut.bin" "$app/kept-cancel.bin" "$tmp/outside" > "$staged/servers.js"
+# The user's older files that the save dialog's answers replace: the second answer's whole, the
+# third's broken off and the fourth's cancelled, which leave theirs as they were.
+for older in replaced kept-cut kept-cancel; do printf 'an older file\n' > "$staged/$older.bin"; done
+chmod 600 "$staged/kept-cut.bin"
 e2e_start_copied_app "$duvo3_built" "$library" "$staged"
 log="$app/logs/pagedownloads.log"
 await_application_page
@@ -86,8 +89,28 @@ answer_save_dialog() {
 }
 answer_save_dialog "$app/chosen.bin"
 answer_save_dialog "$app/replaced.bin" replace
+answer_save_dialog "$app/kept-cut.bin" replace
+answer_save_dialog "$app/kept-cancel.bin" replace
 
-judge_parts 180 held folder app-folder hostile short dialog cert-watch
+judge_parts 240 held folder app-folder hostile short dialog cert-watch
+
+# The cancelled download ends when the server notices that nobody reads it any more; its file
+# beside the old one is gone soon after.
+for _ in $(seq 1500); do
+  grep -q '^http trickle-end /download?n=kept-cancel' "$tmp/hits" && break
+  sleep 0.1
+done
+sent="$(sed -n 's|^http trickle-end /download?n=kept-cancel.* sent=||p' "$tmp/hits")"
+if [ -z "$sent" ] || [ "$sent" -ge 1000 ]; then
+  fail "the cancelled download was not given up: sent '${sent:-no end}'"
+fi
+leftovers() { find "$app" -maxdepth 1 -name '.*' -type f; }
+for _ in $(seq 300); do [ -z "$(leftovers)" ] && break; sleep 0.1; done
+# A download that failed or was cancelled leaves the file it would have replaced as it was.
+for kept in kept-cut kept-cancel; do
+  cmp -s "$app/$kept.bin" "$staged/$kept.bin" || fail "$kept.bin was not kept: '$(head -c 40 "$app/$kept.bin" 2>&1)'"
+done
+[ "$(stat -c %a "$app/kept-cut.bin" 2>/dev/null)" = 600 ] || fail "kept-cut.bin lost its mode"
 
 # The files: each where its options or the dialog put it, whole; nothing else anywhere.
 for saved in saved/folder.bin chosen.bin replaced.bin saved/up.bin saved/abs.bin; do

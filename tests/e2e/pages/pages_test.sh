@@ -118,6 +118,35 @@ part_passed self-print && for row in "${HEADER_PDFS[@]}"; do
   # shellcheck disable=SC2053  # the pattern is a glob
   [[ "$text" == $pattern ]] || fail "$pdf reads '$text', not '$pattern'"
 done
+# The templates are rendered as HTML with their own styles: the header's word in 22px (16.5
+# points) at the right of the top margin, the footer's in 7px (5.25 points) in the bottom
+# margin; a word's box is about 1.2 times its size high. [word|least and most height|where]
+word_box() {
+  pdftotext -bbox "$app/page-sized.pdf" - 2>/dev/null | grep -m1 ">$1</word>" |
+    sed -E 's/.*xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)".*/\1 \2 \3 \4/'
+}
+SIZED_WORDS=(
+  "BigHead|15 22|top right"
+  "TinyFoot|4 6.8|bottom"
+)
+if part_passed self-print; then
+  for _ in $(seq 600); do [ -n "$(page_size page-sized.pdf)" ] && break; sleep 0.1; done
+  read -r page_w page_h <<< "$(page_size page-sized.pdf)"
+  for row in "${SIZED_WORDS[@]}"; do
+    IFS='|' read -r word heights where <<< "$row"
+    read -r least most <<< "$heights"
+    read -r x0 y0 x1 y1 <<< "$(word_box "$word")"
+    [ -n "$y1" ] || { fail "page-sized.pdf has no word $word: $(page_text page-sized.pdf)"; continue; }
+    awk -v a="$y0" -v b="$y1" -v l="$least" -v m="$most" 'BEGIN { h = b - a; exit !(h >= l && h <= m) }' ||
+      fail "$word in page-sized.pdf is $(awk -v a="$y0" -v b="$y1" 'BEGIN { print b - a }') points high, not $least to $most"
+    case "$where" in
+      top*) awk -v y="$y0" -v h="$page_h" 'BEGIN { exit !(y < h / 10) }' || fail "$word stands at $y0 of $page_h" ;;
+      bottom) awk -v y="$y0" -v h="$page_h" 'BEGIN { exit !(y > h * 0.9) }' || fail "$word stands at $y0 of $page_h" ;;
+    esac
+    [[ $where == *right ]] && { awk -v x="$x1" -v w="$page_w" 'BEGIN { exit !(x > w * 0.8) }' || fail "$word ends at $x1 of $page_w"; }
+  done
+fi
+
 for _ in $(seq 100); do
   [ -z "$(find "$app" -name '*.printing-*' 2>/dev/null)" ] && break
   sleep 0.1

@@ -3,7 +3,9 @@
 # fetches a name under ".test" that only the test's proxy answers (named in "config.ini", or
 # by the proxy auto-configuration script that the proxy serves), and an HTTPS server with a
 # self-signed certificate. Each row of the table below runs the host once with its own
-# "config.ini" and reads the page's outcome from the application log.
+# "config.ini" and reads the page's outcome from the application log. In the row "pac-restart"
+# the test kills the engine's network process after the page's fetch, and the page fetches
+# again through the network process that the engine starts anew, which must have the script too.
 # Usage: proxy_test.sh DUVO3 LIBRARY_FOLDER PROXY_SECRET APP_SOURCE TEST_FOLDER
 set -uo pipefail
 duvo3_built="$1"
@@ -94,15 +96,42 @@ run_case() {
   local app="$tmp/app-$name"
   cp -r "$source_app" "$app"
   sed -i "s/@APP_ID@/duvo3-e2e-proxy-$name-$$/" "$app/manifest.json"
-  printf 'var TARGET = "%s";\n' "$target" > "$app/config.js"
+  printf 'var TARGET = "%s";\nvar AGAIN = "%s";\nvar MARKER = "%s";\n' \
+    "$target" "$again" "$app/network-process-ended" > "$app/config.js"
   printf '[global]\ndllpath=%s\n%s\n' "$library" "$config" > "$prog/config.ini"
   start_host "$prog/duvo3" "--app=$app" "$@"
   note_environments "$name" &
   local noting=$!
+  [ -n "$again" ] && end_network_process "$app"
   await_host 120
   wait "$noting"
   case_left="$(children_left)"
   outcome="$(sed -n 's/.*proxy-check: //p' "$app/logs/proxycheck.log" 2>/dev/null | head -1)"
+  outcome_again="$(sed -n 's/.*proxy-again: //p' "$app/logs/proxycheck.log" 2>/dev/null | head -1)"
+}
+# The row's page fetches again (AGAIN, "" for none) after the test has ended the engine's
+# network process: the engine starts a new one for that fetch.
+again=""
+
+# end_network_process APP: once the page's first fetch is done, kills the host's network
+# processes (a crash, to the engine) and tells the page so by writing its marker file.
+end_network_process() {
+  local log="$1/logs/proxycheck.log" child network
+  ended_network=""
+  for _ in $(seq 1200); do
+    grep -qs 'proxy-check: ' "$log" && break
+    kill -0 "$host_pid" 2>/dev/null || return
+    sleep 0.1
+  done
+  for child in $(pgrep -P "$host_pid" 2>/dev/null); do
+    [ "$(cat "/proc/$child/comm" 2>/dev/null)" = WebKitNetworkPr ] && ended_network="$ended_network $child"
+  done
+  [ -n "$ended_network" ] || return
+  for network in $ended_network; do kill -KILL "$network"; done
+  for network in $ended_network; do
+    for _ in $(seq 300); do process_alive "$network" || break; sleep 0.1; done
+  done
+  echo ended > "$1/network-process-ended"
 }
 
 proxied() {  # proxied HOST: the proxy's answered requests for HOST, one JSON line each
@@ -124,6 +153,7 @@ cases=(
   "wrong-password  wrong_password      http://wrong-password.test/ping  -         407 *|failed*"
   "pac             pac_script          http://through-pac.test/ping     -         200 proxied /ping"
   "pac-direct      pac_script          http://direct-pac.test/ping      -         failed*"
+  "pac-restart     pac_script          http://through-pac.test/ping     -         200 proxied /ping"
   "certificate     none                https://127.0.0.1:$https_port/   -         failed*"
   "certificate-off ignore_certificates https://127.0.0.1:$https_port/   -         200 secure"
 )
@@ -135,6 +165,8 @@ for row in "${cases[@]}"; do
   esac
   args=()
   [ "$argument" != "-" ] && args=("$argument")
+  again=""
+  [ "$name" = pac-restart ] && again="http://again-pac.test/ping"
   run_case "$name" "$config" "$target" "${args[@]}"
   # shellcheck disable=SC2154
   echo "$name: page got '${outcome}', host exit code $host_rc"
@@ -147,6 +179,12 @@ for row in "${cases[@]}"; do
   check "$name: the page's fetch gave '$wanted'" [ "$matched" = 0 ]
   check "$name: the host ended with 0" [ "$host_rc" = 0 ]
   check "$name: no engine process left" [ -z "$case_left" ]
+  if [ -n "$again" ]; then
+    echo "$name: after the network process $ended_network was killed the page got '$outcome_again'"
+    check "$name: a network process was killed" [ -n "$ended_network" ]
+    check "$name: the fetch after the network process's restart gave '200 proxied /ping'" \
+      [ "$outcome_again" = "200 proxied /ping" ]
+  fi
   if [ "$matched" != 0 ] || [ "$host_rc" != 0 ]; then
     tail -20 "$tmp/err.txt"
     tail -5 "$prog/duvo3.log" 2>/dev/null
@@ -163,6 +201,11 @@ check "--proxy=1 kept the page away from the proxy" [ -z "$(proxied skipped-prox
 check "the script sent through-pac.test through the proxy, with the configured credentials" \
   grep -q '"target": "http://through-pac.test/ping", .*"authorized": true' "$tmp/proxy.log"
 check "the script sent direct-pac.test direct" [ -z "$(proxied direct-pac.test)" ]
+check "the script of a network process started again sent again-pac.test through the proxy" \
+  grep -q '"target": "http://again-pac.test/ping", .*"authorized": true' "$tmp/proxy.log"
+echo "environments of the restarted run: $(tr '\n' ',' < "$tmp/environments-pac-restart")"
+check "no web process had the script after the restart" \
+  [ -z "$(grep -x 'WebKitWebProces script' "$tmp/environments-pac-restart")" ]
 check "the script was fetched from its address" [ -s "$tmp/scripts.log" ]
 # The script reaches the engine's network process through its environment; the web processes
 # (whose transfers read the same variables) and the host itself keep theirs.

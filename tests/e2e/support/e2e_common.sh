@@ -6,6 +6,13 @@
 #   host and the web server it started ($host_pid, $server_pid; set them back to empty once
 #   they are reaped) are stopped and the folder removed. A script with other processes of its
 #   own defines e2e_cleanup_more, which runs first.
+# e2e_make_dotless_scratch NAME: as e2e_make_scratch, with a folder named NAME and a suffix
+#   and holding no dot (mktemp's default names hold one), for tests that give download tasks
+#   folders inside it: a download task takes a target path without any dot for a folder.
+# e2e_start_transfer_server SERVER: starts the transfer tests' web server (tests/services/
+#   support/transfer_server.py) for this script ($server_pid; the script holds its input, so
+#   it ends with the script at the latest); $base is its address. Ends the script as failed
+#   when it did not start.
 # e2e_start_server PORT_FILE COMMAND...: starts a web server in the background ($server_pid)
 #   and waits up to sixty seconds (a start on a busy machine) for it to write PORT_FILE; false
 #   when it did not or the server ended first.
@@ -27,6 +34,9 @@
 #   ($host_pid), its output in $tmp/out.txt and $tmp/err.txt.
 # fail TEXT: reports a failed check and counts it in $failures.
 # e2e_require_tools TOOL...: fails the script when a tool is missing (never a reason to pass).
+# e2e_object_prefix APP_ID [UID]: the prefix of the names in /dev/shm of the objects of the
+#   application APP_ID of the user UID (this user's by default): "duvo3-<uid>-" and a hash of
+#   the id (64-bit FNV-1a, 16 hex digits).
 # e2e_start_window_manager: starts openbox on the test display for this script alone ($wm_pid,
 #   stopped when the script ends) and waits up to sixty seconds for it; false when it never
 #   came.
@@ -60,6 +70,24 @@ e2e_make_scratch() {
   host_pid=""
   server_pid=""
   trap e2e_cleanup EXIT
+}
+
+e2e_make_dotless_scratch() {
+  e2e_make_scratch
+  rmdir "$tmp"
+  tmp="$(mktemp -d -t "$1-XXXXXX")"
+}
+
+e2e_start_transfer_server() {
+  mkfifo "$tmp/server-input"
+  exec 3<> "$tmp/server-input"
+  e2e_start_server "$tmp/port" sh -c 'exec python3 "$1" < "$2" > "$3"' server "$1" \
+    "$tmp/server-input" "$tmp/port"
+  for _ in $(seq 100); do [ -s "$tmp/port" ] && break; sleep 0.05; done
+  local port
+  port="$(head -1 "$tmp/port" 2>/dev/null)"
+  [ -n "$port" ] || { echo "FAIL: the transfer server did not start"; exit 1; }
+  base="http://127.0.0.1:$port"
 }
 
 e2e_start_server() {
@@ -115,6 +143,15 @@ e2e_start_copied_app() {
   e2e_copy_app "$3" "$app"
   "$prog/duvo3" "--app=$app" > "$tmp/out.txt" 2> "$tmp/err.txt" &
   host_pid=$!
+}
+
+e2e_object_prefix() {
+  python3 -c '
+import sys
+h = 14695981039346656037
+for c in sys.argv[1].encode():
+    h = ((h ^ c) * 1099511628211) % (1 << 64)
+print("duvo3-%s-%016x" % (sys.argv[2], h))' "$1" "${2:-$(id -u)}"
 }
 
 e2e_require_tools() {

@@ -5,7 +5,9 @@ goes, one a line, to the hits file, prefixed with its scheme ("http" or "https")
 line is "SCHEME POST PATH BODY". Serves a small page, a page that reports what objects its
 scripts got (/probe.html), an icon, downloads of 1000 bytes named
 by ?name= (to GET and to POST; with ?status= under that HTTP status; with ?cut=N broken off
-after N bytes), and 404 for everything
+after N bytes; with ?trickle=N the rest after N bytes one byte every 0.2 seconds, and then the
+line "SCHEME trickle-end PATH sent=BYTES" in the hits file, BYTES short of 1000 when the client
+went away), and 404 for everything
 else. Writes "HTTP_PORT HTTPS_PORT OTHER_HTTPS_PORT" to the port file.
 Usage: serve.py PORT_FILE HITS_FILE CERT KEY"""
 import http.server
@@ -13,6 +15,7 @@ import os
 import ssl
 import sys
 import threading
+import time
 import urllib.parse
 
 port_file, hits_file, cert, key = sys.argv[1:5]
@@ -64,8 +67,13 @@ def handler(scheme):
                 status = int(query.get("status", ["200"])[0])
                 # ?cut=N announces the whole length but sends N bytes and closes the connection.
                 cut = int(query.get("cut", [len(DOWNLOAD)])[0])
+                trickle = query.get("trickle")
+                if trickle:
+                    cut = int(trickle[0])
                 self.reply(status, "application/octet-stream", DOWNLOAD,
                            {"Content-Disposition": 'attachment; filename="%s"' % name}, cut)
+                if trickle:
+                    self.trickle(DOWNLOAD, cut)
             else:
                 self.send_error(404)
 
@@ -79,6 +87,18 @@ def handler(scheme):
             self.wfile.write(body[:cut])
             if cut is not None and cut < len(body):
                 self.close_connection = True
+
+        def trickle(self, body, sent):
+            try:
+                while sent < len(body):
+                    time.sleep(0.2)
+                    self.wfile.write(body[sent:sent + 1])
+                    self.wfile.flush()
+                    sent += 1
+            except OSError:
+                pass
+            self.close_connection = True
+            self.hit("trickle-end %s sent=%d" % (self.path, sent))
 
         def log_message(self, *args):
             pass

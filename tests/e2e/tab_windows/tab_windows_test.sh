@@ -59,6 +59,11 @@ chrome="$(titled ! plain tabs)"
 if [ "$(wc -w <<< "$chrome")" != 1 ]; then
   fail "no bare tab window beside plain and tabs: $(host_windows | tr '\n' ';')"
 else
+  # The manifest's icon (16 x 16) is the icon of every window of the application, tab windows
+  # included; the window manager gives a window without one an icon of its own (48 x 48).
+  has_icon() { xprop -id "$1" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (16 x 16)'; }
+  has_icon "$chrome" || fail "the bare tab window has no icon: $(xprop -id "$chrome" _NET_WM_ICON 2>&1 | head -1)"
+  has_icon "$(titled plain)" || fail "the plain window has no icon"
   # The user closes it: it goes, alone.
   wmctrl -i -c "$chrome"
   await_output "" titled ! plain tabs || fail "the bare tab window stays after its close request"

@@ -3,7 +3,7 @@
 # the transfer tests' web server and checks their events and members itself (its report goes to
 # the application log). The script then reads the files the downloads wrote (byte i of a served
 # resource is i % 251) and the requests the server received: the Range of the resumed download,
-# the one POST of a posted download with its headers and cookie, and the uploaded file's part.
+# the POSTs of a posted download with its headers and cookie, and the uploaded file's part.
 # Usage: transfers_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE CHECKS_JS SERVER
 set -uo pipefail
 duvo3_built="$1" library="$2" source_app="$3" checks_js="$4" server="$5"
@@ -11,26 +11,13 @@ duvo3_built="$1" library="$2" source_app="$3" checks_js="$4" server="$5"
 . "$(dirname "$0")/../support/page_checks.sh"
 e2e_require_display
 e2e_require_tools python3 curl
-e2e_make_scratch
-# A target path without any dot is a folder for a download task, so the scratch folder's name
-# has none (mktemp's own names hold one).
-rmdir "$tmp"
-tmp="$(mktemp -d -t duvo3-transfers-XXXXXX)"
+e2e_make_dotless_scratch duvo3-transfers
 failures=0
 export GSETTINGS_BACKEND=memory
 mkdir -p "$tmp/home" "$tmp/state"
 export HOME="$tmp/home" XDG_STATE_HOME="$tmp/state"
 
-# The server lives while its input is open: the script holds the input, so the server ends with
-# the script at the latest.
-mkfifo "$tmp/server-input"
-exec 3<> "$tmp/server-input"
-e2e_start_server "$tmp/port" sh -c 'exec python3 "$1" < "$2" > "$3"' server "$server" \
-  "$tmp/server-input" "$tmp/port"
-for _ in $(seq 100); do [ -s "$tmp/port" ] && break; sleep 0.05; done
-port="$(head -1 "$tmp/port" 2>/dev/null)"
-[ -n "$port" ] || { echo "FAIL: the transfer server did not start"; exit 1; }
-base="http://127.0.0.1:$port"
+e2e_start_transfer_server "$server"
 
 # A disk with no room left (a small file system filled up): a download into it fails.
 full="$tmp/full"
@@ -122,11 +109,12 @@ guards = [[header(r, "Range") != [], header(r, "If-Range")] for r in requests
 if guards != [[True, '"e2e-0"']]:
     problems.append("the changed download's ranges and their If-Range: %s" % guards)
 
-# The posted download: its body went out once, with its headers (the first value of a name
-# stays) and the cookie; the file holds the server's echo of that request.
-posts = [r for r in requests if r["path"] == "/echo" and r["method"] == "POST"]
-if len(posts) != 1:
-    problems.append("POSTs to /echo: %d, not one" % len(posts))
+# The posted download: its body went out with the probe and with the download, each time with
+# its headers (the first value of a name stays) and the cookie; the file holds the server's
+# echo of the download's request.
+posts = [r for r in requests if r["path"] == "/echo"]
+if [[r["method"], r["body"]] for r in posts] != [["POST", "a=1&b=two"]] * 2:
+    problems.append("the requests to /echo: %s" % [[r["method"], r["body"]] for r in posts])
 try:
     echo = json.loads(read("echo.json"))
     seen = {key: header(echo, key) for key in ("X-One", "X-Two", "X-Three", "Cookie")}

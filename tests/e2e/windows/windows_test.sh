@@ -77,6 +77,13 @@ case "$(opacity framed)" in
   *) fail "an opaque window fades: $(opacity framed)" ;;
 esac
 
+# The manifest's icon is the icon of every window the application opens, not only of its
+# hidden main window (16 x 16 pixels).
+for name in framed cut; do
+  xprop -id "$(window_id "$name")" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (16 x 16)' \
+    || fail "$name has not the application's icon: $(xprop -id "$(window_id "$name")" _NET_WM_ICON 2>&1 | head -1)"
+done
+
 state="$(xprop -id "$(window_id ontop)" _NET_WM_STATE 2>/dev/null)"
 [[ $state == *_NET_WM_STATE_ABOVE* && $state == *_NET_WM_STATE_SKIP_TASKBAR* ]] \
   || fail "stay-on-top and task-bar hints: $state"

@@ -190,6 +190,36 @@ TEST_F(AppExecutorTest, CrossOriginWhitelistFillsInDefaultsAndKeepsEntriesOnce) 
   EXPECT_TRUE(effects_.whitelist.empty());
 }
 
+// A document is given the patterns of the entries for its own origin only: a page of another
+// origin, or of none, shown where the application's pages are, gets none of them.
+TEST(CrossOriginPatternsForTest, GivesOnlyTheEntriesOfTheDocumentsOrigin) {
+  const std::vector<CrossOriginEntry> entries = {
+      {"duvo-app://exec-id", "http", "localhost", false},
+      {"https://a.test", "https", "example.com", true},
+      {"HTTP://B.test:80/", "http", "", false},
+  };
+  const struct Case {
+    const char* document;
+    std::vector<std::string> patterns;
+  } cases[] = {
+      {"duvo-app://exec-id/index.html", {"http://localhost/*"}},
+      {"duvo-app://exec-id/sub/page.html?x#y", {"http://localhost/*"}},
+      {"duvo-app://other-id/index.html", {}},
+      {"https://a.test/page", {"https://*.example.com/*", "https://example.com/*"}},
+      {"https://a.test:8443/page", {}},
+      {"http://a.test/page", {}},
+      {"https://sub.a.test/page", {}},
+      {"http://b.test/x", {"http://*/*"}},
+      {"http://localhost/secret", {}},
+      {"about:blank", {}},
+      {"data:text/html,<p>", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CrossOriginPatternsFor(entries, c.document), c.patterns) << c.document;
+  }
+}
+
 TEST_F(AppExecutorTest, HeaderMapTakesObjectsAndEmptiesForAnythingElse) {
   struct Case {
     const char* text;

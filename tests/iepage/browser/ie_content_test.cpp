@@ -9,11 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "iepage/browser/ie_content.h"
+#include "iepage/browser/ie_page_core.h"
 #include "host/common/app_settings.h"
+#include "host/startup/manifest.h"
 
 namespace duvo3 {
 namespace {
 
+// Only an address that begins with the application's own prefix (or a relative path) names an
+// application file: one that merely carries it, in its query or path, is another origin's
+// address and is navigated to, as is another application's.
 TEST(IeLoadTest, TheUrlOptionChoosesNothingAnApplicationFileOrANavigation) {
   ProcessSettings().app_id = "ie-app";
   struct Case {
@@ -29,12 +34,58 @@ TEST(IeLoadTest, TheUrlOptionChoosesNothingAnApplicationFileOrANavigation) {
       {"duvo-app://ie-app/page.html", IeLoadKind::kAppContent, "duvo-app://ie-app/page.html"},
       {"http://127.0.0.1:8000/", IeLoadKind::kNavigate, "http://127.0.0.1:8000/"},
       {"about:blank", IeLoadKind::kNavigate, "about:blank"},
+      {"DUVO-APP://IE-APP/page.html", IeLoadKind::kAppContent, "DUVO-APP://IE-APP/page.html"},
+      {"http://127.0.0.1:8000/down?x&duvo-app://ie-app/page.html", IeLoadKind::kNavigate,
+       "http://127.0.0.1:8000/down?x&duvo-app://ie-app/page.html"},
+      {"http://127.0.0.1:8000/duvo-app://ie-app/page.html", IeLoadKind::kNavigate,
+       "http://127.0.0.1:8000/duvo-app://ie-app/page.html"},
+      {"duvo-app://other/page.html?duvo-app://ie-app/page.html", IeLoadKind::kNavigate,
+       "duvo-app://other/page.html?duvo-app://ie-app/page.html"},
+      {"duvo-app://ie-app.evil/page.html", IeLoadKind::kNavigate, "duvo-app://ie-app.evil/page.html"},
   };
   for (const Case& c : cases) {
     const IeLoad load = IeLoadOf(c.url);
     EXPECT_EQ(load.kind, c.kind) << c.url;
     if (c.kind != IeLoadKind::kNothing) EXPECT_EQ(load.url, c.loaded) << c.url;
   }
+}
+
+// The host loads an address of the application scheme into an IE page only for the host itself,
+// the application's own pages and trusted origins' pages, every document that may have asked
+// included; any other address for anyone.
+TEST(IeStarterTest, OnlyTrustedStartersHaveApplicationAddressesLoaded) {
+  ProcessSettings().app_id = "ie-app";
+  TrustedOriginTexts() = {"http://127.0.0.1:8000"};
+  const LoadStarter unknown = LoadStarter::Document("");
+  const LoadStarter stranger = LoadStarter::Document("http://127.0.0.1:9000/attack.html");
+  LoadStarter trustedWithStranger = LoadStarter::Document("http://127.0.0.1:8000/page.html");
+  trustedWithStranger.mayAlsoBe = {"duvo-app://ie-app/index.html", "http://127.0.0.1:9000/frame.html"};
+  struct Case {
+    const char* what;
+    const char* url;
+    LoadStarter starter;
+    bool loaded;
+  };
+  const Case cases[] = {
+      {"another origin's address, for a stranger", "http://127.0.0.1:9000/x?&duvo-app://ie-app/page.html",
+       stranger, true},
+      {"another origin's address, for nobody known", "about:blank", unknown, true},
+      {"the application's address, for the host", "duvo-app://ie-app/page.html", LoadStarter(), true},
+      {"the application's address, for its own page", "duvo-app://ie-app/page.html",
+       LoadStarter::Document("duvo-app://ie-app/index.html"), true},
+      {"the application's address, for a trusted origin", "duvo-app://ie-app/page.html",
+       LoadStarter::Document("http://127.0.0.1:8000/page.html"), true},
+      {"the application's address, for a stranger", "duvo-app://ie-app/page.html", stranger, false},
+      {"the application's address, for nobody known", "duvo-app://ie-app/page.html", unknown, false},
+      {"the application's address, for a trusted page that a stranger's frame may have been",
+       "duvo-app://ie-app/page.html", trustedWithStranger, false},
+      {"the scheme in capitals, for a stranger", "DUVO-APP://IE-APP/page.html", stranger, false},
+      {"another application's address, for a stranger", "duvo-app://other/page.html", stranger, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IeStarterMayLoad(c.url, c.starter), c.loaded) << c.what;
+  }
+  TrustedOriginTexts().clear();
 }
 
 class IeContentTest : public ::testing::Test {
@@ -69,8 +120,9 @@ class IeContentTest : public ::testing::Test {
 
 // The path after the application's prefix is read from the application folder, without its
 // query and fragment; a ".." part, an absolute path, a link out of the folder, another
-// application's prefix and a URL without the prefix read nothing. The current folder, set to
-// the folder that holds the outside file, changes nothing.
+// application's prefix, a URL without the prefix and one that carries the prefix after its start
+// read nothing. The current folder, set to the folder that holds the outside file, changes
+// nothing.
 TEST_F(IeContentTest, OnlyFilesInsideTheApplicationFolderAreRead) {
   ASSERT_EQ(chdir(root_.c_str()), 0);
   const AppSchemeHandlerFactory files = Files();
@@ -89,6 +141,8 @@ TEST_F(IeContentTest, OnlyFilesInsideTheApplicationFolderAreRead) {
       {"duvo-app://ie-app/missing.html", nullptr},
       {"duvo-app://other/page.html", nullptr},
       {"secret.html", nullptr},
+      {"http://127.0.0.1:8000/down?x&duvo-app://ie-app/page.html", nullptr},
+      {"duvo-app://other/duvo-app://ie-app/page.html", nullptr},
   };
   for (const Case& c : cases) {
     const std::optional<AppResource> read = ReadIePageContent(files, c.url, "ie-app");

@@ -7,6 +7,7 @@
 #include "lib/crypto/cipher_key_setting.h"
 #include "lib/crypto/ciphers.h"
 #include "archive_test_support.h"
+#include "lib/base/full_disk.h"
 #include "lib/base/scoped_environment.h"
 
 namespace duvo3 {
@@ -119,7 +120,45 @@ TEST_F(DvoPackageTest, AFileThatCannotBeWrittenMakesTheInstallationFail) {
   std::vector<std::string> failed;
   EXPECT_FALSE(archiver.InstallDvoPackage(package, k7z, dir / "target", key_, white_list_, &failed));
   EXPECT_EQ(failed, std::vector<std::string>{"img/logo.png"});
-  EXPECT_EQ(Decrypted(dir / "target/index.html"), "<html>app</html>");
+  // The files that could be written do not take their names without the rest.
+  EXPECT_FALSE(std::filesystem::exists(dir / "target/index.html"));
+  EXPECT_TRUE(TempIsEmpty());
+}
+
+// The installed files are replaced only when all of the package was written: a disk that fills
+// up half way, or a folder where a file of the package goes, leaves the application as it was
+// installed before, with no temporary file among its files.
+TEST_F(DvoPackageTest, AFailureHalfWayLeavesTheInstalledFiles) {
+  const std::string target = dir / "target";
+  auto installed = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(target)) {
+      const std::string relative = std::filesystem::relative(entry.path(), target).string();
+      files[relative] = entry.is_directory() ? "<folder>" : ReadFile(entry.path());
+    }
+    return files;
+  };
+  SevenZipArchiver archiver;
+  ASSERT_TRUE(archiver.InstallDvoPackage(
+      Pack("v1.dvo", {{"index.html", "v1"}, {"big.txt", std::string(1000, '1')}, {"lib/a.js", "v1 a"}}), k7z,
+      target, key_, white_list_));
+  const std::map<std::string, std::string> before = installed();
+  ASSERT_EQ(Decrypted(target + "/lib/a.js"), "v1 a");
+  const std::string v2 =
+      Pack("v2.dvo", {{"index.html", "v2"}, {"big.txt", std::string(1000, '2')}, {"lib/a.js", "v2 a"}});
+  const std::string v3 = Pack("v3.dvo", {{"index.html", "v3"}, {"lib", "a file where the folder lib is"}});
+
+  // The encrypted big.txt is its padding longer than the package's file: it alone passes the
+  // limit, after the package was unpacked whole.
+  const std::optional<bool> on_full_disk = testing::RunOnFullDisk(1004, [&] {
+    SevenZipArchiver child_archiver;
+    std::vector<std::string> white_list;
+    return child_archiver.InstallDvoPackage(v2, k7z, target, key_, white_list);
+  });
+  EXPECT_EQ(on_full_disk, std::optional<bool>(false));
+  EXPECT_EQ(installed(), before);
+  EXPECT_FALSE(archiver.InstallDvoPackage(v3, k7z, target, key_, white_list_));
+  EXPECT_EQ(installed(), before);
   EXPECT_TRUE(TempIsEmpty());
 }
 

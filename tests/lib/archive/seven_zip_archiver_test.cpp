@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <set>
@@ -9,6 +11,7 @@
 
 #include "lib/archive/archive_texts.h"
 #include "archive_test_support.h"
+#include "lib/base/full_disk.h"
 
 namespace duvo3 {
 namespace {
@@ -115,17 +118,19 @@ TEST_F(SevenZipArchiverTest, CompressListAndExtractAFolder) {
 TEST_F(SevenZipArchiverTest, CompressFailures) {
   SevenZipArchiver archiver;
   WriteFile(dir / "exists.7z", "x");
+  std::filesystem::create_directories(dir / "folder.7z");
   struct Case {
     std::string archive;
     std::string format;
     std::string source;
     const char* text;
   };
+  // A file that stands at the path is replaced only by a whole archive: these keep it.
   const Case cases[] = {
-      {dir / "exists.7z", "CLSID_CFormat7z", dir / "site", kArchiveCannotCreateFile},
-      {dir / "a.7z", "CLSID_CFormat7z", dir / "missing", kArchiveCannotFindFile},
-      {dir / "b.7z", "CLSID_CFormat7Z", dir / "site", kArchiveUnsupportedFormatName},
-      {dir / "c.rar", "CLSID_CFormatRar", dir / "site", kArchiveNoClassObject},  // no writer for it
+      {dir / "folder.7z", "CLSID_CFormat7z", dir / "site", kArchiveCannotCreateFile},
+      {dir / "exists.7z", "CLSID_CFormat7z", dir / "missing", kArchiveCannotFindFile},
+      {dir / "exists.7z", "CLSID_CFormat7Z", dir / "site", kArchiveUnsupportedFormatName},
+      {dir / "exists.7z", "CLSID_CFormatRar", dir / "site", kArchiveNoClassObject},  // no writer for it
       {dir / "no/such/folder/d.7z", "CLSID_CFormat7z", dir / "site", kArchiveCannotCreateFile},
   };
   for (const Case& c : cases) {
@@ -133,6 +138,86 @@ TEST_F(SevenZipArchiverTest, CompressFailures) {
     EXPECT_EQ(ThrownText([&] { archiver.Compress(c.archive, c.format, c.source); }), c.text);
   }
   EXPECT_EQ(ReadFile(dir / "exists.7z"), "x");
+}
+
+// Over an archive that stands at the path, the new one is written beside it and takes its place
+// only when whole, with the old one's mode: a disk that fills up, or a source file that cannot
+// be read, leaves the old archive as it was and nothing else in its folder.
+TEST_F(SevenZipArchiverTest, AFailedCompressionKeepsTheOldArchive) {
+  const std::string old_archive = Make("kept/old.7z", {"site"});
+  std::filesystem::permissions(old_archive, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                                std::filesystem::perms::group_read);
+  const std::string old_bytes = ReadFile(old_archive);
+  // Bytes that do not compress, so that the new archive is larger than the disk allows.
+  std::string noise(256 * 1024, '\0');
+  std::uint32_t state = 12345;
+  for (char& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  WriteFile(dir / "large/noise.bin", noise);
+  WriteFile(dir / "locked-site/a.txt", "a");
+  WriteFile(dir / "locked-site/locked.txt", "secret");
+  std::filesystem::permissions(dir / "locked-site/locked.txt", std::filesystem::perms::none);
+  for (const std::string& folder : {dir.path(), dir / "kept", dir / "large", dir / "locked-site"}) {
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+  }
+  struct Case {
+    const char* name;
+    std::string source;
+    rlim_t file_size_limit;
+    const char* text;
+  } cases[] = {
+      {"a full disk", dir / "large", 64 * 1024, kArchiveUpdateError},
+      {"a source file that cannot be read", dir / "locked-site", RLIM_INFINITY, kArchiveSourceFilesFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<bool> failed_as_told = testing::RunOnFullDisk(c.file_size_limit, [&] {
+      // A child process that gives up root rights, for which no permission bit counts.
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return false;
+      SevenZipArchiver archiver;
+      return ThrownText([&] { archiver.Compress(old_archive, "CLSID_CFormat7z", c.source); }) == c.text;
+    });
+    EXPECT_EQ(failed_as_told, std::optional<bool>(true));
+    EXPECT_EQ(ReadFile(old_archive), old_bytes);
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "kept")) left.insert(entry.path().filename());
+    EXPECT_EQ(left, std::set<std::string>{"old.7z"});
+  }
+
+  SevenZipArchiver archiver;
+  ASSERT_TRUE(archiver.Compress(old_archive, "CLSID_CFormat7z", dir / "site/css"));
+  EXPECT_EQ(AsSet(archiver.ListItems(old_archive, "CLSID_CFormat7z")), (std::set<std::string>{"css", "css/a.css"}));
+  EXPECT_EQ(std::filesystem::status(old_archive).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
+}
+
+// An archive that holds a file "a" and an "a/b" cannot be extracted whole, whichever comes first.
+// The conflict is found before any file takes its name, so the folder keeps what stood in it.
+TEST_F(SevenZipArchiverTest, AFileAndAFolderOfOneNameChangeNothing) {
+  WriteFile(dir / "one/x.txt", "new x");
+  WriteFile(dir / "one/a", "file a");
+  WriteFile(dir / "two/a/b", "b");
+  struct Case {
+    const char* archive;
+    std::vector<std::pair<std::string, std::string>> adds;  // folder, item, in the order added
+    std::vector<std::string> items;
+  } cases[] = {
+      {"file-first.7z", {{"one", "x.txt"}, {"one", "a"}, {"two", "a/b"}}, {"x.txt", "a", "a/b"}},
+      {"folder-first.7z", {{"one", "x.txt"}, {"two", "a/b"}, {"one", "a"}}, {"x.txt", "a/b", "a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    for (const auto& [folder, item] : c.adds) ASSERT_EQ(Run7zz(dir / folder, {"a", dir / c.archive, item}), 0);
+    SevenZipArchiver archiver;
+    // x.txt comes before the conflict, so it would have taken its name by then.
+    ASSERT_EQ(archiver.ListItems(dir / c.archive, "CLSID_CFormat7z"), c.items);
+    const std::string out = dir / (std::string("out-") + c.archive);
+    WriteFile(out + "/x.txt", "old x");
+    EXPECT_EQ(ThrownText([&] { archiver.Extract(dir / c.archive, "CLSID_CFormat7z", out); }), kArchiveExtractError);
+    EXPECT_EQ(ReadFile(out + "/x.txt"), "old x");
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out)) left.insert(entry.path().filename());
+    EXPECT_EQ(left, std::set<std::string>{"x.txt"});
+  }
 }
 
 TEST_F(SevenZipArchiverTest, ASourceFileThatCannotBeOpenedIsLeftOutAndReported) {

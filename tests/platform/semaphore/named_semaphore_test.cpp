@@ -1,5 +1,6 @@
 #include "platform/semaphore/named_semaphore.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,6 +12,9 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include "lib/base/private_folder.h"
+#include "platform/shm/object_names.h"
 
 namespace duvo3 {
 namespace {
@@ -45,6 +49,19 @@ TEST_F(SemaphoreTest, CountNeverExceedsOne) {
   EXPECT_EQ(semaphore->Value(), 1);
   EXPECT_EQ(semaphore->Wait(milliseconds(0)), Result::kSignalled);
   EXPECT_EQ(semaphore->Wait(milliseconds(0)), Result::kTimedOut);
+}
+
+// A semaphore that another user made under our name is never used; the refusal names it and
+// its owner.
+TEST_F(SemaphoreTest, AnotherUsersSemaphoreIsRefusedByName) {
+  sem_t* taken = sem_open(name_.c_str(), O_CREAT | O_EXCL, 0600, 0u);
+  ASSERT_NE(taken, SEM_FAILED);
+  sem_close(taken);
+  const std::string file = "/dev/shm/sem." + name_.substr(1);
+  ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0) << "needs root";
+  TakeObjectRefusal();
+  EXPECT_FALSE(NamedSemaphore::Open(name_, Mode::kOpenOrCreate));
+  EXPECT_EQ(TakeObjectRefusal(), file + " belongs to " + UserText(65534));
 }
 
 TEST_F(SemaphoreTest, DrainTakesWhatIsPending) {

@@ -85,7 +85,7 @@ TEST(InstanceLeaseTest, OnlyTheLastInstanceUnlinks) {
 
   lease.reset();
   EXPECT_FALSE(ShmExists(segment));
-  EXPECT_NE(access((LockFileFolder() + "/" + AppObjectPrefix(appId) + ".users").c_str(), F_OK), 0);
+  EXPECT_NE(access((PrivateFolder() + "/" + AppObjectPrefix(appId) + ".users").c_str(), F_OK), 0);
 }
 
 TEST(InstanceLeaseTest, KilledInstanceDoesNotCountAsLive) {
@@ -124,7 +124,7 @@ TEST(SingleInstanceLockTest, OneHolderAtATime) {
   EXPECT_TRUE(busy);
   EXPECT_TRUE(SingleInstanceLock::TryAcquire(appId + "-other", busy)) << "another application";
 
-  const std::string file = LockFileFolder() + "/" + AppObjectPrefix(appId) + ".single";
+  const std::string file = PrivateFolder() + "/" + AppObjectPrefix(appId) + ".single";
   struct stat info;
   ASSERT_EQ(stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -134,7 +134,7 @@ TEST(SingleInstanceLockTest, OneHolderAtATime) {
 
   // A link in the lock file's place is refused, not followed.
   const std::string linked = "single-link-" + std::to_string(getpid());
-  const std::string linkPath = LockFileFolder() + "/" + AppObjectPrefix(linked) + ".single";
+  const std::string linkPath = PrivateFolder() + "/" + AppObjectPrefix(linked) + ".single";
   ASSERT_EQ(symlink("/tmp/duvo3-single-target-never", linkPath.c_str()), 0);
   EXPECT_FALSE(SingleInstanceLock::TryAcquire(linked, busy));
   EXPECT_FALSE(busy);

@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <regex>
 
@@ -186,6 +188,154 @@ TEST_F(DownloadTaskTest, AFolderTargetTakesASafeServerName) {
   }
 }
 
+// The server's name says which file is written: whatever stood under it, in whatever form, is
+// left as it was and the download takes the first free form of the name.
+TEST_F(DownloadTaskTest, AServerNameNeverTakesWhatStoodThere) {
+  TransferServer server;
+  const std::string outside = folder_ / "outside.txt";
+  struct Case {
+    const char* name;
+    std::string served;                 // the server's name for the file
+    std::vector<std::string> standing;  // files there before ("dir:" a folder, "link:" a link to outside)
+    std::string saved;                  // the name the download must take
+  } cases[] = {
+      {"a shorter file, ranges announced", "a.bin", {"a.bin"}, "a (1).bin"},
+      {"a longer file", "a.bin", {"a.bin=" + std::string(3000, 'x')}, "a (1).bin"},
+      {"the name and its first number", "a.bin", {"a.bin", "a (1).bin"}, "a (2).bin"},
+      {"a folder of that name", "a.bin", {"dir:a.bin"}, "a (1).bin"},
+      {"a link to a file elsewhere", "a.bin", {"link:a.bin"}, "a (1).bin"},
+      {"a name without a dot", "notes", {"notes"}, "notes (1)"},
+      {"nothing there", "a.bin", {}, "a.bin"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events_.clear();
+    folder_.Write("outside.txt", "outside");
+    const std::string downloads = folder_ / ("taken" + std::to_string(++round));
+    std::map<std::string, std::string> before;  // each standing file and what it holds
+    for (const std::string& entry : c.standing) {
+      if (entry.rfind("dir:", 0) == 0) {
+        std::filesystem::create_directories(downloads + "/" + entry.substr(4));
+      } else if (entry.rfind("link:", 0) == 0) {
+        std::filesystem::create_directories(downloads);
+        std::filesystem::create_symlink(outside, downloads + "/" + entry.substr(5));
+      } else {
+        const std::size_t equals = entry.find('=');
+        const std::string name = entry.substr(0, equals);
+        before[name] = equals == std::string::npos ? "the user's own " + name : entry.substr(equals + 1);
+        folder_.Write(downloads.substr(folder_.path().size() + 1) + "/" + name, before[name]);
+      }
+    }
+    auto task = MakeTask(server.Url("/file?size=1000&ranges=1&disposition=" +
+                                    Escape("attachment; filename=\"" + c.served + "\"")),
+                         downloads);
+    ASSERT_TRUE(task->Start());
+    RunToEnd();
+    EXPECT_EQ(task->state(), kTransferCompleted);
+    EXPECT_EQ(task->range(), 0);
+    EXPECT_EQ(task->fileName(), downloads + "/" + c.saved);
+    EXPECT_EQ(Mismatch(Slurp(downloads + "/" + c.saved), ResourceBytes(0, 1000)), "");
+    for (const auto& [name, content] : before) EXPECT_EQ(Slurp(downloads + "/" + name), content) << name;
+    EXPECT_EQ(Slurp(outside), "outside");
+  }
+}
+
+// A later run of a task writes to the file its first run made, and continues it, also when the
+// server's name has no dot (which, as a file name the application gave, would be a folder).
+TEST_F(DownloadTaskTest, ALaterRunContinuesTheFileItsFirstRunMade) {
+  TransferServer server;
+  const std::string downloads = folder_ / "own";
+  folder_.Write("own/part", "the user's own part");
+  auto task = MakeTask(server.Url("/file?size=300000&ranges=1&stall=1000&disposition=" +
+                                  Escape("attachment; filename=\"part\"")),
+                       downloads);
+  onEvent_ = [&](const DownloadEvent& event) {
+    if (event.name == kDownloadStateChange && event.number == kTransferTransferring) task->Cancel();
+  };
+  ASSERT_TRUE(task->Start());
+  RunToEnd();
+  onEvent_ = nullptr;
+  ASSERT_EQ(task->state(), kTransferStopped);
+  const std::string made = downloads + "/part (1)";
+  ASSERT_EQ(task->fileName(), made);
+  const std::string part = Slurp(made);
+  ASSERT_GT(part.size(), 0u);
+
+  server.Fetch("/reset");
+  events_.clear();
+  task->SetProperty("url", server.Url("/file?size=300000&ranges=1&disposition=" +
+                                      Escape("attachment; filename=\"part\"")));
+  ASSERT_TRUE(task->Start());
+  RunToEnd();
+  EXPECT_EQ(task->state(), kTransferCompleted);
+  EXPECT_EQ(task->statusCode(), 206);
+  EXPECT_EQ(task->range(), static_cast<std::int64_t>(part.size()));
+  EXPECT_EQ(task->fileName(), made);
+  EXPECT_EQ(Mismatch(Slurp(made), ResourceBytes(0, 300000)), "");
+  EXPECT_EQ(Slurp(downloads + "/part"), "the user's own part");
+}
+
+// The probe is the download's own request: an address that answers only a POST names its file
+// to it, also when the body is large enough that libcurl first waits for 100 Continue.
+TEST_F(DownloadTaskTest, TheProbeSendsTheMethodAndBody) {
+  TransferServer server;
+  struct Case {
+    const char* name;
+    std::string body;
+    bool expect;  // the request asked for 100 Continue
+  } cases[] = {
+      {"a small body", "q=1", false},
+      {"a body that waits for 100 Continue", std::string(2 * 1024 * 1024, 'b'), true},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events_.clear();
+    server.Fetch("/reset");
+    const std::string downloads = folder_ / ("posted" + std::to_string(++round));
+    auto task = MakeTask(server.Url("/file?size=100&only=POST&disposition=" +
+                                    Escape("attachment; filename=\"report.csv\"")),
+                         downloads);
+    task->SetMethod("POST");
+    task->SetPostContent(c.body);
+    ASSERT_TRUE(task->Start());
+    RunToEnd();
+    EXPECT_EQ(task->state(), kTransferCompleted);
+    EXPECT_EQ(task->fileName(), downloads + "/report.csv");
+    EXPECT_EQ(Slurp(downloads + "/report.csv"), ResourceBytes(0, 100));
+    Json::Value requests = Requests(server);
+    ASSERT_EQ(requests.size(), 2u);
+    for (const Json::Value& request : requests) {
+      EXPECT_EQ(request["method"].asString(), "POST");
+      EXPECT_EQ(request["bodyLength"].asUInt64(), c.body.size());
+      bool expect = false;
+      for (const std::string& line : Headers(request)) expect = expect || line.rfind("Expect: 100", 0) == 0;
+      EXPECT_EQ(expect, c.expect);
+    }
+  }
+}
+
+// Only http and https: a file: url copies nothing of this machine into the target, named by
+// the application or made in a folder.
+TEST_F(DownloadTaskTest, AFileUrlIsRefused) {
+  folder_.Write("secret.txt", "a secret of this machine");
+  for (const std::string target : {"named/copied.txt", "folder"}) {
+    SCOPED_TRACE(target);
+    events_.clear();
+    auto task = MakeTask("file://" + folder_ / "secret.txt", folder_ / target);
+    ASSERT_TRUE(task->Start());
+    RunToEnd();
+    EXPECT_EQ(Names(), "OnStateChange(5) OnError(0) ");
+    const std::string top = folder_ / target.substr(0, target.find('/'));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+      if (entry.is_regular_file()) {
+        EXPECT_EQ(Slurp(entry.path().string()), "") << entry.path();
+      }
+    }
+  }
+}
+
 TEST_F(DownloadTaskTest, ResumesOnlyWhenTheServerTakesRangesAndTheFileIsShort) {
   TransferServer server;
   struct Case {
@@ -344,7 +494,7 @@ TEST_F(DownloadTaskTest, AResumeThroughAProxyFollowsTheServersAnswer) {
   EXPECT_EQ(tunnels, (std::vector<std::string>{"CONNECT", "CONNECT"}));
 }
 
-TEST_F(DownloadTaskTest, RequestHeadersAndCookieGoOutSortedAndAPostOnce) {
+TEST_F(DownloadTaskTest, RequestHeadersAndCookieGoOutSortedAndAPostWithItsProbe) {
   TransferServer server;
   auto task = MakeTask(server.Url("/file?size=20"), folder_ / "post.bin");
   task->SetRequestHeader("X-B", "2");
@@ -359,11 +509,11 @@ TEST_F(DownloadTaskTest, RequestHeadersAndCookieGoOutSortedAndAPostOnce) {
   EXPECT_EQ(task->state(), kTransferCompleted);
   Json::Value requests = Requests(server);
   ASSERT_EQ(requests.size(), 2u);
-  // The probe is a plain GET; the body goes out once, with the download.
-  EXPECT_EQ(requests[0]["method"].asString(), "GET");
-  EXPECT_EQ(requests[0]["bodyLength"].asInt(), 0);
-  EXPECT_EQ(requests[1]["method"].asString(), "POST");
-  EXPECT_EQ(requests[1]["body"].asString(), "a=1&b=2");
+  // The probe is the download's own request: the body goes out with both.
+  for (const Json::Value& request : requests) {
+    EXPECT_EQ(request["method"].asString(), "POST");
+    EXPECT_EQ(request["body"].asString(), "a=1&b=2");
+  }
   for (const Json::Value& request : requests) {
     std::vector<std::string> extra;
     for (const std::string& line : Headers(request)) {
@@ -384,8 +534,10 @@ TEST_F(DownloadTaskTest, APostWithoutContentSendsAnEmptyBody) {
   EXPECT_EQ(task->state(), kTransferCompleted);
   Json::Value requests = Requests(server);
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1]["method"].asString(), "POST");
-  EXPECT_EQ(requests[1]["bodyLength"].asInt(), 0);
+  for (const Json::Value& request : requests) {
+    EXPECT_EQ(request["method"].asString(), "POST");
+    EXPECT_EQ(request["bodyLength"].asInt(), 0);
+  }
 }
 
 TEST_F(DownloadTaskTest, CancelStopsTheBodyEvenWhenTheServerStalls) {

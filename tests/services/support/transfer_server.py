@@ -19,6 +19,7 @@ Paths:
            the version; etag=weak makes it weak), modified=1 (a Last-Modified date that
            changes with the version). A Range with an If-Range that names another version, or
            a weak tag, is ignored: the whole resource comes.
+           only=METHOD answers any other method with 405 and none of these headers.
   /echo    answers with a JSON object of the request: method, path, headers, body.
   /upload  parses a multipart body and answers with status `status` (default 200).
   /redirect?to=PATH  302 to PATH.
@@ -197,6 +198,8 @@ class Handler(BaseHTTPRequestHandler):
         return self.send_body(404, b"not found", "text/plain")
 
     def serve_file(self, query):
+        if "only" in query and self.command != query["only"]:
+            return self.send_body(405, b"not allowed", "text/plain", [("Allow", query["only"])])
         size = int(query.get("size", "1000"))
         ranges = query.get("ranges") == "1"
         status = int(query.get("status", "200"))

@@ -266,6 +266,34 @@ var DuvoChecks = (function () {
                  duvo.readFile(work + '/damaged/d/b.txt'), 'b.txt old');
     report.check('extractDvo of a damaged package', duvo.extractDvo(damaged, work + '/dvo'), 'extract dvo error');
     report.check('the damaged package installed nothing', duvo.dir(work + '/dvo/', 3), '[]');
+
+    // Failures that come after some of the work was done (fixtures of the test script): none
+    // of them costs a file that stood there. A source folder with a link to nowhere in it,
+    // packed over the archive made above; a package whose file "sub" meets the folder sub of
+    // the one installed before; an archive that holds a file "a" after x.txt and then "a/b".
+    function names(folder) {
+      return JSON.parse(duvo.dir(folder, 3)).map(function (e) { return e.P + e.N; }).sort().join();
+    }
+    var failure = thrownBy(function () {
+      duvo.compress(duvo.getEnvStr('DUVO3_E2E_DANGLING'), 'CLSID_CFormat7z', archive);
+    });
+    var left = names(work + '/packed/');
+    var listed = thrownBy(function () { left += ' ' + duvo.getCompressList(archive, 'CLSID_CFormat7z').length; });
+    report.check('compress that fails keeps the old archive', failure + ' ' + left + listed, "Can't find file ./sub.7z 2");
+    report.check('extractDvo of the first version', duvo.extractDvo(duvo.getEnvStr('DUVO3_E2E_DVO1'), work + '/inst'), null);
+    var installed = names(work + '/inst/');
+    report.check('extractDvo that fails half way', duvo.extractDvo(duvo.getEnvStr('DUVO3_E2E_DVO2'), work + '/inst'),
+                 'extract dvo error');
+    report.check('the failed package left the installed files', names(work + '/inst/') + ' ' +
+                 duvo.bfDecryptFile(work + '/inst/index.html'), './index.html,./sub,sub/b.txt v1');
+    report.check('the failed package changed no name', names(work + '/inst/'), installed);
+    duvo.mkdir(work + '/conflict');
+    duvo.writeFile(work + '/conflict/x.txt', 'old', '1');
+    report.check('deCompress of a file and a folder of one name', thrownBy(function () {
+      duvo.deCompress(duvo.getEnvStr('DUVO3_E2E_CONFLICT'), 'CLSID_CFormat7z', work + '/conflict');
+    }), 'Extract Error');
+    report.check('the conflict left the folder as it was', names(work + '/conflict/') + ' ' +
+                 duvo.readFile(work + '/conflict/x.txt'), './x.txt old');
   }
 
   // The file functions on the fixture folder that the test script made and named in

@@ -73,6 +73,54 @@ function runSteps(steps, done) {
   })();
 }
 
+// Polls `test` every 50 ms until it gives true or `seconds` have passed, then calls next.
+function until(test, seconds, next) {
+  var deadline = Date.now() + seconds * 1000;
+  (function poll() {
+    if (outcome(test) !== true && Date.now() < deadline) return setTimeout(poll, 50);
+    next();
+  })();
+}
+
+// Runs a page's steps in turn, each as step(next). A step that throws, or an error nobody caught
+// while it waits, is a failed check and the next step begins; the report closes, with a check
+// that every step ended, once all have run or after `limitMs` when a step never ends.
+function runPageSteps(report, steps, limitMs) {
+  var ran = [];
+  var advance = null;
+  var closed = false;
+  function close() {
+    if (closed) return;
+    closed = true;
+    report.check('every step ended', ran, steps.map(function (step) { return step.name; }));
+    report.finish();
+  }
+  window.addEventListener('error', function (event) {
+    report.check('an error nobody caught', event.message, null);
+    if (advance) advance();
+  });
+  setTimeout(close, limitMs);
+  runSteps(steps.map(function (step) {
+    return function (next) {
+      var left = false;
+      advance = function () {
+        if (left) return;
+        left = true;
+        next();
+      };
+      try {
+        step(function () {
+          if (!left) ran.push(step.name);
+          advance();
+        });
+      } catch (e) {
+        report.check(step.name + ': it ran', String(e), null);
+        advance();
+      }
+    };
+  }), close);
+}
+
 // Waits (polling the shared store) until each named page has finished or a minute has passed,
 // then calls next.
 function afterPages(pages, next) {

@@ -70,15 +70,6 @@
     return out;
   }
 
-  // Polls `test` every 50 ms until it gives true or `seconds` have passed, then next().
-  function until(test, seconds, next) {
-    var deadline = Date.now() + seconds * 1000;
-    (function poll() {
-      if (outcome(test) !== true && Date.now() < deadline) return setTimeout(poll, 50);
-      next();
-    })();
-  }
-
   // A run has ended when its last event came and the task no longer works.
   function ended(task, calls) {
     return function () {
@@ -438,41 +429,6 @@
     next();
   }
 
-  // Each step reports what it met. A step that throws, or an error nobody caught while it
-  // waits, is a failed check and the next step begins; the page closes its report even when a
-  // step never ended.
-  var steps = [members, download, failures, fullDisk, naming, resume, changed, stalled, post, upload, lists];
-  var ran = [];
-  var advance = null;
-  var closed = false;
-  function close() {
-    if (closed) return;
-    closed = true;
-    report.check('every step ended', ran, steps.map(function (step) { return step.name; }));
-    report.finish();
-  }
-  window.addEventListener('error', function (event) {
-    report.check('an error nobody caught', event.message, null);
-    if (advance) advance();
-  });
-  setTimeout(close, 100000);
-  runSteps(steps.map(function (step) {
-    return function (next) {
-      var left = false;
-      advance = function () {
-        if (left) return;
-        left = true;
-        next();
-      };
-      try {
-        step(function () {
-          if (!left) ran.push(step.name);
-          advance();
-        });
-      } catch (e) {
-        report.check(step.name + ': it ran', String(e), null);
-        advance();
-      }
-    };
-  }), close);
+  runPageSteps(report, [members, download, failures, fullDisk, naming, resume, changed, stalled, post,
+                        upload, lists], 100000);
 })();

@@ -1,0 +1,119 @@
+#include "lib/base/staged_files.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "lib/base/files.h"
+
+namespace duvo3 {
+namespace {
+
+std::atomic<TempFileWatcher> temp_file_watcher{nullptr};
+
+// The folder part of a path: "" for a bare name, "/" for a name in the root.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// This process's umask, read without changing it: umask(2) tells it only by setting another,
+// and any file another thread made meanwhile would get that other one. Where the kernel does
+// not tell (no /proc), the strictest mask: a new file is then this user's alone.
+mode_t ProcessUmask() {
+  const std::string status = ReadFileText("/proc/self/status");
+  const std::size_t at = status.find("\nUmask:");
+  if (at == std::string::npos) return 077;
+  char* end = nullptr;
+  const unsigned long mask = std::strtoul(status.c_str() + at + 7, &end, 8);
+  if (end == status.c_str() + at + 7 || mask > 0777) return 077;
+  return static_cast<mode_t>(mask);
+}
+
+}  // namespace
+
+int CreateTempFileIn(const std::string& folder, std::string& path) {
+  const std::string prefix = (folder.empty() ? std::string() : folder + (folder.back() == '/' ? "" : "/")) + ".duvo3-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+      // Without the kernel's random bytes the time and the attempt still make names apart.
+      const auto now = static_cast<unsigned long>(::time(nullptr)) ^ static_cast<unsigned long>(::getpid());
+      std::memcpy(random, &now, std::min(sizeof now, sizeof random));
+      random[0] = static_cast<unsigned char>(random[0] + attempt);
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string name = prefix;
+    for (unsigned char b : random) {
+      name += kHex[b >> 4];
+      name += kHex[b & 15];
+    }
+    // 0600 from the moment the file exists: the umask can only take bits away.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      if (TempFileWatcher watcher = temp_file_watcher.load()) watcher(name);
+      path = std::move(name);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+mode_t NewFileMode() { return 0666 & ~ProcessUmask(); }
+
+mode_t ModeForReplacing(const std::string& path) {
+  struct stat old {};
+  if (!path.empty() && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 07777;
+  return NewFileMode();
+}
+
+void WatchTempFiles(TempFileWatcher watcher) { temp_file_watcher.store(watcher); }
+
+int StagedFiles::Create(const std::string& final_path) {
+  std::string temp_path;
+  const int fd = CreateTempFileIn(FolderOf(final_path), temp_path);
+  if (fd >= 0) Add(std::move(temp_path), final_path);
+  return fd;
+}
+
+void StagedFiles::Add(std::string temp_path, std::string final_path) {
+  files_.push_back({std::move(temp_path), std::move(final_path)});
+}
+
+bool StagedFiles::Commit() {
+  // A folder cannot be replaced by a file: found now, no name has been taken yet.
+  for (const File& file : files_) {
+    struct stat info {};
+    if (::lstat(file.final_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      Discard();
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (::rename(files_[i].temp_path.c_str(), files_[i].final_path.c_str()) != 0) {
+      files_.erase(files_.begin(), files_.begin() + static_cast<std::ptrdiff_t>(i));
+      Discard();
+      return false;
+    }
+  }
+  files_.clear();
+  return true;
+}
+
+void StagedFiles::Discard() {
+  for (const File& file : files_) ::unlink(file.temp_path.c_str());
+  files_.clear();
+}
+
+}  // namespace duvo3

@@ -1,0 +1,67 @@
+// New files written under temporary names beside the paths they are to take, so that a write
+// that fails half way never costs the file that stood there, and no other user can open one
+// while it is written.
+//
+// Every writer that replaces a file (a page's file writes, INI values, extracted archives,
+// decrypted files, packed archives, installed packages, the autostart entry) makes its
+// temporary file here.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace duvo3 {
+
+// Creates a new, empty file of an unused hidden name in `folder` ("" is the current folder),
+// open for writing, readable and writable by this user alone: permissions count when a file is
+// opened, so another user who opened it now could read all that is written into it later. The
+// writer gives it its real mode (NewFileMode, ModeForReplacing) once its content is whole.
+// The descriptor, and its path in `path`; -1 with errno set when it cannot be made.
+int CreateTempFileIn(const std::string& folder, std::string& path);
+
+// The mode a new file gets: 0666 less this process's umask.
+mode_t NewFileMode();
+// The permission bits of the regular file at `path` (links followed), which a file that takes
+// its place keeps; NewFileMode() when none stands there.
+mode_t ModeForReplacing(const std::string& path);
+
+// For tests: `watcher` is called with the path of every temporary file right after it was
+// made, before a byte is written into it, on the writer's thread. Null (the default) for none.
+using TempFileWatcher = void (*)(const std::string& temp_path);
+void WatchTempFiles(TempFileWatcher watcher);
+
+// Files written under temporary names that take their real names together, once every one of
+// them was written whole. Those not committed are removed with the object.
+class StagedFiles {
+ public:
+  StagedFiles() = default;
+  ~StagedFiles() { Discard(); }
+  StagedFiles(const StagedFiles&) = delete;
+  StagedFiles& operator=(const StagedFiles&) = delete;
+
+  // Makes the temporary file for `final_path` in its folder (CreateTempFileIn) and keeps it:
+  // the descriptor, or -1 with errno set.
+  int Create(const std::string& final_path);
+  // Keeps a temporary file made elsewhere (in the folder of `final_path`).
+  void Add(std::string temp_path, std::string final_path);
+
+  // Gives every file its real name, replacing a file or a link that stands there (never what a
+  // link points to). Every name is looked at before the first is taken: when a folder stands
+  // at one (one that was there, or one made for another of these files, as for an "a" and an
+  // "a/b"), no name is taken, the temporary files are removed and the answer is false. False
+  // also when a rename fails; the files not yet renamed are removed then.
+  bool Commit();
+  // Removes the temporary files not yet committed.
+  void Discard();
+
+ private:
+  struct File {
+    std::string temp_path;
+    std::string final_path;
+  };
+  std::vector<File> files_;
+};
+
+}  // namespace duvo3
