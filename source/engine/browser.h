@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/navigation_reports.h"
+#include "engine/navigation_request.h"
 #include "engine/print_setup.h"
 #include "engine/web_context.h"
 #include "lib/messaging/message_channel.h"
@@ -25,50 +27,6 @@ namespace duvo3 {
 
 class Browser;
 class TabWindow;
-
-// The body of a navigation's request, shared by every copy of the request. The engine's
-// requests carry none; a page tells the body of a form it posts only after the navigation was
-// decided, and the body is filled in then, for every holder of the request. Empty (false)
-// until it is known; empty for good for any other request.
-class PostBody {
- public:
-  PostBody() = default;
-  PostBody(std::string text) : slot_(std::make_shared<std::optional<std::string>>(std::move(text))) {}
-  PostBody(const char* text) : PostBody(std::string(text)) {}
-  // A body that is told later (Fill).
-  static PostBody Awaited() {
-    PostBody body;
-    body.slot_ = std::make_shared<std::optional<std::string>>();
-    return body;
-  }
-  explicit operator bool() const { return slot_ && slot_->has_value(); }
-  const std::string& operator*() const { return **slot_; }
-  // The first body told counts.
-  void Fill(std::string text) const {
-    if (slot_ && !slot_->has_value()) *slot_ = std::move(text);
-  }
-
- private:
-  std::shared_ptr<std::optional<std::string>> slot_;
-};
-
-// A navigation that the browser is about to make (the engine's request as it stands).
-struct NavigationRequest {
-  std::string url;
-  std::string method;
-  std::multimap<std::string, std::string> headers;
-  // The request body: the urlencoded body of a form the page posted; none for other requests.
-  PostBody postData;
-  bool userGesture = false;
-  bool redirect = false;
-  // The engine's navigation type (link, form, back/forward, reload, other).
-  int transitionType = 0;
-  // The engine's UI side names no frame at its decision, so every navigation, a frame's own
-  // included, is reported as the main frame's; which one was the main frame's shows only
-  // once that frame's load asks for its document.
-  bool mainFrame = true;
-  std::string frameId;
-};
 
 // Who started a load of a view's main frame: the host itself (the application asked for it),
 // or a document (by its URL; empty when it cannot be known).
@@ -307,7 +265,9 @@ enum class BrowserEventKind {
   kAddressChange,         // text
   kStatusMessage,         // text: the link under the pointer, or empty when it left the link
   kFaviconUrlChange,      // texts
-  kBeforeBrowse,          // NavigationRequest; taken cancels the navigation
+  // NavigationRequest, at the engine's decision, which names no frame; taken cancels the
+  // navigation.
+  kBeforeBrowse,
   // DownloadEvent and its control. Taken: the host handles the download through the control
   // (one left undecided after its first update is cancelled); else the engine saves it its own
   // way, into UserDownloadFolder() under the suggested name or a free one beside it.
@@ -324,8 +284,14 @@ enum class BrowserEventKind {
   kCertificateError,
   kResourceLoadComplete,  // ResourceLoad: a resource of one of the pages finished or failed
   // LoadEnd: a document of one of the page's frames (not its main frame) finished loading, as
-  // the page's web process tells; the engine says nothing of frames whose loads failed.
+  // the page's web process tells.
   kFrameLoadComplete,
+  // FailedLoad: the request of a frame's document failed (not cancelled); the failed URL is
+  // the frame's URL too.
+  kFrameLoadError,
+  // NavigationRequest: a navigation that kBeforeBrowse let go, once the frame it went to
+  // shows (mainFrame, frameId); each once, in the order they were decided (NavigationReports).
+  kNavigationPlaced,
 };
 
 // A load that succeeded, with the HTTP status of its main resource (0 when it had none): the
@@ -397,8 +363,7 @@ class BrowserHandler {
   // The main frame finished loading (`failed` after an error page).
   virtual void OnLoadEnd(const std::shared_ptr<Browser>& browser, bool failed) {}
 
-  // An engine event of the browser (BrowserEventKind). The host sees only main frames, so
-  // every frame the items name is the main one.
+  // An engine event of the browser (BrowserEventKind).
   virtual void OnEvent(const std::shared_ptr<Browser>& browser, BrowserEvent& event) {}
   // Asked first for every navigation of the browser's frames: true when the host holds it and
   // decides later through `hold` (no kBeforeBrowse event is then sent).
@@ -786,6 +751,19 @@ class Browser : public std::enable_shared_from_this<Browser> {
   void NoteFrameDocument(const std::string& url, int httpStatus);
   // A frame's document finished loading (kFrameLoadEndName of the page).
   void HandleFrameLoad(GVariant* parameters);
+  // The page's web process saw a frame's new document (kFrameDocumentName).
+  void HandleFrameDocument(GVariant* parameters);
+  // The navigations let go, told as kNavigationPlaced once their frames show; the view's
+  // requests are numbered for it (WatchedResource).
+  NavigationReports navigationReports_;
+  int requestsSeen_ = 0;
+  bool tellingNavigations_ = false;
+  void NoteLetGo(NavigationRequest navigation);
+  // Tells the navigations that are due, in order, and then the events that waited for them.
+  void TellNavigations();
+  // Emits `event` once the navigation numbered `navigation` has been told (NavigationReports).
+  void EmitAfterNavigation(std::uint64_t navigation, BrowserEvent event);
+  std::deque<std::pair<std::uint64_t, BrowserEvent>> eventsAfterNavigations_;
   void KeepOpenUrlStarter(const std::string& url, const LoadStarter& starter);
   // The main frame started loading `url`: its navigation's starter becomes the load's.
   void TakeStartedLoad(const std::string& url);

@@ -67,6 +67,12 @@ constexpr EventRow<const RoutedBrowser> kAppEvents[] = {
        AppEvents().OnLoadError(at.browser, true, failed.error.code, failed.error.text,
                                failed.failedUrl, failed.frameUrl);
      }},
+    {BrowserEventKind::kFrameLoadError,
+     [](const RoutedBrowser& at, BrowserEvent& event) {
+       const FailedLoad& failed = event.Get<FailedLoad>();
+       AppEvents().OnLoadError(at.browser, false, failed.error.code, failed.error.text,
+                               failed.failedUrl, failed.frameUrl);
+     }},
 };
 
 std::map<std::string, std::shared_ptr<BrowserEventTarget>>& Targets() {
@@ -86,10 +92,15 @@ void RecordAddress(const BrowserEntry& entry, const std::string& url) {
   RegistryMerge(entry.type, members, entry.pname, MergeInto::kExistingRecord);
 }
 
-// Outside developer mode the developer tools' front end gets no page: its browser goes, once
-// the engine's policy callback has returned. Nothing is routed or recorded then.
+// Outside developer mode the developer tools' front end gets no page.
+bool RefusesDevTools(const BrowserEvent& event) {
+  return event.Get<NavigationRequest>().url == kDevToolsFrontEndUrl && !ProcessSettings().dev_mode;
+}
+
+// Its browser goes, once the engine's policy callback has returned. Nothing is routed or
+// recorded then.
 bool RefuseDevTools(const RoutedBrowser& at, BrowserEvent& event) {
-  if (event.Get<NavigationRequest>().url != kDevToolsFrontEndUrl || ProcessSettings().dev_mode) return false;
+  if (!RefusesDevTools(event)) return false;
   if (at.browser) {
     auto* held = new std::shared_ptr<Browser>(at.browser);
     g_idle_add_full(
@@ -123,6 +134,9 @@ constexpr RouterRow kRouterRows[] = {
      [](const RoutedBrowser& at, BrowserEvent& event) {
        LastNavigations().Record(at.browserId, event.Get<NavigationRequest>());
      }},
+    // A refused navigation is never told, however late its report comes.
+    {BrowserEventKind::kNavigationPlaced,
+     [](const RoutedBrowser&, BrowserEvent& event) { return RefusesDevTools(event); }, nullptr},
     // The developer tools' front end opening itself as a popup is cancelled in developer mode,
     // whoever asks: the tools have their own window and no owner decides for them.
     {BrowserEventKind::kBeforePopup,

@@ -31,8 +31,13 @@ void OnFrameLoad(JSCValue* event, gpointer data) {
 
 }  // namespace
 
-void WatchFrameLoad(JSCContext* context, WebKitWebPage* page, const std::string& url) {
+void WatchFrameLoad(JSCContext* context, WebKitWebPage* page, std::uint64_t frameId,
+                    const std::string& url) {
   if (context == nullptr || page == nullptr) return;
+  // Sent the same way as its load end, which therefore comes after it.
+  SendPageMessageToHost(page, kFrameDocumentName,
+                        g_variant_new(kFrameDocumentParameterType, url.c_str(),
+                                      static_cast<guint64>(frameId)));
   auto* frame = new WatchedFrame{static_cast<int>(webkit_web_page_get_id(page)), url};
   GRef<JSCValue> listener(jsc_value_new_function(
       context, nullptr, G_CALLBACK(OnFrameLoad), frame,

@@ -1,15 +1,19 @@
-// The loads of a page's frames other than its main frame, which the host does not see: each
-// frame's document that finished loading is told to the host (kFrameLoadEndName).
+// The documents of a page's frames other than its main frame, which the host does not see:
+// each frame's new document (kFrameDocumentName) and each one that finished loading
+// (kFrameLoadEndName) is told to the host.
 #pragma once
 
 #include <webkit2/webkit-web-extension.h>
 
+#include <cstdint>
 #include <string>
 
 namespace duvo3 {
 
-// Watches the load of the frame's new document (its script context `context`, its URL `url`).
-// Called before any script of the document runs, so that the document cannot come first.
-void WatchFrameLoad(JSCContext* context, WebKitWebPage* page, const std::string& url);
+// Tells the host that the frame `frameId` has a new document at `url`, and watches that
+// document's load (its script context `context`). Called before any script of the document
+// runs, so that the document cannot come first.
+void WatchFrameLoad(JSCContext* context, WebKitWebPage* page, std::uint64_t frameId,
+                    const std::string& url);
 
 }  // namespace duvo3

@@ -95,7 +95,7 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
     WrapWindowOpen(context.get(), browserId);
     const char* uri = webkit_frame_get_uri(frame);
     if (!entry.mainFrame && newDocument) {
-      WatchFrameLoad(context.get(), page, uri != nullptr ? uri : "");
+      WatchFrameLoad(context.get(), page, frameId, uri != nullptr ? uri : "");
     }
     // Read before any script of the new document runs, so the page cannot fake it.
     const std::string origin = DocumentOriginText(context.get());

@@ -258,7 +258,13 @@ constexpr EventRow<const OwnerAt> kOwnerEvents[] = {
        const FailedLoad& failed = event.Get<FailedLoad>();
        SendLoadError(at.owner, true, failed.error, failed.failedUrl);
      }},
-    {BrowserEventKind::kBeforeBrowse,
+    {BrowserEventKind::kFrameLoadError,
+     [](const OwnerAt& at, BrowserEvent& event) {
+       const FailedLoad& failed = event.Get<FailedLoad>();
+       SendLoadError(at.owner, false, failed.error, failed.failedUrl);
+     }},
+    // Told once the frame it went to shows, which the engine's decision does not say.
+    {BrowserEventKind::kNavigationPlaced,
      [](const OwnerAt& at, BrowserEvent& event) {
        SendBeforeBrowse(at.owner, event.Get<NavigationRequest>());
      }},

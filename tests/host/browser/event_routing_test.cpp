@@ -43,6 +43,9 @@ class RecordingTarget : public BrowserEventTarget {
       case BrowserEventKind::kBeforeBrowse:
         seen.push_back("browse " + event.Get<NavigationRequest>().url);
         break;
+      case BrowserEventKind::kNavigationPlaced:
+        seen.push_back("told " + event.Get<NavigationRequest>().url);
+        return;
       case BrowserEventKind::kOpenUrlFromTab:
         seen.push_back("open from tab " + name + " " + event.Get<PopupRequest>().url);
         break;
@@ -127,16 +130,25 @@ TEST_F(EventRoutingTest, EventsOfTheApplicationBrowserReachTheApplicationsListen
   Route(kAppBrowser, {BrowserEventKind::kLoadError,
                      FailedLoad{LoadError{-102, "ERR_CONNECTION_REFUSED"}, "http://h:1/",
                                 "http://h:1/"}});
+  // A frame's failure, as no main frame's.
+  Route(kAppBrowser, {BrowserEventKind::kFrameLoadError,
+                     FailedLoad{LoadError{-102, "ERR_CONNECTION_REFUSED"}, "http://h:2/f",
+                                "http://h:2/f"}});
   // Browsers the host did not list, or of a kind without senders, raise nothing.
   Route(kUnlisted, {BrowserEventKind::kTitleChange, "nobody"});
   Route(kWinBrowser, {BrowserEventKind::kTitleChange, "no window senders yet"});
-  ASSERT_EQ(posted_.size(), 4u);
+  ASSERT_EQ(posted_.size(), 5u);
   EXPECT_EQ(posted_[0].name, "Callback_OnTitleChange");
   EXPECT_EQ(posted_[0].arguments[2], "Hello");
   EXPECT_EQ(posted_[1].arguments[2], "[\"http://h/a.ico\",\"http://h/b.png\"]");
   EXPECT_EQ(posted_[2].arguments[2], true);
   EXPECT_EQ(posted_[2].arguments[4], 200);
+  EXPECT_EQ(posted_[3].arguments[2], true);
   EXPECT_EQ(posted_[3].arguments[3], -102);
+  EXPECT_EQ(posted_[4].name, "Callback_OnLoadError");
+  EXPECT_EQ(posted_[4].arguments[2], false);
+  EXPECT_EQ(posted_[4].arguments[3], -102);
+  EXPECT_EQ(posted_[4].arguments[4], "http://h:2/f");
 }
 
 TEST_F(EventRoutingTest, AnAddressChangeIsRecordedInTheRegistryAndTheOwnersOptions) {
@@ -265,11 +277,15 @@ TEST_F(EventRoutingTest, NavigationsAreRecordedPerBrowserAndTheDevToolsPageIsRef
   tools.method = "GET";
   ProcessSettings().dev_mode = false;
   EXPECT_FALSE(Route(kWinBrowser, {BrowserEventKind::kBeforeBrowse, tools}));
+  // Nor is it told once its frame shows.
+  Route(kWinBrowser, {BrowserEventKind::kNavigationPlaced, tools});
   EXPECT_EQ(target->seen.size(), 1u);
   EXPECT_EQ(LastNavigations().Find(kWinBrowser).method, "POST");
   ProcessSettings().dev_mode = true;
   Route(kWinBrowser, {BrowserEventKind::kBeforeBrowse, tools});
-  EXPECT_EQ(target->seen.size(), 2u);
+  Route(kWinBrowser, {BrowserEventKind::kNavigationPlaced, tools});
+  EXPECT_EQ(target->seen, (std::vector<std::string>{"browse http://h/form", "browse " + std::string(kDevToolsFrontEndUrl),
+                                                    "told " + std::string(kDevToolsFrontEndUrl)}));
 }
 
 // A popup of the developer tools' front end is cancelled in developer mode before any owner

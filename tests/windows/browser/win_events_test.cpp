@@ -217,6 +217,28 @@ TEST_F(WinEventsTest, EachSenderPostsItemsThatFitTheEventTable) {
   EXPECT_FALSE(SendOpenUrlFromTab(WinEventOwner(Win()), link));
 }
 
+// The engine's events of a frame reach the window's listeners through its rows as no main
+// frame's: its document's failure, and its navigation once the frame showed.
+TEST_F(WinEventsTest, AFramesFailureAndNavigationReachTheListenersAsNoMainFrames) {
+  Listen(kWinEventLoadError);
+  Listen(kWinEventBeforeBrowse);
+  BrowserEvent failed(BrowserEventKind::kFrameLoadError,
+                      FailedLoad{LoadError{-102, "ERR_CONNECTION_REFUSED"}, "http://h/f", "http://h/f"});
+  TakeOwnerEvent(WinEventOwner(Win()), 1, failed);
+  EXPECT_EQ(TakeItems(), Array({false, -102, "http://h/f", "ERR_CONNECTION_REFUSED"}));
+  NavigationRequest navigation;
+  navigation.url = "http://h/f";
+  navigation.mainFrame = false;
+  navigation.frameId = "12";
+  // At the decision nothing is told: the engine does not say which frame it is for.
+  BrowserEvent decided(BrowserEventKind::kBeforeBrowse, navigation);
+  TakeOwnerEvent(WinEventOwner(Win()), 1, decided);
+  EXPECT_TRUE(TakeEvents().empty());
+  BrowserEvent told(BrowserEventKind::kNavigationPlaced, navigation);
+  TakeOwnerEvent(WinEventOwner(Win()), 1, told);
+  EXPECT_EQ(TakeItems(), Array({"http://h/f", false, 0, false, false, "12"}));
+}
+
 TEST_F(WinEventsTest, DownloadsWithoutListenerFollowTheWindowsOptions) {
   // Never the application's folder: a file there would become its code.
   const std::string userFolder = UserDownloadFolder();

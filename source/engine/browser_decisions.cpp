@@ -1,0 +1,275 @@
+// The browser's handlers of its view's decisions: navigations, responses and popups, and the
+// resource loads of its pages.
+#include <optional>
+#include <string>
+
+#include "engine/browser.h"
+#include "engine/browser_parts.h"
+#include "lib/base/callback_guard.h"
+#include "lib/messaging/form_body_message.h"
+
+namespace duvo3 {
+
+namespace {
+
+// A middle click or a modifier opens behind the current page.
+PopupRequest PopupOf(WebKitNavigationAction* action, const char* frameName, int disposition) {
+  PopupRequest popup;
+  popup.url = Text(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  popup.frameName = Text(frameName);
+  if (popup.frameName == "_blank") popup.frameName.clear();
+  popup.userGesture = webkit_navigation_action_is_user_gesture(action);
+  const guint button = webkit_navigation_action_get_mouse_button(action);
+  const guint modifiers = webkit_navigation_action_get_modifiers(action);
+  popup.disposition = button == GDK_BUTTON_MIDDLE || (modifiers & GDK_CONTROL_MASK) != 0
+                          ? kDispositionNewBackgroundTab
+                          : disposition;
+  return popup;
+}
+
+// One resource load being watched until it finishes: numbered for the view's navigations
+// (NavigationReports), and whether it is the main frame's document or a frame's.
+struct WatchedResource {
+  std::weak_ptr<Browser> browser;
+  int status = kResourceLoadSuccess;
+  int request = 0;
+  bool mainDocument = false;
+  bool frameDocument = false;
+};
+
+// A request that ended this way was let go by whoever asked for it (a newer navigation of its
+// frame, the host's decision, a download): no failure of the load.
+bool EndedQuietly(const GError* error) {
+  return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
+         g_error_matches(error, WEBKIT_POLICY_ERROR,
+                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+}
+
+}  // namespace
+
+gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    bool held = false;
+    GuardCallback("HoldResponse", [&] {
+      std::shared_ptr<Browser> browser = SharedFrom(self);
+      auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      ResponseInfo response = ResponseOf(responseDecision);
+      // Decided before the response's document can run a script. A frame's document shares
+      // the view's setting with the page around it; a document of the view replaces one that
+      // still runs meanwhile: the clipboard is open only while every one of them may use it.
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(responseDecision)) {
+        if (!ScriptMayUseClipboard(response.url)) {
+          browser->clipboardClosedByFrame_ = true;
+          browser->SetScriptClipboard(false);
+        }
+        // A frame's new document: it may start loads of the view from now on.
+        browser->NoteFrameDocument(response.url, response.httpStatus);
+        browser->FollowCorsAllowlist();
+        return;
+      }
+      browser->SetScriptClipboard(ScriptMayUseClipboard(response.url) &&
+                                  !browser->clipboardClosedByFrame_ &&
+                                  (browser->documentUrl_.empty() ||
+                                   ScriptMayUseClipboard(browser->documentUrl_)));
+      browser->incomingDocument_ = response.url;
+      browser->FollowCorsAllowlist();
+      if (!browser->handler_) return;
+      WebKitURIRequest* request = webkit_response_policy_decision_get_request(responseDecision);
+      if (response.requestMethod == "POST" && request != nullptr && browser->postedForm_ &&
+          browser->postedForm_->body && browser->postedForm_->url == Text(webkit_uri_request_get_uri(request))) {
+        response.requestBody = *browser->postedForm_->body;
+      }
+      held = browser->OfferHold(decision, type, response.url, [&](const auto& hold) {
+        return browser->handler_->HoldResponse(browser, response, hold);
+      });
+    });
+    return held ? TRUE : FALSE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  bool cancel = false;
+  bool held = false;
+  GuardCallback("OnBeforeBrowse", [&] {
+    std::shared_ptr<Browser> browser = SharedFrom(self);
+    if (!browser->handler_) return;
+    auto* navigationDecision = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(navigationDecision);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+      const char* frameName = webkit_navigation_policy_decision_get_frame_name(navigationDecision);
+      G_GNUC_END_IGNORE_DEPRECATIONS
+      PopupRequest request = PopupOf(action, frameName, kDispositionNewForegroundTab);
+      request.starter = browser->StarterByReferrer(
+          ReferrerOf(webkit_navigation_action_get_request(action)));
+      cancel = browser->Emit({BrowserEventKind::kOpenUrlFromTab, request});
+      if (cancel) browser->KeepOpenUrlStarter(request.url, request.starter);
+      return;
+    }
+    NavigationRequest navigation = NavigationOf(action);
+    browser->AwaitFormBody(navigation);
+    // A redirect goes on for whoever started the navigation it redirects.
+    std::optional<LoadStarter> starter;
+    if (!navigation.redirect) starter = browser->StarterOf(navigation);
+    held = browser->OfferHold(decision, type, navigation.url, [&](const auto& hold) {
+      hold->starter_ = starter;
+      return browser->handler_->HoldNavigation(browser, navigation, hold);
+    });
+    if (held) return;
+    cancel = browser->Emit({BrowserEventKind::kBeforeBrowse, navigation});
+    if (cancel) return;
+    if (starter) browser->NoteDecided(navigation.url, *starter);
+    browser->NoteLetGo(std::move(navigation));
+  });
+  if (held) return TRUE;
+  if (!cancel) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void Browser::AwaitFormBody(NavigationRequest& navigation) {
+  if (navigation.method != "POST") return;
+  navigation.postData = PostBody::Awaited();
+  postedForm_ = PostedForm{navigation.url, navigation.postData};
+}
+
+void Browser::TakeFormBody(GVariant* parameters) {
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kFormBodyParameterType))) return;
+  const gchar* url = nullptr;
+  const gchar* body = nullptr;
+  g_variant_get(parameters, "(&s&s)", &url, &body);
+  // The form's body belongs to the POST of its URL that the view let go last.
+  if (postedForm_ && postedForm_->url == Text(url)) postedForm_->body.Fill(Text(body));
+}
+
+GtkWidget* Browser::OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
+  GtkWidget* made = nullptr;
+  GuardCallback("OnBeforePopup", [&] {
+    std::shared_ptr<Browser> opener = SharedFrom(self);
+    // Without a host to tell, no popup is made.
+    if (opener->closed_ || !opener->handler_) return;
+    // A script's window.open comes without a user's click: a popup; a link opens a tab.
+    const int disposition = webkit_navigation_action_is_user_gesture(action)
+                                ? kDispositionNewForegroundTab
+                                : kDispositionNewPopup;
+    PopupRequest request = PopupOf(action, nullptr, disposition);
+    // The document that called window.open, which may be a frame's: not the opener's own.
+    request.starter =
+        opener->StarterByReferrer(ReferrerOf(webkit_navigation_action_get_request(action)));
+    opener->handler_->FillPopupFeatures(opener, request);
+    if (opener->Emit({BrowserEventKind::kBeforePopup, request})) return;
+    // Related to the opener's view: the same web process, context, settings and content
+    // manager, so that the opener's window.open returns the popup's window.
+    std::shared_ptr<Browser> popup = MakeLive(
+        GRef<WebKitWebView>::Sink(WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(view))),
+        opener->handler_);
+    // The related view shares its opener's settings, whose clipboard setting follows the
+    // opener's document: the popup's follows its own.
+    webkit_web_view_set_settings(popup->view(),
+                                 CopyOfSettings(webkit_web_view_get_settings(view)).get());
+    popup->popup_ = true;
+    popup->opener_ = opener;
+    popup->popupRequest_ = request;
+    // The popup's first load is its opener's: the engine gives it the opener's document. Its
+    // first navigation is the request's, started by the document that asked for the popup.
+    popup->documentUrl_ = opener->documentUrl_;
+    popup->askedLoad_ = AskedLoad{request.url, request.starter};
+    GuardCallback("OnPopupCreated",
+                  [&] { opener->handler_->OnPopupCreated(opener, popup, request); });
+    // The host may have let the popup go already; the page then gets none.
+    if (!popup->closed_) made = popup->widget();
+  });
+  return made;
+}
+
+void Browser::OnReadyToShow(WebKitWebView*, gpointer self) {
+  GuardCallback("ShowPopup", [&] {
+    std::shared_ptr<Browser> browser = SharedFrom(self);
+    // Only the request's geometry counts: the engine's window properties give a popup the
+    // opener's window rectangle wherever its features name nothing.
+    if (browser->popup_) browser->ShowInOwnWindow(browser->popupRequest_);
+  });
+}
+
+void Browser::OnResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource,
+                                    WebKitURIRequest* request, gpointer self) {
+  GuardCallback("OnResourceLoadComplete", [&] {
+    std::shared_ptr<Browser> browser = SharedFrom(self);
+    const std::string url = Text(webkit_uri_request_get_uri(request));
+    const bool mainDocument = webkit_web_view_get_main_resource(view) == resource;
+    // The main frame's load asks for its document: the URL it started (the view's address
+    // is still the old document's for a load that a page started).
+    if (browser->mainStartPending_ && mainDocument) {
+      browser->mainStartPending_ = false;
+      browser->TakeStartedLoad(url);
+    }
+    auto* watched = new WatchedResource{browser, kResourceLoadSuccess, ++browser->requestsSeen_, mainDocument};
+    // A request of a navigation's URL that is not the main frame's document is a frame's.
+    watched->frameDocument =
+        browser->navigationReports_.Requested(watched->request, url, mainDocument) && !mainDocument;
+    browser->TellNavigations();
+    if (mainDocument || watched->frameDocument) {
+      g_signal_connect(resource, "sent-request",
+                       G_CALLBACK(+[](WebKitWebResource*, WebKitURIRequest* sent,
+                                      WebKitURIResponse* redirected, gpointer data) {
+                         GuardCallback("OnBeforeBrowse", [&] {
+                           auto* watched = static_cast<WatchedResource*>(data);
+                           std::shared_ptr<Browser> browser = watched->browser.lock();
+                           if (!browser || redirected == nullptr) return;
+                           browser->navigationReports_.Redirected(
+                               watched->request, Text(webkit_uri_request_get_uri(sent)),
+                               watched->mainDocument);
+                           browser->TellNavigations();
+                         });
+                       }),
+                       watched);
+    }
+    g_signal_connect(resource, "failed", G_CALLBACK(+[](WebKitWebResource* failed, GError* error,
+                                                       gpointer data) {
+      auto* watched = static_cast<WatchedResource*>(data);
+      watched->status = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
+                            ? kResourceLoadCanceled
+                            : kResourceLoadFailed;
+      if (!watched->frameDocument) return;
+      GuardCallback("OnLoadError", [&] {
+        std::shared_ptr<Browser> browser = watched->browser.lock();
+        if (!browser || browser->closed_) return;
+        const std::uint64_t navigation = browser->navigationReports_.RequestEnded(watched->request);
+        if (EndedQuietly(error)) {
+          browser->TellNavigations();
+          return;
+        }
+        // After the frame's navigation.
+        const std::string url = Text(webkit_web_resource_get_uri(failed));
+        browser->EmitAfterNavigation(
+            navigation, {BrowserEventKind::kFrameLoadError, FailedLoad{MapLoadError(error), url, url}});
+      });
+    }), watched);
+    // The engine follows a failure with the end of the load as well.
+    g_signal_connect_data(
+        resource, "finished", G_CALLBACK(+[](WebKitWebResource* done, gpointer data) {
+          GuardCallback("OnResourceLoadComplete", [&] {
+            auto* watched = static_cast<WatchedResource*>(data);
+            std::shared_ptr<Browser> browser = watched->browser.lock();
+            if (!browser || browser->closed_ || !browser->handler_) return;
+            ResourceLoad load;
+            load.url = Text(webkit_web_resource_get_uri(done));
+            load.status = watched->status;
+            if (WebKitURIResponse* response = webkit_web_resource_get_response(done)) {
+              load.httpStatusCode = static_cast<int>(webkit_uri_response_get_status_code(response));
+              load.contentLength =
+                  static_cast<std::int64_t>(webkit_uri_response_get_content_length(response));
+            }
+            browser->Emit({BrowserEventKind::kResourceLoadComplete, load});
+          });
+        }),
+        watched, [](gpointer data, GClosure*) { delete static_cast<WatchedResource*>(data); },
+        GConnectFlags(0));
+  });
+}
+
+}  // namespace duvo3
