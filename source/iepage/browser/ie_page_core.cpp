@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 
 #include <memory>
-#include <string_view>
 #include <utility>
 
 #include <json/json.h>
@@ -215,10 +214,8 @@ bool RemoveIePageObject(BrowserWinHost& win, const std::string& name) {
 }
 
 bool IeStarterMayLoad(const std::string& url, const LoadStarter& starter) {
-  const char* scheme = g_uri_peek_scheme(url.c_str());
-  if (scheme == nullptr || std::string_view(scheme) != kAppScheme) return true;
-  return BrowserClient::TakesOverRedirect(url, starter,
-                                          TrustedOrigins(ProcessSettings().app_id, TrustedOriginTexts()));
+  return BrowserClient::StarterMayLoad(url, starter,
+                                       TrustedOrigins(ProcessSettings().app_id, TrustedOriginTexts()));
 }
 
 void LoadIePageUrl(BrowserPageHost& page, const std::string& url, const LoadStarter& starter) {

@@ -29,12 +29,16 @@ shared_objects() {
     -printf '%f\n' 2>/dev/null
 }
 
-# The folder of the application's lock files, as the host picks it.
+# The folder of the application's lock files, as the host picks it: the runtime folder when it
+# is this user's and closed to others, else the private folder under the state folder.
 lock_folder() {
-  if [ -n "${XDG_RUNTIME_DIR:-}" ] && [ -d "$XDG_RUNTIME_DIR" ] && [ -O "$XDG_RUNTIME_DIR" ]; then
+  if [ -n "${XDG_RUNTIME_DIR:-}" ] && [ -d "$XDG_RUNTIME_DIR" ] && [ -O "$XDG_RUNTIME_DIR" ] &&
+     [ "$(( 0$(stat -c %a "$XDG_RUNTIME_DIR") & 077 ))" = 0 ]; then
     echo "$XDG_RUNTIME_DIR"
+  elif [[ ${XDG_STATE_HOME:-} == /* ]]; then
+    echo "$XDG_STATE_HOME/duvo3/runtime"
   else
-    echo /dev/shm
+    echo "$HOME/.local/state/duvo3/runtime"
   fi
 }
 

@@ -188,8 +188,7 @@ function ownEventSteps(self, servers, marker, title) {
      'OnTitleChange', urlIs(1, title), [self, title]],
     ['a new address in the page', function () { location.hash = 'moved'; },
      'OnAddressChange', urlIs(1, here + '#moved'), [self, here + '#moved']],
-    // The engine reports loads and navigations of the main frame only; a frame's requests
-    // arrive as resource loads.
+    // A frame's requests arrive as resource loads of its page.
     ['a frame\'s resource', function () {
       var element = document.createElement('iframe');
       element.src = frameUrl;
