@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <type_traits>
 #include <vector>
 
@@ -104,6 +105,7 @@ void UploadTask::Start() {
     });
     self->working_ = false;
     self->running_ = false;
+    if (const char* end = std::exchange(self->endEvent_, nullptr)) self->Post(end);
   }).detach();
 }
 
@@ -128,7 +130,7 @@ void UploadTask::Run() {
   }
   if (!CanOpenFile(request.fileName)) {
     SetState(kTransferFailed);
-    Post(kUploadError);
+    endEvent_ = kUploadError;
     return;
   }
   SetState(kTransferStarted);
@@ -174,8 +176,8 @@ void UploadTask::Perform(const Request& request) {
   // Before the last events: their listeners read the task as ended, as a download's do.
   working_ = false;
   SetState(end);
-  if (end == kTransferFailed) Post(kUploadError);
-  if (end == kTransferCompleted) Post(kUploadComplete);
+  if (end == kTransferFailed) endEvent_ = kUploadError;
+  if (end == kTransferCompleted) endEvent_ = kUploadComplete;
 }
 
 int UploadTask::Progress(void* self, std::int64_t, std::int64_t, std::int64_t uploadTotal,

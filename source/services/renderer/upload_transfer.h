@@ -79,6 +79,10 @@ class UploadTask : public std::enable_shared_from_this<UploadTask> {
   std::atomic<bool> working_{false};
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> running_{false};  // from Start to the end of the run: refuses a second start
+  // The run's last event (error or completion), posted only once the run has ended, so that a
+  // start from its listener (or right after it) is not refused as a start while it runs. The
+  // run's own thread alone touches it.
+  const char* endEvent_ = nullptr;
   std::int64_t lastProgressMs_ = 0;    // the transfer thread's alone
 
   EventSink sink_;
