@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/form_encoding.h"
 #include "engine/navigation_reports.h"
 #include "engine/navigation_request.h"
 #include "engine/print_setup.h"
@@ -714,16 +715,25 @@ class Browser : public std::enable_shared_from_this<Browser> {
     LoadStarter starter;
   };
   std::optional<AskedLoad> askedLoad_;
-  // The last POST navigation the view decided, whose body the web extension tells once the
-  // page's form goes (after the decision, before the request), with the URL it goes to.
+  // The last POST navigation the view decided, with the URL its form posted to and the Content-
+  // Type naming a multipart body's boundary. A 307 or 308 redirect passes it on to `url`; a
+  // popup made for it takes it (`openerForm_`) for its first navigation.
   struct PostedForm {
+    std::string actionUrl;
     std::string url;
+    std::string contentType;
     PostBody body;
   };
   std::optional<PostedForm> postedForm_;
+  std::optional<PostedForm> openerForm_;
+  // The fields of the forms the view's pages posted last, by action URL (the web extension
+  // tells them as a form goes, before its navigation is decided; a few are kept, so that a
+  // navigation decided twice and a resubmission find them).
+  std::vector<PostedFormFields> toldForms_;
   // Gives a POST navigation a body that the page's form will tell.
   void AwaitFormBody(NavigationRequest& navigation);
   void TakeFormBody(GVariant* parameters);
+  void FillFormBody(const PostedFormFields& form);
   // Starts the engine's load of `url` on behalf of `starter`.
   void AskLoad(const std::string& url, const LoadStarter& starter);
   // Who started a navigation that the view is asked to decide.

@@ -2,11 +2,12 @@
 // resource loads of its pages.
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/browser.h"
 #include "engine/browser_parts.h"
+#include "engine/form_encoding.h"
 #include "lib/base/callback_guard.h"
-#include "lib/messaging/form_body_message.h"
 
 namespace duvo3 {
 
@@ -106,6 +107,10 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
       PopupRequest request = PopupOf(action, frameName, kDispositionNewForegroundTab);
       request.starter = browser->StarterByReferrer(
           ReferrerOf(webkit_navigation_action_get_request(action)));
+      // A form posted into a new window tells its fields to this view; the popup's first
+      // navigation takes the body (OnCreate).
+      NavigationRequest posted = NavigationOf(action);
+      browser->AwaitFormBody(posted);
       cancel = browser->Emit({BrowserEventKind::kOpenUrlFromTab, request});
       if (cancel) browser->KeepOpenUrlStarter(request.url, request.starter);
       return;
@@ -131,19 +136,55 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
   return TRUE;
 }
 
+namespace {
+
+// The forms' fields a view keeps.
+constexpr std::size_t kToldForms = 8;
+
+}  // namespace
+
 void Browser::AwaitFormBody(NavigationRequest& navigation) {
+  std::optional<PostedForm> opened = std::exchange(openerForm_, std::nullopt);
   if (navigation.method != "POST") return;
+  // The same POST going on: a redirect that kept the method, or a popup's first navigation.
+  std::optional<PostedForm> same;
+  if (navigation.redirect && postedForm_) {
+    same = postedForm_;
+  } else if (opened && opened->url == navigation.url) {
+    same = std::move(opened);
+  }
+  if (same) {
+    same->url = navigation.url;
+    navigation.postData = same->body;
+    postedForm_ = std::move(same);
+    return;
+  }
+  std::string contentType;
+  for (const auto& [name, value] : navigation.headers) {
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) contentType = value;
+  }
   navigation.postData = PostBody::Awaited();
-  postedForm_ = PostedForm{navigation.url, navigation.postData};
+  postedForm_ = PostedForm{navigation.url, navigation.url, contentType, navigation.postData};
+  for (const PostedFormFields& told : toldForms_) {
+    if (told.action == navigation.url) FillFormBody(told);
+  }
+}
+
+void Browser::FillFormBody(const PostedFormFields& form) {
+  if (!postedForm_ || postedForm_->actionUrl != form.action) return;
+  if (std::optional<std::string> text = FormBodyText(form, postedForm_->contentType)) {
+    postedForm_->body.Fill(std::move(*text));
+  }
 }
 
 void Browser::TakeFormBody(GVariant* parameters) {
-  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kFormBodyParameterType))) return;
-  const gchar* url = nullptr;
-  const gchar* body = nullptr;
-  g_variant_get(parameters, "(&s&s)", &url, &body);
-  // The form's body belongs to the POST of its URL that the view let go last.
-  if (postedForm_ && postedForm_->url == Text(url)) postedForm_->body.Fill(Text(body));
+  std::optional<PostedFormFields> form = ReadPostedForm(parameters);
+  if (!form) return;
+  // A POST of the form's URL that is decided already takes it; any later one finds it kept.
+  FillFormBody(*form);
+  std::erase_if(toldForms_, [&](const PostedFormFields& told) { return told.action == form->action; });
+  if (toldForms_.size() >= kToldForms) toldForms_.erase(toldForms_.begin());
+  toldForms_.push_back(std::move(*form));
 }
 
 GtkWidget* Browser::OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
@@ -178,6 +219,11 @@ GtkWidget* Browser::OnCreate(WebKitWebView* view, WebKitNavigationAction* action
     // first navigation is the request's, started by the document that asked for the popup.
     popup->documentUrl_ = opener->documentUrl_;
     popup->askedLoad_ = AskedLoad{request.url, request.starter};
+    // A form posted into the new window: its body is told to the opener.
+    if (opener->postedForm_ && opener->postedForm_->url == request.url &&
+        NavigationOf(action).method == "POST") {
+      popup->openerForm_ = opener->postedForm_;
+    }
     GuardCallback("OnPopupCreated",
                   [&] { opener->handler_->OnPopupCreated(opener, popup, request); });
     // The host may have let the popup go already; the page then gets none.

@@ -40,7 +40,8 @@ struct NavigationRequest {
   std::string url;
   std::string method;
   std::multimap<std::string, std::string> headers;
-  // The request body: the urlencoded body of a form the page posted; none for other requests.
+  // The request body: the body of a form the page posted (its first element); none for other
+  // requests.
   PostBody postData;
   bool userGesture = false;
   bool redirect = false;

@@ -96,7 +96,7 @@ void AppEventSender::OnStatusMessage(const std::shared_ptr<Browser>&, const std:
 
 Json::Value GetDownloadItems(const NavigationRecord& navigation, const DownloadItemInfo& item,
                              const std::string& suggestedName) {
-  // The body is that of a posted form (urlencoded); "" for any other navigation.
+  // The body is that of a posted form (its first element); "" for any other navigation.
   return EventItems({item.url, suggestedName, item.mimeType, CutToInt32(item.totalBytes),
                 navigation.method, NavigationHeaderText(navigation.headers), std::string(),
                 navigation.postData ? BodyText(*navigation.postData) : std::string()});

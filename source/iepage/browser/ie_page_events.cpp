@@ -164,7 +164,7 @@ struct FoundDownload {
   std::string fileName;
   std::string method;
   std::string headers;
-  // The urlencoded body of the form that posted the request; empty for other requests.
+  // The body of the form that posted the request (its first element); empty for other requests.
   std::string body;
 };
 

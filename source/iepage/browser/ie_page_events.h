@@ -21,7 +21,7 @@
 //                                         while the application's "isDetectIeFileDownload" is
 //                                         true; offered to the application's listener first;
 //                                         held. The post body is that of the form the page
-//                                         posted (urlencoded); "" for any other request.
+//                                         posted (its first element); "" for any other request.
 // An event goes only to a listener whose view is still open; without one the view goes on as
 // it would.
 //

@@ -1,13 +1,16 @@
-// A message the web extension sends on its own behalf: the body of a form that a page is about
-// to post, which the engine's navigation request does not carry. Plain GLib, shared by both
-// sides.
+// A message the web extension sends on its own behalf: the fields of a form that a page is
+// about to post, whose body the engine's navigation request does not carry. Plain GLib, shared
+// by both sides.
 #pragma once
 
 namespace duvo3 {
 
-// The user message's name; its parameters are (the form's action URL, the urlencoded body) as
-// "(ss)". It goes through the engine after the navigation's decision and before its request.
+// The user message's name; its parameters are (the form's action URL, its encoding type as the
+// form reads it, its fields) as "(sss)". The fields are the text of a JSON array of
+// [name, value, is a file, the file's type] in the form's order, the value of a file being its
+// name; a JSON text keeps a zero character that a GVariant text cannot. The message goes
+// through the engine after the navigation's decision and before its request.
 inline constexpr const char* kFormBodyMessageName = "duvo3:form-body";
-inline constexpr const char* kFormBodyParameterType = "(ss)";
+inline constexpr const char* kFormBodyParameterType = "(sss)";
 
 }  // namespace duvo3

@@ -3,11 +3,13 @@
 a download with a hostile suggested name, an echo of the request headers, a page that goes
 back in history, a login whose 302 answer sets a cookie and points to ?to=URL, and 404 for
 everything else. Writes its port to argv[1]."""
-import http.server
 import json
 import os
 import sys
 import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from test_server import QuietHandler, serve  # noqa: E402
 
 DOWNLOAD = b"duvo3 download body\n" * 50
 # A 1x1 PNG.
@@ -21,44 +23,31 @@ AWAY = b"""<!DOCTYPE html><html><head><meta charset="utf-8"><title>away</title><
 <body><script>addEventListener("load", function () { history.back(); });</script>away</body></html>"""
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
+class Handler(QuietHandler):
     def do_GET(self):
         path = self.path.split("?", 1)[0]
         if path == "/titled.html":
-            self.reply(200, "text/html; charset=utf-8", TITLED)
+            self.answer(200, "text/html; charset=utf-8", TITLED)
         elif path == "/echo-headers":
             body = json.dumps({name.lower(): value for name, value in self.headers.items()})
-            self.reply(200, "application/json", body.encode(),
-                       {"Access-Control-Allow-Origin": "*"})
+            self.answer(200, "application/json", body.encode(),
+                        {"Access-Control-Allow-Origin": "*"})
         elif path == "/away.html":
-            self.reply(200, "text/html; charset=utf-8", AWAY)
+            self.answer(200, "text/html; charset=utf-8", AWAY)
         elif path == "/login":
             query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
-            self.reply(302, "text/plain", b"", {"Location": query["to"][0],
-                                                "Set-Cookie": "session=42; Path=/"})
+            self.answer(302, "text/plain", b"", {"Location": query["to"][0],
+                                                 "Set-Cookie": "session=42; Path=/"})
         elif path == "/icon.png":
-            self.reply(200, "image/png", ICON)
+            self.answer(200, "image/png", ICON)
         elif path == "/download":
-            self.reply(200, "application/octet-stream", DOWNLOAD,
-                       {"Content-Disposition": 'attachment; filename="..\\\\..\\\\evil name.bin"'})
+            self.answer(200, "application/octet-stream", DOWNLOAD,
+                        {"Content-Disposition": 'attachment; filename="..\\\\..\\\\evil name.bin"'})
         else:
             self.send_error(404)
 
-    def reply(self, status, content_type, body, headers=None):
-        self.send_response(status)
-        self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(body)))
-        for name, value in (headers or {}).items():
-            self.send_header(name, value)
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
+    def answer(self, status, content_type, body, headers=None):
+        self.reply(status, body, dict(headers or {}, **{"Content-Type": content_type}))
 
 
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-with open(sys.argv[1] + ".tmp", "w") as out:
-    out.write(str(server.server_address[1]))
-os.rename(sys.argv[1] + ".tmp", sys.argv[1])
-server.serve_forever()
+serve(Handler, sys.argv[1])

@@ -6,11 +6,13 @@ attachment), /newer.html?KEY (a page that asks for /newer-ran?KEY once it has lo
 else a plain page.
 Usage: server.py PORT_FILE HITS  (writes the port to PORT_FILE when listening)
 """
-import http.server
 import os
 import sys
 import threading
 import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from test_server import QuietHandler, serve  # noqa: E402
 
 port_file, hits = sys.argv[1], sys.argv[2]
 lock = threading.Lock()
@@ -25,7 +27,7 @@ NEWER = page("newer page", "<script>addEventListener('load', function () {"
                            "new Image().src = '/newer-ran' + location.search; });</script>")
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
+class Handler(QuietHandler):
     def do_GET(self):
         with lock, open(hits, "a") as out:
             out.write("%d %s\n" % (self.server.server_address[1], self.path))
@@ -34,27 +36,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         if parts.path == "/download":
-            self.reply(200, "application/octet-stream", b"x" * 200,
-                       [("Content-Disposition", 'attachment; filename="replayed.bin"')])
+            self.answer(200, "application/octet-stream", b"x" * 200,
+                        [("Content-Disposition", 'attachment; filename="replayed.bin"')])
         elif parts.path == "/newer.html":
-            self.reply(200, "text/html; charset=utf-8", NEWER, [])
+            self.answer(200, "text/html; charset=utf-8", NEWER, [])
         else:
-            self.reply(200, "text/html; charset=utf-8", page("plain page"), [])
+            self.answer(200, "text/html; charset=utf-8", page("plain page"), [])
 
-    def reply(self, status, content_type, content, headers):
-        self.send_response(status)
-        for name, value in [("Content-Type", content_type), ("Content-Length", str(len(content))),
-                            ("Cache-Control", "no-store")] + headers:
-            self.send_header(name, value)
-        self.end_headers()
-        self.wfile.write(content)
-
-    def log_message(self, *args):
-        pass
+    def answer(self, status, content_type, content, headers):
+        self.reply(status, content, [("Content-Type", content_type), ("Cache-Control", "no-store")] + headers)
 
 
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-with open(port_file + ".tmp", "w") as out:
-    out.write(str(server.server_address[1]))
-os.rename(port_file + ".tmp", port_file)
-server.serve_forever()
+serve(Handler, port_file)

@@ -52,6 +52,8 @@ expect_count 1 "POST /submit a=1+2&b=x%26y" "the held form arrives once as a POS
 # The body the posted download reported (post-download) is the one the server received.
 expect_count 1 "POST /download?name=posted.zip a=1+2&b=x%26y&t=one%0D%0Atwo+%C3%BC" \
   "the posted download's form arrives once with the body its event gave"
+[ "$(grep -c '^POST /download?name=posted-multi.zip ------WebKitFormBoundary' "$tmp/hits")" = 1 ] ||
+  fail "the posted multipart form did not arrive once"
 
 # Each download let go (by the page's listener, the application's, or with detection off by
 # nobody) is asked for once and arrives whole in the home's folders.

@@ -4,16 +4,19 @@ goes, one a line, to FOLDER/hits as "METHOD PATH" (a POST with " BODY" after it)
 /links.html (a link to /target.html whose query holds "http://"), /target.html, /form.html
 (a form that posts two fields to /submit, which answers with a page), /frames.html (an iframe
 of /inner.html, which retitles its parent once it runs), /dl.html?NAME (links to
-/download?name=NAME), /dlform.html (a form that posts three fields to /download),
+/download?name=NAME), /dlform.html (a form that posts three fields to /download, and one that posts two as
+multipart/form-data),
 /download?name=NAME (1000 bytes as an attachment named NAME), /closing.html, and for anything
 else 404 with a page titled "not found here".
 Usage: server.py FOLDER  (writes FOLDER/port when listening)
 """
-import http.server
 import os
 import sys
 import threading
 import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from test_server import QuietHandler, serve  # noqa: E402
 
 folder = sys.argv[1]
 lock = threading.Lock()
@@ -37,7 +40,9 @@ PAGES = {
     "/dlform.html": page("download form page",
                          '<form method="post" action="/download?name=posted.zip">'
                          '<input name="a" value="1 2"><input name="b" value="x&amp;y">'
-                         '<textarea name="t">one\ntwo \u00fc</textarea></form>'),
+                         '<textarea name="t">one\ntwo \u00fc</textarea></form>'
+                         '<form method="post" enctype="multipart/form-data" action="/download?name=posted-multi.zip">'
+                         '<input name="a" value="1 2"><textarea name="t">one\ntwo \u00fc</textarea></form>'),
     "/closing.html": page("closing page"),
 }
 
@@ -55,33 +60,21 @@ def answer(method, parts):
     return 404, "text/html; charset=utf-8", page("not found here"), []
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
+class Handler(QuietHandler):
     def do_GET(self):
-        self.serve(None)
+        self.respond(None)
 
     def do_POST(self):
-        self.serve(self.rfile.read(int(self.headers.get("Content-Length", "0"))))
+        self.respond(self.rfile.read(int(self.headers.get("Content-Length", "0"))))
 
-    def serve(self, body):
+    def respond(self, body):
         line = "%s %s" % (self.command, self.path)
         if body is not None:
             line += " " + body.decode("utf-8", "replace")
         with lock, open(os.path.join(folder, "hits"), "a") as hits:
             hits.write(line + "\n")
         status, content_type, content, headers = answer(self.command, urllib.parse.urlsplit(self.path))
-        self.send_response(status)
-        for name, value in [("Content-Type", content_type), ("Content-Length", str(len(content))),
-                            ("Cache-Control", "no-store")] + headers:
-            self.send_header(name, value)
-        self.end_headers()
-        self.wfile.write(content)
-
-    def log_message(self, *args):
-        pass
+        self.reply(status, content, [("Content-Type", content_type), ("Cache-Control", "no-store")] + headers)
 
 
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-with open(os.path.join(folder, "port.tmp"), "w") as out:
-    out.write(str(server.server_address[1]))
-os.rename(os.path.join(folder, "port.tmp"), os.path.join(folder, "port"))
-server.serve_forever()
+serve(Handler, os.path.join(folder, "port"))

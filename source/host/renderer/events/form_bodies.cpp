@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "host/renderer/web_extension.h"
 #include "lib/base/callback_guard.h"
 #include "lib/messaging/form_body_message.h"
 #include "lib/script/gchar_ptr.h"
@@ -12,25 +13,43 @@ namespace duvo3 {
 
 namespace {
 
-// The form's fields are read in a world of the host's own: the page's scripts cannot change
-// what the form's accessors or FormData give there. The form's own attributes are read through
-// the prototype, since a field named "action" or "method" hides them on the form. The body is
-// what the engine sends for such a form: each field's name and value (a file field's file
-// name) with line ends as CR LF, urlencoded in UTF-8. Null for a form that posts no urlencoded
-// body.
-constexpr const char* kFormBodyScript = R"JS((function (form) {
-  var proto = HTMLFormElement.prototype;
-  function read(name) { return Object.getOwnPropertyDescriptor(proto, name).get.call(form); }
-  if (String(read('method')).toLowerCase() !== 'post' ||
-      String(read('enctype')).toLowerCase() !== 'application/x-www-form-urlencoded') {
+// The form's entry list as the engine built it for the submission (the event's FormData:
+// the submitting button's field and what the page's own formdata listeners added included),
+// read in a world of the host's own, where the page's scripts cannot change what the form's
+// accessors or FormData give. The form's own attributes are read through the prototype, since
+// a field named "action" or "method" hides them on the form; a submitting button's formaction
+// and formenctype (its submit event comes just before) win over them. The fields go as the form
+// has them (a file field's file name and type); the host encodes them as the engine does, since
+// a multipart body's boundary is in the request's headers only. Texts go well formed, as the
+// engine encodes them. Null for a submit event, which only notes the button, on the world's
+// global object: it is the host's alone.
+constexpr const char* kFormFieldsScript = R"JS((function (event) {
+  var form = event.target;
+  if (!(form instanceof HTMLFormElement)) return null;
+  if (event.type === 'submit') {
+    globalThis.duvo3Submitted = event.defaultPrevented ? null : {form: form, by: event.submitter || null};
     return null;
   }
-  function lines(text) { return String(text).replace(/\r\n|\r|\n/g, '\r\n'); }
-  var body = new URLSearchParams();
-  new FormData(form).forEach(function (value, name) {
-    body.append(lines(name), lines(typeof value === 'string' ? value : value.name));
+  if (!(event.formData instanceof FormData)) return null;
+  var submitted = globalThis.duvo3Submitted;
+  var by = submitted && submitted.form === form ? submitted.by : null;
+  globalThis.duvo3Submitted = null;
+  var proto = HTMLFormElement.prototype;
+  function read(name, buttonName) {
+    if (by && by.hasAttribute(buttonName.toLowerCase())) return by[buttonName];
+    return Object.getOwnPropertyDescriptor(proto, name).get.call(form);
+  }
+  function text(value) {
+    value = String(value);
+    return typeof value.toWellFormed === 'function' ? value.toWellFormed() : value;
+  }
+  var fields = [];
+  event.formData.forEach(function (value, name) {
+    var file = typeof value !== 'string';
+    fields.push([text(name), text(file ? value.name : value), file, file ? text(value.type) : '']);
   });
-  return [read('action'), body.toString()];
+  return [read('action', 'formAction'), String(read('enctype', 'formEnctype')).toLowerCase(),
+          JSON.stringify(fields)];
 }))JS";
 
 WebKitScriptWorld* FormWorld() {
@@ -38,27 +57,54 @@ WebKitScriptWorld* FormWorld() {
   return world;
 }
 
-void OnWillSubmitForm(WebKitWebFormManager*, JSCValue* form, WebKitFrame*, WebKitFrame*,
-                      gpointer page) {
-  GuardCallback("OnWillSubmitForm", [&] {
-    if (form == nullptr || !jsc_value_is_object(form)) return;
-    JSCContext* context = jsc_value_get_context(form);
-    GRef<JSCValue> read = ContextScriptFunction(context, kFormBodyScript);
+// A form's entry list is built, and its "formdata" event fired, as the form is submitted, before
+// its navigation is decided (also for a form that posts into a new window, where the engine
+// tells the form's submission nowhere else). A form that gets, or a page's script that builds an
+// entry list without submitting (new FormData(form)), tells fields too: the host takes them only
+// for a POST navigation to the form's URL.
+void OnFormData(JSCValue* event, gpointer data) {
+  GuardCallback("OnFormData", [&] {
+    if (event == nullptr || !jsc_value_is_object(event)) return;
+    GRef<JSCValue> trusted(jsc_value_object_get_property(event, "isTrusted"));
+    if (!trusted || !jsc_value_to_boolean(trusted.get())) return;
+    WebKitWebPage* page = PageOfId(GPOINTER_TO_INT(data));
+    if (page == nullptr) return;
+    JSCContext* context = jsc_value_get_context(event);
+    GRef<JSCValue> read = ContextScriptFunction(context, kFormFieldsScript);
     if (!read || !jsc_value_is_function(read.get())) return;
-    GRef<JSCValue> found(jsc_value_function_call(read.get(), JSC_TYPE_VALUE, form, G_TYPE_NONE));
+    GRef<JSCValue> found(jsc_value_function_call(read.get(), JSC_TYPE_VALUE, event, G_TYPE_NONE));
     jsc_context_clear_exception(context);
     if (!found || !jsc_value_is_array(found.get())) return;
-    GRef<JSCValue> action(jsc_value_object_get_property_at_index(found.get(), 0));
-    GRef<JSCValue> body(jsc_value_object_get_property_at_index(found.get(), 1));
-    if (!action || !body || !jsc_value_is_string(action.get()) || !jsc_value_is_string(body.get())) return;
-    GCharPtr actionText(jsc_value_to_string(action.get()));
-    GCharPtr bodyText(jsc_value_to_string(body.get()));
-    GVariant* parameters = g_variant_new(kFormBodyParameterType, actionText.get(), bodyText.get());
-    // Through the engine, not the page's own channel: the form's request goes out after this,
-    // so the view has the body before the answer to it (and any download that answer starts).
-    webkit_web_page_send_message_to_view(static_cast<WebKitWebPage*>(page),
-                                         webkit_user_message_new(kFormBodyMessageName, parameters), nullptr,
-                                         nullptr, nullptr);
+    GCharPtr texts[3];
+    for (guint i = 0; i < 3; ++i) {
+      GRef<JSCValue> item(jsc_value_object_get_property_at_index(found.get(), i));
+      if (!item || !jsc_value_is_string(item.get())) return;
+      texts[i] = GCharPtr(jsc_value_to_string(item.get()));
+    }
+    GVariant* parameters =
+        g_variant_new(kFormBodyParameterType, texts[0].get(), texts[1].get(), texts[2].get());
+    // Through the engine, as the navigation's decision goes: the view has the fields first.
+    webkit_web_page_send_message_to_view(page, webkit_user_message_new(kFormBodyMessageName, parameters),
+                                         nullptr, nullptr, nullptr);
+  });
+}
+
+// Every frame's new document gets the listener in the host's world.
+void OnFormWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  GuardCallback("OnFormWorldCleared", [&] {
+    GRef<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
+    if (!context) return;
+    GRef<JSCValue> listener(jsc_value_new_function(
+        context.get(), nullptr, G_CALLBACK(OnFormData),
+        GINT_TO_POINTER(static_cast<int>(webkit_web_page_get_id(page))), nullptr, G_TYPE_NONE, 1,
+        JSC_TYPE_VALUE));
+    GRef<JSCValue> global(jsc_context_get_global_object(context.get()));
+    for (const char* type : {"submit", "formdata"}) {
+      GRef<JSCValue> result(jsc_value_object_invoke_method(global.get(), "addEventListener",
+                                                           G_TYPE_STRING, type, JSC_TYPE_VALUE,
+                                                           listener.get(), G_TYPE_NONE));
+    }
+    jsc_context_clear_exception(context.get());
   });
 }
 
@@ -66,8 +112,11 @@ void OnWillSubmitForm(WebKitWebFormManager*, JSCValue* form, WebKitFrame*, WebKi
 
 void ReportFormBodies(WebKitWebPage* page) {
   if (page == nullptr) return;
-  WebKitWebFormManager* forms = webkit_web_page_get_form_manager(page, FormWorld());
-  if (forms != nullptr) g_signal_connect(forms, "will-submit-form", G_CALLBACK(OnWillSubmitForm), page);
+  static const bool watching = [] {
+    g_signal_connect(FormWorld(), "window-object-cleared", G_CALLBACK(OnFormWorldCleared), nullptr);
+    return true;
+  }();
+  (void)watching;
 }
 
 }  // namespace duvo3
