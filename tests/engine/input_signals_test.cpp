@@ -77,7 +77,9 @@ TEST(InputSignalsTest, KeysMenuAndFocusReachTheHandler) {
     EXPECT_EQ(handler->keys[0].keysym, c.keysym) << c.what;
     EXPECT_EQ(handler->keys[0].keyDown, c.keyDown) << c.what;
     EXPECT_FALSE(handler->keys[0].inEditable) << c.what;
-    if (c.stopped) EXPECT_TRUE(stopped) << c.what;
+    if (c.stopped) {
+      EXPECT_TRUE(stopped) << c.what;
+    }
   }
 
   const unsigned context =

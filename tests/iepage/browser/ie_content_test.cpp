@@ -46,7 +46,9 @@ TEST(IeLoadTest, TheUrlOptionChoosesNothingAnApplicationFileOrANavigation) {
   for (const Case& c : cases) {
     const IeLoad load = IeLoadOf(c.url);
     EXPECT_EQ(load.kind, c.kind) << c.url;
-    if (c.kind != IeLoadKind::kNothing) EXPECT_EQ(load.url, c.loaded) << c.url;
+    if (c.kind != IeLoadKind::kNothing) {
+      EXPECT_EQ(load.url, c.loaded) << c.url;
+    }
   }
 }
 

@@ -233,7 +233,9 @@ TEST_F(WinEventsContract, TheFourHeldActionsAreAnsweredAndCompletedOnlyAsTheirLi
     // A throwing listener is reported and breaks nothing else.
     EXPECT_EQ(logged_.size(), std::string(c.listenerBody).rfind("throw", 0) == 0 ? 1u : 0u);
     ExpectAnswer(c.event, R"(["win",false,"main"])", c.answer);
-    if (answers_.size() == 1u) EXPECT_EQ(answers_[0].route, c.route);
+    if (answers_.size() == 1u) {
+      EXPECT_EQ(answers_[0].route, c.route);
+    }
     Complete(executor_);
     EXPECT_EQ((HeldState{WinOpen(), StashedPopup().has_value(), decision->calls}), c.after);
     // Nothing else was told: a close by the answer has no "OnWindowClosing" listener to ask.
