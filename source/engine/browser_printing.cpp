@@ -95,11 +95,7 @@ struct Browser::HeaderFooterPrint {
       return;
     }
     std::shared_ptr<Browser> browser = from.lock();
-    PrintBandsLayout layout{print->content.headerTemplate, print->content.footerTemplate};
-    layout.marginTop = print->content.marginTop;
-    layout.marginBottom = print->content.marginBottom;
-    layout.marginLeft = print->content.marginLeft;
-    layout.marginRight = print->content.marginRight;
+    PrintBandsLayout layout{print->content};
     std::string overlay = print->path + ".printing-XXXXXX";
     const int fd = browser && !browser->closed_ && !browser->WithoutWebProcess() &&
                            PdfPagesOf(print->printed, layout.pages, layout.width, layout.height)

@@ -8,20 +8,16 @@
 
 #include <string>
 
+#include "engine/pdf_header_footer.h"
 #include "engine/print_template.h"
 
 namespace duvo3 {
 
-// The printed file's sheets and the templates that go on them (sizes in points).
-struct PrintBandsLayout {
-  std::string headerTemplate;
-  std::string footerTemplate;
+// The printed file's sheets (sizes in points) with the templates and margins of its header
+// and footer.
+struct PrintBandsLayout : PdfHeaderFooter {
   double width = 0;
   double height = 0;
-  double marginTop = 0;
-  double marginBottom = 0;
-  double marginLeft = 0;
-  double marginRight = 0;
   int pages = 0;
 };
 
