@@ -20,6 +20,7 @@
 #include "engine/navigation_request.h"
 #include "engine/print_setup.h"
 #include "engine/web_context.h"
+#include "lib/base/recent_entries.h"
 #include "lib/messaging/message_channel.h"
 #include "lib/messaging/object_message.h"
 #include "lib/script/gobject_ref.h"
@@ -726,10 +727,9 @@ class Browser : public std::enable_shared_from_this<Browser> {
   };
   std::optional<PostedForm> postedForm_;
   std::optional<PostedForm> openerForm_;
-  // The fields of the forms the view's pages posted last, by action URL (the web extension
-  // tells them as a form goes, before its navigation is decided; a few are kept, so that a
-  // navigation decided twice and a resubmission find them).
-  std::vector<PostedFormFields> toldForms_;
+  // The fields of the forms the view's pages posted last, by action URL, told as a form goes:
+  // a navigation decided twice and a resubmission find them too.
+  RecentEntries<std::string, PostedFormFields> toldForms_{8};
   // Gives a POST navigation a body that the page's form will tell.
   void AwaitFormBody(NavigationRequest& navigation);
   void TakeFormBody(GVariant* parameters);

@@ -136,13 +136,6 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
   return TRUE;
 }
 
-namespace {
-
-// The forms' fields a view keeps.
-constexpr std::size_t kToldForms = 8;
-
-}  // namespace
-
 void Browser::AwaitFormBody(NavigationRequest& navigation) {
   std::optional<PostedForm> opened = std::exchange(openerForm_, std::nullopt);
   if (navigation.method != "POST") return;
@@ -165,9 +158,7 @@ void Browser::AwaitFormBody(NavigationRequest& navigation) {
   }
   navigation.postData = PostBody::Awaited();
   postedForm_ = PostedForm{navigation.url, navigation.url, contentType, navigation.postData};
-  for (const PostedFormFields& told : toldForms_) {
-    if (told.action == navigation.url) FillFormBody(told);
-  }
+  if (const PostedFormFields* told = toldForms_.Find(navigation.url)) FillFormBody(*told);
 }
 
 void Browser::FillFormBody(const PostedFormFields& form) {
@@ -182,9 +173,8 @@ void Browser::TakeFormBody(GVariant* parameters) {
   if (!form) return;
   // A POST of the form's URL that is decided already takes it; any later one finds it kept.
   FillFormBody(*form);
-  std::erase_if(toldForms_, [&](const PostedFormFields& told) { return told.action == form->action; });
-  if (toldForms_.size() >= kToldForms) toldForms_.erase(toldForms_.begin());
-  toldForms_.push_back(std::move(*form));
+  std::string action = form->action;
+  toldForms_.Put(std::move(action), std::move(*form));
 }
 
 GtkWidget* Browser::OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {

@@ -2,7 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "iepage/browser/ie_page_events.h"
 #include "iepage/browser/ie_popup_dialog.h"
 #include "lib/base/files.h"
+#include "lib/base/recent_entries.h"
 #include "lib/base/text.h"
 #include "windows/browser/page_core.h"
 #include "windows/browser/win_host.h"
@@ -34,6 +34,8 @@ struct StartedUrl {
   std::string url;
   LoadStarter starter;
 };
+// The latest documents that asked for URLs, by URL.
+using StartedUrls = RecentEntries<std::string, LoadStarter>;
 
 // Whose new window the temporary page is: the opener's listener of "OnEvaluateNewWindow"
 // hears of its navigations, each reported with who asked for it.
@@ -43,25 +45,18 @@ struct TempPageOrigin {
   std::string winName;
   // The new window's own request, whose first navigation it asked for.
   std::optional<StartedUrl> request;
-  std::deque<StartedUrl> reported;
+  StartedUrls reported{kKeptNewWindows};
 };
 
-// The latest of `url` in `urls`, else an unknown document.
-LoadStarter StarterIn(const std::deque<StartedUrl>& urls, const std::string& url) {
-  for (auto it = urls.rbegin(); it != urls.rend(); ++it) {
-    if (it->url == url) return it->starter;
-  }
-  return LoadStarter::Document(std::string());
-}
-
-void KeepStarted(std::deque<StartedUrl>& urls, StartedUrl started) {
-  urls.push_back(std::move(started));
-  while (urls.size() > kKeptNewWindows) urls.pop_front();
+// The latest starter of `url` in `urls`, else an unknown document.
+LoadStarter StarterIn(const StartedUrls& urls, const std::string& url) {
+  const LoadStarter* starter = urls.Find(url);
+  return starter != nullptr ? *starter : LoadStarter::Document(std::string());
 }
 
 // The accepted new windows' URLs with their starters.
-std::deque<StartedUrl>& AcceptedNewWindows() {
-  static std::deque<StartedUrl> accepted;
+StartedUrls& AcceptedNewWindows() {
+  static StartedUrls accepted{kKeptNewWindows};
   return accepted;
 }
 
@@ -136,7 +131,7 @@ void EnterTempPage(BrowserWinHost& win, const BrowserPageHost& opener, const std
   RegistryChange(operations);
   // Its view and objects go after; the waiting name is this page's already.
   for (const auto& holder : holders) RemoveIePageObject(*holder, pending);
-  LatestOrigin() = TempPageOrigin{name, opener.name(), win.name(), StartedUrl{request.url, request.starter}, {}};
+  LatestOrigin() = TempPageOrigin{name, opener.name(), win.name(), StartedUrl{request.url, request.starter}};
   EnterIePage(win, name, std::move(record), options, popup);
 }
 
@@ -152,7 +147,7 @@ void ReportTempPageTarget(const BrowserPageHost& page, const Browser& view, cons
   LoadStarter starter = LoadStarter::Document(view.Url());
   if (first && first->url == url) starter = first->starter;
   first.reset();
-  KeepStarted(LatestOrigin()->reported, StartedUrl{url, std::move(starter)});
+  LatestOrigin()->reported.Put(url, std::move(starter));
   if (std::shared_ptr<BrowserPageHost> opener =
           FindIePage(LatestOrigin()->winName, LatestOrigin()->openerName)) {
     SendIeEvent(*opener, kIePageEventEvaluateNewWindow, EventItems({url, "", ""}));
@@ -188,7 +183,7 @@ void ContinueNewWindow(BrowserPageHost& opener, const std::string& url) {
   std::shared_ptr<BrowserPageHost> page = temp.empty() ? nullptr : FindIePage(opener.winName(), temp);
   if (!page) return;
   if (LatestOrigin() && LatestOrigin()->pageName == temp) {
-    KeepStarted(AcceptedNewWindows(), StartedUrl{url, StarterIn(LatestOrigin()->reported, url)});
+    AcceptedNewWindows().Put(url, StarterIn(LatestOrigin()->reported, url));
   }
   ForgetPendingName();
   std::shared_ptr<BrowserWinHost> win = FindWin(opener.winName());

@@ -1,7 +1,6 @@
 #include "iepage/browser/ie_page_events.h"
 
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <optional>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "iepage/browser/ie_page_core.h"
 #include "host/common/app_settings.h"
 #include "lib/base/content_types.h"
+#include "lib/base/recent_entries.h"
 #include "lib/base/text.h"
 #include "windows/browser/page_host.h"
 #include "windows/browser/win_host.h"
@@ -43,38 +43,26 @@ struct HeldDecision {
   std::shared_ptr<PolicyHold> hold;
 };
 
-// Who asked for the URL that the listener of `event` heard of.
-struct ReportedStarter {
-  std::string event;
-  std::string url;
-  LoadStarter starter;
-};
-
 // What one IE view's events remember.
 struct IeViewEvents {
   IeEventMarks marks;
   // The URL of the document the view shows (committed), whose cookie a download reports.
   std::string documentUrl;
   std::vector<HeldDecision> held;
-  // The latest reports' starters, also of those whose decision a newer load voided: a replay
-  // or a resumption that has to ask anew asks on behalf of the document that asked first.
-  std::deque<ReportedStarter> starters;
+  // The latest reports' starters by event and URL, also of those whose decision a newer load
+  // voided: a replay or a resumption that has to ask anew asks on behalf of the document that
+  // asked first.
+  RecentEntries<std::pair<std::string, std::string>, LoadStarter> starters{kKeptDecisions};
 
   void NoteStarter(const std::string& event, const std::string& url, const LoadStarter& starter) {
-    std::erase_if(starters, [&](const ReportedStarter& reported) {
-      return reported.event == event && reported.url == url;
-    });
-    starters.push_back(ReportedStarter{event, url, starter});
-    while (starters.size() > kKeptDecisions) starters.pop_front();
+    starters.Put({event, url}, starter);
   }
 
   // The starter of the report of the event for the URL; an unknown document when there is
   // none.
   LoadStarter StarterOf(const std::string& event, const std::string& url) const {
-    for (const ReportedStarter& reported : starters) {
-      if (reported.event == event && reported.url == url) return reported.starter;
-    }
-    return LoadStarter::Document(std::string());
+    const LoadStarter* starter = starters.Find({event, url});
+    return starter != nullptr ? *starter : LoadStarter::Document(std::string());
   }
 
   // The decision of the event for the URL: pending, or answered already; null when none is.
