@@ -417,13 +417,17 @@ bool BrowserClient::StarterMayLoad(const std::string& url, const LoadStarter& st
                      [&](const std::string& document) { return trusted.Trusts(document); });
 }
 
+bool BrowserClient::AppMayLoad(const std::string& url, const LoadStarter& starter) {
+  return StarterMayLoad(url, starter, TrustedOrigins(ProcessSettings().app_id, TrustedOriginTexts()));
+}
+
+std::string BrowserClient::StarterText(const LoadStarter& starter) {
+  return starter.document.empty() ? std::string("an unknown document") : starter.document;
+}
+
 bool BrowserClient::MayLoadFor(const std::string& url, const LoadStarter& starter) {
-  if (StarterMayLoad(url, starter, TrustedOrigins(ProcessSettings().app_id, TrustedOriginTexts()))) {
-    return true;
-  }
-  WriteHostLog("[LoadRefused]: " + url + " asked for by " +
-                   (starter.document.empty() ? std::string("an unknown document") : starter.document),
-               true);
+  if (AppMayLoad(url, starter)) return true;
+  WriteHostLog("[LoadRefused]: " + url + " asked for by " + StarterText(starter), true);
   return false;
 }
 

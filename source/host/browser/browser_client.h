@@ -152,8 +152,12 @@ class BrowserClient : public BrowserHandler {
   // other origins off the application's pages only for the loads it makes itself.
   static bool StarterMayLoad(const std::string& url, const LoadStarter& starter,
                              const TrustedOrigins& trusted);
-  // StarterMayLoad with the application's trusted origins; a refusal goes to the host log.
+  // StarterMayLoad with the application's trusted origins.
+  static bool AppMayLoad(const std::string& url, const LoadStarter& starter);
+  // AppMayLoad; a refusal goes to the host log.
   static bool MayLoadFor(const std::string& url, const LoadStarter& starter);
+  // The document that asked, for the log: "an unknown document" when nobody is known.
+  static std::string StarterText(const LoadStarter& starter);
 
   // The steps of OnAfterCreated, OnBeforeClose, FillPopupFeatures and OnPopupCreated by
   // browser id, for browsers with or without a view.

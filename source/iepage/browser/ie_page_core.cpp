@@ -17,8 +17,6 @@
 #include "host/browser/app_scheme.h"
 #include "host/common/app_registry.h"
 #include "host/common/extension_data.h"
-#include "host/common/trusted_origins.h"
-#include "host/startup/manifest.h"
 #include "host/common/shared_state.h"
 #include "iepage/browser/ie_content.h"
 #include "iepage/browser/ie_context_menu.h"
@@ -213,21 +211,15 @@ bool RemoveIePageObject(BrowserWinHost& win, const std::string& name) {
   return true;
 }
 
-bool IeStarterMayLoad(const std::string& url, const LoadStarter& starter) {
-  return BrowserClient::StarterMayLoad(url, starter,
-                                       TrustedOrigins(ProcessSettings().app_id, TrustedOriginTexts()));
-}
-
 void LoadIePageUrl(BrowserPageHost& page, const std::string& url, const LoadStarter& starter) {
   if (!page.browser() || page.browser()->closed()) return;
   const IeLoad load = IeLoadOf(url);
   if (load.kind == IeLoadKind::kNothing) return;
   // The engine keeps other origins' documents off the application's pages only for the loads
   // they make themselves; one the host makes for them must keep them off as well.
-  if (!IeStarterMayLoad(load.url, starter)) {
+  if (!BrowserClient::AppMayLoad(load.url, starter)) {
     WriteHostLog("[IePage Error]: " + load.url + " refused in the IE page \"" + page.name() +
-                     "\": asked for by " +
-                     (starter.document.empty() ? std::string("an unknown document") : starter.document),
+                     "\": asked for by " + BrowserClient::StarterText(starter),
                  true);
     return;
   }

@@ -56,15 +56,9 @@ std::shared_ptr<BrowserPageHost> EnterIePage(BrowserWinHost& win, const std::str
 // an IE page the window does not have, false only for an empty name.
 bool RemoveIePageObject(BrowserWinHost& win, const std::string& name);
 
-// Whether `starter` may have `url` loaded into an IE page: an address of the application
-// scheme only when the host, the application's own page or a trusted origin's page asked for it
-// (the rule by which the host takes a server's redirect into the application over); any other
-// address whoever asked.
-bool IeStarterMayLoad(const std::string& url, const LoadStarter& starter);
-
 // Loads the url into the IE page by IeLoadOf, on behalf of `starter` (the host unless told):
 // nothing, an application file (LoadIePageContent) or a navigation. A load that the starter may
-// not have (IeStarterMayLoad) is refused, with a line in the host log.
+// not have (BrowserClient::AppMayLoad) is refused, with a line in the host log.
 void LoadIePageUrl(BrowserPageHost& page, const std::string& url,
                    const LoadStarter& starter = LoadStarter());
 // Shows the application file that the application URL names, read as the application scheme

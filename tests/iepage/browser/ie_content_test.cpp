@@ -10,6 +10,7 @@
 
 #include "iepage/browser/ie_content.h"
 #include "iepage/browser/ie_page_core.h"
+#include "host/browser/browser_client.h"
 #include "host/common/app_settings.h"
 #include "host/startup/manifest.h"
 
@@ -85,7 +86,7 @@ TEST(IeStarterTest, OnlyTrustedStartersHaveApplicationAddressesLoaded) {
       {"another application's address, for a stranger", "duvo-app://other/page.html", stranger, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IeStarterMayLoad(c.url, c.starter), c.loaded) << c.what;
+    EXPECT_EQ(BrowserClient::AppMayLoad(c.url, c.starter), c.loaded) << c.what;
   }
   TrustedOriginTexts().clear();
 }
