@@ -29,10 +29,9 @@ std::unique_ptr<NamedSemaphore> NamedSemaphore::Open(const std::string& name, Op
     return nullptr;
   }
   struct stat info;
-  const bool seen = stat(SemaphoreFilePath(name).c_str(), &info) == 0;
-  if (!seen || info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
+  const std::string path = SemaphoreFilePath(name);
+  if (!IsOursAlone(path, stat(path.c_str(), &info) == 0, info)) {
     // Another user's object under our name: never use it.
-    NoteRefusedObject(SemaphoreFilePath(name), seen ? &info : nullptr);
     sem_close(semaphore);
     return nullptr;
   }

@@ -30,6 +30,12 @@ void NoteRefusedObject(const std::string& path, const struct stat* info) {
   }
 }
 
+bool IsOursAlone(const std::string& path, bool seen, const struct stat& info) {
+  if (seen && info.st_uid == geteuid() && (info.st_mode & 077) == 0) return true;
+  NoteRefusedObject(path, seen ? &info : nullptr);
+  return false;
+}
+
 PrivateObject OpenPrivateObject(const std::string& name, bool create, std::size_t createSize) {
   PrivateObject object;
   if (create) {
@@ -48,10 +54,8 @@ PrivateObject OpenPrivateObject(const std::string& name, bool create, std::size_
   }
 
   struct stat info;
-  const bool seen = fstat(object.fd, &info) == 0;
-  if (!seen || info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
+  if (!IsOursAlone(kShmFolder + name, fstat(object.fd, &info) == 0, info)) {
     // Another user's object under our name: never use it.
-    NoteRefusedObject(kShmFolder + name, seen ? &info : nullptr);
     AbandonPrivateObject(name, object);
     return PrivateObject();
   }

@@ -29,6 +29,9 @@ PrivateObject OpenPrivateObject(const std::string& name, bool create, std::size_
 // Notes (NoteObjectRefusal) why the object at `path` is not used: whose it is, or, with its
 // `info` showing it is ours, that others may open it.
 void NoteRefusedObject(const std::string& path, const struct stat* info);
+// Whether the object at `path`, whose stat `info` is when `seen` (the stat succeeded), is this
+// user's alone (no bit for group or others); otherwise notes why (NoteRefusedObject).
+bool IsOursAlone(const std::string& path, bool seen, const struct stat& info);
 // Closes the descriptor and, when the object was made here, removes it: for an opening that
 // fails after OpenPrivateObject.
 void AbandonPrivateObject(const std::string& name, const PrivateObject& object);
