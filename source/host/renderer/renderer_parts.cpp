@@ -47,7 +47,7 @@ void RegisterRendererParts() {
   RegisterIeExternalInstaller();
   // The tables under the context menus of IE views, in their web processes only.
   WatchIeContextMenus();
-  // Every page's console messages and extra request headers.
+  // Every page's console messages, extra request headers and posted forms.
   WatchNewPages();
 }
 

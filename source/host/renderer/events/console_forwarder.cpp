@@ -34,7 +34,6 @@ void OnConsoleMessage(WebKitWebPage* page, WebKitConsoleMessage* message, gpoint
 void WatchPage(WebKitWebPage* page) {
   ForwardConsoleMessages(page);
   AddExtraHeadersToRequests(page);
-  ReportFormBodies(page);
 }
 
 }  // namespace
@@ -55,6 +54,9 @@ void ForwardConsoleMessages(WebKitWebPage* page) {
   G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
-void WatchNewPages() { WatchEveryNewPage(&WatchPage); }
+void WatchNewPages() {
+  WatchEveryNewPage(&WatchPage);
+  ReportFormBodies();
+}
 
 }  // namespace duvo3

@@ -110,13 +110,11 @@ void OnFormWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFra
 
 }  // namespace
 
-void ReportFormBodies(WebKitWebPage* page) {
-  if (page == nullptr) return;
-  static const bool watching = [] {
-    g_signal_connect(FormWorld(), "window-object-cleared", G_CALLBACK(OnFormWorldCleared), nullptr);
-    return true;
-  }();
-  (void)watching;
+void ReportFormBodies() {
+  // Once: the world is the process's, and its signal comes for every frame of every page.
+  static const gulong handler =
+      g_signal_connect(FormWorld(), "window-object-cleared", G_CALLBACK(OnFormWorldCleared), nullptr);
+  (void)handler;
 }
 
 }  // namespace duvo3

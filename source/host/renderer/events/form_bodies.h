@@ -7,7 +7,8 @@
 
 namespace duvo3 {
 
-// Sends the fields of every form a frame of the page submits, of any encoding, to its view.
-void ReportFormBodies(WebKitWebPage* page);
+// From now on the fields of every form that a frame of any page of this process submits, of
+// any encoding, go to the page's view. Before the first page.
+void ReportFormBodies();
 
 }  // namespace duvo3
