@@ -154,6 +154,16 @@ if [ "$rc" -eq 1 ] && [[ "$err" == *"应用配置文件格式有误！"* ]]; the
 else
   fail "manifest value: rc=$rc err='$err'"
 fi
+# A number far longer than any double, which JSON allows, is read without deep recursion: the
+# start ends with status 1 and a line (this manifest names no start page), never a crash.
+{ printf '{"manifest_version": 1, "name": 0.'; head -c 300000 /dev/zero | tr '\0' 7; printf '}'; } \
+  > "$tmp/empty/long.json"
+run_duvo3 env -u DISPLAY "$duvo3" "--app=$app" "--manifest=$tmp/empty/long.json"
+if [ "$rc" -eq 1 ] && [[ "$err" == "启动出错: "* ]]; then
+  pass "a manifest value of 300,000 digits read and its start refused with a line"
+else
+  fail "long number: rc=$rc err='${err:0:300}'"
+fi
 
 # 5. With a display the error is a box; OK ends the process with the failure status. The
 # host log line and stderr name what was looked for all the same, which the box leaves out.

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <locale>
 #include <vector>
@@ -530,8 +529,34 @@ std::string OneLineReport(const std::string& report) {
 // JSON does not allow, or "" when there is none. Even in its strict mode the reader lets a
 // comment after a member or an element through, takes numbers such as 01, 1., +1 or a lone -,
 // and keeps control characters inside a text as they are.
+// Whether `token` is a number as JSON writes it: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?.
+// A plain scan, since a document may hold a number of any length.
+bool IsJsonNumber(std::string_view token) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < token.size() && token[i] >= '0' && token[i] <= '9') ++i;
+    return i - start;
+  };
+  if (i < token.size() && token[i] == '-') ++i;
+  if (i < token.size() && token[i] == '0') {
+    ++i;
+  } else if (digits() == 0) {
+    return false;
+  }
+  if (i < token.size() && token[i] == '.') {
+    ++i;
+    if (digits() == 0) return false;
+  }
+  if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+    ++i;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == token.size();
+}
+
 std::string WhatTheReaderLetThrough(const std::string& text) {
-  static const std::regex number(R"(-?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?)");
   int line = 1;
   std::size_t lineStart = 0;
   bool inString = false;
@@ -555,8 +580,8 @@ std::string WhatTheReaderLetThrough(const std::string& text) {
       return at(i, "a comment, which JSON does not allow");
     } else if (std::strchr("-+.0123456789", c) != nullptr) {
       const std::size_t end = text.find_first_not_of("+-.0123456789eE", i);
-      const std::string token = text.substr(i, end - i);
-      if (!std::regex_match(token, number)) return at(i, "a number JSON does not allow");
+      const std::string_view token = std::string_view(text).substr(i, end - i);
+      if (!IsJsonNumber(token)) return at(i, "a number JSON does not allow");
       i += token.size() - 1;
     }
     if (c == '\n') {

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <regex>
 #include <thread>
 #include <vector>
 
@@ -107,8 +106,20 @@ beans::PropertyValue Property(const char* name, const uno::Any& value) {
 // The automation server takes A1 references only: a column, a row, and optionally ":" and a
 // second cell. Anything else is refused before the office reads it its own way.
 bool IsRangeText(const std::string& text) {
-  static const std::regex kRange("[A-Za-z]+[0-9]+(:[A-Za-z]+[0-9]+)?");
-  return std::regex_match(text, kRange);
+  // A plain scan: the text comes from a script and may be of any length.
+  const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto cellEnd = [&](std::size_t i) -> std::size_t {
+    const std::size_t letters = i;
+    while (i < text.size() && isLetter(text[i])) ++i;
+    if (i == letters) return std::string::npos;
+    const std::size_t digits = i;
+    while (i < text.size() && isDigit(text[i])) ++i;
+    return i == digits ? std::string::npos : i;
+  };
+  std::size_t end = cellEnd(0);
+  if (end != std::string::npos && end < text.size() && text[end] == ':') end = cellEnd(end + 1);
+  return end == text.size();
 }
 
 template <typename T>

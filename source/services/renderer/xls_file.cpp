@@ -86,10 +86,10 @@ struct CellAddress {
 };
 
 CellAddress ParseCellAddress(const std::string& cell) {
-  std::smatch match;
-  if (!std::regex_match(cell, match, CellAddressRegex())) throw XlsError(kXlsInvalidPosition);
-  const long row = std::strtol(match[2].str().c_str(), nullptr, 10);
-  return {ColumnLettersToNumber(match[1].str()), static_cast<int>(std::clamp<long>(row, 0, 1L << 30))};
+  const std::optional<CellAddressParts> parts = SplitCellAddress(cell);
+  if (!parts) throw XlsError(kXlsInvalidPosition);
+  const long row = std::strtol(parts->row.c_str(), nullptr, 10);
+  return {ColumnLettersToNumber(parts->column), static_cast<int>(std::clamp<long>(row, 0, 1L << 30))};
 }
 
 // A block cell as the helper writes it: numbers, texts and booleans as they are; anything
@@ -133,9 +133,14 @@ std::string ColumnNumberToLetters(int number) {
   return letters;
 }
 
-const std::regex& CellAddressRegex() {
-  static const std::regex kAddress("(\\D+)(\\d+)", std::regex::ECMAScript);
-  return kAddress;
+std::optional<CellAddressParts> SplitCellAddress(const std::string& cell) {
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto firstDigit = std::find_if(cell.begin(), cell.end(), isDigit);
+  if (firstDigit == cell.begin() || firstDigit == cell.end() ||
+      !std::all_of(firstDigit, cell.end(), isDigit)) {
+    return std::nullopt;
+  }
+  return CellAddressParts{std::string(cell.begin(), firstDigit), std::string(firstDigit, cell.end())};
 }
 
 std::string FormatDateCell(std::optional<double> serial) {

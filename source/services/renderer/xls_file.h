@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -43,8 +42,14 @@ class XlsError : public Error {
 int ColumnLettersToNumber(const std::string& letters);
 // The inverse; 0 (or less) gives "".
 std::string ColumnNumberToLetters(int number);
-// A whole cell address: group 1 the column letters, group 2 the row number.
-const std::regex& CellAddressRegex();
+// A whole cell address split into its column (one or more characters that are not digits)
+// and its row (the digits after them, to the end); nullopt when the text is not of that form.
+// A plain scan: cell texts come from scripts and may be of any length.
+struct CellAddressParts {
+  std::string column;
+  std::string row;
+};
+std::optional<CellAddressParts> SplitCellAddress(const std::string& cell);
 // A date cell's value (days since 1899-12-30, the fraction the time of day) as
 // "%Y-%m-%d %H:%M:%S"; "Invalid DateTime" outside the years 100 to 9999; "" without a date.
 std::string FormatDateCell(std::optional<double> serial);

@@ -374,6 +374,9 @@ TEST(Json, ParseJsonTextOfABrokenDocumentKeepsWhatWasRead) {
 // one line.
 TEST(Json, StrictObjectReading) {
   const std::string deep = std::string("{\"a\":") + std::string(5000, '[');
+  // Numbers as long as a manifest may be: checked by a scan, never by deep recursion.
+  const std::string longNumber = "{\"a\": [1, 0." + std::string(300000, '7') + "]}";
+  const std::string longBadNumber = "{\"a\": 00." + std::string(300000, '7') + "}";
   struct Case {
     const char* what;
     std::string text;
@@ -414,6 +417,8 @@ TEST(Json, StrictObjectReading) {
       {"list", "[1, 2]", false, "Line 1, Column 1: a JSON object"},
       {"null", "null", false, "Line 1, Column 1: a JSON object"},
       {"nesting past the reader's limit", deep, false, "stackLimit"},
+      {"a number of 300,000 digits", longNumber, true, ""},
+      {"a long number with a leading zero", longBadNumber, false, "Line 1, Column 7: a number"},
   };
   for (const Case& c : cases) {
     Json::Value object(123);

@@ -36,23 +36,25 @@ TEST(XlsColumnLetters, ConvertBothWays) {
 
 TEST(XlsCellAddress, MatchesOnlyLettersThenDigitsAsAWhole) {
   struct Case {
-    const char* address;
+    std::string address;
     const char* column;  // null: refused
     const char* row;
   };
+  // Texts of any length are scanned, never matched by a backtracking pattern: a long one must
+  // neither overflow the stack nor take its length squared.
+  const std::string longColumn(1 << 20, 'A');
   const Case cases[] = {
       {"A1", "A", "1"}, {"AB12", "AB", "12"}, {"C3", "C", "3"},
       {"3C", nullptr, nullptr}, {"C", nullptr, nullptr}, {"12", nullptr, nullptr},
-      {"C3D", nullptr, nullptr}, {"", nullptr, nullptr},
+      {"C3D", nullptr, nullptr}, {"", nullptr, nullptr}, {longColumn, nullptr, nullptr},
+      {longColumn + "7", "", "7"}, {"A" + std::string(1 << 20, '9') + "x", nullptr, nullptr},
   };
   for (const Case& c : cases) {
-    std::smatch match;
-    const std::string address = c.address;
-    const bool matched = std::regex_match(address, match, CellAddressRegex());
-    EXPECT_EQ(matched, c.column != nullptr) << c.address;
-    if (matched && c.column) {
-      EXPECT_EQ(match[1].str(), c.column) << c.address;
-      EXPECT_EQ(match[2].str(), c.row) << c.address;
+    const std::optional<CellAddressParts> parts = SplitCellAddress(c.address);
+    EXPECT_EQ(parts.has_value(), c.column != nullptr) << c.address.substr(0, 20);
+    if (parts && c.column) {
+      EXPECT_EQ(parts->column, *c.column ? c.column : longColumn) << c.address.substr(0, 20);
+      EXPECT_EQ(parts->row, c.row) << c.address.substr(0, 20);
     }
   }
 }

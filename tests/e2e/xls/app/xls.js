@@ -40,6 +40,7 @@
   // A script's null inside an array is left out of its JSON form; the short first row ends
   // with an empty cell, as the empty text does.
   var rows = [[1, 'two', true, null], [false, '', 3.5, 'four']];
+  var LONG_CELL = new Array(40001).join('A');
   var block = [[1, 'two', true, ''], [false, '', 3.5, 'four']];
   checkCalls(report, [
     ['writeData at B2', function () { return book.writeData('B2', rows); }, true],
@@ -48,6 +49,10 @@
     ['getRowCount', function () { return book.getRowCount(); }, 2],
     ['readLine of a row past the used range', function () { return book.readLine(3); }, threw('out of range')],
     ['writeData at 3C', function () { return book.writeData('3C', rows); }, threw('invalid position')],
+    // A cell text of any length is refused as any other that is not an address.
+    ['readData of a 40,000-letter cell', function () { return book.readData(LONG_CELL); }, threw('invalid position')],
+    ['writeData at a 40,000-letter cell', function () { return book.writeData(LONG_CELL, rows); },
+     threw('invalid position')],
     ['closeFile saves it', function () { return book.closeFile(); }, true],
     ['a second closeFile', function () { return book.closeFile(); }, false],
   ]);
