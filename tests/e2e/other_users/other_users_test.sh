@@ -177,7 +177,7 @@ taker_runtime="$taker_home/run"
 planted="$victim_home/planted-by-$taker"
 lock_file="$taker_runtime/duvo3-DtMutex.lock"
 for case in link held; do
-  rm -f "$lock_file"
+  rm -f "$lock_file" "$planted"
   case "$case" in
     link) "${as_taker[@]}" ln -s "$planted" "$lock_file" || fail "$case: the taker could not place the link" ;;
     held)
