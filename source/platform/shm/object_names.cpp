@@ -25,6 +25,10 @@ namespace {
 
 constexpr const char* kRuntimeSubfolder = "runtime";
 
+constexpr const char* kKeyFileName = "duvo3-objects.key";
+constexpr std::size_t kKeyLength = 32;        // hex digits of a new GUID text
+constexpr std::size_t kKeyedPartLength = 16;  // hex digits of the keyed hash kept in a name
+
 // "runtime-" and the machine's name: a home shared between machines (over NFS) holds one
 // folder per machine, as each machine has its own runtime folders, processes and /dev/shm;
 // one machine's lock files never hold back another's applications. Characters a name does not
@@ -38,9 +42,6 @@ std::string RuntimeSubfolder() {
   }
   return folder;
 }
-constexpr const char* kKeyFileName = "duvo3-objects.key";
-constexpr std::size_t kKeyLength = 32;        // hex digits of a new GUID text
-constexpr std::size_t kKeyedPartLength = 16;  // hex digits of the keyed hash kept in a name
 
 std::mutex& RefusalMutex() {
   static std::mutex mutex;
