@@ -18,11 +18,11 @@ namespace duvo3 {
 
 namespace {
 
-// Host log: the engine's data folder stays as it was found.
 // What the engine makes in its data folder from the host's own process: the media keys' salt,
 // and the page icons' database (which the views' code places there); everything else there is
 // the network process's.
 inline constexpr const char* kHostProcessSubfolders[] = {"mediakeys", "icondatabase"};
+// Host log: the engine's data folder stays as it was found.
 inline constexpr const char* kDataFolderOpenRecord =
     "[Engine Error]:data folder not closed to other users: ";
 
@@ -253,9 +253,10 @@ bool WebContext::Initialize(const WebContextOptions& options, ContextKind kind) 
     SetNetworkProcessFilesPrivate(true);
     privateFiles.emplace(077);
     // The folders that this process's engine writes into, maybe after the context stands:
-    // made first, closed, so that what goes into them is out of others' reach.
+    // made first, or closed when an earlier run left them open, so that what goes into them
+    // is out of others' reach.
     for (const char* subfolder : kHostProcessSubfolders) {
-      mkdir((options.dataFolder + "/" + subfolder).c_str(), 0700);
+      MakePrivateFolder(options.dataFolder + "/" + subfolder);
     }
   }
   // Website data (cookies, storage, the disk cache) persists between runs under the

@@ -81,6 +81,8 @@ TEST(DataFolderTest, ANamedFolderKeepsItsModeAndGetsPrivateFiles) {
   const std::string scratch = pattern;
   const std::string named = scratch + "/app";
   ASSERT_EQ(mkdir(named.c_str(), 0755), 0);
+  // The page icons' folder as an earlier run left it.
+  ASSERT_EQ(mkdir((named + "/icondatabase").c_str(), 0755), 0);
 
   WebContextOptions options;
   options.dataFolder = named;
