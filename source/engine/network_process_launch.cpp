@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 #include <gio/gio.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <mutex>
@@ -21,6 +22,7 @@ inline constexpr const char* kSpawnName = "g_subprocess_launcher_spawnv";
 struct LaunchState {
   std::mutex mutex;
   EnvironmentChanges changes;
+  bool filesPrivate = false;
   bool seen = false;
 };
 
@@ -35,8 +37,10 @@ bool IsNetworkProcess(const gchar* const* argv) {
   return std::strcmp(slash != nullptr ? slash + 1 : argv[0], kNetworkProcessName) == 0;
 }
 
-void PrepareLaunch(GSubprocessLauncher* launcher, const gchar* const* argv) {
-  if (!IsNetworkProcess(argv)) return;
+// Sets the network process's environment on the launcher; true when it is to start with the
+// umask that keeps its files private.
+bool PrepareLaunch(GSubprocessLauncher* launcher, const gchar* const* argv) {
+  if (!IsNetworkProcess(argv)) return false;
   LaunchState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.seen = true;
@@ -47,6 +51,7 @@ void PrepareLaunch(GSubprocessLauncher* launcher, const gchar* const* argv) {
       g_subprocess_launcher_unsetenv(launcher, name.c_str());
     }
   }
+  return state.filesPrivate;
 }
 
 }  // namespace
@@ -55,6 +60,18 @@ void SetNetworkProcessEnvironment(EnvironmentChanges changes) {
   LaunchState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.changes = std::move(changes);
+}
+
+void SetNetworkProcessFilesPrivate(bool filesPrivate) {
+  LaunchState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.filesPrivate = filesPrivate;
+}
+
+bool NetworkProcessFilesPrivate() {
+  LaunchState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.filesPrivate;
 }
 
 bool NetworkProcessLaunchSeen() {
@@ -73,6 +90,12 @@ extern "C" GSubprocess* g_subprocess_launcher_spawnv(GSubprocessLauncher* launch
     g_set_error(error, G_SPAWN_ERROR, G_SPAWN_ERROR_FAILED, "%s not found", duvo3::kSpawnName);
     return nullptr;
   }
-  duvo3::PrepareLaunch(launcher, argv);
-  return spawn(launcher, argv, error);
+  if (!duvo3::PrepareLaunch(launcher, argv)) return spawn(launcher, argv, error);
+  // The child takes the umask at its fork, inside the spawn; GLib's launcher has a child setup
+  // only one caller may set, and the engine may have set it. The host's other threads get the
+  // narrower umask for these moments, which only makes what they create more private.
+  const mode_t before = umask(077);
+  GSubprocess* process = spawn(launcher, argv, error);
+  umask(before);
+  return process;
 }

@@ -1,8 +1,11 @@
 #include "engine/web_context.h"
 
+#include <sys/stat.h>
+
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 #include "engine/network_process_launch.h"
 #include "lib/base/callback_guard.h"
@@ -15,6 +18,10 @@ namespace duvo3 {
 
 namespace {
 
+// What the engine makes in its data folder from the host's own process: the media keys' salt,
+// and the page icons' database (which the views' code places there); everything else there is
+// the network process's.
+inline constexpr const char* kHostProcessSubfolders[] = {"mediakeys", "icondatabase"};
 // Host log: the engine's data folder stays as it was found.
 inline constexpr const char* kDataFolderOpenRecord =
     "[Engine Error]:data folder not closed to other users: ";
@@ -181,6 +188,18 @@ void BindScheme(WebKitWebContext* context, const std::shared_ptr<SchemeBinding>&
   webkit_security_manager_register_uri_scheme_as_display_isolated(security, scheme);
 }
 
+// Gives the process another umask while it lives.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : before_(umask(mask)) {}
+  ~ScopedUmask() { umask(before_); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t before_;
+};
+
 }  // namespace
 
 NetworkOptions NetworkOptionsFromSwitches(const std::map<std::string, std::string>& switches) {
@@ -220,9 +239,25 @@ std::vector<std::string> LanguagesFromSwitches(const std::map<std::string, std::
 bool WebContext::Initialize(const WebContextOptions& options, ContextKind kind) {
   if (ContextSlot(kind)) return true;
   // The folder holds the session cookies and the cache: made before the engine makes it open
-  // to others, and closed now when an earlier run left it open.
-  if (std::string problem; !MakePrivateFolder(options.dataFolder, &problem)) {
+  // to others, and closed now when an earlier run left it open; but a folder that the
+  // application named and that stands already is not the host's to close.
+  struct stat named;
+  const bool keepMode = options.dataFolderNamed && lstat(options.dataFolder.c_str(), &named) == 0;
+  if (std::string problem; !keepMode && !MakePrivateFolder(options.dataFolder, &problem)) {
     WriteHostLog(kDataFolderOpenRecord + problem);
+  }
+  // Until the context stands the whole process makes files for this user alone: the first
+  // network process may start in here by a way the launcher does not see.
+  std::optional<ScopedUmask> privateFiles;
+  if (options.dataFolderNamed) {
+    SetNetworkProcessFilesPrivate(true);
+    privateFiles.emplace(077);
+    // The folders that this process's engine writes into, maybe after the context stands:
+    // made first, or closed when an earlier run left them open, so that what goes into them
+    // is out of others' reach.
+    for (const char* subfolder : kHostProcessSubfolders) {
+      MakePrivateFolder(options.dataFolder + "/" + subfolder);
+    }
   }
   // Website data (cookies, storage, the disk cache) persists between runs under the
   // context's data folder; the console messages of pages also need a persistent manager.

@@ -50,6 +50,10 @@ std::vector<std::string> LanguagesFromSwitches(const std::map<std::string, std::
 
 struct WebContextOptions {
   std::string dataFolder;          // persistent website data and cache live below it
+  // The application named the data folder (it may be the application's own folder, which
+  // others use): an existing one keeps its mode, and what the engine writes into it is made
+  // for this user alone. Otherwise it is the host's own, made or closed to others.
+  bool dataFolderNamed = false;
   std::string extensionsFolder;    // where the engine loads the web extension from
   std::string extensionData;       // text handed to the web extension when it starts
   std::vector<std::string> languages;  // the pages' preferred languages, first first

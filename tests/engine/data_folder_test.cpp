@@ -1,8 +1,10 @@
 // The engine's data folders (cookies, the cache, HSTS data) are the user's alone.
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +46,77 @@ TEST(DataFolderTest, ContextFoldersAreClosedToOtherUsers) {
   EXPECT_EQ(ModeOf(data + "/ie"), 0700u);
 
   WebContext::Shutdown();
+  std::error_code error;
+  std::filesystem::remove_all(scratch, error);
+}
+
+// The modes of what stands below `folder` that others may reach and use (group or other bits
+// set, below folders they may enter), one line each.
+std::string OpenToOthers(const std::string& folder) {
+  std::string open;
+  std::error_code error;
+  for (auto entry = std::filesystem::recursive_directory_iterator(folder, error);
+       entry != std::filesystem::recursive_directory_iterator(); entry.increment(error)) {
+    struct stat info;
+    if (lstat(entry->path().c_str(), &info) != 0 || S_ISLNK(info.st_mode)) continue;
+    if (S_ISDIR(info.st_mode) && (info.st_mode & 011) == 0) entry.disable_recursion_pending();
+    if ((info.st_mode & 077) != 0) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", info.st_mode & 07777);
+      open += entry->path().string() + " " + mode + "\n";
+    }
+  }
+  return open;
+}
+
+// A folder that the application named (its own folder, say, which other users of an
+// application installed for everyone use too) keeps its mode; what the engine's network
+// process writes into it (the cookie database here) is this user's alone.
+TEST(DataFolderTest, ANamedFolderKeepsItsModeAndGetsPrivateFiles) {
+  setenv("GDK_BACKEND", "x11", 1);
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display";
+  const mode_t umaskBefore = umask(022);  // the usual one, under which files are readable
+  char pattern[] = "/tmp/duvo3-data-folder-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string scratch = pattern;
+  const std::string named = scratch + "/app";
+  ASSERT_EQ(mkdir(named.c_str(), 0755), 0);
+  // The page icons' folder as an earlier run left it.
+  ASSERT_EQ(mkdir((named + "/icondatabase").c_str(), 0755), 0);
+
+  WebContextOptions options;
+  options.dataFolder = named;
+  options.dataFolderNamed = true;
+  options.extensionsFolder = scratch + "/no-extensions";
+  ASSERT_TRUE(WebContext::Initialize(options));
+  EXPECT_EQ(ModeOf(named), 0755u);
+
+  WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(
+      webkit_web_context_get_website_data_manager(WebContext::Get()));
+  webkit_cookie_manager_set_persistent_storage(cookies, (named + "/cookies.sqlite").c_str(),
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  SoupCookie* cookie = soup_cookie_new("name", "value", "example.com", "/", 3600);
+  bool added = false;
+  webkit_cookie_manager_add_cookie(
+      cookies, cookie, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        *static_cast<bool*>(data) =
+            webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+      },
+      &added);
+  soup_cookie_free(cookie);
+  const gint64 until = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+  while (!added && g_get_monotonic_time() < until) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+  ASSERT_TRUE(added) << "the engine stored no cookie";
+  struct stat info;
+  ASSERT_EQ(stat((named + "/cookies.sqlite").c_str(), &info), 0);
+  EXPECT_EQ(OpenToOthers(named), "");
+  EXPECT_EQ(ModeOf(named), 0755u);
+
+  WebContext::Shutdown();
+  umask(umaskBefore);
   std::error_code error;
   std::filesystem::remove_all(scratch, error);
 }

@@ -202,8 +202,13 @@ void BrowserClient::OnProcessMessageReceived(const std::shared_ptr<Browser>& bro
 }
 
 void BrowserClient::OnAfterCreated(const std::shared_ptr<Browser>& browser) {
-  BrowserCreated(browser->id(), browser);
+  const bool created = BrowserCreated(browser->id(), browser);
   const UrlToLoad load = TakeUrlToLoad(browser->id());
+  if (!created) {
+    // Its pages' calls could never be answered: the browser goes before it loads anything.
+    browser->Destroy();
+    return;
+  }
   if (!load.url.empty()) browser->LoadUrl(load.url, load.starter);
 }
 
@@ -236,9 +241,10 @@ BrowserClient::UrlToLoad BrowserClient::TakeUrlToLoad(int browserId) {
   return load;
 }
 
-void BrowserClient::BrowserCreated(int browserId, const std::shared_ptr<Browser>& browser) {
-  if (!OpenSharedState(browserId)) EndForRefusedSharedState();
+bool BrowserClient::BrowserCreated(int browserId, const std::shared_ptr<Browser>& browser) {
+  if (!OpenSharedStateForNewBrowser(browserId, "a new window or popup")) return false;
   BrowserProcess().open_browsers.push_back(browser);
+  return true;
 }
 
 bool BrowserClient::DoClose(const std::shared_ptr<Browser>& browser) {

@@ -160,8 +160,9 @@ class BrowserClient : public BrowserHandler {
   static std::string StarterText(const LoadStarter& starter);
 
   // The steps of OnAfterCreated, OnBeforeClose, FillPopupFeatures and OnPopupCreated by
-  // browser id, for browsers with or without a view.
-  void BrowserCreated(int browserId, const std::shared_ptr<Browser>& browser);
+  // browser id, for browsers with or without a view. BrowserCreated is false, and the browser
+  // not listed, when its shared state cannot be had (OpenSharedStateForNewBrowser).
+  bool BrowserCreated(int browserId, const std::shared_ptr<Browser>& browser);
   void BrowserClosing(int browserId, const std::shared_ptr<Browser>& browser);
   static void ReadPopupFeatures(int openerId, PopupRequest& request);
   // A new tab of a window's tab window is that window's browser until it has a window of its

@@ -51,6 +51,7 @@ int RunBrowserEngine() {
   EndOnTerminationSignals();
   WebContextOptions options;
   options.dataFolder = BrowserProcess().cache_path;
+  options.dataFolderNamed = BrowserProcess().cache_path_named;
   options.extensionsFolder = ProcessSettings().dll_folder + kExtensionsSubfolder;
   // What every web process needs to know about the application before its first page.
   Json::Value extensionData(Json::objectValue);

@@ -30,6 +30,7 @@ class AppEventSender;
 struct BrowserProcessContext {
   AppInfo app_info;                            // the manifest settings of the running application
   std::string cache_path;                      // root cache folder of the browser engine
+  bool cache_path_named = false;               // the manifest named it ("cache_path")
   std::string proxy_server;                    // proxy server or PAC URL
   std::string proxy_user_name;
   std::string proxy_password;

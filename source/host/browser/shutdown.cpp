@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "host/common/shared_state.h"
@@ -30,6 +31,7 @@ namespace {
 inline constexpr const char* kEngineHelperPrefix = "WebKit";
 inline constexpr auto kChildExitGrace = std::chrono::milliseconds(2000);
 inline constexpr auto kChildExitPoll = std::chrono::milliseconds(10);
+inline constexpr const char* kBrowserRefusedRecord = "[Shared State Error]: ";
 
 ShutdownObjectRelease& ObjectRelease() {
   return BrowserProcess().object_release;
@@ -214,6 +216,20 @@ bool ShutdownApplication(int exitCode) {
 void EndForRefusedSharedState() {
   ReportStartupFailure(SharedStateRefusalText(TakeObjectRefusal()));
   ShutdownApplication(kStartupFailedExitCode);
+}
+
+bool OpenSharedStateForNewBrowser(int browserId, const std::string& what) {
+  if (OpenSharedState(browserId)) return true;
+  const int error = errno;
+  // Another user's object would leave every page's calls unanswered; only a refusal names one.
+  if (std::string refusal = TakeObjectRefusal(); !refusal.empty()) {
+    ReportStartupFailure(SharedStateRefusalText(refusal));
+    ShutdownApplication(kStartupFailedExitCode);
+    return false;
+  }
+  WriteHostLog(std::string(kBrowserRefusedRecord) + what + " is refused: " +
+               SharedStateRefusalText("") + " (" + std::strerror(error) + ")");
+  return false;
 }
 
 bool ApplicationEnding() { return ShutdownUnderWay() != 0 || EndSignal() != 0; }

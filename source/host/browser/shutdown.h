@@ -38,6 +38,13 @@ bool ShutdownApplication(int exitCode = 0);
 // way and whose it is: the calls of its pages would otherwise wait unanswered in silence.
 void EndForRefusedSharedState();
 
+// Opens the shared state of a browser made while the application runs (a window, a popup, an
+// IE page): true when it is had. When another user's object stands in the way the application
+// ends as EndForRefusedSharedState does; any other failure (no room left in /dev/shm, no
+// descriptor or memory to be had) is that one browser's: it is logged with `what` (say "a new
+// window"), false is returned and the caller refuses that browser alone.
+bool OpenSharedStateForNewBrowser(int browserId, const std::string& what);
+
 // From now on SIGINT, SIGTERM and SIGHUP end the application as its close does
 // (ShutdownApplication with exit code 0), on the main loop; those the process was started with
 // ignored stay ignored. A SIGINT or SIGTERM that comes while the end is under way ends the

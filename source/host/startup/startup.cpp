@@ -166,6 +166,7 @@ bool ApplyManifest(const CommandOptions& options) {
   BrowserProcess().app_info.logdir = SafeLogDir(settings.info.logdir);
   BrowserProcess().cache_path = EngineCachePath(settings.cachePath, ProcessSettings().app_folder, g_get_user_cache_dir(),
                                 settings.info.id);
+  BrowserProcess().cache_path_named = !settings.cachePath.empty();
   TrustedOriginTexts() = settings.trustedOrigins;
   return true;
 }

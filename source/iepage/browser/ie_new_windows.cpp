@@ -9,6 +9,7 @@
 #include <json/json.h>
 
 #include "host/browser/event_sender.h"
+#include "host/browser/shutdown.h"
 #include "host/common/app_registry.h"
 #include "host/common/protocol/iepage_protocol.h"
 #include "host/common/shared_state.h"
@@ -83,6 +84,11 @@ std::string NewTempPageName() {
 // a temporary page.
 void EnterTempPage(BrowserWinHost& win, const BrowserPageHost& opener, const std::shared_ptr<Browser>& popup,
                    const PopupRequest& request) {
+  // Refused before the registry names it as the page waiting for its decision.
+  if (!OpenSharedStateForNewBrowser(popup->id(), "a new IE popup")) {
+    popup->Destroy();
+    return;
+  }
   const PageOptions& from = opener.options();
   PageOptions options;
   options.type = kIePageRecordType;
@@ -132,7 +138,7 @@ void EnterTempPage(BrowserWinHost& win, const BrowserPageHost& opener, const std
   // Its view and objects go after; the waiting name is this page's already.
   for (const auto& holder : holders) RemoveIePageObject(*holder, pending);
   LatestOrigin() = TempPageOrigin{name, opener.name(), win.name(), StartedUrl{request.url, request.starter}};
-  EnterIePage(win, name, std::move(record), options, popup);
+  if (!EnterIePage(win, name, std::move(record), options, popup)) popup->Destroy();
 }
 
 // The temporary page waiting for its decision, whose view is `view`, navigates to `url`: the

@@ -14,6 +14,7 @@
 #include "host/browser/cookies.h"
 #include "host/browser/event_routing.h"
 #include "host/browser/listeners.h"
+#include "host/browser/shutdown.h"
 #include "host/browser/app_scheme.h"
 #include "host/common/app_registry.h"
 #include "host/common/extension_data.h"
@@ -181,7 +182,13 @@ bool CreateIePageObject(BrowserWinHost& win, const std::string& name, const std:
   std::shared_ptr<Browser> browser = Browser::Create(browserOptions, IeViewHandlerInstance());
   if (!browser) return false;
   if (win.iePages().count(name) != 0) RemoveIePageObject(win, name);
-  StartIePageLoad(EnterIePage(win, name, std::move(record), options, browser));
+  const std::shared_ptr<BrowserPageHost> page =
+      EnterIePage(win, name, std::move(record), options, browser);
+  if (!page) {
+    browser->Destroy();
+    return false;
+  }
+  StartIePageLoad(page);
   return true;
 }
 
@@ -189,7 +196,7 @@ std::shared_ptr<BrowserPageHost> EnterIePage(BrowserWinHost& win, const std::str
                                       const PageOptions& options,
                                       const std::shared_ptr<Browser>& browser) {
   // Its web process reads who it is before its document asks for anything.
-  OpenSharedState(browser->id());
+  if (!OpenSharedStateForNewBrowser(browser->id(), "a new IE page")) return nullptr;
   return EnterPage(win, name, std::move(record), options, browser, ObjectKind::kIePage);
 }
 

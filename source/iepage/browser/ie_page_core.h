@@ -43,12 +43,14 @@ bool EnsureIeContext();
 // in the window's IE pages (one already there of that name goes first), its record ("iepage",
 // the parsed options with "type" 3, "name", "winName", "browserId") and its browser identity;
 // then its url is loaded (LoadIePageUrl), after its cookie option was stored for that url.
-// False for an empty name or option text, or when no view can be made.
+// False for an empty name or option text, or when no view, or no shared state for it, can be
+// made.
 bool CreateIePageObject(BrowserWinHost& win, const std::string& name, const std::string& optionsText);
 // Makes `browser`, a view of the separate context, the IE page `name` of the window: opens its
 // shared state, then EnterPage with kIePage (its identity before its page loads, its BrowserPageHost
 // in the window's IE pages, `record` as its "iepage" record, its view mounted). Loading is the
-// caller's.
+// caller's. Null, with nothing entered, when its shared state cannot be had
+// (OpenSharedStateForNewBrowser): the caller lets the view go.
 std::shared_ptr<BrowserPageHost> EnterIePage(BrowserWinHost& win, const std::string& name, Json::Value record,
                                       const PageOptions& options,
                                       const std::shared_ptr<Browser>& browser);

@@ -38,7 +38,7 @@ bool MakePrivateFolder(const std::string& path, std::string* problem) {
     return false;
   }
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) {
+  if (lstat(path.c_str(), &info) != 0) {
     // Missing parents are made closed too, as the folder would be by its maker's rules.
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     for (std::filesystem::path part; const auto& piece : parent) {
@@ -49,10 +49,16 @@ bool MakePrivateFolder(const std::string& path, std::string* problem) {
       SetProblem(problem, path + ": " + std::strerror(errno));
       return false;
     }
-    if (stat(path.c_str(), &info) != 0) {
+    if (lstat(path.c_str(), &info) != 0) {
       SetProblem(problem, path + ": " + std::strerror(errno));
       return false;
     }
+  }
+  // A link is never the folder: what it points to may change after the check, and closing it
+  // would close whatever folder of the user's it points to.
+  if (S_ISLNK(info.st_mode)) {
+    SetProblem(problem, path + " is a link, not a folder");
+    return false;
   }
   if (!S_ISDIR(info.st_mode)) {
     SetProblem(problem, path + " is no folder; it belongs to " + UserText(info.st_uid));

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,9 +24,24 @@ namespace duvo3 {
 namespace {
 
 constexpr const char* kRuntimeSubfolder = "runtime";
+
 constexpr const char* kKeyFileName = "duvo3-objects.key";
 constexpr std::size_t kKeyLength = 32;        // hex digits of a new GUID text
 constexpr std::size_t kKeyedPartLength = 16;  // hex digits of the keyed hash kept in a name
+
+// "runtime-" and the machine's name: a home shared between machines (over NFS) holds one
+// folder per machine, as each machine has its own runtime folders, processes and /dev/shm;
+// one machine's lock files never hold back another's applications. Characters a name does not
+// need become "_".
+std::string RuntimeSubfolder() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return kRuntimeSubfolder;
+  std::string folder = std::string(kRuntimeSubfolder) + "-";
+  for (const char* c = name; *c != '\0'; ++c) {
+    folder += g_ascii_isalnum(*c) || *c == '-' || *c == '.' ? *c : '_';
+  }
+  return folder;
+}
 
 std::mutex& RefusalMutex() {
   static std::mutex mutex;
@@ -37,44 +53,130 @@ std::string& Refusal() {
   return text;
 }
 
-// The key in the file `path`, "" when it holds none that is this user's alone (`missing` set
-// when there is no file).
-std::string ReadKey(const std::string& path, bool& missing) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  missing = fd < 0 && errno == ENOENT;
-  if (fd < 0) return {};
-  struct stat info;
-  char text[kKeyLength] = {};
-  const bool mine = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                    info.st_uid == geteuid() && (info.st_mode & 077) == 0;
-  const bool whole = mine && read(fd, text, sizeof text) == static_cast<ssize_t>(sizeof text);
-  close(fd);
-  return whole ? std::string(text, sizeof text) : std::string();
+// What stands at the key's name.
+enum class KeyState {
+  kWhole,    // a key of this user's alone
+  kMissing,  // nothing
+  kDamaged,  // this user's, but no whole key: short, empty, long, no file, unreadable
+  kOpen,     // this user's, but others may read it: no secret any more
+  kForeign,  // another user's
+  kUnavailable,  // not to be looked at now: no descriptor, no memory
+};
+
+bool IsKeyText(const char* text, std::size_t length) {
+  if (length != kKeyLength) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (!g_ascii_isxdigit(text[i])) return false;
+  }
+  return true;
 }
 
-// Reads the user's key, or makes it: written whole under a name of its own first and then
-// linked into place, so that of several processes making it at once all take the one that
-// won, and nobody reads a half-written key.
-std::string LoadKey(const std::string& folder) {
-  const std::string path = folder + "/" + kKeyFileName;
-  bool missing = false;
-  std::string key = ReadKey(path, missing);
-  if (!missing) return key;
+// Looks at the key file `path` (never through a link); the key in `key` when it is whole.
+KeyState ReadKey(const std::string& path, std::string& key) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat info;
+  if (fd < 0) {
+    if (errno == ENOENT) return KeyState::kMissing;
+    if (errno != ELOOP && errno != EACCES && errno != EPERM) return KeyState::kUnavailable;
+    // A link, or a file this user may not read: whose it is decides.
+    if (lstat(path.c_str(), &info) != 0) return KeyState::kUnavailable;
+    return info.st_uid == geteuid() ? KeyState::kDamaged : KeyState::kForeign;
+  }
+  KeyState state = KeyState::kDamaged;
+  char text[kKeyLength + 1];
+  if (fstat(fd, &info) != 0) {
+    state = KeyState::kDamaged;
+  } else if (info.st_uid != geteuid()) {
+    state = KeyState::kForeign;
+  } else if (!S_ISREG(info.st_mode)) {
+    state = KeyState::kDamaged;
+  } else if ((info.st_mode & 077) != 0) {
+    state = KeyState::kOpen;
+  } else if (const ssize_t got = pread(fd, text, sizeof text, 0);
+             got > 0 && IsKeyText(text, static_cast<std::size_t>(got))) {
+    key.assign(text, kKeyLength);
+    state = KeyState::kWhole;
+  }
+  close(fd);
+  return state;
+}
+
+// What a key that cannot be used says in the refusal.
+std::string KeyProblem(const std::string& path, KeyState state) {
+  switch (state) {
+    case KeyState::kOpen:
+      return path + " is open to other users";
+    case KeyState::kForeign:
+      return DescribeOwner(path);
+    case KeyState::kDamaged:
+      return path + " is damaged";
+    default:
+      // A key that could not be made or read for want of room, descriptors or memory is no
+      // refusal: nothing stands in the way that the user would have to clear.
+      return {};
+  }
+}
+
+// Flushes the folder's entries: the name a key just took survives a crash.
+void SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// Puts a new key at `path`, written whole and flushed under a name of its own first. It takes
+// its name by a link, which fails when a key is there already, so that of several processes
+// making it at once all take the one that won. On a file system without hard links it takes
+// its name by renaming, which only the holder of the repair lock (`locked`) may do: nobody
+// else makes a key meanwhile.
+void PlaceNewKey(const std::string& folder, const std::string& path, bool locked) {
   const std::string fresh = NewGuidText();
   std::string temp;
   const int fd = CreateTempFileIn(folder, temp);
-  if (fd < 0 || fresh.size() != kKeyLength) {
-    if (fd >= 0) {
-      close(fd);
-      unlink(temp.c_str());
+  if (fd < 0) return;
+  const bool written = fresh.size() == kKeyLength && WriteAll(fd, fresh) && fsync(fd) == 0;
+  close(fd);
+  if (written) {
+    if (link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST && locked) {
+      rename(temp.c_str(), path.c_str());
     }
+    SyncFolder(folder);
+  }
+  unlink(temp.c_str());
+}
+
+// Reads the user's key, or makes it, or replaces a damaged or exposed key of the user's own.
+// A first look needs no lock; whatever is then done to the name is done under the repair lock
+// (a file beside the key, flock'd), and the name is looked at again under it, so that a key
+// another process just put in place is never taken for damaged and replaced. The key, or ""
+// with the reason in `problem`.
+std::string LoadKey(const std::string& folder, std::string& problem) {
+  const std::string path = folder + "/" + kKeyFileName;
+  std::string key;
+  KeyState state = ReadKey(path, key);
+  if (state == KeyState::kWhole) return key;
+  if (state == KeyState::kForeign) {
+    problem = KeyProblem(path, state);
     return {};
   }
-  const bool written = WriteAll(fd, fresh);
-  close(fd);
-  if (written) link(temp.c_str(), path.c_str());
-  unlink(temp.c_str());
-  return ReadKey(path, missing);
+  const std::string lockPath = path + ".lock";
+  const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const bool locked = lock >= 0 && flock(lock, LOCK_EX) == 0;
+  state = ReadKey(path, key);
+  if ((state == KeyState::kDamaged || state == KeyState::kOpen) && locked) {
+    WriteHostLog("the key of the application's shared objects is replaced: " +
+                 KeyProblem(path, state));
+    if (unlink(path.c_str()) == 0) state = KeyState::kMissing;
+  }
+  if (state == KeyState::kMissing) {
+    PlaceNewKey(folder, path, locked);
+    state = ReadKey(path, key);
+  }
+  if (lock >= 0) close(lock);
+  if (state == KeyState::kWhole) return key;
+  problem = KeyProblem(path, state);
+  return {};
 }
 
 // The key of the objects of this user's applications, read once per private folder.
@@ -85,12 +187,21 @@ std::string ObjectKey() {
   if (folder.empty()) return {};
   std::lock_guard<std::mutex> guard(mutex);
   std::string& key = keys[folder];
-  if (key.empty()) key = LoadKey(folder);
-  if (key.empty()) {
-    const std::string path = folder + "/" + kKeyFileName;
-    NoteObjectRefusal("the key of the application's shared objects: " + DescribeOwner(path));
+  std::string problem;
+  if (key.empty()) key = LoadKey(folder, problem);
+  if (key.empty() && !problem.empty()) {
+    NoteObjectRefusal("the key of the application's shared objects: " + problem);
   }
   return key;
+}
+
+// Whether `path` itself (never what a link there points to) is a folder of this user's that
+// nobody else may enter. Every call looks again, so a folder replaced during a run is judged as
+// it is now.
+bool IsFolderOfMineAlone(const char* path) {
+  struct stat info;
+  return lstat(path, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+         (info.st_mode & 077) == 0;
 }
 
 }  // namespace
@@ -125,12 +236,8 @@ std::string AppObjectName(const std::string& appId, const std::string& tag) {
 
 std::string PrivateFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  struct stat info;
-  if (runtime && runtime[0] == '/' && stat(runtime, &info) == 0 && S_ISDIR(info.st_mode) &&
-      info.st_uid == geteuid() && (info.st_mode & 077) == 0) {
-    return runtime;
-  }
-  const std::string folder = HostLogFallbackFolder() + kRuntimeSubfolder;
+  if (runtime && runtime[0] == '/' && IsFolderOfMineAlone(runtime)) return runtime;
+  const std::string folder = HostLogFallbackFolder() + RuntimeSubfolder();
   std::string problem;
   if (!MakePrivateFolder(folder, &problem)) {
     NoteObjectRefusal("the folder of the application's lock files: " + problem);

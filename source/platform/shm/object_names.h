@@ -29,10 +29,10 @@ std::string AppObjectPrefix(const std::string& appId);
 std::string AppObjectName(const std::string& appId, const std::string& tag);
 
 // The folder only this user can enter, for the application's lock files and the key of its
-// object names: $XDG_RUNTIME_DIR when it is a folder of this user's closed to others, else
-// "runtime" in the host's per-user state folder ($XDG_STATE_HOME/duvo3, by default
-// ~/.local/state/duvo3), made or closed to others. Empty, with the reason noted, when
-// neither can be had.
+// object names: $XDG_RUNTIME_DIR when it is a folder (not a link to one) of this user's closed
+// to others, else "runtime-<the machine's name>" in the host's per-user state folder
+// ($XDG_STATE_HOME/duvo3, by default ~/.local/state/duvo3), made or closed to others. Empty, with the reason noted, when
+// neither can be had. Looked at afresh on every call.
 std::string PrivateFolder();
 
 // Why an object of the application was last refused in this process ("" when none was):

@@ -12,6 +12,7 @@
 #include "lib/base/callback_guard.h"
 #include "lib/base/shared_library.h"
 #include "lib/base/text.h"
+#include "platform/shm/object_names.h"
 
 namespace duvo3 {
 
@@ -37,8 +38,12 @@ std::atomic<bool> g_ignoreCertificateErrors{false};
 }  // namespace
 
 NamedTransferLock::NamedTransferLock(const std::string& name, std::chrono::milliseconds wait) {
-  std::string path = std::string(g_get_user_runtime_dir()) + "/duvo3-" + name + ".lock";
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // Only in the folder nobody else may enter: another user who could place the file (or a
+  // link in its place) could hold every transfer back or make this user create files.
+  const std::string folder = PrivateFolder();
+  if (folder.empty()) return;
+  const std::string path = folder + "/duvo3-" + name + ".lock";
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd_ < 0) return;
   auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {

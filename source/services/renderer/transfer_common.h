@@ -50,8 +50,9 @@ inline constexpr const char* kUploadTransferLock = "UtMutex";
 inline constexpr std::chrono::milliseconds kTransferLockWait{3000};
 
 // Holds the named lock of one kind of transfer, shared by every process of the user: an
-// exclusive flock on a file of that name in the user's runtime folder, waited for at most
-// `wait`; after that the holder goes on without it (held() false). A lock whose process died
+// exclusive flock on a file of that name in the user's private folder (PrivateFolder), waited
+// for at most `wait`; after that, or at once when there is no such folder, the holder goes on
+// without it (held() false). A lock whose process died
 // is free. Released when the holder goes.
 class NamedTransferLock {
  public:

@@ -8,12 +8,19 @@
 #   2. Where the host cannot have what it needs (its private folder taken by the taker), it
 #      ends at once and says, on stderr and in the host log, what stands in the way and whose
 #      it is.
+#   3. An application whose "cache_path" is its own folder, which others may
+#      use: the folder keeps its mode and what the engine writes there is the victim's alone.
+#   4. XDG_RUNTIME_DIR names a folder the taker made and the victim may write in, where the
+#      taker placed the download tasks' lock file: as a link into the victim's home, or as a
+#      file of its own that it keeps locked. The victim's downloads neither create the file
+#      the link points to nor wait for the taker's lock.
 # The users are removed at the end; users that an aborted earlier run left are removed first.
-# Usage: other_users_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE
+# Usage: other_users_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE SERVER
 set -uo pipefail
 duvo3_built="$1"
 library="$2"
 source_app="$3"
+server="$4"
 here="$(dirname "$0")"
 . "$here/../support/e2e_common.sh"
 . "$here/../support/host_run.sh"
@@ -43,6 +50,8 @@ chmod 711 "$tmp"
 e2e_cleanup_more() {
   if [ -n "${host_pid:-}" ]; then kill "$host_pid" 2>/dev/null; wait "$host_pid" 2>/dev/null; fi
   host_pid=""
+  if [ -n "${holder_pid:-}" ]; then kill "$holder_pid" 2>/dev/null; wait "$holder_pid" 2>/dev/null; fi
+  holder_pid=""
   remove_user "$victim"
   remove_user "$taker"
 }
@@ -117,7 +126,8 @@ done
 #    the state folder named is one that users share), taken by the taker first.
 shared_state="$tmp/shared-state"
 mkdir -m 1777 "$shared_state"
-"${as_taker[@]}" mkdir -p -m 0777 "$shared_state/duvo3/runtime" || fail "the taker could not take the folder"
+taken_folder="$shared_state/duvo3/runtime-$(hostname | tr -c 'A-Za-z0-9.\n-' '_')"
+"${as_taker[@]}" mkdir -p -m 0777 "$taken_folder" || fail "the taker could not take the folder"
 id2="duvo3-e2e-other-users-folder-$$"
 make_app app2 "$id2"
 # The victim's own program folder, where the host log goes.
@@ -127,12 +137,85 @@ chown -R "$victim:" "$own_prog"
 start_host "${as_victim[@]}" "XDG_STATE_HOME=$shared_state" "$own_prog/duvo3" "--app=$app"
 await_host 60
 note_children
-said="$shared_state/duvo3/runtime belongs to user $taker (uid $(id -u "$taker"))"
+said="$taken_folder belongs to user $taker (uid $(id -u "$taker"))"
 echo "--- folder taken: exit code $host_rc"
 [ "$host_rc" = 1 ] || fail "the host did not end at once with exit code 1 ($host_rc)"
 grep -qF "$said" "$tmp/err.txt" || fail "stderr does not say whose the folder is: $(cat "$tmp/err.txt")"
 grep -qF "$said" "$own_prog/duvo3.log" 2>/dev/null ||
   fail "the host log does not say whose the folder is: $(cat "$own_prog/duvo3.log" 2>/dev/null)"
+
+# 3. An application that names its own folder as the engine's data folder ("cache_path": ".")
+#    and is open to the other users of the machine: the folder keeps its mode, and what the
+#    engine writes into it is the victim's alone.
+id4="duvo3-e2e-other-users-cache-$$"
+make_app app-cache "$id4"
+sed -i 's/"index": "index.html",/"index": "index.html", "cache_path": ".",/' "$app/manifest.json"
+chmod 755 "$app"
+touch "$tmp/before-cache"
+start_host "${as_victim[@]}" "$prog/duvo3" "--app=$app"
+e2e_await_report "$app/logs/otherusers.log" "WINDOW-UP"
+note_children
+echo "--- the application's folder as its data folder: ${report:-no report}"
+[ "$report" = "WINDOW-UP main shared" ] || fail "the application did not run: ${report:-no report}"
+kill "$host_pid" 2>/dev/null
+await_host 60
+[ "$(stat -c %a "$app")" = 755 ] || fail "the application's folder lost its mode: $(stat -c %a "$app")"
+# The host's own logs keep the modes they always had; what stands in a folder that others
+# may not enter is out of their reach.
+open_files="$(find "$app" -mindepth 1 \( -path "$app/logs" -o -type d ! -perm /011 \) -prune -o \
+                -newer "$tmp/before-cache" -perm /077 -printf '%p %m\n')"
+[ -z "$open_files" ] || fail "the engine wrote what others may read: $open_files"
+
+# 4. The taker's runtime folder, open to everyone, named as the victim's: the lock file of the
+#    victim's downloads placed there (case: what the taker places, and the check after three
+#    downloads). Three downloads that each waited for the taker's lock would take 9 s.
+e2e_start_transfer_server "$server"
+taker_home="$tmp/home-$taker"
+taker_runtime="$taker_home/run"
+"${as_taker[@]}" sh -c "chmod 711 '$taker_home' && mkdir -m 777 '$taker_runtime' && chmod 777 '$taker_runtime'" ||
+  fail "the taker could not make its runtime folder"
+planted="$victim_home/planted-by-$taker"
+lock_file="$taker_runtime/duvo3-DtMutex.lock"
+for case in link held; do
+  rm -f "$lock_file" "$planted"
+  case "$case" in
+    link) "${as_taker[@]}" ln -s "$planted" "$lock_file" || fail "$case: the taker could not place the link" ;;
+    held)
+      # A file everyone may open, locked by the taker until the test ends it; "held" tells
+      # the lock is had.
+      rm -f "$taker_runtime/held"
+      "${as_taker[@]}" python3 -c '
+import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT, 0o666)
+os.fchmod(fd, 0o666)
+fcntl.flock(fd, fcntl.LOCK_EX)
+open(sys.argv[2], "w").close()
+time.sleep(600)' "$lock_file" "$taker_runtime/held" &
+      holder_pid=$!
+      for _ in $(seq 300); do [ -e "$taker_runtime/held" ] && break; sleep 0.1; done
+      [ -e "$taker_runtime/held" ] || fail "$case: the taker did not get its lock" ;;
+  esac
+  id3="duvo3-e2e-other-users-runtime-$case-$$"
+  make_app "app-$case" "$id3"
+  sed -i 's/"index.html"/"download.html"/' "$app/manifest.json"
+  printf 'var SERVER = "%s", DIR = "%s";\n' "$base" "$app" > "$app/server.js"
+  chown "$victim:" "$app/server.js"
+  start_host "${as_victim[@]}" "XDG_RUNTIME_DIR=$taker_runtime" "$prog/duvo3" "--app=$app"
+  e2e_await_report "$app/logs/otherusers.log" "DOWNLOADED"
+  note_children
+  echo "--- runtime folder of the taker's, lock file $case: ${report:-no report}"
+  took="$(echo "$report" | sed -n 's/^DOWNLOADED in \([0-9]*\) ms$/\1/p')"
+  if [ -z "$took" ]; then
+    fail "$case: the downloads did not end: ${report:-no report} $(tail -3 "$tmp/err.txt")"
+  elif [ "$took" -ge 6000 ]; then
+    fail "$case: the downloads waited for the taker's lock ($took ms)"
+  fi
+  [ ! -e "$planted" ] && [ ! -L "$planted" ] || fail "$case: a file was made through the taker's link"
+  kill "$host_pid" 2>/dev/null
+  await_host 60
+  if [ -n "${holder_pid:-}" ]; then kill "$holder_pid" 2>/dev/null; wait "$holder_pid" 2>/dev/null; fi
+  holder_pid=""
+done
 
 if [ "$failures" -eq 0 ]; then echo "all other-user checks passed"; exit 0; fi
 exit 1

@@ -30,15 +30,15 @@ shared_objects() {
 }
 
 # The folder of the application's lock files, as the host picks it: the runtime folder when it
-# is this user's and closed to others, else the private folder under the state folder.
+# is this user's and closed to others, else the machine's private folder under the state folder.
 lock_folder() {
   if [ -n "${XDG_RUNTIME_DIR:-}" ] && [ -d "$XDG_RUNTIME_DIR" ] && [ -O "$XDG_RUNTIME_DIR" ] &&
      [ "$(( 0$(stat -c %a "$XDG_RUNTIME_DIR") & 077 ))" = 0 ]; then
     echo "$XDG_RUNTIME_DIR"
   elif [[ ${XDG_STATE_HOME:-} == /* ]]; then
-    echo "$XDG_STATE_HOME/duvo3/runtime"
+    echo "$XDG_STATE_HOME/duvo3/runtime-$(hostname | tr -c 'A-Za-z0-9.\n-' '_')"
   else
-    echo "$HOME/.local/state/duvo3/runtime"
+    echo "$HOME/.local/state/duvo3/runtime-$(hostname | tr -c 'A-Za-z0-9.\n-' '_')"
   fi
 }
 

@@ -1,8 +1,14 @@
 #include "host/browser/browser_client.h"
 
+#include <fcntl.h>
+#include <semaphore.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -18,11 +24,13 @@
 #include "host/common/popup_features.h"
 #include "host/common/trusted_origins.h"
 #include "host/common/shared_state_fixture.h"
+#include "host/common/shared_state_objects.h"
 #include "host/startup/app_info.h"
 #include "host/browser/browser_process.h"
 #include "host/common/app_settings.h"
 #include "lib/base/error.h"
 #include "lib/base/files.h"
+#include "lib/base/private_folder.h"
 
 namespace duvo3 {
 namespace {
@@ -506,6 +514,73 @@ TEST_F(BrowserClientTest, NewTabOfAWindowIsIdentifiedAsThatWindow) {
   }
   // The tab is not listed: it becomes a window (and listed) only when its page asks.
   EXPECT_EQ(FindBrowserEntry(30).browserId, -1);
+}
+
+// A new window's or popup's shared state that cannot be had for want of descriptors, or under
+// a name the system refuses, is that browser's failure alone: it is refused (not listed) and
+// the host goes on and makes the next browser. Only another user's object ends the host.
+TEST_F(BrowserClientTest, ABrowserWithoutSharedStateIsRefusedAloneUnlessAnotherUserBlocksIt) {
+  struct Case {
+    const char* what;
+    std::function<void()> fail;    // makes the shared state of a new browser fail
+    std::function<void()> recover;
+    bool logged;  // the host log can be written meanwhile
+  };
+  struct rlimit limits;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limits), 0);
+  std::vector<int> fillers;
+  const std::string instance = HostInstanceId();
+  const Case cases[] = {
+      {"no descriptor left",
+       [&] {
+         int highest = 0;
+         for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+           highest = std::max(highest, std::atoi(entry.path().filename().c_str()));
+         }
+         struct rlimit low = limits;
+         low.rlim_cur = static_cast<rlim_t>(highest) + 1;
+         ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+         for (int fd; (fd = dup(0)) >= 0;) fillers.push_back(fd);
+       },
+       [&] {
+         for (int fd : fillers) close(fd);
+         fillers.clear();
+         setrlimit(RLIMIT_NOFILE, &limits);
+       },
+       false},
+      {"a name too long for the system",
+       [&] { HostInstanceId() = std::string(300, '9'); },
+       [&] { HostInstanceId() = instance; },
+       true},
+  };
+  int browserId = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++browserId;
+    c.fail();
+    const bool created = client_->BrowserCreated(browserId, nullptr);
+    c.recover();
+    EXPECT_FALSE(created);
+    EXPECT_TRUE(browser_process_.open_browsers.empty());
+    if (c.logged) {
+      EXPECT_NE(HostLog().find("a new window or popup is refused"), std::string::npos)
+          << HostLog();
+    }
+    EXPECT_TRUE(client_->BrowserCreated(++browserId, nullptr)) << "the next browser";
+    EXPECT_EQ(browser_process_.open_browsers.size(), 1u);
+    browser_process_.open_browsers.clear();
+  }
+
+  // Another user's semaphore under the new browser's name ends the host, saying whose it is.
+  const std::string name = CallSemaphorePosixName(settings_.app_id, ++browserId);
+  sem_t* taken = sem_open(name.c_str(), O_CREAT | O_EXCL, 0600, 0);
+  ASSERT_NE(taken, SEM_FAILED);
+  sem_close(taken);
+  const std::string file = "/dev/shm/sem." + name.substr(1);
+  ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0) << "needs root";
+  EXPECT_EXIT(client_->BrowserCreated(browserId, nullptr), ::testing::ExitedWithCode(1),
+              "belongs to user");
+  sem_unlink(name.c_str());
 }
 
 // The URL a new tab is to load is the tab's from the moment the tab is made: a browser made

@@ -46,6 +46,12 @@ TEST(PrivateFolderTest, RefusesWhatIsNoFolderOfThisUsersOwn) {
   ASSERT_EQ(mkdir(foreign.c_str(), 0755), 0);
   // Another user's folder: the tests run as root, who may give one away.
   ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0) << "needs root";
+  // A link to a folder of this user's: what it points to could change after the check.
+  const std::string target = temp / "target";
+  ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(target.c_str(), 0755), 0);
+  const std::string linked = temp / "linked";
+  ASSERT_EQ(symlink(target.c_str(), linked.c_str()), 0);
 
   struct Case {
     std::string path;
@@ -56,6 +62,7 @@ TEST(PrivateFolderTest, RefusesWhatIsNoFolderOfThisUsersOwn) {
       {temp / "file", "is no folder", 0},
       {shared, "a folder that users share", 01777},
       {foreign, "belongs to " + UserText(65534), 0755},
+      {linked, "is a link", 0755},
   };
   for (const Case& c : cases) {
     std::string problem;

@@ -1,12 +1,16 @@
 #include "platform/shm/object_names.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/wait.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -90,6 +94,124 @@ TEST(ObjectNamesTest, NamesEndInAPartOnlyTheUsersKeyMakes) {
   EXPECT_NE(otherName, name);
 }
 
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A key of the user's own that is damaged (a crash before it was flushed, a file system that
+// lost it) or open to others (a home restored with other modes) is replaced by a new one
+// closed to others; another user's key is never touched, and what cannot be replaced is
+// refused with what is wrong with it rather than whose it is.
+TEST(ObjectNamesTest, DamagedOrExposedKeyOfTheUsersOwnIsReplaced) {
+  const std::string whole = "0123456789ABCDEF0123456789abcdef";
+  struct Case {
+    const char* what;
+    std::string content;  // of a file at the key's name
+    mode_t mode;
+    uid_t owner;          // 0: this user (the tests run as root)
+    enum { kFile, kLink, kFolder } kind;
+    const char* refused;  // what the refusal says; nullptr when a key is had
+    bool keeps;           // the key text is kept as it was
+  };
+  const Case cases[] = {
+      {"a whole key", whole, 0600, 0, Case::kFile, nullptr, true},
+      {"an empty file", "", 0600, 0, Case::kFile, nullptr, false},
+      {"a short key", whole.substr(0, 20), 0600, 0, Case::kFile, nullptr, false},
+      {"a long key", whole + "0", 0600, 0, Case::kFile, nullptr, false},
+      {"no hex text", std::string(32, '\0'), 0600, 0, Case::kFile, nullptr, false},
+      {"a key others may read", whole, 0644, 0, Case::kFile, nullptr, false},
+      {"a link to a whole key", whole, 0600, 0, Case::kLink, nullptr, false},
+      {"another user's key", whole, 0600, kOtherUser, Case::kFile, "belongs to", true},
+      {"a folder", "", 0700, 0, Case::kFolder, "is damaged", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder runtime;
+    ScopedVariable variable("XDG_RUNTIME_DIR", runtime.path());
+    const std::string key = runtime.path() + "/duvo3-objects.key";
+    const std::string written = c.kind == Case::kLink ? runtime.path() + "/elsewhere" : key;
+    if (c.kind == Case::kFolder) {
+      ASSERT_EQ(mkdir(key.c_str(), c.mode), 0);
+    } else {
+      std::ofstream(written, std::ios::binary) << c.content;
+      ASSERT_EQ(chmod(written.c_str(), c.mode), 0);
+      ASSERT_EQ(chown(written.c_str(), c.owner, c.owner), 0) << "needs root";
+      if (c.kind == Case::kLink) {
+        ASSERT_EQ(symlink(written.c_str(), key.c_str()), 0);
+      }
+    }
+    TakeObjectRefusal();
+    const std::string name = AppObjectName("A", "reg");
+    const std::string refusal = TakeObjectRefusal();
+    if (c.refused != nullptr) {
+      EXPECT_EQ(name, "");
+      EXPECT_NE(refusal.find(key + " " + c.refused), std::string::npos) << refusal;
+      if (c.owner != 0) {
+        EXPECT_NE(refusal.find(UserText(c.owner)), std::string::npos) << refusal;
+      } else {
+        EXPECT_EQ(refusal.find(UserText(geteuid())), std::string::npos) << refusal;
+      }
+    } else {
+      EXPECT_NE(name, "") << refusal;
+      EXPECT_EQ(refusal, "");
+    }
+    if (c.kind == Case::kFolder) continue;
+    struct stat info;
+    ASSERT_EQ(lstat(key.c_str(), &info), 0);
+    if (c.keeps) {
+      EXPECT_EQ(Slurp(key), c.content);
+      EXPECT_EQ(info.st_mode & 07777, c.mode);
+      continue;
+    }
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_TRUE(std::regex_match(Slurp(key), std::regex("[0-9A-Fa-f]{32}"))) << Slurp(key);
+    EXPECT_NE(Slurp(key), whole);
+    if (c.kind == Case::kLink) {
+      EXPECT_EQ(Slurp(written), whole) << "the link's target is kept";
+    }
+  }
+}
+
+std::string MachineName() {
+  char name[256] = {};
+  gethostname(name, sizeof name - 1);
+  return name;
+}
+
+// Machines that share a home (over NFS) each have their own fallback folder, so that one
+// machine's lock files never hold back another's applications: the folder's name holds the
+// machine's name, here another machine's made by a namespace of its own.
+TEST(ObjectNamesTest, FallbackFolderIsTheMachinesOwn) {
+  ScratchFolder scratch;
+  ScopedVariable runtime("XDG_RUNTIME_DIR", "");
+  ScopedVariable state("XDG_STATE_HOME", scratch.path() + "/state");
+  const std::string here = PrivateFolder();
+  EXPECT_EQ(here, scratch.path() + "/state/duvo3/runtime-" + MachineName());
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const char other[] = "other-machine";
+    std::string folder = "no namespace";
+    if (unshare(CLONE_NEWUTS) == 0 && sethostname(other, sizeof other - 1) == 0) {
+      folder = PrivateFolder();
+    }
+    (void)!write(pipeEnds[1], folder.data(), folder.size());
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  std::string there;
+  char buffer[512];
+  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) there.append(buffer, got);
+  close(pipeEnds[0]);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(there, scratch.path() + "/state/duvo3/runtime-other-machine") << "needs root";
+  EXPECT_NE(there, here);
+}
+
 // Without a runtime folder closed to others, the lock files and the key go to a folder in the
 // user's state folder, which is made, or closed, for this user alone; when another user holds
 // it, nothing of the application can be had and the refusal says whose it is.
@@ -98,9 +220,15 @@ TEST(ObjectNamesTest, PrivateFolderFallsBackToAFolderOfTheUsersOwn) {
   const std::string open = scratch.path() + "/open-runtime";
   ASSERT_EQ(mkdir(open.c_str(), 0755), 0);
   ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+  // A link to a folder of this user's closed to others: its owner may point it elsewhere while
+  // the application runs.
+  const std::string closed = scratch.path() + "/closed";
+  ASSERT_EQ(mkdir(closed.c_str(), 0700), 0);
+  const std::string linked = scratch.path() + "/linked";
+  ASSERT_EQ(symlink(closed.c_str(), linked.c_str()), 0);
   ScopedVariable state("XDG_STATE_HOME", scratch.path() + "/state");
-  const std::string fallback = scratch.path() + "/state/duvo3/runtime";
-  for (const std::string& runtimeDir : {std::string(), open, std::string("relative")}) {
+  const std::string fallback = scratch.path() + "/state/duvo3/runtime-" + MachineName();
+  for (const std::string& runtimeDir : {std::string(), open, std::string("relative"), linked}) {
     ScopedVariable runtime("XDG_RUNTIME_DIR", runtimeDir);
     EXPECT_EQ(PrivateFolder(), fallback) << "XDG_RUNTIME_DIR=" << runtimeDir;
     EXPECT_EQ(ModeOf(fallback), 0700u);
@@ -110,6 +238,16 @@ TEST(ObjectNamesTest, PrivateFolderFallsBackToAFolderOfTheUsersOwn) {
   ASSERT_EQ(chmod(fallback.c_str(), 0755), 0);
   EXPECT_EQ(PrivateFolder(), fallback);
   EXPECT_EQ(ModeOf(fallback), 0700u) << "an open folder is closed";
+
+  // Nor does a link count in the fallback's place.
+  const std::string moved = scratch.path() + "/moved";
+  ASSERT_EQ(rename(fallback.c_str(), moved.c_str()), 0);
+  ASSERT_EQ(symlink(moved.c_str(), fallback.c_str()), 0);
+  TakeObjectRefusal();
+  EXPECT_EQ(PrivateFolder(), "");
+  EXPECT_NE(TakeObjectRefusal().find(fallback + " is a link"), std::string::npos);
+  ASSERT_EQ(unlink(fallback.c_str()), 0);
+  ASSERT_EQ(rename(moved.c_str(), fallback.c_str()), 0);
 
   ASSERT_EQ(chown(fallback.c_str(), kOtherUser, kOtherUser), 0) << "needs root";
   TakeObjectRefusal();

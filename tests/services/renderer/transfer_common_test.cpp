@@ -8,6 +8,7 @@
 #include <atomic>
 #include <thread>
 
+#include "lib/base/scoped_environment.h"
 #include "lib/base/temp_folder.h"
 #include "services/support/transfer_server.h"
 
@@ -80,6 +81,28 @@ TEST(NamedTransferLockTest, OtherProcessesShareItAndADeadHoldersLockIsFree) {
   EXPECT_LT(Clock::now() - begun, 1000ms);
   close(ready[0]);
   close(ready[1]);
+}
+
+// The lock file lives in the private folder and a link in its place is never followed: the
+// holder goes on at once without the lock and creates nothing where the link points.
+TEST(NamedTransferLockTest, LivesInThePrivateFolderAndNeverFollowsALink) {
+  testing::TempFolder runtime;  // made closed to others, as a runtime folder is
+  ScopedEnvironment environment;
+  environment.Set("XDG_RUNTIME_DIR", runtime.path());
+  {
+    NamedTransferLock lock(TestLockName("placed"), 0ms);
+    EXPECT_TRUE(lock.held());
+  }
+  EXPECT_EQ(access((runtime / ("duvo3-" + TestLockName("placed") + ".lock")).c_str(), F_OK), 0);
+
+  const std::string name = TestLockName("linked");
+  const std::string target = runtime / "target";
+  ASSERT_EQ(symlink(target.c_str(), (runtime / ("duvo3-" + name + ".lock")).c_str()), 0);
+  const auto begun = Clock::now();
+  NamedTransferLock lock(name, 3000ms);
+  EXPECT_FALSE(lock.held());
+  EXPECT_LT(Clock::now() - begun, 1000ms);
+  EXPECT_NE(access(target.c_str(), F_OK), 0) << "a file was made through the link";
 }
 
 // Runs the default main context until `done` or a few seconds have passed.
