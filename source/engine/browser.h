@@ -525,7 +525,8 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // Prints the page into a PDF file at `path` laid out by `setup`, without a dialog. False when
   // the view is gone or the path cannot be made a file URI. Prints of one view run one after the
   // other: the engine lays out a view for one print at a time, and a print asked for while
-  // another runs would take over the first one's settings and file.
+  // another runs would take over the first one's settings and file. The file at `path` is
+  // replaced only by a whole PDF: a print that fails leaves it as it was.
   bool PrintToPdf(const std::string& path, const PdfPageSetup& setup);
   // Shows the engine's print dialog over `parent` (may be null) and prints as it is answered.
   void RunPrintDialog(GtkWindow* parent);
@@ -786,7 +787,7 @@ class Browser : public std::enable_shared_from_this<Browser> {
   std::deque<std::function<void()>> pendingPrints_;
   bool printing_ = false;
   void QueuePrint(std::function<void()> start);
-  struct HeaderFooterPrint;
+  struct PdfPrint;
   void StartPrint(WebKitPrintOperation* operation, std::function<void()> then = {});
   void PrintDone();
   GRef<WebKitWebView> view_;

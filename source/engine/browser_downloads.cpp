@@ -234,7 +234,7 @@ class EngineDownload : public DownloadControl,
     const int fd = OpenRegularFile(ownFile_, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     bool taken = fd >= 0 && fchmod(fd, ModeForReplacing(chosen_)) == 0;
     if (fd >= 0) close(fd);
-    taken = taken && g_rename(ownFile_.c_str(), chosen_.c_str()) == 0;
+    taken = taken && RenameDurably(ownFile_, chosen_);
     if (!taken) {
       WriteHostLog("[Download Error]: cannot save \"" + chosen_ + "\": " + g_strerror(errno), true);
       return false;

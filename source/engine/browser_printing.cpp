@@ -1,11 +1,13 @@
 // Printing a browser's page: into a PDF file without a dialog, or through the engine's dialog;
 // the prints of one view run one after the other.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "engine/print_overlay_view.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/logs.h"
+#include "lib/base/staged_files.h"
 #include "lib/script/gchar_ptr.h"
 
 namespace duvo3 {
@@ -48,33 +51,65 @@ inline constexpr const char* kHeaderDateFormat = "%x, %H:%M";
 
 }  // namespace
 
-// A print with a header and footer: the engine prints into a file beside the one asked for,
-// which is then drawn again into that one with the header and footer, and removed.
-struct Browser::HeaderFooterPrint {
+namespace {
+
+// An empty file of a hidden name beside `target` (CreateTempFileIn), for a print to write into;
+// "" when none can be made there.
+std::string FileBeside(const std::string& target) {
+  GCharPtr folder(g_path_get_dirname(target.c_str()));
+  std::string temp;
+  const int fd = CreateTempFileIn(folder.get(), temp);
+  if (fd < 0) return {};
+  close(fd);
+  return temp;
+}
+
+// The PDF written at `written` takes the name `target`, replacing the file that stands there
+// (with that file's mode), only when it reads as a PDF of at least one page: a print that broke
+// off part way (a full disk) is removed and leaves the old file as it was.
+void TakeTargetName(const std::string& written, const std::string& target) {
+  int pages = 0;
+  double width = 0;
+  double height = 0;
+  if (PdfPagesOf(written, pages, width, height) && chmod(written.c_str(), ModeForReplacing(target)) == 0 &&
+      RenameDurably(written, target)) {
+    return;
+  }
+  WriteHostLog("[Print Error]: printing \"" + target + "\" failed; the file there is left as it was", true);
+  std::remove(written.c_str());
+}
+
+}  // namespace
+
+// A print into a PDF file: the engine prints into a file of a hidden name beside the one asked
+// for, which takes that one's name once it is whole, so that a print that fails part way
+// leaves the file that stood there. With a header and footer, the printed file is drawn again
+// into another such file with them, and removed.
+struct Browser::PdfPrint {
   std::string path;
   std::string printed;
-  PdfHeaderFooter content;
+  // Drawn when the header and footer are asked for.
+  std::optional<PdfHeaderFooter> content;
   // The engine said the print failed: what it left in `printed` is no document.
   bool failed = false;
 
-  HeaderFooterPrint(const std::string& target, const PdfPageSetup& setup, GtkPageSetup* page)
-      : path(target) {
-    content.headerTemplate = setup.headerTemplate;
-    content.footerTemplate = setup.footerTemplate;
-    content.marginTop = gtk_page_setup_get_top_margin(page, GTK_UNIT_POINTS);
-    content.marginBottom = gtk_page_setup_get_bottom_margin(page, GTK_UNIT_POINTS);
-    content.marginLeft = gtk_page_setup_get_left_margin(page, GTK_UNIT_POINTS);
-    content.marginRight = gtk_page_setup_get_right_margin(page, GTK_UNIT_POINTS);
+  PdfPrint(const std::string& target, const PdfPageSetup& setup, GtkPageSetup* page) : path(target) {
+    if (!setup.displayHeaderFooter) return;
+    content.emplace();
+    content->headerTemplate = setup.headerTemplate;
+    content->footerTemplate = setup.footerTemplate;
+    content->marginTop = gtk_page_setup_get_top_margin(page, GTK_UNIT_POINTS);
+    content->marginBottom = gtk_page_setup_get_bottom_margin(page, GTK_UNIT_POINTS);
+    content->marginLeft = gtk_page_setup_get_left_margin(page, GTK_UNIT_POINTS);
+    content->marginRight = gtk_page_setup_get_right_margin(page, GTK_UNIT_POINTS);
   }
 
   // Makes the file the engine prints into, when the print starts (a print that never starts
   // leaves none), and points the settings at it. False, with the settings left alone, when no
   // file can be made there.
   bool Start(GtkPrintSettings* settings) {
-    std::string file = path + ".printing-XXXXXX";
-    const int fd = g_mkstemp(file.data());
-    if (fd < 0) return false;
-    close(fd);
+    std::string file = FileBeside(path);
+    if (file.empty()) return false;
     GCharPtr uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
     if (!uri) {
       std::remove(file.c_str());
@@ -85,25 +120,25 @@ struct Browser::HeaderFooterPrint {
     return true;
   }
 
-  // The engine's file is done: the header and footer are rendered as HTML for its pages by a
-  // view that shares the printed one's web process, then laid over them. While that view is
-  // gone or cannot render them, they are drawn as plain text.
-  static void Finish(const std::shared_ptr<HeaderFooterPrint>& print, const std::weak_ptr<Browser>& from) {
+  // The engine's file is done. Without a header and footer it takes the name asked for. With
+  // them, they are rendered as HTML for its pages by a view that shares the printed one's web
+  // process, then laid over them; while that view is gone or cannot render them, they are
+  // drawn as plain text.
+  static void Finish(const std::shared_ptr<PdfPrint>& print, const std::weak_ptr<Browser>& from) {
     if (print->failed) {
       WriteHostLog("[Print Error]: printing \"" + print->path + "\" failed", true);
       std::remove(print->printed.c_str());
       return;
     }
+    if (!print->content) return TakeTargetName(print->printed, print->path);
     std::shared_ptr<Browser> browser = from.lock();
-    PrintBandsLayout layout{print->content};
-    std::string overlay = print->path + ".printing-XXXXXX";
-    const int fd = browser && !browser->closed_ && !browser->WithoutWebProcess() &&
-                           PdfPagesOf(print->printed, layout.pages, layout.width, layout.height)
-                       ? g_mkstemp(overlay.data())
-                       : -1;
-    if (fd < 0) return print->Draw("");
-    close(fd);
-    const PrintPageFacts facts{print->content.date, print->content.title, print->content.url, 0, layout.pages};
+    PrintBandsLayout layout{*print->content};
+    const std::string overlay = browser && !browser->closed_ && !browser->WithoutWebProcess() &&
+                                        PdfPagesOf(print->printed, layout.pages, layout.width, layout.height)
+                                    ? FileBeside(print->path)
+                                    : std::string();
+    if (overlay.empty()) return print->Draw("");
+    const PrintPageFacts facts{print->content->date, print->content->title, print->content->url, 0, layout.pages};
     PrintOverlay(browser->view(),
                  {PrintBandsDocument(layout), PrintBandsFillScript(facts), layout.width, layout.height, overlay},
                  [print, overlay](bool printed) {
@@ -115,21 +150,30 @@ struct Browser::HeaderFooterPrint {
   // The file asked for gets the printed pages with the header and footer of `overlay` laid
   // over them, or drawn as plain text; where neither works, the pages as printed.
   void Draw(const std::string& overlay) {
-    content.overlay = overlay;
-    if (!overlay.empty() && DrawPdfHeaderFooter(printed, path, content)) {
-      std::remove(printed.c_str());
-      return;
-    }
+    content->overlay = overlay;
+    if (!overlay.empty() && DrawBeside()) return;
     WriteHostLog("[Print Error]: the header and footer of \"" + path +
                      "\" could not be rendered as HTML; drawn as plain text",
                  true);
-    content.overlay.clear();
-    if (DrawPdfHeaderFooter(printed, path, content)) {
-      std::remove(printed.c_str());
-      return;
-    }
+    content->overlay.clear();
+    if (DrawBeside()) return;
     WriteHostLog("[Print Error]: no header and footer drawn for \"" + path + "\"", true);
-    if (std::rename(printed.c_str(), path.c_str()) != 0) std::remove(printed.c_str());
+    TakeTargetName(printed, path);
+  }
+
+  // Draws the printed pages with the header and footer into a file beside the one asked for,
+  // which then takes its name; the printed file goes. False, with both left alone, when the
+  // drawing fails.
+  bool DrawBeside() {
+    const std::string drawn = FileBeside(path);
+    if (drawn.empty()) return false;
+    if (!DrawPdfHeaderFooter(printed, drawn, *content)) {
+      std::remove(drawn.c_str());
+      return false;
+    }
+    TakeTargetName(drawn, path);
+    std::remove(printed.c_str());
+    return true;
   }
 };
 
@@ -150,25 +194,28 @@ bool Browser::PrintToPdf(const std::string& path, const PdfPageSetup& setup) {
   GRef<GtkPageSetup> page = PageSetupOf(setup);
   gtk_print_settings_set_orientation(settings.get(), gtk_page_setup_get_orientation(page.get()));
   const bool backgrounds = setup.printBackground;
-  std::shared_ptr<HeaderFooterPrint> headerFooter;
-  if (setup.displayHeaderFooter) headerFooter = std::make_shared<HeaderFooterPrint>(path, setup, page.get());
-  QueuePrint([this, settings, page, backgrounds, headerFooter] {
+  auto print = std::make_shared<PdfPrint>(path, setup, page.get());
+  QueuePrint([this, settings, page, backgrounds, print] {
     std::function<void()> then;
-    if (headerFooter && !headerFooter->Start(settings.get())) {
-      WriteHostLog("[Print Error]: no file beside \"" + headerFooter->path +
-                       "\" to print into first; printed without header and footer",
+    if (!print->Start(settings.get())) {
+      // Where no file can be made beside it (a folder this user may not write), the engine
+      // prints straight into the file asked for, as it can.
+      WriteHostLog("[Print Error]: no file beside \"" + print->path + "\" to print into first; printed into it" +
+                       (print->content ? " without header and footer" : ""),
                    true);
-    } else if (headerFooter) {
-      // The page's title and address as it is printed.
-      const char* title = webkit_web_view_get_title(view());
-      const char* url = webkit_web_view_get_uri(view());
-      headerFooter->content.title = title != nullptr ? title : "";
-      headerFooter->content.url = url != nullptr ? url : "";
-      GDateTime* now = g_date_time_new_now_local();
-      GCharPtr date(g_date_time_format(now, kHeaderDateFormat));
-      g_date_time_unref(now);
-      headerFooter->content.date = date ? date.get() : "";
-      then = [headerFooter, from = weak_from_this()] { HeaderFooterPrint::Finish(headerFooter, from); };
+    } else {
+      if (print->content) {
+        // The page's title and address as it is printed.
+        const char* title = webkit_web_view_get_title(view());
+        const char* url = webkit_web_view_get_uri(view());
+        print->content->title = title != nullptr ? title : "";
+        print->content->url = url != nullptr ? url : "";
+        GDateTime* now = g_date_time_new_now_local();
+        GCharPtr date(g_date_time_format(now, kHeaderDateFormat));
+        g_date_time_unref(now);
+        print->content->date = date ? date.get() : "";
+      }
+      then = [print, from = weak_from_this()] { PdfPrint::Finish(print, from); };
     }
     webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view()), backgrounds);
     WebKitPrintOperation* operation = webkit_print_operation_new(view());
@@ -178,10 +225,10 @@ bool Browser::PrintToPdf(const std::string& path, const PdfPageSetup& setup) {
       // The engine says "failed" before "finished".
       g_signal_connect_data(
           operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError*, gpointer data) {
-            static_cast<std::shared_ptr<HeaderFooterPrint>*>(data)->get()->failed = true;
+            static_cast<std::shared_ptr<PdfPrint>*>(data)->get()->failed = true;
           }),
-          new std::shared_ptr<HeaderFooterPrint>(headerFooter),
-          [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<HeaderFooterPrint>*>(data); },
+          new std::shared_ptr<PdfPrint>(print),
+          [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<PdfPrint>*>(data); },
           GConnectFlags(0));
     }
     StartPrint(operation, std::move(then));

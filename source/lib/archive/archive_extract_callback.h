@@ -22,7 +22,8 @@ namespace duvo3 {
 //
 // Each file is written under a temporary name in its folder and takes its own name only when the
 // whole extraction went well (CommitWritten), so that a failed extraction leaves a file that
-// stood there before as it was. An item that does not come out whole (damaged data, a wrong
+// stood there before as it was (a rename that fails while the names are taken leaves the files
+// renamed before it in place). An item that does not come out whole (damaged data, a wrong
 // password, a method the library lacks) stops the extraction.
 class ArchiveExtractCallback final : public sz::IArchiveExtractCallback, public sz::ICryptoGetTextPassword {
  public:
@@ -42,9 +43,10 @@ class ArchiveExtractCallback final : public sz::IArchiveExtractCallback, public 
   // An item that is not encrypted failed to come out whole (damaged, or of a method the library
   // lacks).
   bool damaged() const;
-  // Gives every file written its own name, replacing what stood there. False when one cannot
-  // take it (a folder stands at its name, one of this extraction's own for an "a" that comes
-  // with an "a/b"): no name is taken then, and the files written are removed.
+  // Gives every file written its own name, replacing what stood there (StagedFiles::Commit).
+  // False when one cannot take it (a folder stands at its name, one of this extraction's own
+  // for an "a" that comes with an "a/b"): no name is taken then, and the files written are
+  // removed. A rename that fails after others were done keeps those; the rest are removed.
   bool CommitWritten();
   // Deletes the files this extraction wrote and the folders it made, when they are empty.
   void RemoveWritten();

@@ -1,11 +1,13 @@
 // Installation of a dvo package: a 7z archive of an application folder whose files are written
 // encrypted into the application folder, except those its own white list names.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "lib/archive/archive_texts.h"
@@ -30,34 +32,48 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-// The whole content of the regular file at `path`; nullopt when it cannot be read whole.
-std::optional<std::string> ReadSource(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  std::string content = ReadFileText(path);
-  if (content.size() != static_cast<std::size_t>(info.st_size)) return std::nullopt;
-  return content;
+// How much of a file is read, encrypted and written at a time.
+constexpr std::size_t kCopyChunk = 64 * 1024;
+
+// Copies the regular file `source` into `out`, encrypted under the key unless `plain`, a part
+// at a time. An empty file that is encrypted gets its one padding block, so that it is
+// installed and decrypts back to nothing.
+bool CopyInstalled(int source, int out, bool plain, const std::string& key) {
+  BlowfishPartsEncryptor encryptor(plain ? std::string() : key);
+  if (!plain && !encryptor.initialized()) return false;
+  std::string buffer(kCopyChunk, '\0');
+  for (;;) {
+    const ssize_t got = read(source, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    const std::size_t size = static_cast<std::size_t>(got);
+    if (!WriteAll(out, plain ? std::string_view(buffer.data(), size) : encryptor.Add(buffer.data(), size))) {
+      return false;
+    }
+  }
+  return plain || WriteAll(out, encryptor.Finish());
 }
 
-// The file as it is installed: unchanged, or encrypted under the key. An empty file gets its one
-// padding block, so that it is installed and decrypts back to nothing.
-std::optional<std::string> InstalledContent(const std::string& source, bool plain, const std::string& key) {
-  std::optional<std::string> content = ReadSource(source);
-  if (!content || plain) return content;
-  std::string cipher = BlowfishEncryptString(*content, key, false);
-  if (cipher.empty()) return std::nullopt;
-  return cipher;
-}
-
-// Writes the content under a temporary name beside the target, which it takes with the others'
-// once all of them were written; a file or a link that stands there is replaced then (a link
-// itself, never written through), a read-only file as well.
-bool StageFile(StagedFiles& staged, const std::string& target, const std::string& content) {
-  const mode_t mode = ModeForReplacing(target);
-  const int fd = staged.Create(target);
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, content) && fchmod(fd, mode) == 0;
-  return close(fd) == 0 && written;
+// Writes the file as it is installed under a temporary name beside the target, which it takes
+// with the others' once all of them were written; a file or a link that stands there is
+// replaced then (a link itself, never written through), a read-only file as well. A plain file
+// has the mode it came with in the package (an executable helper stays executable); an
+// encrypted one, which only the host reads, keeps the mode of the file it replaces (a new
+// file's where none stood).
+bool StageFile(StagedFiles& staged, const std::string& source, const std::string& target, bool plain,
+               const std::string& key) {
+  const int in = OpenRegularFile(source, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info {};
+  if (in < 0 || fstat(in, &info) != 0) {
+    if (in >= 0) close(in);
+    return false;
+  }
+  const mode_t mode = plain ? (info.st_mode & 0777) : ModeForReplacing(target);
+  const int out = staged.Create(target);
+  const bool written = out >= 0 && CopyInstalled(in, out, plain, key) && fchmod(out, mode) == 0;
+  close(in);
+  return out >= 0 && close(out) == 0 && written;
 }
 
 }  // namespace
@@ -97,8 +113,9 @@ bool SevenZipArchiver::InstallDvoPackage(const std::string& package_path, const 
   ListFilesRecursive(temp.path(), listing);
 
   // Every file is written under a temporary name first; the installed files are replaced only
-  // when all of the package was written, so a failure half way (a full disk) leaves the
-  // application as it was installed before.
+  // when all of the package was written, so a failure while writing (a full disk) leaves the
+  // application as it was installed before. A rename that fails once the names are being
+  // taken leaves the files renamed before it installed (StagedFiles::Commit).
   StagedFiles staged;
   bool all_done = true;
   for (const std::vector<std::string>& entry : listing) {
@@ -118,10 +135,7 @@ bool SevenZipArchiver::InstallDvoPackage(const std::string& package_path, const 
         break;
       }
     }
-    const std::string source = folder + "/" + name;
-    const std::string destination = target_dir + "/" + name;
-    const std::optional<std::string> content = InstalledContent(source, plain, cipher_key);
-    if (!content || !StageFile(staged, destination, *content)) {
+    if (!StageFile(staged, folder + "/" + name, target_dir + "/" + name, plain, cipher_key)) {
       all_done = false;
       if (failed_files) failed_files->push_back(relative);
     }

@@ -567,7 +567,7 @@ bool ReplaceFileContent(const std::string& path, std::string_view content) {
     errno = error;
     return false;
   }
-  if (::rename(temp.c_str(), target.c_str()) == 0) return true;
+  if (RenameDurably(temp, target)) return true;
   // The whole text fitted, but the name may not be taken over (another user's file in a sticky
   // folder, a file mounted over): the file itself is rewritten, as it always could be.
   const int error = errno;

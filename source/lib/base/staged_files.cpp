@@ -39,7 +39,34 @@ mode_t ProcessUmask() {
   return static_cast<mode_t>(mask);
 }
 
+// Flushes the content of the file at `path` to the disk. A file system that cannot flush (a
+// pseudo file system: EINVAL) has nothing more to give.
+bool FlushFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool flushed = ::fsync(fd) == 0 || errno == EINVAL;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return flushed;
+}
+
+// Flushes a folder ("" is the current one), so that a name just given in it stays after a
+// crash. The rename it follows is done whatever this gives, so a failure is not told.
+void FlushFolder(const std::string& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
+
+bool RenameDurably(const std::string& temp_path, const std::string& final_path) {
+  if (!FlushFile(temp_path) || ::rename(temp_path.c_str(), final_path.c_str()) != 0) return false;
+  FlushFolder(FolderOf(final_path));
+  return true;
+}
 
 int CreateTempFileIn(const std::string& folder, std::string& path) {
   const std::string prefix = (folder.empty() ? std::string() : folder + (folder.back() == '/' ? "" : "/")) + ".duvo3-";
@@ -100,12 +127,32 @@ bool StagedFiles::Commit() {
       return false;
     }
   }
-  for (std::size_t i = 0; i < files_.size(); ++i) {
-    if (::rename(files_[i].temp_path.c_str(), files_[i].final_path.c_str()) != 0) {
-      files_.erase(files_.begin(), files_.begin() + static_cast<std::ptrdiff_t>(i));
+  // Every content on the disk before the first name is taken: a crash during the renames
+  // leaves no name on a file whose content never got there.
+  for (const File& file : files_) {
+    if (!FlushFile(file.temp_path)) {
       Discard();
       return false;
     }
+  }
+  bool renamed_all = true;
+  std::vector<std::string> renamed;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (::rename(files_[i].temp_path.c_str(), files_[i].final_path.c_str()) != 0) {
+      files_.erase(files_.begin(), files_.begin() + static_cast<std::ptrdiff_t>(i));
+      renamed_all = false;
+      break;
+    }
+    renamed.push_back(FolderOf(files_[i].final_path));
+  }
+  std::sort(renamed.begin(), renamed.end());
+  renamed.erase(std::unique(renamed.begin(), renamed.end()), renamed.end());
+  for (const std::string& folder : renamed) FlushFolder(folder);
+  if (!renamed_all) {
+    const int error = errno;
+    Discard();
+    errno = error;
+    return false;
   }
   files_.clear();
   return true;

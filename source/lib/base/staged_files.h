@@ -27,6 +27,13 @@ mode_t NewFileMode();
 // its place keeps; NewFileMode() when none stands there.
 mode_t ModeForReplacing(const std::string& path);
 
+// Gives the file at `temp_path` the name `final_path`, replacing a file or a link that stands
+// there, so that after a crash that name holds the old file or the new one whole: the new
+// file's content is flushed to the disk before the rename, and its folder after it. False with
+// errno set when the content cannot be flushed (no name is taken then) or the rename fails; a
+// folder that cannot be flushed leaves the rename done (true).
+bool RenameDurably(const std::string& temp_path, const std::string& final_path);
+
 // For tests: `watcher` is called with the path of every temporary file right after it was
 // made, before a byte is written into it, on the writer's thread. Null (the default) for none.
 using TempFileWatcher = void (*)(const std::string& temp_path);
@@ -48,10 +55,13 @@ class StagedFiles {
   void Add(std::string temp_path, std::string final_path);
 
   // Gives every file its real name, replacing a file or a link that stands there (never what a
-  // link points to). Every name is looked at before the first is taken: when a folder stands
-  // at one (one that was there, or one made for another of these files, as for an "a" and an
-  // "a/b"), no name is taken, the temporary files are removed and the answer is false. False
-  // also when a rename fails; the files not yet renamed are removed then.
+  // link points to), durably as RenameDurably does. Every name is looked at and every file
+  // flushed before the first name is taken: when a folder stands at one (one that was there, or
+  // one made for another of these files, as for an "a" and an "a/b") or a file cannot be
+  // flushed, no name is taken, the temporary files are removed and the answer is false. False
+  // also when a rename fails: the files renamed before it keep their new names (a rename
+  // cannot be undone without losing the file it replaced), and those not yet renamed are
+  // removed.
   bool Commit();
   // Removes the temporary files not yet committed.
   void Discard();

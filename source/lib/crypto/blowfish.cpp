@@ -94,8 +94,12 @@ void Blowfish::DecryptBlock(std::uint32_t& left, std::uint32_t& right) const {
 void Blowfish::ResetChain() { chain_ = iv_; }
 
 void Blowfish::EncryptCbc(std::string& data) {
-  if (!initialized_) return;
   ResetChain();
+  ContinueEncryptCbc(data);
+}
+
+void Blowfish::ContinueEncryptCbc(std::string& data) {
+  if (!initialized_) return;
   for (std::size_t at = 0; at + kBlockSize <= data.size(); at += kBlockSize) {
     char* block = data.data() + at;
     std::uint32_t left = ReadBigEndian(block) ^ chain_[0];

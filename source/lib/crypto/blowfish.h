@@ -23,6 +23,9 @@ class Blowfish {
   // zero vector; they do nothing on an uninitialised object.
   void EncryptCbc(std::string& data);
   void DecryptCbc(std::string& data);
+  // As EncryptCbc, but chained on from the last block the previous call encrypted, so that a
+  // text encrypted in parts gives the bytes it gives whole.
+  void ContinueEncryptCbc(std::string& data);
 
   // One block as two big-endian halves.
   void EncryptBlock(std::uint32_t& left, std::uint32_t& right) const;

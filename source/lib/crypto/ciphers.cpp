@@ -90,6 +90,36 @@ std::optional<std::string> BlowfishDecrypt(const std::string& data, const std::s
   return bytes;
 }
 
+struct BlowfishPartsEncryptor::State {
+  explicit State(const std::string& key) : cipher(key) {}
+  Blowfish cipher;
+  std::string held;  // fewer bytes than a block
+};
+
+BlowfishPartsEncryptor::BlowfishPartsEncryptor(const std::string& key) : state_(std::make_unique<State>(key)) {}
+
+BlowfishPartsEncryptor::~BlowfishPartsEncryptor() = default;
+
+bool BlowfishPartsEncryptor::initialized() const { return state_->cipher.initialized(); }
+
+std::string BlowfishPartsEncryptor::Add(const char* data, std::size_t size) {
+  std::string blocks = std::move(state_->held);
+  blocks.append(data, size);
+  const std::size_t whole = blocks.size() - blocks.size() % Blowfish::kBlockSize;
+  state_->held.assign(blocks, whole, std::string::npos);
+  blocks.resize(whole);
+  state_->cipher.ContinueEncryptCbc(blocks);
+  return blocks;
+}
+
+std::string BlowfishPartsEncryptor::Finish() {
+  std::string last = std::move(state_->held);
+  state_->held.clear();
+  Pad(last, Blowfish::kBlockSize);
+  state_->cipher.ContinueEncryptCbc(last);
+  return last;
+}
+
 std::string BlowfishDecryptString(std::string data, std::string key, bool hex) {
   return BlowfishDecrypt(data, key, hex).value_or(std::string());
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,28 @@ std::string BlowfishDecryptFileToString(std::string key, std::string source, boo
 // does not fit it loses nothing. (A key of the right kind that is merely wrong is not detected:
 // it gives unrelated bytes.)
 bool BlowfishDecryptFile(std::string key, std::string source, std::string target, bool hex);
+
+// Blowfish encryption of a text given in parts, for texts too large to hold whole: the parts'
+// outputs joined are the raw bytes BlowfishEncryptString gives for the whole text.
+class BlowfishPartsEncryptor {
+ public:
+  explicit BlowfishPartsEncryptor(const std::string& key);
+  ~BlowfishPartsEncryptor();
+  BlowfishPartsEncryptor(const BlowfishPartsEncryptor&) = delete;
+  BlowfishPartsEncryptor& operator=(const BlowfishPartsEncryptor&) = delete;
+
+  // False for a key that schedules no cipher (empty, or NUL as its first byte).
+  bool initialized() const;
+  // The cipher of the whole blocks given so far; the bytes short of a block wait for the next
+  // part or for Finish.
+  std::string Add(const char* data, std::size_t size);
+  // The cipher of the rest with its padding; the encryptor is done then.
+  std::string Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // ---- "aes": Rijndael whose key and block length follow from the key's length ----
 

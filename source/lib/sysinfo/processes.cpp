@@ -82,6 +82,48 @@ long ParentIdFromStat(const std::string& statPath) {
   return stat ? stat->parent : -1;
 }
 
+namespace {
+
+// What the kernel keeps of a command name: the executable's base name cut to 15 bytes.
+constexpr std::size_t kCommandNameLength = 15;
+
+// The command name in a /proc/<pid>/stat file; "" when it cannot be read.
+std::string CommandNameFromStat(const std::string& statPath) {
+  const std::string text = ReadFileText(statPath);
+  const std::size_t open = text.find('(');
+  const std::size_t close = text.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return {};
+  return text.substr(open + 1, close - open - 1);
+}
+
+// The base name of the first argument in a /proc/<pid>/cmdline file; "" when there is none (a
+// kernel thread, an ended process) or it cannot be read.
+std::string FirstArgumentBaseName(const std::string& cmdlinePath) {
+  const std::string text = ReadFileText(cmdlinePath);
+  const std::string first = text.substr(0, text.find('\0'));
+  const std::size_t slash = first.rfind('/');
+  return slash == std::string::npos ? first : first.substr(slash + 1);
+}
+
+// Whether the process of the /proc folder `folder` runs the executable of base name `wanted`.
+bool ProcessNameMatches(const std::string& folder, const std::string& wanted) {
+  const std::string executable = ExecutableBaseName(folder + "/exe");
+  if (!executable.empty()) return executable == wanted;
+  // The link is readable only for this user's processes; another user's still shows its
+  // command name and arguments. An empty command line is a kernel thread's or an ended
+  // process's, which have no executable to match.
+  const std::string first_argument = FirstArgumentBaseName(folder + "/cmdline");
+  if (first_argument.empty()) return false;
+  const std::string command = CommandNameFromStat(folder + "/stat");
+  if (command.size() < kCommandNameLength) return command == wanted;
+  // A command name of the full length may be a longer name cut short: the first argument's
+  // base name must then be the whole name asked for.
+  return command.size() == kCommandNameLength && wanted.compare(0, command.size(), command) == 0 &&
+         first_argument == wanted;
+}
+
+}  // namespace
+
 std::vector<ProcessIds> FindProcessesByName(const std::string& name, const std::string& procRoot) {
   // Without a name: this process's own executable.
   std::string wanted = name;
@@ -89,9 +131,11 @@ std::vector<ProcessIds> FindProcessesByName(const std::string& name, const std::
   std::vector<ProcessIds> found;
   if (wanted.empty()) return found;
   ForEachProcess(procRoot, [&](long pid, const std::string& base) {
-    if (ExecutableBaseName(base + "/exe") != wanted) return;
-    const long parent = ParentIdFromStat(base + "/stat");
-    if (parent >= 0) found.push_back({static_cast<std::uint32_t>(pid), static_cast<std::uint32_t>(parent)});
+    if (!ProcessNameMatches(base, wanted)) return;
+    const std::optional<ProcessStat> stat = ReadProcessStat(base + "/stat");
+    if (stat && !stat->ended() && stat->parent >= 0) {
+      found.push_back({static_cast<std::uint32_t>(pid), static_cast<std::uint32_t>(stat->parent)});
+    }
   });
   std::sort(found.begin(), found.end(), [](const ProcessIds& a, const ProcessIds& b) { return a.pid < b.pid; });
   return found;

@@ -41,8 +41,8 @@ std::optional<ProcessStat> ReadProcessStat(const std::string& statPath);
 long ParentIdFromStat(const std::string& statPath);
 
 // The processes under `procRoot` (normally "/proc") whose executable's base name equals `name`
-// byte for byte; the full name counts, not the 15-character command name. An empty name means
-// this process's executable. In ascending id order.
+// byte for byte (ProcessNameMatches), other users' processes among them; ended ones are left
+// out. An empty name means this process's executable. In ascending id order.
 std::vector<ProcessIds> FindProcessesByName(const std::string& name, const std::string& procRoot = "/proc");
 
 // Gives the free heap of this process back to the system.

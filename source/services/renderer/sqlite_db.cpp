@@ -293,10 +293,11 @@ bool SqliteDb::SaveFile(const std::string& sql, const std::string& path) {
   Statement statement = Prepare(connection_.get(), sql);
   if (!statement) return Fail(kDbStatementError);
   const int stepped = sqlite3_step(statement.get());
-  if (stepped == SQLITE_DONE) return Fail(kDbNoRowError);
-  if (stepped != SQLITE_ROW) return FailWithSqliteMessage();
-  const char* blob = static_cast<const char*>(sqlite3_column_blob(statement.get(), 0));
-  const std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), 0));
+  if (stepped != SQLITE_ROW && stepped != SQLITE_DONE) return FailWithSqliteMessage();
+  // A statement without a row writes an empty file, replacing what stood there.
+  const bool row = stepped == SQLITE_ROW;
+  const char* blob = row ? static_cast<const char*>(sqlite3_column_blob(statement.get(), 0)) : nullptr;
+  const std::size_t size = row ? static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), 0)) : 0;
   // Any mode but "0" replaces the file's content.
   if (!WriteFileText(path, std::string(blob ? blob : "", blob ? size : 0), "1")) {
     return Fail(kDbWriteFileError);

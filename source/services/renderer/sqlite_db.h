@@ -41,8 +41,8 @@ class SqliteDb {
   std::string Query(const std::string& sql, bool rowsAsArrays);
   // Runs the statement once with the file's bytes bound as a blob to its parameter 1.
   bool LoadFile(const std::string& sql, const std::string& path);
-  // Writes column 0 of the statement's first row to the file; without a row the file is left
-  // as it was.
+  // Writes column 0 of the statement's first row to the file; without a row the file is
+  // emptied (or made empty).
   bool SaveFile(const std::string& sql, const std::string& path);
   bool Begin();
   bool Commit();
@@ -71,7 +71,6 @@ class SqliteDb {
 inline constexpr const char* kDbStatementError = "error";
 inline constexpr const char* kDbOpenFileError = "failed to open the file!";
 inline constexpr const char* kDbWriteFileError = "failed to write into the file!";
-inline constexpr const char* kDbNoRowError = "the statement gave no row!";
 inline constexpr const char* kDbTransactionOpenError = "Transaction is already open!";
 inline constexpr const char* kDbTransactionNotOpenError = "Transaction is not open!";
 inline constexpr const char* kDbBackupError = "failed to backup the db!";

@@ -3,16 +3,26 @@
 // Usage: pdf_driver FOLDER            the dialog's answers given directly: writes FOLDER/page.pdf
 //        pdf_driver FOLDER dialog PATH opens the save dialog (the test answers it) and waits
 //                                     for PATH
-// Exits 0 once the file is complete, 1 when it did not come within the time.
+//        pdf_driver FOLDER full-disk  prints FOLDER/page.pdf with a header and footer where no
+//                                     file may grow past 2 kB, as on a full disk, and waits
+//                                     for the print to end
+// Exits 0 once the file is complete (for full-disk: once the print ended), 1 when it did not
+// come within the time.
 #include <gtk/gtk.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/browser.h"
 #include "engine/web_context.h"
 #include "host/browser/pdf_saver.h"
+#include "lib/base/staged_files.h"
 
 namespace {
 
@@ -26,6 +36,13 @@ class QuietHandler : public duvo3::BrowserHandler {
   void OnLoadEnd(const std::shared_ptr<duvo3::Browser>& browser, bool) override {
     if (printed_) return;
     printed_ = true;
+    if (fullDisk) {
+      // With a header and footer: the printed pages are drawn again into the file asked for.
+      duvo3::PdfPageSetup setup;
+      setup.displayHeaderFooter = true;
+      browser->PrintToPdf(target, setup);
+      return;
+    }
     auto saver = std::make_shared<duvo3::PdfSaveCallback>(browser);
     if (useDialog) {
       saver->SaveAsPdf();
@@ -36,10 +53,26 @@ class QuietHandler : public duvo3::BrowserHandler {
   }
   std::string target;
   bool useDialog = false;
+  bool fullDisk = false;
 
  private:
   bool printed_ = false;
 };
+
+// The files the print made under temporary names, and whether any is still there.
+std::vector<std::string> temp_files;
+std::mutex temp_files_mutex;
+void NoteTempFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(temp_files_mutex);
+  temp_files.push_back(path);
+}
+bool PrintEnded() {
+  std::lock_guard<std::mutex> lock(temp_files_mutex);
+  struct stat info {};
+  return !temp_files.empty() &&
+         std::none_of(temp_files.begin(), temp_files.end(),
+                      [&](const std::string& path) { return lstat(path.c_str(), &info) == 0; });
+}
 
 bool Exists(const std::string& path) {
   struct stat info {};
@@ -53,6 +86,15 @@ int main(int argc, char** argv) {
   setenv("GDK_BACKEND", "x11", 1);
   if (!gtk_init_check(nullptr, nullptr)) return 1;
   const std::string folder = argv[1];
+  const bool fullDisk = argc >= 3 && std::string(argv[2]) == "full-disk";
+  if (fullDisk) {
+    // The web process is started from here and keeps both: a write past the limit fails
+    // (EFBIG) instead of ending the process.
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit cap{2048, 2048};
+    if (setrlimit(RLIMIT_FSIZE, &cap) != 0) return 1;
+    duvo3::WatchTempFiles(NoteTempFile);
+  }
   duvo3::WebContextOptions options;
   options.dataFolder = folder + "/data";
   options.extensionsFolder = folder + "/no-extensions";
@@ -60,6 +102,7 @@ int main(int argc, char** argv) {
 
   auto handler = std::make_shared<QuietHandler>();
   handler->target = folder + "/page.pdf";
+  handler->fullDisk = fullDisk;
   if (argc >= 4 && std::string(argv[2]) == "dialog") {
     handler->useDialog = true;
     handler->target = argv[3];
@@ -81,6 +124,14 @@ int main(int argc, char** argv) {
   off_t lastSize = -1;
   while (g_get_monotonic_time() < deadline) {
     g_main_context_iteration(nullptr, FALSE);
+    if (fullDisk) {
+      if (PrintEnded()) {
+        result = 0;
+        break;
+      }
+      g_usleep(5000);
+      continue;
+    }
     struct stat info {};
     if (stat(handler->target.c_str(), &info) == 0 && info.st_size > 0) {
       // The file is written in pieces: done once its size holds still.

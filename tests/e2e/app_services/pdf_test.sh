@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A page saved as PDF: the file at the chosen path is a PDF that pdfinfo reads, and a
-# cancelled save writes nothing.
+# A page saved as PDF: the file at the chosen path is a PDF that pdfinfo reads, a cancelled
+# save writes nothing, and a save that fails keeps the file that stood there.
 # Usage: pdf_test.sh PDF_DRIVER
 set -uo pipefail
 driver="$1"
@@ -21,6 +21,19 @@ echo "$info" | grep -qE '^Pages: +[1-9]' || { echo "FAIL: the PDF has no page"; 
 others="$(find "$tmp" -maxdepth 1 -name '*.pdf' ! -name page.pdf)"
 [ -z "$others" ] || { echo "FAIL: unexpected files: $others"; exit 1; }
 echo "PDF written and readable"
+
+# A print with a header and footer that fails part way (no file may grow past 2 kB, as on a
+# full disk) leaves the file that stood at the path as it was, and nothing of its own beside it.
+mkdir -p "$tmp/full" || exit 1
+printf 'the old file' > "$tmp/full/page.pdf"
+timeout 60 "$driver" "$tmp/full" full-disk > /dev/null
+rc=$?
+old="$(head -c 100 "$tmp/full/page.pdf" | tr -c '[:print:]' '.')"
+[ "$old" = "the old file" ] || { echo "FAIL: the failed print changed the file: '$old'"; exit 1; }
+[ "$rc" = 0 ] || { echo "FAIL: the print on a full disk did not end (driver exit $rc)"; exit 1; }
+left="$(find "$tmp/full" -maxdepth 1 -name '.duvo3-*')"
+[ -z "$left" ] || { echo "FAIL: the failed print left $left"; exit 1; }
+echo "a print that failed left the old file"
 
 # Through the save dialog: a path typed into it gets the PDF; a cancelled dialog writes none.
 mkdir -p "$tmp/dialog" && cd "$tmp/dialog" || exit 1

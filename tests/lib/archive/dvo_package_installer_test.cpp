@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 
 #include "lib/archive/archive_texts.h"
 #include "lib/archive/seven_zip_archiver.h"
@@ -9,6 +11,7 @@
 #include "archive_test_support.h"
 #include "lib/base/full_disk.h"
 #include "lib/base/scoped_environment.h"
+#include "lib/base/staged_files.h"
 
 namespace duvo3 {
 namespace {
@@ -88,6 +91,78 @@ TEST_F(DvoPackageTest, WhiteListedFilesArePlainAndTheRestEncrypted) {
     EXPECT_EQ(white_list_, (std::vector<std::string>{"*.png", "lib/*"}));
     EXPECT_TRUE(TempIsEmpty());
   }
+}
+
+// A white-listed file is installed with the mode it has in the package, at its first
+// installation and over an installed file of another mode; an encrypted one, read only through
+// the host, gets a new file's mode.
+TEST_F(DvoPackageTest, WhiteListedFilesKeepTheirModeFromThePackage) {
+  using std::filesystem::perms;
+  const std::string source = dir / "src-modes.dvo";
+  struct Item {
+    const char* path;
+    perms mode;
+  };
+  const Item items[] = {{"bin/helper", perms(0755)}, {"bin/notes.txt", perms(0640)}, {"index.html", perms(0755)}};
+  for (const Item& item : items) {
+    WriteFile(source + "/" + item.path, std::string("content of ") + item.path);
+    std::filesystem::permissions(source + "/" + item.path, item.mode);
+  }
+  WriteFile(source + "/dvowhitelist", "bin/*");
+  const std::string package = Pack("modes.dvo", {});
+  const std::string target = dir / "target";
+  const auto mode_of = [&](const char* path) { return std::filesystem::status(target + "/" + path).permissions(); };
+
+  for (const char* round : {"first installation", "over installed files"}) {
+    SCOPED_TRACE(round);
+    SevenZipArchiver archiver;
+    ASSERT_TRUE(archiver.InstallDvoPackage(package, k7z, target, key_, white_list_));
+    EXPECT_EQ(mode_of("bin/helper"), perms(0755));
+    EXPECT_EQ(mode_of("bin/notes.txt"), perms(0640));
+    EXPECT_EQ(ReadFile(target + "/bin/helper"), "content of bin/helper");
+    EXPECT_EQ(mode_of("index.html"), perms(NewFileMode()));
+    EXPECT_EQ(Decrypted(target + "/index.html"), "content of index.html");
+    std::filesystem::permissions(target + "/bin/helper", perms(0600));
+    std::filesystem::permissions(target + "/bin/notes.txt", perms(0600));
+  }
+}
+
+// Files larger than a read at a time come out whole whichever way they are installed, also
+// where the parts do not end on a cipher block, and installing them does not cost the
+// process memory of their size.
+TEST_F(DvoPackageTest, LargeFilesAreInstalledAPartAtATime) {
+  constexpr std::size_t kLarge = 48u << 20;
+  std::string large(kLarge, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 7 + i / 4099) % 251);
+  const std::map<std::string, std::string> files = {
+      {"plain/large.bin", large},
+      {"large.bin", large},
+      {"odd.bin", large.substr(0, 65536 * 2 + 3)},
+      {"dvowhitelist", "plain/*"},
+  };
+  const std::string package = Pack("large.dvo", files, {"-mx1"});
+  const std::string target = dir / "target";
+  // The peak of this process's resident memory from here on.
+  ASSERT_TRUE(static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"));
+  const auto status_kb = [](const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind(std::string(field) + ":", 0) == 0) return std::stol(line.substr(std::strlen(field) + 1));
+    }
+    return -1L;
+  };
+  const long before = status_kb("VmRSS");
+  SevenZipArchiver archiver;
+  ASSERT_TRUE(archiver.InstallDvoPackage(package, k7z, target, key_, white_list_));
+  const long peak = status_kb("VmHWM");
+  ASSERT_GT(before, 0);
+  EXPECT_LT(peak - before, static_cast<long>(kLarge / 1024 / 2)) << "kB more at the peak";
+
+  EXPECT_TRUE(ReadFile(target + "/plain/large.bin") == large);
+  EXPECT_TRUE(Decrypted(target + "/large.bin") == large);
+  EXPECT_TRUE(ReadFile(target + "/large.bin") == BlowfishEncryptString(large, key_, false));
+  EXPECT_TRUE(Decrypted(target + "/odd.bin") == files.at("odd.bin"));
 }
 
 TEST_F(DvoPackageTest, AnotherPackagesMasksDoNotLeaveThisPackagePlain) {

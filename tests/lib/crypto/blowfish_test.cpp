@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "lib/crypto/blowfish.h"
 #include "lib/crypto/ciphers.h"
@@ -126,6 +127,31 @@ TEST(BlowfishTest, UnpaddingFollowsTheLastByteOnly) {
     cipher.EncryptCbc(data);
     EXPECT_EQ(BlowfishDecryptString(data, key, false), c.expected);
   }
+}
+
+// A text encrypted in parts of any sizes, blocks split across parts among them, gives the
+// bytes it gives whole; a key that schedules no cipher is told.
+TEST(BlowfishTest, PartsJoinedAreTheWholeTextsCipher) {
+  const std::string key = "parts-key";
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += static_cast<char>(i * 31 + 5);
+  const std::vector<std::vector<std::size_t>> splits = {
+      {}, {0}, {1}, {7}, {8}, {9}, {3, 5}, {1, 1, 1, 1, 1, 1, 1, 1, 1}, {13, 0, 21}, {64, 20}, {100}};
+  for (const std::vector<std::size_t>& sizes : splits) {
+    std::size_t at = 0;
+    std::string cipher;
+    BlowfishPartsEncryptor encryptor(key);
+    ASSERT_TRUE(encryptor.initialized());
+    for (std::size_t size : sizes) {
+      cipher += encryptor.Add(text.data() + at, size);
+      at += size;
+    }
+    cipher += encryptor.Finish();
+    SCOPED_TRACE(at);
+    EXPECT_EQ(cipher, BlowfishEncryptString(text.substr(0, at), key, false));
+  }
+  EXPECT_FALSE(BlowfishPartsEncryptor("").initialized());
+  EXPECT_FALSE(BlowfishPartsEncryptor(std::string("\0key", 4)).initialized());
 }
 
 TEST(BlowfishTest, RoundTripsBinaryTextsOfManyLengths) {

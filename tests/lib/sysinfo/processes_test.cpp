@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace duvo3 {
 namespace {
@@ -191,6 +192,72 @@ TEST_F(UnreadableProcessTest, FindingByNamePassesItOver) {
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].pid, 124u);
   EXPECT_EQ(found[0].ppid, 50u);
+}
+
+// A made-up /proc of processes whose exe link cannot be read, as another user's: only their
+// stat and cmdline tell their names.
+class OtherUsersProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/duvo3-proc-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    root_ = folder;
+    struct Process {
+      const char* pid;
+      const char* exe;  // nullptr: a link that cannot be read
+      std::string stat;
+      std::string cmdline;
+    };
+    const Process processes[] = {
+        {"201", nullptr, "201 (Xvfb) S 1 201 0", std::string("/usr/bin/Xvfb\0:99\0", 18)},
+        // The command name is the long executable name cut to 15 bytes.
+        {"202", nullptr, "202 (a-very-long-hel) S 7 202 0", std::string("/opt/a-very-long-helper-name\0-v\0", 32)},
+        {"203", nullptr, "203 (a-very-long-hel) S 7 203 0", "./a-very-long-helper-other"},
+        // A kernel thread and an ended process: no command line.
+        {"204", nullptr, "204 (Xvfb) S 2 0 0", ""},
+        {"205", nullptr, "205 (Xvfb) Z 1 205 0", ""},
+        // A readable link decides, whatever the process calls itself.
+        {"206", "/usr/bin/other", "206 (Xvfb) S 1 206 0", "Xvfb"},
+        {"207", nullptr, "207 (odd) (name) S 1 207 0", "/bin/odd) (name"},
+    };
+    for (const Process& p : processes) {
+      const std::string dir = root_ + "/" + p.pid;
+      ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+      if (p.exe != nullptr) ASSERT_EQ(symlink(p.exe, (dir + "/exe").c_str()), 0);
+      std::ofstream(dir + "/stat") << p.stat << "\n";
+      std::ofstream(dir + "/cmdline") << p.cmdline;
+    }
+  }
+  void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
+
+  std::string root_;
+};
+
+TEST_F(OtherUsersProcessTest, FindingByNameReadsTheirCommandNameAndFirstArgument) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> pids;
+  };
+  const Case cases[] = {
+      {"Xvfb", {201}},
+      {"a-very-long-helper-name", {202}},
+      // The cut name alone, or a longer name the first argument does not confirm.
+      {"a-very-long-hel", {}},
+      {"a-very-long-helper-named", {}},
+      {"a-very-long-helper-other", {203}},
+      {"other", {206}},
+      {"odd) (name", {207}},
+      {"Xvf", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint32_t> pids;
+    for (const ProcessIds& found : FindProcessesByName(c.name, root_)) pids.push_back(found.pid);
+    EXPECT_EQ(pids, c.pids);
+  }
+  const std::vector<ProcessIds> xvfb = FindProcessesByName("Xvfb", root_);
+  ASSERT_EQ(xvfb.size(), 1u);
+  EXPECT_EQ(xvfb[0].ppid, 1u);
 }
 
 TEST(WritablePrivateRanges, TakesOnlyWritablePrivateMappings) {

@@ -279,6 +279,19 @@ TEST_F(SqliteDbTest, LoadFileFailuresSayWhyAndStoreNothing) {
   EXPECT_EQ(db.Query("select name, data from files", true), R"([["taken","abc"]])");
 }
 
+// A statement without a row gives an empty file: one that stood there is emptied, a missing
+// one is made.
+TEST_F(SqliteDbTest, SaveFileWithoutARowWritesAnEmptyFile) {
+  Exec("create table files(name text, data blob); insert into files values ('a', x'0102')");
+  folder.Write("full.bin", "old content");
+  for (const char* name : {"full.bin", "new.bin"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(db.SaveFile("select data from files where name = 'none'", folder / name)) << db.errorText();
+    EXPECT_TRUE(FileExists(folder / name));
+    EXPECT_EQ(ReadFileText(folder / name), "");
+  }
+}
+
 TEST_F(SqliteDbTest, SaveFileFailuresLeaveTheFileAsItWas) {
   Exec("create table files(name text, data blob)");
   folder.Write("target.bin", "keep me");
@@ -288,7 +301,6 @@ TEST_F(SqliteDbTest, SaveFileFailuresLeaveTheFileAsItWas) {
     const char* error;
   };
   const Case cases[] = {
-      {"select data from files where name = 'none'", folder / "target.bin", kDbNoRowError},
       {"select data from nowhere", folder / "target.bin", kDbStatementError},
       {"select abs(-9223372036854775807 - 1)", folder / "target.bin", "integer overflow"},
       {"select 'abc'", folder / "no-folder/target.bin", kDbWriteFileError},

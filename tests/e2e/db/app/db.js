@@ -122,12 +122,13 @@
   db.loadFile("insert into files values ('again', ?)", DIR + '/out.bin');
   report.check('the written file reads back the same',
                db.query("select hex(data) from files where name = 'again'"), '[["' + BLOB_HEX + '"]]');
-  db.saveFile("select data from files where name = 'none'", DIR + '/out.bin');
-  report.check('saveFile without a row says so', db.getErrMsg(), 'the statement gave no row!');
+  db.saveFile("select data from files where name = 'blob'", DIR + '/emptied.bin');
+  db.saveFile("select data from files where name = 'none'", DIR + '/emptied.bin');
+  report.check('saveFile without a row succeeds', db.getErrMsg(), '');
   db.execSql("delete from files where name = 'again'");
-  db.loadFile("insert into files values ('again', ?)", DIR + '/out.bin');
-  report.check('and leaves the file as it was',
-               db.query("select hex(data) from files where name = 'again'"), '[["' + BLOB_HEX + '"]]');
+  db.loadFile("insert into files values ('again', ?)", DIR + '/emptied.bin');
+  report.check('and empties the file that stood there',
+               db.query("select length(data) from files where name = 'again'"), '[["0"]]');
   db.loadFile("insert into files values ('blob', ?)", DIR + '/blob.bin');
   report.check('loadFile whose run fails gives the message', db.getErrMsg(),
                'UNIQUE constraint failed: files.name');
