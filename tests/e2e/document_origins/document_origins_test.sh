@@ -14,8 +14,9 @@
 #   refusal);
 # - a link to the victim page dragged from another program onto a window (refused and logged).
 # Controls, which must reach their target: the application page's own redirect, its srcdoc frame
-# without a sandbox, its popup, the trusted server's plain page, step 2's own history.back() and
-# the start page's win.goBack(), and a dropped link to a web page.
+# without a sandbox, its popup, the trusted server's plain page, step 2's own history.back(),
+# the start page's win.goBack() from an untrusted page back to step 2, and a dropped link to a
+# web page.
 # Usage: document_origins_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE GO_HTML SERVER DRAG_SOURCE
 set -uo pipefail
 duvo3_built="$1"
@@ -127,14 +128,18 @@ for name in own-location own-srcdoc own-popup trusted-plain; do
   await_text "$log" "VICTIM-RAN $name object object" ||
     fail "the legitimate $name did not reach the application's page with its objects"
 done
-for name in history-own history-dwin; do
+# [case, the step it goes back to]
+while read -r name step; do
   for _ in $(seq 1200); do
-    [ "$(count_text "$log" "SHOWN $name 1 object")" -ge 2 ] && break
+    [ "$(count_text "$log" "SHOWN $name $step object")" -ge 2 ] && break
     kill -0 "$host_pid" 2>/dev/null || break
     sleep 0.1
   done
-  [ "$(count_text "$log" "SHOWN $name 1 object")" -ge 2 ] || fail "$name did not go back to step 1"
-done
+  [ "$(count_text "$log" "SHOWN $name $step object")" -ge 2 ] || fail "$name did not go back to step $step"
+done <<EOF2
+history-own 1
+history-dwin 2
+EOF2
 # The untrusted cases reached the redirect, or asked to go back.
 for name in sandbox-script sandbox-click sandbox-popup csp-sandbox; do
   await_text "$pages" "redirected:$name" || fail "$name never reached the redirect"
