@@ -68,10 +68,8 @@ bool& RoomCheckPending() {
   return pending;
 }
 
-// A URL as the engine writes it in its requests (its host lower-cased, an empty path as "/").
-std::string EngineUrl(const std::string& url) {
-  GRef<WebKitURIRequest> request(webkit_uri_request_new(url.c_str()));
-  return Text(webkit_uri_request_get_uri(request.get()));
+std::string HistoryUrl(WebKitBackForwardListItem* item) {
+  return item != nullptr ? Text(webkit_back_forward_list_item_get_uri(item)) : std::string();
 }
 
 // The engine looks a page's icon up in its favicon database, which is off until it has a
@@ -87,6 +85,11 @@ void EnableFavicons(WebKitWebContext* context) {
 }
 
 }  // namespace
+
+std::string EngineUrl(const std::string& url) {
+  GRef<WebKitURIRequest> request(webkit_uri_request_new(url.c_str()));
+  return Text(webkit_uri_request_get_uri(request.get()));
+}
 
 std::map<int, std::shared_ptr<Browser>>& LiveBrowsers() {
   static std::map<int, std::shared_ptr<Browser>> browsers;
@@ -308,6 +311,7 @@ std::shared_ptr<Browser> Browser::MakeLive(GRef<WebKitWebView> view,
   g_signal_connect(raw->view(), "ready-to-show", G_CALLBACK(OnReadyToShow), raw);
   g_signal_connect(raw->view(), "load-failed-with-tls-errors", G_CALLBACK(OnTlsErrors), raw);
   g_signal_connect(raw->view(), "resource-load-started", G_CALLBACK(OnResourceLoadStarted), raw);
+  WatchDroppedLinks(raw->view());
   g_signal_connect(raw->view(), "web-process-terminated",
                    G_CALLBACK(OnWebProcessTerminatedSignal), raw);
   WatchDownloads(webkit_web_view_get_context(raw->view()));
@@ -338,6 +342,12 @@ void Browser::SetScriptClipboardRule(std::function<bool(const std::string& url)>
 bool Browser::ScriptMayUseClipboard(const std::string& url) {
   const auto& rule = ScriptClipboardRule();
   return rule && rule(url);
+}
+
+void Browser::CloseClipboardFor(const std::string& name) {
+  if (ScriptMayUseClipboard(name)) return;
+  clipboardClosedByFrame_ = true;
+  SetScriptClipboard(false);
 }
 
 void Browser::SetScriptClipboard(bool allowed) {
@@ -372,9 +382,13 @@ void Browser::SetLoadRule(
   LoadRule() = std::move(rule);
 }
 
+bool LoadRuleLets(const std::string& url, const LoadStarter& starter) {
+  return starter.host || !LoadRule() || LoadRule()(url, starter);
+}
+
 void Browser::LoadUrl(const std::string& url, const LoadStarter& starter) {
   if (closed_) return;
-  if (!starter.host && LoadRule() && !LoadRule()(url, starter)) return;
+  if (!LoadRuleLets(url, starter)) return;
   if (errorPagePending_ || errorPageLoading_) {
     deferredUrl_ = url;
     deferredStarter_ = starter;
@@ -390,7 +404,7 @@ void Browser::AskLoad(const std::string& url, const LoadStarter& starter) {
   webkit_web_view_load_uri(view(), url.c_str());
 }
 
-LoadStarter Browser::StarterOf(const NavigationRequest& navigation) {
+LoadStarter Browser::StarterOf(const NavigationRequest& navigation, bool history) {
   // The engine decides the navigation of a load asked of it later, after any navigation its
   // page started meanwhile; only the navigation of the asked URL is the asker's.
   if (askedLoad_ && !navigation.redirect && askedLoad_->url == navigation.url) {
@@ -398,6 +412,9 @@ LoadStarter Browser::StarterOf(const NavigationRequest& navigation) {
     askedLoad_.reset();
     return starter;
   }
+  // A history entry's request names who started it when it was made, not who goes back to it
+  // now: any document of the view (or of a view that can reach it) may have.
+  if (history) return StarterByReferrer(std::nullopt);
   auto referrer = std::find_if(navigation.headers.begin(), navigation.headers.end(),
                                [](const auto& header) {
                                  return g_ascii_strcasecmp(header.first.c_str(), "Referer") == 0;
@@ -410,14 +427,24 @@ LoadStarter Browser::StarterOf(const NavigationRequest& navigation) {
 LoadStarter Browser::StarterByReferrer(const std::optional<std::string>& referrer) const {
   // The engine names the document that made the request, whichever frame or view it is in,
   // unless that document is not a web page's (an application page) or asked for no referrer:
-  // the header is then missing or empty.
-  if (referrer && !referrer->empty()) return LoadStarter::Document(*referrer);
-  LoadStarter starter = LoadStarter::Document(documentUrl_);
+  // the header is then missing or empty. A referrer shows an address, not what runs there: the
+  // documents of that address whose origin is another (a sandboxed one, a srcdoc frame naming
+  // the page around it) may have sent it as well.
+  if (referrer && !referrer->empty()) {
+    LoadStarter starter = LoadStarter::Document(*referrer);
+    for (const Browser* related : RelatedViews()) {
+      for (std::string& name : related->documents_.OthersAtAddressOf(*referrer)) {
+        starter.mayAlsoBe.push_back(std::move(name));
+      }
+    }
+    return starter;
+  }
+  LoadStarter starter = LoadStarter::Document(documents_.MainName());
   starter.mayAlsoBe = ReachingDocuments();
   return starter;
 }
 
-std::vector<std::string> Browser::ReachingDocuments() const {
+std::vector<const Browser*> Browser::RelatedViews() const {
   // Openers form a tree; the bound only guards against a cycle that should not be.
   constexpr int kOpenerDepth = 64;
   const auto rootOf = [](const Browser* browser) {
@@ -429,13 +456,19 @@ std::vector<std::string> Browser::ReachingDocuments() const {
     return browser;
   };
   const Browser* root = rootOf(this);
-  std::vector<std::string> documents;
+  std::vector<const Browser*> related;
   for (const auto& [id, other] : LiveBrowsers()) {
-    if (other->closed_ || rootOf(other.get()) != root) continue;
-    if (other.get() != this) documents.push_back(other->documentUrl_);
-    for (const auto& [url, status] : other->frameDocuments_) documents.push_back(url);
-    // Frames past the count kept: a document nobody can name, which no origin trusts.
-    if (other->frameDocumentsOverflowed_) documents.emplace_back();
+    if (!other->closed_ && rootOf(other.get()) == root) related.push_back(other.get());
+  }
+  return related;
+}
+
+std::vector<std::string> Browser::ReachingDocuments() const {
+  std::vector<std::string> documents;
+  for (const Browser* other : RelatedViews()) {
+    if (other != this) documents.push_back(other->documents_.MainName());
+    // Frames past the count kept come as a document nobody can name, which no origin trusts.
+    for (std::string& name : other->documents_.FrameNames()) documents.push_back(std::move(name));
   }
   return documents;
 }
@@ -465,18 +498,6 @@ void Browser::TakeStartedLoad(const std::string& url) {
   // A load whose navigation is not known, or that a frame asked for as well, was started by
   // nobody the host can name.
   loadStarter_ = taken && !ambiguous ? taken->starter : LoadStarter::Document(std::string());
-}
-
-// Frames' documents kept for one main document; past this count the view's loads that name no
-// starter count as a stranger's.
-constexpr std::size_t kFrameDocumentsKept = 64;
-
-void Browser::NoteFrameDocument(const std::string& url, int httpStatus) {
-  if (frameDocuments_.size() < kFrameDocumentsKept || frameDocuments_.count(url) != 0) {
-    frameDocuments_[url] = httpStatus;
-  } else {
-    frameDocumentsOverflowed_ = true;
-  }
 }
 
 // Requests taken over and never let go on are forgotten beyond this count.
@@ -611,12 +632,19 @@ void Browser::EvaluateScript(const std::string& script) {
 void Browser::GoBack() {
   if (closed_ || !webkit_web_view_can_go_back(view())) return;
   addressPending_ = true;
+  // The entry's load is the host's own, as any load it asks for.
+  askedLoad_ = AskedLoad{HistoryUrl(webkit_back_forward_list_get_back_item(
+                             webkit_web_view_get_back_forward_list(view()))),
+                         LoadStarter()};
   webkit_web_view_go_back(view());
 }
 
 void Browser::GoForward() {
   if (closed_ || !webkit_web_view_can_go_forward(view())) return;
   addressPending_ = true;
+  askedLoad_ = AskedLoad{HistoryUrl(webkit_back_forward_list_get_forward_item(
+                             webkit_web_view_get_back_forward_list(view()))),
+                         LoadStarter()};
   webkit_web_view_go_forward(view());
 }
 

@@ -19,6 +19,7 @@
 #include "engine/navigation_reports.h"
 #include "engine/navigation_request.h"
 #include "engine/print_setup.h"
+#include "engine/view_documents.h"
 #include "engine/web_context.h"
 #include "lib/base/recent_entries.h"
 #include "lib/messaging/message_channel.h"
@@ -580,6 +581,8 @@ class Browser : public std::enable_shared_from_this<Browser> {
                                            std::shared_ptr<BrowserHandler> handler);
   static bool ScriptMayUseClipboard(const std::string& url);
   void SetScriptClipboard(bool allowed);
+  // A frame's document `name` (ViewDocuments) that may not use the clipboard closes the view's.
+  void CloseClipboardFor(const std::string& name);
   // Sets the view's allow list from the documents it shows and the one on its way.
   void FollowCorsAllowlist();
   static void OnReadyToShow(WebKitWebView* view, gpointer self);
@@ -700,9 +703,9 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // started it.
   std::string loadStartUrl_;
   LoadStarter loadStarter_;
-  // The URL of the document the view committed last (the engine's error page aside): whoever
-  // runs in the view, its navigations are this document's. A popup begins with its opener's.
-  std::string documentUrl_;
+  // The document the view committed last (the engine's error page aside) and its frames', with
+  // their origins: the view's navigations are theirs. A popup begins with its opener's document.
+  ViewDocuments documents_;
   // A frame of that document is of an origin that may not use the clipboard: the setting is
   // the whole view's, so the clipboard stays closed until the view's next document.
   bool clipboardClosedByFrame_ = false;
@@ -737,20 +740,17 @@ class Browser : public std::enable_shared_from_this<Browser> {
   void FillFormBody(const PostedFormFields& form);
   // Starts the engine's load of `url` on behalf of `starter`.
   void AskLoad(const std::string& url, const LoadStarter& starter);
-  // Who started a navigation that the view is asked to decide.
-  LoadStarter StarterOf(const NavigationRequest& navigation);
+  // Who started a navigation that the view is asked to decide (`history`: into its history).
+  LoadStarter StarterOf(const NavigationRequest& navigation, bool history);
   // Who started a request of one of this view's documents, by the request's referrer header
   // (unset when it has none).
   LoadStarter StarterByReferrer(const std::optional<std::string>& referrer) const;
   // The documents of this view's frames and of the views related to it by opening (its opener,
-  // their popups, ...), but its own main document.
+  // their popups, ...), but its own main document, as ViewDocuments names them.
   std::vector<std::string> ReachingDocuments() const;
+  std::vector<const Browser*> RelatedViews() const;  // this view too
   // The view that opened this popup, while it lives.
   std::weak_ptr<Browser> opener_;
-  // The documents that the view's frames loaded since its main document was committed, by URL,
-  // with the HTTP status of each; past the count kept, only that there were more.
-  std::map<std::string, int> frameDocuments_;
-  bool frameDocumentsOverflowed_ = false;
   // Navigations the view let go ahead, with who started them: the engine's decision names no
   // frame, so a navigation is the main frame's only once its load starts (TakeStartedLoad).
   struct DecidedNavigation {
@@ -759,11 +759,11 @@ class Browser : public std::enable_shared_from_this<Browser> {
   };
   std::deque<DecidedNavigation> decided_;
   void NoteDecided(const std::string& url, const LoadStarter& starter);
-  void NoteFrameDocument(const std::string& url, int httpStatus);
   // A frame's document finished loading (kFrameLoadEndName of the page).
   void HandleFrameLoad(GVariant* parameters);
-  // The page's web process saw a frame's new document (kFrameDocumentName).
+  // The page's web process saw a frame's new document, or one that runs no script.
   void HandleFrameDocument(GVariant* parameters);
+  void HandleSilentFrame(GVariant* parameters);
   // The navigations let go, told as kNavigationPlaced once their frames show; the view's
   // requests are numbered for it (WatchedResource).
   NavigationReports navigationReports_;

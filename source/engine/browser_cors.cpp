@@ -30,12 +30,12 @@ void Browser::FollowCorsAllowlist() {
   if (closed_) return;
   // A view's first document replaces none that runs; a popup's begins as its opener's.
   std::vector<std::string> documents;
-  if (!documentUrl_.empty()) documents.push_back(documentUrl_);
+  if (!documents_.mainUrl().empty()) documents.push_back(documents_.MainName());
   if (incomingDocument_) documents.push_back(*incomingDocument_);
-  for (const auto& [url, status] : frameDocuments_) documents.push_back(url);
+  // Frames past the count kept come as a document nobody can name, given nothing.
+  for (const std::string& name : documents_.FrameNames()) documents.push_back(name);
   std::vector<std::string> patterns;
-  // Frames past the count kept are documents nobody can name, given nothing.
-  if (CorsAllowlistRule() && !documents.empty() && !frameDocumentsOverflowed_) {
+  if (CorsAllowlistRule() && !documents.empty()) {
     patterns = CorsAllowlistRule()(documents.front());
     for (auto other = documents.begin() + 1; other != documents.end() && !patterns.empty();
          ++other) {

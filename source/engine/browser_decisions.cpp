@@ -1,5 +1,6 @@
 // The browser's handlers of its view's decisions: navigations, responses and popups, and the
 // resource loads of its pages.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,24 +58,29 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
       std::shared_ptr<Browser> browser = SharedFrom(self);
       auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
       ResponseInfo response = ResponseOf(responseDecision);
+      // A document its response sandboxes has an opaque origin, whoever serves it.
+      const bool sandboxed = std::any_of(
+          response.headers.begin(), response.headers.end(), [](const auto& header) {
+            return g_ascii_strcasecmp(header.first.c_str(), "Content-Security-Policy") == 0 &&
+                   ViewDocuments::Sandboxes(header.second);
+          });
+      const std::string name = sandboxed ? ViewDocuments::kOpaque : response.url;
       // Decided before the response's document can run a script. A frame's document shares
       // the view's setting with the page around it; a document of the view replaces one that
       // still runs meanwhile: the clipboard is open only while every one of them may use it.
       if (!webkit_response_policy_decision_is_main_frame_main_resource(responseDecision)) {
-        if (!ScriptMayUseClipboard(response.url)) {
-          browser->clipboardClosedByFrame_ = true;
-          browser->SetScriptClipboard(false);
-        }
         // A frame's new document: it may start loads of the view from now on.
-        browser->NoteFrameDocument(response.url, response.httpStatus);
+        browser->documents_.FrameResponse(response.url, sandboxed, response.httpStatus);
+        browser->CloseClipboardFor(name);
         browser->FollowCorsAllowlist();
         return;
       }
-      browser->SetScriptClipboard(ScriptMayUseClipboard(response.url) &&
+      browser->SetScriptClipboard(ScriptMayUseClipboard(name) &&
                                   !browser->clipboardClosedByFrame_ &&
-                                  (browser->documentUrl_.empty() ||
-                                   ScriptMayUseClipboard(browser->documentUrl_)));
-      browser->incomingDocument_ = response.url;
+                                  (browser->documents_.mainUrl().empty() ||
+                                   ScriptMayUseClipboard(browser->documents_.MainName())));
+      browser->documents_.MainResponse(response.url, sandboxed);
+      browser->incomingDocument_ = name;
       browser->FollowCorsAllowlist();
       if (!browser->handler_) return;
       WebKitURIRequest* request = webkit_response_policy_decision_get_request(responseDecision);
@@ -119,7 +125,21 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
     browser->AwaitFormBody(navigation);
     // A redirect goes on for whoever started the navigation it redirects.
     std::optional<LoadStarter> starter;
-    if (!navigation.redirect) starter = browser->StarterOf(navigation);
+    const bool history = webkit_navigation_action_get_navigation_type(action) ==
+                         WEBKIT_NAVIGATION_TYPE_BACK_FORWARD;
+    // A dropped link is nobody's of the view, though the engine loads it in the view's page.
+    const bool dropped = !navigation.redirect && TakeDroppedLink(browser->view(), navigation.url);
+    if (dropped) {
+      starter = LoadStarter::Document(std::string());
+    } else if (!navigation.redirect) {
+      starter = browser->StarterOf(navigation, history);
+    }
+    // The engine lets a page go to any entry of the view's history, and takes any dropped
+    // link, whatever the address: the host's rule for the loads it makes holds for these.
+    if ((history || dropped) && starter && !LoadRuleLets(navigation.url, *starter)) {
+      cancel = true;
+      return;
+    }
     held = browser->OfferHold(decision, type, navigation.url, [&](const auto& hold) {
       hold->starter_ = starter;
       return browser->handler_->HoldNavigation(browser, navigation, hold);
@@ -207,7 +227,7 @@ GtkWidget* Browser::OnCreate(WebKitWebView* view, WebKitNavigationAction* action
     popup->popupRequest_ = request;
     // The popup's first load is its opener's: the engine gives it the opener's document. Its
     // first navigation is the request's, started by the document that asked for the popup.
-    popup->documentUrl_ = opener->documentUrl_;
+    popup->documents_.CopyMainFrom(opener->documents_);
     popup->askedLoad_ = AskedLoad{request.url, request.starter};
     // A form posted into the new window: its body is told to the opener.
     if (opener->postedForm_ && opener->postedForm_->url == request.url &&

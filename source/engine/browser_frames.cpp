@@ -57,9 +57,32 @@ void Browser::HandleFrameDocument(GVariant* parameters) {
   }
   const gchar* url = nullptr;
   guint64 frameId = 0;
-  g_variant_get(parameters, "(&st)", &url, &frameId);
+  const gchar* origin = nullptr;
+  gboolean mainFrame = FALSE;
+  g_variant_get(parameters, "(&st&sb)", &url, &frameId, &origin, &mainFrame);
+  documents_.Told(Text(url), Text(origin), mainFrame);
+  if (mainFrame) {
+    // Its response (if it had one) opened the clipboard by its address alone.
+    if (!ScriptMayUseClipboard(documents_.MainName())) SetScriptClipboard(false);
+  } else {
+    // Documents made without a response (srcdoc, about:blank) are first seen here.
+    CloseClipboardFor(ViewDocuments::Name(Text(url), Text(origin)));
+  }
+  FollowCorsAllowlist();
+  if (mainFrame) return;
   navigationReports_.FrameDocumentShown(Text(url), std::to_string(frameId));
   TellNavigations();
+}
+
+void Browser::HandleSilentFrame(GVariant* parameters) {
+  if (closed_ || parameters == nullptr ||
+      !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kSilentFrameParameterType))) {
+    return;
+  }
+  const gchar* shown = nullptr;
+  g_variant_get(parameters, "(&s)", &shown);
+  documents_.Told(Text(shown), ViewDocuments::kOpaque, false);
+  FollowCorsAllowlist();
 }
 
 void Browser::HandleFrameLoad(GVariant* parameters) {
@@ -72,8 +95,7 @@ void Browser::HandleFrameLoad(GVariant* parameters) {
   LoadEnd end;
   end.url = Text(url);
   // A document the engine made without a response of its own (about:blank, srcdoc) has none.
-  auto status = frameDocuments_.find(end.url);
-  if (status != frameDocuments_.end()) end.httpStatusCode = status->second;
+  if (std::optional<int> status = documents_.StatusOf(end.url)) end.httpStatusCode = *status;
   // After the frame's navigation.
   EmitAfterNavigation(navigationReports_.FrameDocumentLoaded(end.url),
                       {BrowserEventKind::kFrameLoadComplete, end});

@@ -80,16 +80,15 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
     if (event == WEBKIT_LOAD_COMMITTED) {
       browser->processRuns_ = true;
       browser->clipboardClosedByFrame_ = false;
-      browser->SetScriptClipboard(ScriptMayUseClipboard(Text(webkit_web_view_get_uri(view))));
-      browser->retriedUrl_.clear();
-      browser->loadCommitted_ = true;
       // The engine's error page shows a failure; the document before it is still the one
       // whose page the user saw last.
-      if (!browser->errorPageLoading_) {
-        browser->documentUrl_ = Text(webkit_web_view_get_uri(view));
-        browser->frameDocuments_.clear();
-        browser->frameDocumentsOverflowed_ = false;
-      }
+      const std::string committed = Text(webkit_web_view_get_uri(view));
+      if (!browser->errorPageLoading_) browser->documents_.MainCommitted(committed);
+      ForgetDroppedLinks(view);
+      browser->SetScriptClipboard(ScriptMayUseClipboard(
+          browser->errorPageLoading_ ? committed : browser->documents_.MainName()));
+      browser->retriedUrl_.clear();
+      browser->loadCommitted_ = true;
       browser->incomingDocument_.reset();
       browser->FollowCorsAllowlist();
       browser->addressPending_ = false;
@@ -98,7 +97,7 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
     // A load that never committed (a download, a failure) leaves the document that was shown.
     if (event == WEBKIT_LOAD_FINISHED && !browser->loadCommitted_) {
       browser->SetScriptClipboard(!browser->clipboardClosedByFrame_ &&
-                                  ScriptMayUseClipboard(browser->documentUrl_));
+                                  ScriptMayUseClipboard(browser->documents_.MainName()));
       browser->incomingDocument_.reset();
       browser->FollowCorsAllowlist();
     }

@@ -26,6 +26,19 @@ inline std::shared_ptr<Browser> SharedFrom(gpointer self) {
 
 inline std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
+// A URL as the engine writes it in its requests (its host lower-cased, an empty path as "/").
+std::string EngineUrl(const std::string& url);
+
+// Whether the host's load rule lets `starter` load `url` (always for the host itself).
+bool LoadRuleLets(const std::string& url, const LoadStarter& starter);
+
+// Notes the links dragged onto the view (browser_drops.cpp): the engine loads one that the page
+// does not take itself in the page's main frame, as if the page had asked. TakeDroppedLink
+// tells whether a navigation of `url` is such a load (once); a new document forgets the rest.
+void WatchDroppedLinks(WebKitWebView* view);
+bool TakeDroppedLink(WebKitWebView* view, const std::string& url);
+void ForgetDroppedLinks(WebKitWebView* view);
+
 // The host tracks the downloads of the context's views from now on (once per context).
 void WatchDownloads(WebKitWebContext* context);
 

@@ -124,6 +124,10 @@ void Browser::HandlePageMessage(const char* name, GVariant* parameters) {
     GuardCallback("OnBeforeBrowse", [&] { HandleFrameDocument(parameters); });
     return;
   }
+  if (g_strcmp0(name, kSilentFrameName) == 0) {
+    GuardCallback("OnBeforeBrowse", [&] { HandleSilentFrame(parameters); });
+    return;
+  }
   std::optional<ObjectMessage> decoded = ObjectMessageFromParameters(name, parameters);
   if (decoded && handler_) handler_->OnProcessMessageReceived(shared_from_this(), *decoded, true);
 }

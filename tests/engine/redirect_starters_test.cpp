@@ -2,7 +2,8 @@
 // browser tells its handler: the host for its own loads, the page a load made on a page's
 // behalf names, and for the loads of pages the document that asked (a frame's own, the one
 // that called window.open for a popup's first load); where the request names no referrer, the
-// view's own document with the other documents that could have asked.
+// view's own document with the other documents that could have asked; a referrer also stands
+// for the documents of its address whose origin is another (a page its response sandboxes).
 #include <gtk/gtk.h>
 
 #include <string>
@@ -72,6 +73,9 @@ TEST(RedirectStartersTest, TheRefusedRedirectNamesWhoStartedTheLoad) {
                noReferrer + "<iframe onload=\"location.href = '/redirect'\" src='" +
                    other.Url("/still.html") + "'></iframe>");
   const std::string elsewhere = "http://elsewhere.invalid/page.html";
+  // Its response sandboxes the page: its origin is opaque, whatever its address.
+  server.Serve("/sandboxed.html", 200, "text/html", "<script>location.href = '/redirect'</script>",
+               {{"Content-Security-Policy", "sandbox allow-scripts"}});
 
   struct Case {
     const char* label;
@@ -85,6 +89,8 @@ TEST(RedirectStartersTest, TheRefusedRedirectNamesWhoStartedTheLoad) {
   quietFrame.mayAlsoBe = {other.Url("/quiet-opener.html")};
   LoadStarter framedQuietly = LoadStarter::Document(server.Url("/quiet-framed.html"));
   framedQuietly.mayAlsoBe = {other.Url("/still.html")};
+  LoadStarter sandboxed = LoadStarter::Document(server.Url("/sandboxed.html"));
+  sandboxed.mayAlsoBe = {"null"};
   const std::vector<Case> cases = {
       {"the host's own load", server.Url("/redirect"), LoadStarter(), false, LoadStarter()},
       {"a load the host makes for a page", server.Url("/redirect"), LoadStarter::Document(elsewhere),
@@ -103,6 +109,8 @@ TEST(RedirectStartersTest, TheRefusedRedirectNamesWhoStartedTheLoad) {
        LoadStarter(), true, quietFrame},
       {"a page without referrers beside a frame of another origin",
        server.Url("/quiet-framed.html"), LoadStarter(), false, framedQuietly},
+      {"a page its response sandboxes", server.Url("/sandboxed.html"), LoadStarter(), false,
+       sandboxed},
   };
   auto handler = std::make_shared<RefusalHandler>();
   for (const Case& row : cases) {

@@ -36,7 +36,9 @@ class TrustedOrigins {
   // Origin texts that cannot be parsed are left out.
   TrustedOrigins(const std::string& appId, const std::vector<std::string>& listed);
 
-  // Whether the origin of `url` is the application's own or a listed one.
+  // Whether the origin of `url` is the application's own or a listed one. A document whose
+  // origin is not its address's is named by its serialised origin instead (ViewDocuments), which
+  // is judged as it is: "null" (opaque) never passes.
   bool Trusts(const std::string& url) const;
   // Whether a document gets the host's objects. `origin` is the document's own security
   // origin as the document reports it ("null" when opaque: a sandboxed frame, whether by

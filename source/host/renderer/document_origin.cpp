@@ -30,6 +30,39 @@ inline constexpr const char kFixDomain[] = R"JS((function () {
   });
 })();)JS";
 
+// Everything the replacements call is taken before any page script runs, and the command is
+// read once, so that no page's own String, RegExp or Function methods see or change it.
+inline constexpr const char kRefuseClipboard[] = R"JS((function () {
+  var apply = Reflect.apply;
+  var define = Object.defineProperty;
+  var text = String;
+  var lower = String.prototype.toLowerCase;
+  var reject = Promise.reject;
+  var PromiseType = Promise;
+  var execute = Document.prototype.execCommand;
+  if (typeof execute === 'function') {
+    define(Document.prototype, 'execCommand', {
+      configurable: false, writable: false, enumerable: true,
+      value: function execCommand(command) {
+        var name = text(command);
+        var key = apply(lower, name, []);
+        if (key === 'copy' || key === 'cut' || key === 'paste') return false;
+        var rest = [name];
+        for (var i = 1; i < arguments.length; i++) rest[i] = arguments[i];
+        return apply(execute, this, rest);
+      }
+    });
+  }
+  var type = typeof Clipboard === 'function' ? Clipboard.prototype : null;
+  ['read', 'readText', 'write', 'writeText'].forEach(function (method) {
+    if (!type || typeof type[method] !== 'function') return;
+    define(type, method, {
+      configurable: false, writable: false, enumerable: true,
+      value: function () { return apply(reject, PromiseType, [new DOMException('', 'NotAllowedError')]); }
+    });
+  });
+})();)JS";
+
 }  // namespace
 
 std::string DocumentOriginText(JSCContext* context) {
@@ -44,6 +77,16 @@ void RefuseDomainRelaxing(JSCContext* context) {
   if (context == nullptr) return;
   ScriptExceptionScope scope(context);
   GRef<JSCValue> ignored(jsc_context_evaluate(context, kFixDomain, -1));
+}
+
+}  // namespace duvo3
+
+namespace duvo3 {
+
+void RefuseClipboardScripts(JSCContext* context) {
+  if (context == nullptr) return;
+  ScriptExceptionScope scope(context);
+  GRef<JSCValue> ignored(jsc_context_evaluate(context, kRefuseClipboard, -1));
 }
 
 }  // namespace duvo3

@@ -94,11 +94,15 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
 
     WrapWindowOpen(context.get(), browserId);
     const char* uri = webkit_frame_get_uri(frame);
-    if (!entry.mainFrame && newDocument) {
-      WatchFrameLoad(context.get(), page, frameId, uri != nullptr ? uri : "");
-    }
     // Read before any script of the new document runs, so the page cannot fake it.
     const std::string origin = DocumentOriginText(context.get());
+    if (newDocument) {
+      WatchFrameLoad(context.get(), page, frameId, uri != nullptr ? uri : "", origin,
+                     entry.mainFrame);
+      WatchSilentFrames(context.get(), page);
+      // Judged as the host judges it, by the origin: an opaque one is nobody's.
+      if (!CurrentProcessApp().trustedOrigins().Trusts(origin)) RefuseClipboardScripts(context.get());
+    }
     entry.trusted = CurrentProcessApp().OnContextCreated(uri != nullptr ? uri : "", origin, page,
                                                           frame, context.get(), browserId,
                                                           frameId, entry.mainFrame);

@@ -27,8 +27,6 @@ e2e_require_display
 e2e_require_tools python3 xclip truncate
 e2e_make_scratch
 failures=0
-clip_pid=""
-e2e_cleanup_more() { [ -n "$clip_pid" ] && kill "$clip_pid" 2>/dev/null; }
 
 mkdir -p "$tmp/home" "$tmp/state"
 export HOME="$tmp/home" XDG_STATE_HOME="$tmp/state"
@@ -46,15 +44,9 @@ big_size=$((400 * 1024 * 1024))
 truncate -s "$big_size" "$app/big.pdf"
 limit=200000
 
-# The user's secret on the clipboard, held by xclip until something else takes it.
+# The user's secret on the clipboard.
 secret="SECRET-$$"
-printf %s "$secret" | xclip -quiet -selection clipboard -i > /dev/null 2>&1 &
-clip_pid=$!
-for _ in $(seq 100); do
-  [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$secret" ] && break
-  sleep 0.1
-done
-[ "$(xclip -o -selection clipboard 2>/dev/null)" = "$secret" ] || { echo "FAIL: xclip holds no clipboard"; exit 1; }
+e2e_hold_clipboard "$secret"
 
 "$prog/duvo3" "--app=$app" > "$tmp/out.txt" 2> "$tmp/err.txt" &
 host_pid=$!

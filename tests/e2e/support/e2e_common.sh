@@ -36,6 +36,9 @@
 #   ($host_pid), its output in $tmp/out.txt and $tmp/err.txt.
 # fail TEXT: reports a failed check and counts it in $failures.
 # e2e_require_tools TOOL...: fails the script when a tool is missing (never a reason to pass).
+# e2e_hold_clipboard TEXT: puts TEXT on the display's clipboard, held by xclip ($clip_pid, ended
+#   with the script) until something else takes it; ends the script as failed when it never
+#   got there.
 # e2e_object_prefix APP_ID [UID]: the prefix of the names in /dev/shm of the objects of the
 #   application APP_ID of the user UID (this user's by default): "duvo3-<uid>-" and a hash of
 #   the id (64-bit FNV-1a, 16 hex digits).
@@ -61,6 +64,7 @@ e2e_require_display() {
 
 e2e_cleanup() {
   if declare -F e2e_cleanup_more > /dev/null; then e2e_cleanup_more; fi
+  [ -n "${clip_pid:-}" ] && kill "$clip_pid" 2>/dev/null
   [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
   if [ -n "${host_pid:-}" ]; then kill "$host_pid" 2>/dev/null; wait "$host_pid" 2>/dev/null; fi
   [ -n "${server_pid:-}" ] && kill "$server_pid" 2>/dev/null
@@ -165,6 +169,17 @@ e2e_require_tools() {
   for tool in "$@"; do
     command -v "$tool" > /dev/null || { echo "FAIL: $tool missing"; exit 1; }
   done
+}
+
+e2e_hold_clipboard() {
+  printf %s "$1" | xclip -quiet -selection clipboard -i > /dev/null 2>&1 &
+  clip_pid=$!
+  for _ in $(seq 100); do
+    [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ] && return
+    sleep 0.1
+  done
+  echo "FAIL: xclip holds no clipboard"
+  exit 1
 }
 
 e2e_start_window_manager() {
