@@ -504,9 +504,6 @@ void Browser::LoadContent(const std::string& body, const std::string& mimeType,
   }
   GBytes* bytes = g_bytes_new(body.data(), body.size());
   addressPending_ = true;
-  // The engine asks nothing of this document's response before it runs.
-  incomingDocument_ = baseUrl;
-  FollowCorsAllowlist();
   webkit_web_view_load_bytes(view(), bytes, mimeType.empty() ? nullptr : mimeType.c_str(),
                              nullptr, baseUrl.c_str());
   g_bytes_unref(bytes);

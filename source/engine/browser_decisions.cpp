@@ -67,15 +67,12 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
         }
         // A frame's new document: it may start loads of the view from now on.
         browser->NoteFrameDocument(response.url, response.httpStatus);
-        browser->FollowCorsAllowlist();
         return;
       }
       browser->SetScriptClipboard(ScriptMayUseClipboard(response.url) &&
                                   !browser->clipboardClosedByFrame_ &&
                                   (browser->documentUrl_.empty() ||
                                    ScriptMayUseClipboard(browser->documentUrl_)));
-      browser->incomingDocument_ = response.url;
-      browser->FollowCorsAllowlist();
       if (!browser->handler_) return;
       WebKitURIRequest* request = webkit_response_policy_decision_get_request(responseDecision);
       if (response.requestMethod == "POST" && request != nullptr && browser->postedForm_ &&

@@ -90,8 +90,6 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
         browser->frameDocuments_.clear();
         browser->frameDocumentsOverflowed_ = false;
       }
-      browser->incomingDocument_.reset();
-      browser->FollowCorsAllowlist();
       browser->addressPending_ = false;
     }
     if (event == WEBKIT_LOAD_FINISHED) browser->addressPending_ = false;
@@ -99,8 +97,6 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
     if (event == WEBKIT_LOAD_FINISHED && !browser->loadCommitted_) {
       browser->SetScriptClipboard(!browser->clipboardClosedByFrame_ &&
                                   ScriptMayUseClipboard(browser->documentUrl_));
-      browser->incomingDocument_.reset();
-      browser->FollowCorsAllowlist();
     }
     if (event == WEBKIT_LOAD_FINISHED && !browser->retryUrl_.empty()) {
       std::string url;
