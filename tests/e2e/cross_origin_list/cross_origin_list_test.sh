@@ -47,6 +47,10 @@ while read -r name want; do
 done <<'CASES'
 app-before            refused
 app-after-add         read
+post-echo             201 echoed POST abc v
+missing-status        404
+redirect-on-list      read
+redirect-off-list     refused
 frame-after-add       refused
 popup                 refused
 navigated             refused

@@ -6,7 +6,8 @@ the untrusted origin's pages; the second is the origin the application trusts. B
 /secret a text without any CORS header; /reader.html?who=NAME&port=PORT a page that tries to
 read http://localhost:PORT/secret and reports "case:NAME:read ..." or "case:NAME:refused";
 /sandboxed.html the same page served under "Content-Security-Policy: sandbox allow-scripts"
-(an opaque origin); /report?TEXT appends TEXT to the reports file, /reports answers it (both
+(an opaque origin); /redirect?URL a 302 to URL; a POST to /echo answers 201 with an
+"X-Reply" header and "METHOD BODY X-CUSTOM" (none of them with CORS headers); /report?TEXT appends TEXT to the reports file, /reports answers it (both
 to any origin).
 Usage: server.py FOLDER  (writes FOLDER/ports, "FIRST SECOND", once listening)
 """
@@ -58,6 +59,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif parsed.path == "/sandboxed.html":
             self.reply("text/html; charset=utf-8", READER,
                        [("Content-Security-Policy", "sandbox allow-scripts")])
+        elif parsed.path == "/redirect":
+            self.send_response(302)
+            self.send_header("Location", urllib.parse.unquote(parsed.query))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
         elif parsed.path == "/report":
             with lock, open(reports, "a") as out:
                 out.write(urllib.parse.unquote(parsed.query) + "\n")
@@ -68,6 +74,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply("text/plain", body, anyone)
         else:
             self.send_error(404)
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length)
+        if urllib.parse.urlsplit(self.path).path != "/echo":
+            self.send_error(404)
+            return
+        answer = b"%s %s %s" % (self.command.encode(), body,
+                                 self.headers.get("X-Custom", "").encode())
+        self.send_response(201)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", str(len(answer)))
+        self.send_header("X-Reply", "echoed")
+        self.end_headers()
+        self.wfile.write(answer)
 
 
 servers = [http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler) for _ in range(2)]
