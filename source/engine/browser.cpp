@@ -1,6 +1,6 @@
 // The browser itself: its making, its loads and commands, its policy holds and the events it
 // hands to its handler. Its signal handlers, downloads, authentication, load errors,
-// certificates, printing, find bar and allow list are in the browser_*.cpp files beside it.
+// certificates, printing and find bar are in the browser_*.cpp files beside it.
 #include "engine/browser.h"
 
 #include <algorithm>
