@@ -1,6 +1,6 @@
 // The browser itself: its making, its loads and commands, its policy holds and the events it
 // hands to its handler. Its signal handlers, downloads, authentication, load errors,
-// certificates, printing, find bar and allow list are in the browser_*.cpp files beside it.
+// certificates, printing and find bar are in the browser_*.cpp files beside it.
 #include "engine/browser.h"
 
 #include <algorithm>
@@ -525,9 +525,6 @@ void Browser::LoadContent(const std::string& body, const std::string& mimeType,
   }
   GBytes* bytes = g_bytes_new(body.data(), body.size());
   addressPending_ = true;
-  // The engine asks nothing of this document's response before it runs.
-  incomingDocument_ = baseUrl;
-  FollowCorsAllowlist();
   webkit_web_view_load_bytes(view(), bytes, mimeType.empty() ? nullptr : mimeType.c_str(),
                              nullptr, baseUrl.c_str());
   g_bytes_unref(bytes);

@@ -468,13 +468,6 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // shows: it is off before a document that the rule does not name can run a script, and on
   // only while the view shows a document that the rule names.
   static void SetScriptClipboardRule(std::function<bool(const std::string& url)> rule);
-  // The cross-origin targets a document may read without their consent: allow-list patterns
-  // ("https://*.example.com/*") by the document's URL; none without a rule. The engine keeps
-  // one list per view for all its frames: it holds the patterns every document there is
-  // given, set before a document can run a script. Apply...: every view anew.
-  static void SetCorsAllowlistRule(
-      std::function<std::vector<std::string>(const std::string& url)> rule);
-  static void ApplyCorsAllowlistRule();
   // The live browser with this id, or null.
   static std::shared_ptr<Browser> FromId(int id);
   // The live browser showing this view, or null.
@@ -583,8 +576,6 @@ class Browser : public std::enable_shared_from_this<Browser> {
   void SetScriptClipboard(bool allowed);
   // A frame's document `name` (ViewDocuments) that may not use the clipboard closes the view's.
   void CloseClipboardFor(const std::string& name);
-  // Sets the view's allow list from the documents it shows and the one on its way.
-  void FollowCorsAllowlist();
   static void OnReadyToShow(WebKitWebView* view, gpointer self);
   static void OnCloseSignal(WebKitWebView* view, gpointer self);
   static void OnDestroySignal(GtkWidget* widget, gpointer self);
@@ -709,10 +700,6 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // A frame of that document is of an origin that may not use the clipboard: the setting is
   // the whole view's, so the clipboard stays closed until the view's next document.
   bool clipboardClosedByFrame_ = false;
-  // The main frame's next document, decided and not yet committed (its URL), and the
-  // allow list last set on the view.
-  std::optional<std::string> incomingDocument_;
-  std::vector<std::string> corsAllowlist_;
   // A load asked of the engine whose navigation has not been decided yet: the navigation of
   // that URL (as the engine writes it) is started by `starter`, any other by the document.
   struct AskedLoad {

@@ -72,7 +72,6 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
         // A frame's new document: it may start loads of the view from now on.
         browser->documents_.FrameResponse(response.url, sandboxed, response.httpStatus);
         browser->CloseClipboardFor(name);
-        browser->FollowCorsAllowlist();
         return;
       }
       browser->SetScriptClipboard(ScriptMayUseClipboard(name) &&
@@ -80,8 +79,6 @@ gboolean Browser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                   (browser->documents_.mainUrl().empty() ||
                                    ScriptMayUseClipboard(browser->documents_.MainName())));
       browser->documents_.MainResponse(response.url, sandboxed);
-      browser->incomingDocument_ = name;
-      browser->FollowCorsAllowlist();
       if (!browser->handler_) return;
       WebKitURIRequest* request = webkit_response_policy_decision_get_request(responseDecision);
       if (response.requestMethod == "POST" && request != nullptr && browser->postedForm_ &&

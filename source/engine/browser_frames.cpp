@@ -68,7 +68,6 @@ void Browser::HandleFrameDocument(GVariant* parameters) {
     // Documents made without a response (srcdoc, about:blank) are first seen here.
     CloseClipboardFor(ViewDocuments::Name(Text(url), Text(origin)));
   }
-  FollowCorsAllowlist();
   if (mainFrame) return;
   navigationReports_.FrameDocumentShown(Text(url), std::to_string(frameId));
   TellNavigations();
@@ -82,7 +81,6 @@ void Browser::HandleSilentFrame(GVariant* parameters) {
   const gchar* shown = nullptr;
   g_variant_get(parameters, "(&s)", &shown);
   documents_.Told(Text(shown), ViewDocuments::kOpaque, false);
-  FollowCorsAllowlist();
 }
 
 void Browser::HandleFrameLoad(GVariant* parameters) {

@@ -89,8 +89,6 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
           browser->errorPageLoading_ ? committed : browser->documents_.MainName()));
       browser->retriedUrl_.clear();
       browser->loadCommitted_ = true;
-      browser->incomingDocument_.reset();
-      browser->FollowCorsAllowlist();
       browser->addressPending_ = false;
     }
     if (event == WEBKIT_LOAD_FINISHED) browser->addressPending_ = false;
@@ -98,8 +96,6 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
     if (event == WEBKIT_LOAD_FINISHED && !browser->loadCommitted_) {
       browser->SetScriptClipboard(!browser->clipboardClosedByFrame_ &&
                                   ScriptMayUseClipboard(browser->documents_.MainName()));
-      browser->incomingDocument_.reset();
-      browser->FollowCorsAllowlist();
     }
     if (event == WEBKIT_LOAD_FINISHED && !browser->retryUrl_.empty()) {
       std::string url;

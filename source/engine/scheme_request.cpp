@@ -24,16 +24,76 @@ std::optional<std::string> SchemeRequest::Header(const std::string& name) const 
   return std::string(value);
 }
 
-void SchemeRequest::Finish(std::string body, const std::string& contentType) {
-  if (!request_) return;
-  const gsize length = body.size();
+std::string SchemeRequest::Method() const {
+  const char* method = webkit_uri_scheme_request_get_http_method(request_.get());
+  return method ? method : "GET";
+}
+
+std::vector<std::pair<std::string, std::string>> SchemeRequest::Headers() const {
+  std::vector<std::pair<std::string, std::string>> all;
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request_.get());
+  if (headers == nullptr) return all;
+  SoupMessageHeadersIter iter;
+  soup_message_headers_iter_init(&iter, headers);
+  const char* name = nullptr;
+  const char* value = nullptr;
+  while (soup_message_headers_iter_next(&iter, &name, &value)) all.emplace_back(name, value);
+  return all;
+}
+
+std::string SchemeRequest::Body() const {
+  GRef<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request_.get()));
+  std::string body;
+  if (!stream) return body;
+  char buffer[16384];
+  gssize read = 0;
+  while ((read = g_input_stream_read(stream.get(), buffer, sizeof buffer, nullptr, nullptr)) > 0) {
+    body.append(buffer, static_cast<std::size_t>(read));
+  }
+  return body;
+}
+
+namespace {
+
+GRef<GInputStream> StreamOf(std::string body) {
   auto* owned = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(
       owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
       owned);
   GRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
-  FinishStream(stream.get(), static_cast<std::int64_t>(length), contentType);
+  return stream;
+}
+
+}  // namespace
+
+void SchemeRequest::Finish(std::string body, const std::string& contentType) {
+  if (!request_) return;
+  const gsize length = body.size();
+  FinishStream(StreamOf(std::move(body)).get(), static_cast<std::int64_t>(length), contentType);
+}
+
+void SchemeRequest::FinishResponse(int status, const std::string& reason,
+                                   const std::vector<std::pair<std::string, std::string>>& headers,
+                                   std::string body) {
+  if (!request_) return;
+  const gsize length = body.size();
+  GRef<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(StreamOf(std::move(body)).get(), static_cast<gint64>(length)));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status),
+                                        reason.empty() ? nullptr : reason.c_str());
+  SoupMessageHeaders* answer = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : headers) {
+    soup_message_headers_append(answer, name.c_str(), value.c_str());
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+      // The engine takes the media type alone; the header keeps its parameters.
+      GCharPtr type(g_strstrip(g_strdup(value.substr(0, value.find(';')).c_str())));
+      webkit_uri_scheme_response_set_content_type(response.get(), type.get());
+    }
+  }
+  webkit_uri_scheme_response_set_http_headers(response.get(), answer);
+  webkit_uri_scheme_request_finish_with_response(request_.get(), response.get());
+  request_.reset();
 }
 
 void SchemeRequest::FinishStream(GInputStream* stream, std::int64_t length,

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lib/script/gobject_ref.h"
 
@@ -22,10 +24,20 @@ class SchemeRequest {
   // A request header ("Origin", "Referer"); null when the request does not carry it.
   std::optional<std::string> Header(const std::string& name) const;
 
+  std::string Method() const;
+  // Every request header as the engine sends it, in its order.
+  std::vector<std::pair<std::string, std::string>> Headers() const;
+  // The request's body read to its end (empty when it has none).
+  std::string Body() const;
+
   // An empty content type lets the engine decide.
   void Finish(std::string body, const std::string& contentType);
   // Answers with `length` bytes read from `stream` as the engine asks for them.
   void FinishStream(GInputStream* stream, std::int64_t length, const std::string& contentType);
+  // Answers with a status, its reason and headers as given (Content-Type among them or not).
+  void FinishResponse(int status, const std::string& reason,
+                      const std::vector<std::pair<std::string, std::string>>& headers,
+                      std::string body);
   // The page sees a failed load of the resource.
   void Fail(const std::string& reason);
 

@@ -80,37 +80,6 @@ CrossOriginEntry CrossOriginEntryOf(const ObjectMessage& message) {
   return entry;
 }
 
-std::vector<std::string> CrossOriginPatterns(const std::vector<CrossOriginEntry>& entries) {
-  std::vector<std::string> patterns;
-  for (const CrossOriginEntry& entry : entries) {
-    std::string host = entry.targetDomain.empty() ? "*" : entry.targetDomain;
-    if (!entry.targetDomain.empty() && entry.allowSubdomains) host = "*." + entry.targetDomain;
-    std::string pattern = entry.targetProtocol + "://" + host + "/*";
-    if (std::find(patterns.begin(), patterns.end(), pattern) == patterns.end()) {
-      patterns.push_back(pattern);
-    }
-    // "*.example.com" does not cover example.com itself.
-    if (!entry.targetDomain.empty() && entry.allowSubdomains) {
-      std::string bare = entry.targetProtocol + "://" + entry.targetDomain + "/*";
-      if (std::find(patterns.begin(), patterns.end(), bare) == patterns.end()) {
-        patterns.push_back(bare);
-      }
-    }
-  }
-  return patterns;
-}
-
-std::vector<std::string> CrossOriginPatternsFor(const std::vector<CrossOriginEntry>& entries,
-                                                const std::string& documentUrl) {
-  const std::optional<UrlOrigin> document = OriginOfUrl(documentUrl);
-  if (!document) return {};
-  std::vector<CrossOriginEntry> own;
-  for (const CrossOriginEntry& entry : entries) {
-    if (OriginOfUrl(entry.sourceOrigin) == document) own.push_back(entry);
-  }
-  return CrossOriginPatterns(own);
-}
-
 namespace {
 
 using Context = AppExecutorContext;
@@ -300,9 +269,9 @@ constexpr Row kAppMessages[] = {
     {kShowDevToolsMessage, ReplyRule::kNoReply, ShowDevTools},
     {kCloseDevToolsMessage, ReplyRule::kNoReply, CloseDevTools},
     {kCloseMessage, ReplyRule::kNoReply, Close},
-    {kClearCrossOriginWhitelistMessage, ReplyRule::kNoReply, ClearCrossOriginWhitelist},
-    {kAddCrossOriginWhitelistMessage, ReplyRule::kNoReply, AddCrossOriginWhitelist},
-    {kRemoveCrossOriginWhitelistMessage, ReplyRule::kNoReply, RemoveCrossOriginWhitelist},
+    {kClearCrossOriginWhitelistMessage, ReplyRule::kAnsweredNow, ClearCrossOriginWhitelist},
+    {kAddCrossOriginWhitelistMessage, ReplyRule::kAnsweredNow, AddCrossOriginWhitelist},
+    {kRemoveCrossOriginWhitelistMessage, ReplyRule::kAnsweredNow, RemoveCrossOriginWhitelist},
     {kSendKeyEventMessage, ReplyRule::kNoReply, SendKeyEvent},
     {kSetProxyMessage, ReplyRule::kNoReply, SetProxy},
     {kAddListenerMessage, ReplyRule::kNoReply, AddListener},

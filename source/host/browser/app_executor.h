@@ -74,12 +74,6 @@ std::optional<int> ForwardCustomFunc(const ObjectMessage& message,
 // The white-list entry of an "AddCrossOriginWhitelist" or "RemoveCrossOriginWhitelist"
 // message, with its defaults filled in.
 CrossOriginEntry CrossOriginEntryOf(const ObjectMessage& message);
-// The engine's allow-list patterns of the entries, e.g. "https://*.example.com/*".
-std::vector<std::string> CrossOriginPatterns(const std::vector<CrossOriginEntry>& entries);
-// Those of the entries whose source origin is the document's: a document of any other
-// origin, or of none (about:blank, data:), is given none.
-std::vector<std::string> CrossOriginPatternsFor(const std::vector<CrossOriginEntry>& entries,
-                                                const std::string& documentUrl);
 
 // Registers the executor, with its effects on the engine and the desktop, for the "app"
 // messages of the browser client, and the application's event defaults: its shutdown for an

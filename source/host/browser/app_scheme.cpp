@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include "host/browser/cross_origin_route.h"
 #include "host/startup/manifest.h"
 #include "host/common/app_settings.h"
 #include "lib/base/callback_guard.h"
@@ -195,6 +196,11 @@ void FinishLoadJob(GObject*, GAsyncResult* result, gpointer) {
 }  // namespace
 
 void AppSchemeHandlerFactory::Create(SchemeRequest request) const {
+  // Admitted by the white list, not by the requester's trust: the Origin header decides there.
+  if (std::optional<std::string> target = CrossOriginRouteTarget(settings_.appId, request.Uri())) {
+    AnswerCrossOriginRequest(std::move(request), *target);
+    return;
+  }
   if (!Serves(request.Uri(), request.Header("Origin"), request.Header("Referer"))) {
     request.Fail("refused");
     return;

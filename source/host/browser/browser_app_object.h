@@ -10,18 +10,9 @@
 
 #include <json/json.h>
 
+#include "host/common/cross_origin_whitelist.h"
 
 namespace duvo3 {
-
-// One entry of the engine's cross-origin white list.
-struct CrossOriginEntry {
-  std::string sourceOrigin;
-  std::string targetProtocol;
-  std::string targetDomain;
-  bool allowSubdomains = false;
-
-  bool operator==(const CrossOriginEntry&) const = default;
-};
 
 class BrowserAppState {
  public:

@@ -11,20 +11,14 @@
 #include "host/browser/shutdown.h"
 #include "host/common/peer_messaging.h"
 #include "host/browser/browser_process.h"
+#include "host/common/cross_origin_whitelist.h"
+#include "host/common/shared_state.h"
+#include "lib/base/logs.h"
 #include "lib/base/text.h"
 #include "platform/copydata/copy_data_sender.h"
 #include "platform/xwindows/x_input.h"
 
 namespace duvo3 {
-
-namespace {
-
-std::vector<CrossOriginEntry>& CurrentWhitelist() {
-  static std::vector<CrossOriginEntry> entries;
-  return entries;
-}
-
-}  // namespace
 
 void EngineAppEffects::ShowDevTools() {
   if (std::shared_ptr<Browser> browser = AppBrowser()) {
@@ -41,10 +35,13 @@ void EngineAppEffects::CloseDevTools() {
 void EngineAppEffects::Shutdown() { ShutdownApplication(); }
 
 void EngineAppEffects::ApplyCrossOriginWhitelist(const std::vector<CrossOriginEntry>& entries) {
-  // Each view, open now or made later, takes the entries of its documents' origin as they
-  // come (InstallAppMessageExecutor).
-  CurrentWhitelist() = entries;
-  Browser::ApplyCorsAllowlistRule();
+  // The web processes route the requests the entries name to the host (which answers from
+  // the list it holds itself, BrowserAppObject): they read the list here at each request.
+  Json::Value member(Json::objectValue);
+  member[CrossOriginListMember(HostInstanceId())] = CrossOriginEntriesToJson(entries);
+  if (!RegistryPut(kObjectKindApp, member)) {
+    WriteHostLog("[CrossOrigin]: the white list could not be published to the web processes");
+  }
 }
 
 void EngineAppEffects::SendKeys(const std::vector<std::uint32_t>& virtualKeys) {
@@ -82,9 +79,6 @@ void InstallAppMessageExecutor() {
   static EngineAppEffects effects;
   static AppExecutorContext context{effects, BrowserAppObject()};
   BrowserClient::SetExecutor(ObjectKind::kApp, MakeAppExecutor(context));
-  Browser::SetCorsAllowlistRule([](const std::string& documentUrl) {
-    return CrossOriginPatternsFor(CurrentWhitelist(), documentUrl);
-  });
   AppEvents().SetShutdown([](const std::shared_ptr<Browser>&) { ShutdownApplication(); });
   InstallCopyDataDefault();
 }

@@ -175,49 +175,22 @@ TEST_F(AppExecutorTest, CrossOriginWhitelistFillsInDefaultsAndKeepsEntriesOnce) 
   Run("AddCrossOriginWhitelist", {"", "", "", false});
   ASSERT_EQ(effects_.whitelist.size(), 1u);
   EXPECT_EQ(effects_.whitelist[0], (CrossOriginEntry{"duvo-app://exec-id", "http", "", false}));
-  EXPECT_EQ(CrossOriginPatterns(effects_.whitelist), std::vector<std::string>{"http://*/*"});
+  // The application's own pages read every "http" target, and nothing else.
+  EXPECT_TRUE(WhitelistAdmits(effects_.whitelist, "duvo-app://exec-id", "http://any.test:81/x"));
+  EXPECT_FALSE(WhitelistAdmits(effects_.whitelist, "duvo-app://exec-id", "https://any.test/x"));
 
   Run("AddCrossOriginWhitelist", {"https://a.test", "https", "example.com", true});
   Run("AddCrossOriginWhitelist", {"https://a.test", "https", "example.com", true});
   EXPECT_EQ(effects_.whitelist.size(), 2u);
-  EXPECT_EQ(CrossOriginPatterns(effects_.whitelist),
-            (std::vector<std::string>{"http://*/*", "https://*.example.com/*", "https://example.com/*"}));
+  for (const char* target : {"https://example.com/", "https://sub.example.com/"}) {
+    EXPECT_TRUE(WhitelistAdmits(effects_.whitelist, "https://a.test", target)) << target;
+  }
 
   Run("RemoveCrossOriginWhitelist", {"", "", "", false});
   EXPECT_EQ(effects_.whitelist,
             (std::vector<CrossOriginEntry>{{"https://a.test", "https", "example.com", true}}));
   Run("ClearCrossOriginWhitelist", {});
   EXPECT_TRUE(effects_.whitelist.empty());
-}
-
-// A document is given the patterns of the entries for its own origin only: a page of another
-// origin, or of none, shown where the application's pages are, gets none of them.
-TEST(CrossOriginPatternsForTest, GivesOnlyTheEntriesOfTheDocumentsOrigin) {
-  const std::vector<CrossOriginEntry> entries = {
-      {"duvo-app://exec-id", "http", "localhost", false},
-      {"https://a.test", "https", "example.com", true},
-      {"HTTP://B.test:80/", "http", "", false},
-  };
-  const struct Case {
-    const char* document;
-    std::vector<std::string> patterns;
-  } cases[] = {
-      {"duvo-app://exec-id/index.html", {"http://localhost/*"}},
-      {"duvo-app://exec-id/sub/page.html?x#y", {"http://localhost/*"}},
-      {"duvo-app://other-id/index.html", {}},
-      {"https://a.test/page", {"https://*.example.com/*", "https://example.com/*"}},
-      {"https://a.test:8443/page", {}},
-      {"http://a.test/page", {}},
-      {"https://sub.a.test/page", {}},
-      {"http://b.test/x", {"http://*/*"}},
-      {"http://localhost/secret", {}},
-      {"about:blank", {}},
-      {"data:text/html,<p>", {}},
-      {"", {}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(CrossOriginPatternsFor(entries, c.document), c.patterns) << c.document;
-  }
 }
 
 TEST_F(AppExecutorTest, HeaderMapTakesObjectsAndEmptiesForAnythingElse) {
@@ -441,7 +414,13 @@ TEST_F(AppExecutorTest, TableRowsSayHowTheirCallerIsAnswered) {
     const std::string name = row.name;
     const bool cookies = name == kGetCookieMessage || name == kGetIECookieMessage ||
                          name == kSetIECookieMessage;
-    const ReplyRule expected = cookies ? ReplyRule::kAnsweredLater : ReplyRule::kNoReply;
+    // A white-list change is in force when its caller goes on.
+    const bool whitelist = name == kAddCrossOriginWhitelistMessage ||
+                           name == kRemoveCrossOriginWhitelistMessage ||
+                           name == kClearCrossOriginWhitelistMessage;
+    const ReplyRule expected = cookies     ? ReplyRule::kAnsweredLater
+                               : whitelist ? ReplyRule::kAnsweredNow
+                                           : ReplyRule::kNoReply;
     EXPECT_EQ(row.rule, expected) << name;
     EXPECT_NE(row.body, nullptr) << name;
   }

@@ -47,9 +47,10 @@ std::span<const RequestSchema> AppRequests() {
       PlainRequest(kShowDevToolsMessage),
       PlainRequest(kCloseDevToolsMessage),
       PlainRequest(kCloseMessage),
-      PlainRequest(kClearCrossOriginWhitelistMessage),
-      {kAddCrossOriginWhitelistMessage, kNone, crossOrigin},
-      {kRemoveCrossOriginWhitelistMessage, kNone, crossOrigin},
+      // The caller waits until the list it changed is in force.
+      {kClearCrossOriginWhitelistMessage, ReplyRule::kAnsweredNow, {}},
+      {kAddCrossOriginWhitelistMessage, ReplyRule::kAnsweredNow, crossOrigin},
+      {kRemoveCrossOriginWhitelistMessage, ReplyRule::kAnsweredNow, crossOrigin},
       // Four or more codes make no key stroke: the message then carries none.
       {kSendKeyEventMessage, kNone, {{"key1", I::kInt}, {"key2", I::kInt}, {"key3", I::kInt}}, 3},
       {kSetProxyMessage, kNone, {{"userName", I::kText}, {"password", I::kText}}},

@@ -15,9 +15,11 @@
 //   "AddListener"                 [2] event name, [3] the registering frame's id (the host
 //                                 sees main frames only, so the frame is named here)
 //   "RemoveListener"              [2] event name
-//   "ShowDevTools", "CloseDevTools", "ClearCrossOriginWhitelist", "Close", "ClearHeaderMap"
-//   "AddCrossOriginWhitelist",
-//   "RemoveCrossOriginWhitelist"  [2] source origin, [3] target protocol, [4] target domain,
+//   "ShowDevTools", "CloseDevTools", "Close", "ClearHeaderMap"
+//   "ClearCrossOriginWhitelist" (waits, no answer)
+//   "AddCrossOriginWhitelist" (waits, no answer),
+//   "RemoveCrossOriginWhitelist" (waits, no answer)
+//                                 [2] source origin, [3] target protocol, [4] target domain,
 //                                 [5] allow sub-domains (bool)
 //   "SendKeyEvent"                [2]..[4] virtual-key codes, one to three of them
 //   "SetProxy"                    [2] user name, [3] password

@@ -53,7 +53,7 @@ const Rows& OwnRowsBefore() {
         F<&CrossOriginWhitelist>),
       M("removeCrossOriginWhitelist", E({A::kString, A::kString, A::kString, A::kBool}),
         F<&CrossOriginWhitelist>),
-      M("clearCrossOriginWhitelist", None(), F<&PlainRequest>),
+      M("clearCrossOriginWhitelist", None(), F<&ClearCrossOriginWhitelist>),
       M("close", None(), F<&PlainRequest>),
   };
   return rows;

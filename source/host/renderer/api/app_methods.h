@@ -59,8 +59,11 @@ void RemoveStr(AppObject& app, CallFrame& frame);
 // Listeners, browser services and local actions.
 void AddListener(AppObject& app, CallFrame& frame);
 void RemoveListener(AppObject& app, CallFrame& frame);
-void PlainRequest(AppObject& app, CallFrame& frame);  // showDevTools, closeDevTools, clearCrossOriginWhitelist, close
+void PlainRequest(AppObject& app, CallFrame& frame);  // showDevTools, closeDevTools, close
+// Add, remove and clear wait until the browser process holds the new list: the page's next
+// request already meets it.
 void CrossOriginWhitelist(AppObject& app, CallFrame& frame);  // add and remove
+void ClearCrossOriginWhitelist(AppObject& app, CallFrame& frame);
 void SendKeyEvent(AppObject& app, CallFrame& frame);
 void CredentialRequest(AppObject& app, CallFrame& frame);  // setProxy and removeCookie
 void ReleaseMemory(AppObject& app, CallFrame& frame);

@@ -95,6 +95,13 @@ void CrossOriginWhitelist(AppObject& app, CallFrame& frame) {
   for (std::size_t i = 0; i < 3; ++i) frame.Add(frame.StringArgument(i));
   frame.Add(static_cast<bool>(jsc_value_to_boolean(frame.Argument(3))));
   frame.send = true;
+  frame.wait = true;
+  frame.ReturnBool(true);
+}
+
+void ClearCrossOriginWhitelist(AppObject&, CallFrame& frame) {
+  frame.send = true;
+  frame.wait = true;
   frame.ReturnBool(true);
 }
 

@@ -6,7 +6,11 @@
 #include <exception>
 #include <map>
 
+#include "host/common/app_settings.h"
+#include "host/common/cross_origin_whitelist.h"
 #include "host/common/header_map_soup.h"
+#include "host/common/shared_state.h"
+#include "host/common/trusted_origins.h"
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/web_extension.h"
 #include "host/common/browser_types.h"
@@ -44,6 +48,25 @@ ExtraHeaderSource& Source() {
   return source;
 }
 
+// A script's cross-origin read of a target that the white list names for the reader's origin
+// goes to the host, which fetches it and answers for the entries' source origins alone
+// (host/common/cross_origin_whitelist.h). Navigations, form posts and images (no Origin
+// header, or a mode other than "cors") go on as they are.
+void RouteWhitelistedRead(WebKitURIRequest* request) {
+  const char* uri = webkit_uri_request_get_uri(request);
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  if (!CarriesExtraHeaders(uri) || headers == nullptr) return;
+  const char* origin = soup_message_headers_get_one(headers, "Origin");
+  const char* mode = soup_message_headers_get_one(headers, "Sec-Fetch-Mode");
+  if (origin == nullptr || (mode != nullptr && g_ascii_strcasecmp(mode, "cors") != 0)) return;
+  if (OriginOfUrl(origin) == OriginOfUrl(uri)) return;
+  const std::string member = CrossOriginListMember(HostInstanceId());
+  const Json::Value record = RegistryGetAppMembers({member});
+  if (!record.isObject()) return;
+  if (!WhitelistAdmits(CrossOriginEntriesFromJson(record[member]), origin, uri)) return;
+  webkit_uri_request_set_uri(request, CrossOriginRouteUri(ProcessSettings().app_id, uri).c_str());
+}
+
 gboolean OnSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*,
                        gpointer) {
   // A request goes on without the headers rather than not at all.
@@ -55,6 +78,9 @@ gboolean OnSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURI
       ApplyExtraHeaders(headers, target);
     }
   });
+  // Routed with the headers: the host passes them on. A read that cannot be routed goes on
+  // as it is, and the target's own answer decides.
+  GuardCallback("RouteWhitelistedRead", [&] { RouteWhitelistedRead(request); });
   return FALSE;  // never stops the request
 }
 

@@ -23,6 +23,18 @@
 namespace duvo3::testing {
 namespace {
 
+// The one message a call sent: its name, its items from [2] (as JSON) and whether it waits.
+void ExpectOneMessage(const std::vector<PeerDelivery>& sent, const char* name, const char* items,
+                      bool waits) {
+  ASSERT_EQ(sent.size(), 1u);
+  const ObjectMessage& message = sent[0].message;
+  EXPECT_EQ(message.name, name);
+  EXPECT_EQ(message.Waits(), waits);
+  Json::Value got(Json::arrayValue);
+  for (Json::ArrayIndex i = 2; i < message.arguments.size(); ++i) got.append(message.arguments[i]);
+  EXPECT_EQ(JsonToText(got), items);
+}
+
 using DappServicesTest = DappTest;
 
 TEST_F(DappServicesTest, AddListenerKeepsTheLastFunctionAndTellsTheBrowserProcessEachTime) {
@@ -97,12 +109,7 @@ TEST_F(DappServicesTest, RequestsCarryTheirArgumentsAndReturnAsDocumented) {
   } cases[] = {
       {"dapp.showDevTools(1, 2)", "true", "ShowDevTools", "[]"},
       {"dapp.closeDevTools()", "true", "CloseDevTools", "[]"},
-      {"dapp.clearCrossOriginWhitelist()", "true", "ClearCrossOriginWhitelist", "[]"},
       {"dapp.close()", "true", "Close", "[]"},
-      {"dapp.addCrossOriginWhitelist('', 'https', 'a.test', true)", "true", "AddCrossOriginWhitelist",
-       R"(["","https","a.test",true])"},
-      {"dapp.removeCrossOriginWhitelist('o', '', '', false)", "true", "RemoveCrossOriginWhitelist",
-       R"(["o","","",false])"},
       {"dapp.setProxy('u', 'p')", "true", "SetProxy", R"(["u","p"])"},
       {"dapp.removeCookie('http://a/', 'n')", "true", "RemoveCookie", R"(["http://a/","n"])"},
       {"dapp.setDetectIeFileDownload(true)", "undefined", "SetDetectIeFileDownload", "[true]"},
@@ -115,13 +122,7 @@ TEST_F(DappServicesTest, RequestsCarryTheirArgumentsAndReturnAsDocumented) {
     SCOPED_TRACE(c.call);
     sent.clear();
     EXPECT_EQ(page->Text(c.call), c.result);
-    ASSERT_EQ(sent.size(), 1u);
-    const ObjectMessage& message = sent[0].message;
-    EXPECT_EQ(message.name, c.name);
-    EXPECT_FALSE(message.Waits());
-    Json::Value items(Json::arrayValue);
-    for (Json::ArrayIndex i = 2; i < message.arguments.size(); ++i) items.append(message.arguments[i]);
-    EXPECT_EQ(JsonToText(items), c.items);
+    ExpectOneMessage(sent, c.name, c.items, false);
   }
   sent.clear();
   EXPECT_EQ(page->Thrown("dapp.setProxy('u')"), "The number of parameters must be 2.");
@@ -144,6 +145,30 @@ class AnsweringTest : public DappTest {
   }
   Json::Value answer;
 };
+
+// The white-list calls wait until the browser process holds the list they changed, so the
+// page's next request meets it; they answer true, with nothing to read.
+TEST_F(AnsweringTest, WhiteListChangesWaitForTheBrowserProcess) {
+  StartApp();
+  answer = "ignored";
+  const struct Case {
+    const char* call;
+    const char* name;
+    const char* items;  // JSON of the items from [2]
+  } cases[] = {
+      {"dapp.clearCrossOriginWhitelist(1)", "ClearCrossOriginWhitelist", "[]"},
+      {"dapp.addCrossOriginWhitelist('', 'https', 'a.test', true)", "AddCrossOriginWhitelist",
+       R"(["","https","a.test",true])"},
+      {"dapp.removeCrossOriginWhitelist('o', '', '', false)", "RemoveCrossOriginWhitelist",
+       R"(["o","","",false])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    sent.clear();
+    EXPECT_EQ(page->Text(c.call), "true");
+    ExpectOneMessage(sent, c.name, c.items, true);
+  }
+}
 
 TEST_F(AnsweringTest, WaitingCallsReturnTheFiledAnswer) {
   StartApp();

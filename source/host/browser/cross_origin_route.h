@@ -1,0 +1,37 @@
+// The host's answer to a white-listed cross-origin request that the web extension sent to
+// the application scheme's reserved address (host/common/cross_origin_whitelist.h): the host
+// fetches the target itself, for a requester whose origin the application's current list
+// admits for it, and answers as a server that allows exactly that origin would. Any other
+// requester (no Origin header, "null", an origin without an entry, an entry taken back) gets a
+// failed load, and the target is never asked.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/scheme_request.h"
+#include "host/common/cross_origin_whitelist.h"
+
+namespace duvo3 {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// The page's request headers that go on to the target: the ones that speak of the hop to the
+// host (Host, Origin, the Sec-Fetch set, lengths and connection) stay behind.
+HeaderList ForwardedRequestHeaders(const HeaderList& headers);
+
+// The target's response headers as the page gets them: its own cross-origin answers, cookies
+// (which would become the application's) and what speaks of the hop to the target (lengths,
+// encodings, connection) stay behind; the answer admits `origin` alone, credentials included,
+// and exposes every header it passes on.
+HeaderList AnsweredHeaders(const HeaderList& targetHeaders, const std::string& origin);
+
+// The answer to a preflight of `origin`: the method and headers it asks for are allowed.
+HeaderList PreflightHeaders(const HeaderList& requestHeaders, const std::string& origin);
+
+// Answers `request`, which asked for `target`, from the list the host holds at each step.
+void AnswerCrossOriginRequest(SchemeRequest request, const std::string& target);
+
+}  // namespace duvo3
