@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A page's life in the host itself: an extra header on a fetch made right after
-# setHeaderMap, dapp after history brings the page back (from a remote page and from another
+# setHeaderMap, dapp after history brings the page back (from a trusted server's page and from another
 # application page), a web server's login redirect back to the application's pages with its
 # cookie, and the application browser's web process killed: once the page comes back, twice
 # within a few seconds the host ends with a non-zero code and says why in the host log.
@@ -28,6 +28,8 @@ log="$app/logs/pagelife.log"
 
 e2e_start_server "$tmp/port" python3 "$here/../events/serve.py" "$tmp/port" ||
   { echo "FAIL: the web server did not start"; exit 1; }
+# The server's page goes back into the application: only a document the application trusts may.
+sed -i "s/@PORT@/$(cat "$tmp/port")/" "$app/manifest.json"
 printf 'var PORT = %s, APP_ID = "%s";\n' "$(cat "$tmp/port")" "$app_id" > "$app/config.js"
 
 web_process() { pgrep -P "$host_pid" -f WebKitWebProcess | head -1; }
