@@ -10,7 +10,7 @@
 namespace duvo3 {
 
 // A value told again for its key replaces the one before; past `capacity` keys, the key told
-// longest ago is forgotten.
+// longest ago is forgotten. A capacity of 0 keeps nothing.
 template <typename Key, typename Value>
 class RecentEntries {
  public:
@@ -18,6 +18,7 @@ class RecentEntries {
 
   void Put(Key key, Value value) {
     std::erase_if(entries_, [&](const auto& entry) { return entry.first == key; });
+    if (capacity_ == 0) return;
     if (entries_.size() >= capacity_) entries_.pop_front();
     entries_.emplace_back(std::move(key), std::move(value));
   }

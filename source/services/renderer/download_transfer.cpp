@@ -207,14 +207,21 @@ void DownloadTask::Post(const char* event, std::int64_t number, std::string text
 
 void DownloadTask::Run() {
   NamedTransferLock lock(kDownloadTransferLock, kTransferLockWait);
+  // A POST is sent once, since its effects on the server (an order, a vote, a one-time token)
+  // must not happen twice: it has no probe, and only the answer of the task's run before may
+  // tell whether its file can be continued. A new url has cleared that.
+  const Continuable earlier{supportRange_, dataLength_};
   Reset();
   working_ = true;
   const Request request = TakeRequest();
-  Probe(request);
-  const Ending ending = PerformDownload(request, ResolveTargetPath());
+  made_ = MadeFile{};
+  answerIsProbe_ = request.post;
+  if (!request.post) Probe(request);
+  const Ending ending = PerformDownload(request, request.post ? earlier : Continuable{supportRange_, dataLength_});
   // The final events go out once the task can be started again, so a listener may restart it.
   const int status = statusCode_;
   const TransferState state = state_;
+  if (state == kTransferFailed) RemoveEmptyMadeFile();
   working_ = false;
   busy_ = false;
   if (ending.silent) return;
@@ -259,9 +266,8 @@ CURL* DownloadTask::NewHandle(const Request& request, curl_slist** headerList) c
 }
 
 void DownloadTask::Probe(const Request& request) {
-  // The download's own request, with its method and body, ended with the response headers: an
-  // address that answers only what it is sent names its file only then, and a server that is
-  // slow to send the body does not hold the probe.
+  // The download's own request ended with the response headers: a server that is slow to send
+  // the body does not hold the probe.
   probeInterim_ = false;
   curl_slist* headers = nullptr;
   CURL* handle = NewHandle(request, &headers);
@@ -280,33 +286,36 @@ std::size_t DownloadTask::OnHeaderLine(char* buffer, std::size_t size, std::size
   return GuardCallback(
       "DownloadTask::OnHeaderLine",
       [&]() -> std::size_t {
-        auto* self = static_cast<DownloadTask*>(data);
-        // The status line of each answer; a 1xx one (100 Continue to a large body) is followed
-        // by the final answer's headers.
-        if (length > 5 && std::memcmp(buffer, "HTTP/", 5) == 0) {
-          const char* blank = static_cast<const char*>(std::memchr(buffer, ' ', length));
-          self->probeInterim_ = blank != nullptr && blank + 1 < buffer + length && blank[1] == '1';
-        }
-        std::string line;
-        for (std::size_t i = 0; i < length; ++i) {
-          if (buffer[i] != ' ') line += buffer[i];
-        }
-        ToLower(line);
-        const bool end = line.find_first_not_of("\r\n") == std::string::npos;
-        {
-          std::lock_guard<std::mutex> hold(self->mutex_);
-          for (std::string& piece : SplitByString(line, "\r\n")) self->headerLines_.push_back(std::move(piece));
-        }
-        self->SetState(kTransferHeadersReceived);
-        if (WordAfter(line, kAcceptRangesPrefix) == "bytes") self->supportRange_ = true;
-        if (auto number = WordAfter(line, kContentLengthPrefix); number && !number->empty() &&
-                                                                 number->find_first_not_of("0123456789") == std::string::npos) {
-          self->dataLength_ = std::strtoll(number->c_str(), nullptr, 10);
-        }
         // The blank line of the final answer ends its headers: the probe has what it came for.
-        return end && !self->probeInterim_ ? 0 : length;
+        return static_cast<DownloadTask*>(data)->TakeHeaderLine(buffer, length) ? 0 : length;
       },
       std::size_t{0});
+}
+
+bool DownloadTask::TakeHeaderLine(const char* buffer, std::size_t length) {
+  // The status line of each answer; a 1xx one (100 Continue to a large body) is followed by the
+  // final answer's headers.
+  if (length > 5 && std::memcmp(buffer, "HTTP/", 5) == 0) {
+    const char* blank = static_cast<const char*>(std::memchr(buffer, ' ', length));
+    probeInterim_ = blank != nullptr && blank + 1 < buffer + length && blank[1] == '1';
+  }
+  std::string line;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (buffer[i] != ' ') line += buffer[i];
+  }
+  ToLower(line);
+  const bool end = line.find_first_not_of("\r\n") == std::string::npos;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    for (std::string& piece : SplitByString(line, "\r\n")) headerLines_.push_back(std::move(piece));
+  }
+  SetState(kTransferHeadersReceived);
+  if (WordAfter(line, kAcceptRangesPrefix) == "bytes") supportRange_ = true;
+  if (auto number = WordAfter(line, kContentLengthPrefix);
+      number && !number->empty() && number->find_first_not_of("0123456789") == std::string::npos) {
+    dataLength_ = std::strtoll(number->c_str(), nullptr, 10);
+  }
+  return end && !probeInterim_;
 }
 
 std::string DownloadTask::ServerFileName() const {
@@ -332,34 +341,71 @@ std::string DownloadTask::ServerFileName() const {
   return NewGuidText() + extension;
 }
 
+std::optional<std::string> DownloadTask::NamedTarget() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  // A target without any dot is a folder, unless an earlier run made the file it names.
+  const bool chosenBefore = !chosenPath_.empty() && fileName_ == chosenPath_;
+  if (!chosenBefore && fileName_.find('.') == std::string::npos) return std::nullopt;
+  return fileName_;
+}
+
 std::string DownloadTask::ResolveTargetPath() {
-  std::string path;
-  bool chosenBefore = false;
-  {
-    std::lock_guard<std::mutex> hold(mutex_);
-    path = fileName_;
-    chosenBefore = !chosenPath_.empty() && path == chosenPath_;
+  // In a folder the file takes the server's name, in the first free form of that name. The
+  // name comes from the server, which must never choose a file that stood there to be replaced
+  // or continued; a later run of the task writes to the file the first one made, as an
+  // application's own file name.
+  if (std::optional<std::string> named = NamedTarget()) {
+    struct stat info {};
+    const bool stood = HoldsNul(*named) || ::lstat(named->c_str(), &info) == 0;
+    CreatePathOnDisk(*named);
+    if (!stood) NoteMadeFile(*named, std::string());
+    return *named;
   }
-  // A target without any dot is a folder: the file takes the server's name inside it, in the
-  // first free form of that name. The name comes from the server, which must never choose a
-  // file that stood there to be replaced or continued; a later run of the task writes to the
-  // file the first one made, as an application's own file name.
-  if (!chosenBefore && path.find('.') == std::string::npos) {
-    EnsureFolder(path);
-    std::optional<std::string> target = DownloadTargetPath(path, ServerFileName());
-    std::optional<std::string> made = target ? CreateFreeFile(*target) : std::nullopt;
-    // A folder that takes no file fails the download when nothing can be opened.
-    if (!made) return std::string();
+  const std::string folder = fileName();
+  EnsureFolder(folder);
+  std::optional<std::string> target = DownloadTargetPath(folder, ServerFileName());
+  std::optional<std::string> made = target ? CreateFreeFile(*target) : std::nullopt;
+  // A folder that takes no file fails the download when nothing can be opened.
+  if (!made) return std::string();
+  {
     std::lock_guard<std::mutex> hold(mutex_);
     fileName_ = *made;
     chosenPath_ = *made;
-    return *made;
   }
-  CreatePathOnDisk(path);
-  return path;
+  NoteMadeFile(*made, folder);
+  return *made;
 }
 
-DownloadTask::Ending DownloadTask::PerformDownload(const Request& request, const std::string& path) {
+void DownloadTask::NoteMadeFile(const std::string& path, const std::string& folder) {
+  struct stat info {};
+  if (HoldsNul(path) || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  made_ = MadeFile{path, folder, info.st_dev, info.st_ino};
+}
+
+void DownloadTask::RemoveEmptyMadeFile() {
+  if (made_.path.empty()) return;
+  // Only the very file the run made, and only while nothing was written into it: a file that
+  // stood there, or one that holds a body, stays.
+  struct stat info {};
+  if (::lstat(made_.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != made_.device ||
+      info.st_ino != made_.inode || info.st_size != 0 || ::unlink(made_.path.c_str()) != 0) {
+    return;
+  }
+  // The next run names a file in the folder anew rather than take the name of one that is gone.
+  if (made_.folder.empty()) return;
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (chosenPath_ == made_.path) chosenPath_.clear();
+  if (fileName_ == made_.path) fileName_ = made_.folder;
+}
+
+DownloadTask::Ending DownloadTask::PerformDownload(const Request& request, const Continuable& continuable) {
+  // The file is known before the answer unless the answer names it: a POST into a folder.
+  std::string path;
+  if (!answerIsProbe_) {
+    path = ResolveTargetPath();
+  } else if (std::optional<std::string> named = NamedTarget()) {
+    path = *named;
+  }
   curl_slist* headers = nullptr;
   CURL* handle = NewHandle(request, &headers);
   if (handle == nullptr) return Ending{true, false};
@@ -369,13 +415,15 @@ DownloadTask::Ending DownloadTask::PerformDownload(const Request& request, const
   Curl().easy_setopt(handle, CURLOPT_HEADERDATA, this);
   Curl().easy_setopt(handle, CURLOPT_HEADERFUNCTION, &DownloadTask::OnAnswerLine);
 
-  const char* mode = "wb+";
+  fileMode_ = "wb+";
+  openFailed_ = false;
   writeError_.clear();
   struct stat info {};
   resumeFrom_ = 0;
   answer_ = Answer{};
   dropBody_ = false;
-  if (supportRange_ && ::stat(path.c_str(), &info) == 0 && info.st_size > 0 && info.st_size < dataLength_) {
+  if (continuable.ranges && !path.empty() && ::stat(path.c_str(), &info) == 0 && info.st_size > 0 &&
+      info.st_size < continuable.length) {
     // The range as a line of our own: libcurl's resume fails on a whole answer, which must
     // start the file over instead (TakeAnswer), and its range option gives a POST an upload's
     // Content-Range.
@@ -389,7 +437,7 @@ DownloadTask::Ending DownloadTask::PerformDownload(const Request& request, const
     resumeFrom_ = info.st_size;
     range_ = info.st_size;
     receivedLength_ = info.st_size;
-    mode = "ab+";
+    fileMode_ = "ab+";
   }
   auto finish = [&](TransferState state) {
     Curl().easy_cleanup(handle);
@@ -405,10 +453,13 @@ DownloadTask::Ending DownloadTask::PerformDownload(const Request& request, const
   };
   // A cancel during the probe leaves an existing file as it is.
   if (cancelled_) return finish(kTransferStopped);
-  fileStream_ = OpenRegularStream(path, mode);
-  if (fileStream_ == nullptr) return finish(kTransferFailed);
+  if (!answerIsProbe_) {
+    fileStream_ = OpenRegularStream(path, fileMode_);
+    if (fileStream_ == nullptr) return finish(kTransferFailed);
+  }
 
   const CURLcode result = Curl().easy_perform(handle);
+  if (openFailed_) return finish(kTransferFailed);
   // A file the disk refused (full, or gone) failed the download with the server's answer; it
   // is no stop that the application asked for.
   if (result == CURLE_OK || !writeError_.empty()) {
@@ -428,6 +479,7 @@ std::size_t DownloadTask::OnAnswerLine(char* buffer, std::size_t size, std::size
       "DownloadTask::OnAnswerLine",
       [&]() -> std::size_t {
         auto* self = static_cast<DownloadTask*>(data);
+        if (self->answerIsProbe_) self->TakeHeaderLine(buffer, length);
         std::string line(buffer, length);
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
         Answer& answer = self->answer_;
@@ -440,6 +492,7 @@ std::size_t DownloadTask::OnAnswerLine(char* buffer, std::size_t size, std::size
           // Once: the blank line after trailers must not begin the file again under its body.
           if (answer.status >= 200 && !answer.taken) {
             answer.taken = true;
+            if (!self->OpenForAnswer()) return 0;
             self->TakeAnswer();
           }
         } else if (const std::size_t colon = line.find(':'); colon != std::string::npos) {
@@ -454,6 +507,11 @@ std::size_t DownloadTask::OnAnswerLine(char* buffer, std::size_t size, std::size
           } else if (name == "content-range" && value.rfind("bytes ", 0) == 0 && value.size() > 6 &&
                      value[6] >= '0' && value[6] <= '9') {
             answer.rangeStart = std::strtoll(value.c_str() + 6, nullptr, 10);
+            if (const std::size_t slash = value.find('/'); slash != std::string::npos &&
+                                                           value.find_first_not_of("0123456789", slash + 1) == std::string::npos &&
+                                                           slash + 1 < value.size()) {
+              answer.rangeTotal = std::strtoll(value.c_str() + slash + 1, nullptr, 10);
+            }
           }
         }
         return length;
@@ -461,11 +519,21 @@ std::size_t DownloadTask::OnAnswerLine(char* buffer, std::size_t size, std::size
       std::size_t{0});
 }
 
+bool DownloadTask::OpenForAnswer() {
+  if (fileStream_ == nullptr && answerIsProbe_) fileStream_ = OpenRegularStream(ResolveTargetPath(), fileMode_);
+  openFailed_ = fileStream_ == nullptr;
+  return !openFailed_;
+}
+
 void DownloadTask::TakeAnswer() {
   if (fileStream_ == nullptr) return;
   if (resumeFrom_ > 0) {
-    // The rest of the very version the file holds.
-    if (answer_.status == 206 && answer_.rangeStart == resumeFrom_) return;
+    // The rest of the very version the file holds; the whole length is the one the range
+    // gives (a POST's part is the first answer that tells it).
+    if (answer_.status == 206 && answer_.rangeStart == resumeFrom_) {
+      if (answer_.rangeTotal > 0) dataLength_ = answer_.rangeTotal;
+      return;
+    }
     // An error, or a part that does not follow the file's: the part on disk stays as it is,
     // for a later start.
     if (answer_.status != 200) {
@@ -491,6 +559,8 @@ std::size_t DownloadTask::OnBody(char* data, std::size_t size, std::size_t count
         auto* self = static_cast<DownloadTask*>(target);
         if (self->cancelled_) return 0;
         if (self->dropBody_) return size * count;
+        // A body after headers that were no final answer's still needs its file.
+        if (self->fileStream_ == nullptr && !self->OpenForAnswer()) return 0;
         self->SetState(kTransferTransferring);
         const std::size_t written = std::fwrite(data, size, count, self->fileStream_);
         if (written < count) self->NoteWriteError(errno);

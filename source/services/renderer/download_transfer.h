@@ -6,6 +6,8 @@
 // the script thread may read them at any moment of a transfer.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +91,7 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
     std::string etag;
     std::string lastModified;
     std::int64_t rangeStart = -1;  // the first byte of a Content-Range; -1 without one
+    std::int64_t rangeTotal = -1;  // the whole length a Content-Range gives; -1 without one
     bool taken = false;            // its headers ended and the file was made ready for its body
   };
   // How a run ended: silently (no handle), or in state_, which it may have changed.
@@ -96,17 +100,44 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
     bool stateChanged = false;
   };
 
+  // What tells whether a file that stands may be continued: whether the server takes ranges,
+  // and the resource's whole length.
+  struct Continuable {
+    bool ranges = false;
+    std::int64_t length = 0;
+  };
+  // The file a run made, for its removal when the run fails without writing into it.
+  struct MadeFile {
+    std::string path;    // empty: the run made none
+    std::string folder;  // the folder target it was made in; empty for a file the application named
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+
   void Run();
   void Reset();
   Request TakeRequest() const;
   void Probe(const Request& request);
+  // Takes one response header line into the task: its header lines, state 2, the ranges and the
+  // length. True when it ends the final answer's headers.
+  bool TakeHeaderLine(const char* buffer, std::size_t length);
+  // The file the application named (or an earlier run made); nullopt for a folder target.
+  std::optional<std::string> NamedTarget() const;
   // The file the run writes to, made ready; empty when a folder target took no file.
   std::string ResolveTargetPath();
+  // Notes the file at `path` as made by this run.
+  void NoteMadeFile(const std::string& path, const std::string& folder);
+  // After a failed run: the file it made goes when it is still empty, and a folder target
+  // names no file any more.
+  void RemoveEmptyMadeFile();
   std::string ServerFileName() const;
   // The request's handle with what the probe and the main request share; null when libcurl
   // cannot make one.
   CURL* NewHandle(const Request& request, curl_slist** headerList) const;
-  Ending PerformDownload(const Request& request, const std::string& path);
+  Ending PerformDownload(const Request& request, const Continuable& continuable);
+  // Opens the file for the answer once its headers are in, where the run could not before (a
+  // POST names it only then); false when it cannot be opened.
+  bool OpenForAnswer();
   // Decides, once the main request's answer has its headers, what its body does to the file.
   void TakeAnswer();
   void SetState(TransferState state);
@@ -145,7 +176,13 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   std::atomic<bool> busy_{false};
 
   // Worker only.
-  bool probeInterim_ = false;  // the probe's latest answer is an interim (1xx) one
+  bool probeInterim_ = false;  // the latest answer is an interim (1xx) one
+  // A POST run: no probe, its own answer's header lines are taken as a probe's, and the file
+  // is opened once they are in.
+  bool answerIsProbe_ = false;
+  const char* fileMode_ = "wb+";
+  bool openFailed_ = false;  // the file the answer needed could not be opened: the run fails
+  MadeFile made_;
   std::FILE* fileStream_ = nullptr;
   std::int64_t lastProgressMs_ = 0;
   std::int64_t resumeFrom_ = 0;  // the offset the main request asked to continue from; 0: none

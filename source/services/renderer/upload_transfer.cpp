@@ -103,9 +103,11 @@ void UploadTask::Start() {
       NamedTransferLock lock(kUploadTransferLock, kTransferLockWait);
       self->Run();
     });
+    // The last event is taken before the task can be started again: a new run writes it.
+    const char* end = std::exchange(self->endEvent_, nullptr);
     self->working_ = false;
     self->running_ = false;
-    if (const char* end = std::exchange(self->endEvent_, nullptr)) self->Post(end);
+    if (end != nullptr) self->Post(end);
   }).detach();
 }
 

@@ -4,8 +4,8 @@
 # (its report goes to the application log). The script then reads the files: a page of the
 # application and a user's file that the server named stand as they were, with the downloads
 # beside them under free names; a file: url copied nothing; the address that answers only a
-# POST got the method and body with both of its requests; a file the application named, and a
-# file a task made itself, were continued.
+# POST got the method and body once; a file the application named, and a file a task made
+# itself, were continued; the failed downloads into a folder left nothing there.
 # Usage: task_targets_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE CHECKS_JS SERVER
 set -uo pipefail
 duvo3_built="$1" library="$2" source_app="$3" checks_js="$4" server="$5"
@@ -103,10 +103,10 @@ def header(request, name):
     return [value for key, value in request["headers"] if key.lower() == name.lower()]
 
 
-# The address that answers only a POST was sent the method and body both times (its probe and
-# its download).
+# The address that answers only a POST was sent the method and body once: a posted download
+# has no probe.
 posted = [[r["method"], r["body"]] for r in requests if "only=POST" in r["path"]]
-if posted != [["POST", "q=1"], ["POST", "q=1"]]:
+if posted != [["POST", "q=1"]]:
     problems.append("the requests to the POST-only address: %s" % posted)
 # The continued files asked for the rest from where they stood.
 ranges = [header(r, "Range") for r in requests if "own-part" in r["path"] and header(r, "Range")]

@@ -3,7 +3,7 @@
 # the transfer tests' web server and checks their events and members itself (its report goes to
 # the application log). The script then reads the files the downloads wrote (byte i of a served
 # resource is i % 251) and the requests the server received: the Range of the resumed download,
-# the POSTs of a posted download with its headers and cookie, and the uploaded file's part.
+# the one POST of a posted download with its headers and cookie, and the uploaded file's part.
 # Usage: transfers_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE CHECKS_JS SERVER
 set -uo pipefail
 duvo3_built="$1" library="$2" source_app="$3" checks_js="$4" server="$5"
@@ -109,11 +109,10 @@ guards = [[header(r, "Range") != [], header(r, "If-Range")] for r in requests
 if guards != [[True, '"e2e-0"']]:
     problems.append("the changed download's ranges and their If-Range: %s" % guards)
 
-# The posted download: its body went out with the probe and with the download, each time with
-# its headers (the first value of a name stays) and the cookie; the file holds the server's
-# echo of the download's request.
+# The posted download: its body went out once, with its headers (the first value of a name
+# stays) and the cookie; the file holds the server's echo of that request.
 posts = [r for r in requests if r["path"] == "/echo"]
-if [[r["method"], r["body"]] for r in posts] != [["POST", "a=1&b=two"]] * 2:
+if [[r["method"], r["body"]] for r in posts] != [["POST", "a=1&b=two"]]:
     problems.append("the requests to /echo: %s" % [[r["method"], r["body"]] for r in posts])
 try:
     echo = json.loads(read("echo.json"))

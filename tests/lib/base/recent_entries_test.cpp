@@ -1,5 +1,10 @@
 // The latest values kept for a few keys: a key told again keeps only its newest value and
 // counts once, and past the capacity the key told longest ago goes.
+//
+// The standard containers check their preconditions in this file, so that a pop from an empty
+// deque aborts here instead of passing unseen.
+#define _GLIBCXX_ASSERTIONS 1
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,6 +28,15 @@ TEST(RecentEntriesTest, TheNewestValueOfAKeyIsKeptAndTheOldestKeyGoesFirst) {
   for (const auto& [key, value] : {std::pair{"a", 3}, std::pair{"c", 4}, std::pair{"d", 5}}) {
     ASSERT_NE(entries.Find(key), nullptr) << key;
     EXPECT_EQ(*entries.Find(key), value) << key;
+  }
+}
+
+// A capacity of 0 keeps nothing, also for a key told again or many keys in turn.
+TEST(RecentEntriesTest, ACapacityOfZeroKeepsNothing) {
+  RecentEntries<std::string, int> entries(0);
+  for (const char* key : {"a", "a", "b", "c"}) {
+    entries.Put(key, 1);
+    EXPECT_EQ(entries.Find(key), nullptr) << key;
   }
 }
 

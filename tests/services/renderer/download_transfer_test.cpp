@@ -98,6 +98,28 @@ class DownloadTaskTest : public ::testing::Test {
     return text;
   }
 
+  // Runs the task until the first bytes of its body came, cancels it there, and gives what its
+  // file then holds.
+  std::string StopInTheBody(const std::shared_ptr<DownloadTask>& task, const std::string& target) {
+    onEvent_ = [&](const DownloadEvent& event) {
+      if (event.name == kDownloadStateChange && event.number == kTransferTransferring) task->Cancel();
+    };
+    EXPECT_TRUE(task->Start());
+    RunToEnd();
+    onEvent_ = nullptr;
+    EXPECT_EQ(task->state(), kTransferStopped);
+    return Slurp(target);
+  }
+
+  // The value of the last OnReceiveData; 0 without one.
+  std::int64_t LastReceived() const {
+    std::int64_t last = 0;
+    for (const DownloadEvent& event : events_) {
+      if (event.name == kDownloadReceiveData) last = event.number;
+    }
+    return last;
+  }
+
   // The requests the server recorded, oldest first.
   Json::Value Requests(const TransferServer& server) const { return ParseJsonText(server.Fetch("/log")); }
 
@@ -250,16 +272,10 @@ TEST_F(DownloadTaskTest, ALaterRunContinuesTheFileItsFirstRunMade) {
   auto task = MakeTask(server.Url("/file?size=300000&ranges=1&stall=1000&disposition=" +
                                   Escape("attachment; filename=\"part\"")),
                        downloads);
-  onEvent_ = [&](const DownloadEvent& event) {
-    if (event.name == kDownloadStateChange && event.number == kTransferTransferring) task->Cancel();
-  };
-  ASSERT_TRUE(task->Start());
-  RunToEnd();
-  onEvent_ = nullptr;
-  ASSERT_EQ(task->state(), kTransferStopped);
   const std::string made = downloads + "/part (1)";
+  const std::string part = StopInTheBody(task, made);
+  ASSERT_EQ(task->state(), kTransferStopped);
   ASSERT_EQ(task->fileName(), made);
-  const std::string part = Slurp(made);
   ASSERT_GT(part.size(), 0u);
 
   server.Fetch("/reset");
@@ -276,9 +292,10 @@ TEST_F(DownloadTaskTest, ALaterRunContinuesTheFileItsFirstRunMade) {
   EXPECT_EQ(Slurp(downloads + "/part"), "the user's own part");
 }
 
-// The probe is the download's own request: an address that answers only a POST names its file
-// to it, also when the body is large enough that libcurl first waits for 100 Continue.
-TEST_F(DownloadTaskTest, TheProbeSendsTheMethodAndBody) {
+// A POST reaches the server once, with no probe: its own answer gives the events of a probe
+// and names the file, also at an address that answers only a POST and when the body is large
+// enough that libcurl first waits for 100 Continue.
+TEST_F(DownloadTaskTest, APostIsSentOnceAndItsAnswerNamesTheFile) {
   TransferServer server;
   struct Case {
     const char* name;
@@ -301,11 +318,15 @@ TEST_F(DownloadTaskTest, TheProbeSendsTheMethodAndBody) {
     task->SetPostContent(c.body);
     ASSERT_TRUE(task->Start());
     RunToEnd();
+    EXPECT_EQ(Names(), "OnStateChange(2) OnStateChange(3) OnReceiveData OnStateChange(4) OnComplete ");
     EXPECT_EQ(task->state(), kTransferCompleted);
     EXPECT_EQ(task->fileName(), downloads + "/report.csv");
     EXPECT_EQ(Slurp(downloads + "/report.csv"), ResourceBytes(0, 100));
+    EXPECT_EQ(task->dataLength(), 100);
+    EXPECT_NE(task->ResponseHeaderText().find("content-disposition:attachment;filename=\"report.csv\"\r\n"),
+              std::string::npos);
     Json::Value requests = Requests(server);
-    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(requests.size(), 1u);
     for (const Json::Value& request : requests) {
       EXPECT_EQ(request["method"].asString(), "POST");
       EXPECT_EQ(request["bodyLength"].asUInt64(), c.body.size());
@@ -421,14 +442,8 @@ TEST_F(DownloadTaskTest, AResumeContinuesOnlyTheVersionTheFileBegan) {
     // The first run stops in the body: the server sends 300 bytes and waits.
     events_.clear();
     auto first = MakeTask(server.Url(resource + "&stall=300"), target);
-    onEvent_ = [&](const DownloadEvent& event) {
-      if (event.name == kDownloadStateChange && event.number == kTransferTransferring) first->Cancel();
-    };
-    ASSERT_TRUE(first->Start());
-    RunToEnd();
-    onEvent_ = nullptr;
+    const std::string part = StopInTheBody(first, target);
     ASSERT_EQ(first->state(), kTransferStopped);
-    const std::string part = Slurp(target);
     ASSERT_GT(part.size(), 0u);
     ASSERT_EQ(part, ResourceBytes(0, part.size()));
 
@@ -446,11 +461,7 @@ TEST_F(DownloadTaskTest, AResumeContinuesOnlyTheVersionTheFileBegan) {
       EXPECT_EQ(second->range(), continued ? static_cast<std::int64_t>(part.size()) : 0);
       EXPECT_EQ(second->receivedLength(), 1000);
       // Progress never counts the old part with a body that replaces it.
-      std::int64_t last = 0;
-      for (const DownloadEvent& event : events_) {
-        if (event.name == kDownloadReceiveData) last = event.number;
-      }
-      EXPECT_EQ(last, 1000);
+      EXPECT_EQ(LastReceived(), 1000);
     } else {
       EXPECT_EQ(Mismatch(Slurp(target), part), "");
     }
@@ -494,7 +505,7 @@ TEST_F(DownloadTaskTest, AResumeThroughAProxyFollowsTheServersAnswer) {
   EXPECT_EQ(tunnels, (std::vector<std::string>{"CONNECT", "CONNECT"}));
 }
 
-TEST_F(DownloadTaskTest, RequestHeadersAndCookieGoOutSortedAndAPostWithItsProbe) {
+TEST_F(DownloadTaskTest, RequestHeadersAndCookieGoOutSortedAndAPostOnce) {
   TransferServer server;
   auto task = MakeTask(server.Url("/file?size=20"), folder_ / "post.bin");
   task->SetRequestHeader("X-B", "2");
@@ -508,8 +519,7 @@ TEST_F(DownloadTaskTest, RequestHeadersAndCookieGoOutSortedAndAPostWithItsProbe)
   RunToEnd();
   EXPECT_EQ(task->state(), kTransferCompleted);
   Json::Value requests = Requests(server);
-  ASSERT_EQ(requests.size(), 2u);
-  // The probe is the download's own request: the body goes out with both.
+  ASSERT_EQ(requests.size(), 1u);
   for (const Json::Value& request : requests) {
     EXPECT_EQ(request["method"].asString(), "POST");
     EXPECT_EQ(request["body"].asString(), "a=1&b=2");
@@ -533,11 +543,132 @@ TEST_F(DownloadTaskTest, APostWithoutContentSendsAnEmptyBody) {
   RunToEnd();
   EXPECT_EQ(task->state(), kTransferCompleted);
   Json::Value requests = Requests(server);
-  ASSERT_EQ(requests.size(), 2u);
+  ASSERT_EQ(requests.size(), 1u);
   for (const Json::Value& request : requests) {
     EXPECT_EQ(request["method"].asString(), "POST");
     EXPECT_EQ(request["bodyLength"].asInt(), 0);
   }
+}
+
+// A POST, which has no probe, continues a file only from what the answer to its task's run
+// before told: a new task sends no range and writes the file whole.
+TEST_F(DownloadTaskTest, APostContinuesOnlyFromItsRunBefore) {
+  TransferServer server;
+  const std::string target = folder_ / "posted.bin";
+  const std::string url = server.Url("/file?size=100000&ranges=1&chunk=10000&delay=50");
+  auto first = MakeTask(url, target);
+  first->SetMethod("POST");
+  first->SetPostContent("q=1");
+  const std::string part = StopInTheBody(first, target);
+  ASSERT_EQ(first->state(), kTransferStopped);
+  ASSERT_GT(part.size(), 0u);
+  ASSERT_LT(part.size(), 100000u);
+
+  struct Case {
+    const char* name;
+    bool again;  // the stopped task itself starts again; else a new one
+    std::string range;
+    int status;
+  } cases[] = {
+      {"the same task: continued", true, "bytes=" + std::to_string(part.size()) + "-", 206},
+      {"a new task: whole", false, "", 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_.Write("posted.bin", part);
+    server.Fetch("/reset");
+    events_.clear();
+    std::shared_ptr<DownloadTask> task = first;
+    if (!c.again) {
+      task = MakeTask(url, target);
+      task->SetMethod("POST");
+      task->SetPostContent("q=1");
+    }
+    ASSERT_TRUE(task->Start());
+    RunToEnd();
+    EXPECT_EQ(task->state(), kTransferCompleted);
+    EXPECT_EQ(task->statusCode(), c.status);
+    EXPECT_EQ(task->range(), c.range.empty() ? 0 : static_cast<std::int64_t>(part.size()));
+    EXPECT_EQ(task->dataLength(), 100000);
+    EXPECT_EQ(task->receivedLength(), 100000);
+    EXPECT_EQ(Mismatch(Slurp(target), ResourceBytes(0, 100000)), "");
+    EXPECT_EQ(LastReceived(), 100000);
+    Json::Value requests = Requests(server);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]["method"].asString(), "POST");
+    EXPECT_EQ(requests[0]["body"].asString(), "q=1");
+    std::string range;
+    for (const std::string& line : Headers(requests[0])) {
+      if (line.rfind("Range: ", 0) == 0) range = line.substr(7);
+    }
+    EXPECT_EQ(range, c.range);
+  }
+}
+
+// A run that fails leaves nothing it made without writing into it; a file that stood there, or
+// one that holds the answer's body, stays.
+TEST_F(DownloadTaskTest, AFailedRunRemovesOnlyTheEmptyFileItMade) {
+  TransferServer server;
+  const std::string nul = Escape(std::string("attachment; filename=\"a") + '\0' + "b.txt\"");
+  struct Case {
+    const char* name;
+    std::string query;
+    bool post;
+    std::string target;                          // inside the case's folder; "": the folder itself
+    std::map<std::string, std::string> standing;  // files there before, and what they hold
+    int status;
+    std::map<std::string, std::string> after;    // the folder's files at the end
+    std::string fileName;                        // the task's at the end, inside the folder
+  } cases[] = {
+      {"a redirection into a folder", "/redirect?to=/file", false, "", {}, 302, {}, ""},
+      {"a redirection posted into a folder", "/redirect?to=/file", true, "", {}, 302, {}, ""},
+      {"a NUL in the server's name", "/file?size=10&type=application/pdf&disposition=" + nul, false, "", {}, 0,
+       {}, ""},
+      {"a redirection into a named file", "/redirect?to=/file", false, "new.bin", {}, 302, {}, "new.bin"},
+      {"a redirection into a file that stood there", "/redirect?to=/file", false, "old.bin",
+       {{"old.bin", "the user's own"}}, 302, {{"old.bin", ""}}, "old.bin"},
+      {"an error page into a folder", "/file?size=20&status=404&disposition=" +
+       Escape("attachment; filename=\"e.txt\""), false, "", {}, 404, {{"e.txt", ResourceBytes(0, 20)}}, "e.txt"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events_.clear();
+    const std::string name = "failed" + std::to_string(++round);
+    const std::string folder = folder_ / name;
+    std::filesystem::create_directories(folder);
+    for (const auto& [file, content] : c.standing) folder_.Write(name + "/" + file, content);
+    auto task = MakeTask(server.Url(c.query), c.target.empty() ? folder : folder + "/" + c.target);
+    if (c.post) task->SetMethod("POST");
+    ASSERT_TRUE(task->Start());
+    RunToEnd();
+    EXPECT_EQ(task->state(), kTransferFailed);
+    EXPECT_EQ(task->statusCode(), c.status);
+    std::map<std::string, std::string> after;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      after[entry.path().filename().string()] = Slurp(entry.path().string());
+    }
+    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(task->fileName(), c.fileName.empty() ? folder : folder + "/" + c.fileName);
+  }
+
+  // A folder task whose failed run kept no file names one anew when it starts again, even
+  // under the name the failed run had taken.
+  events_.clear();
+  const std::string folder = folder_ / "again";
+  const std::string disposition = "&disposition=" + Escape("attachment; filename=\"notes\"");
+  auto task = MakeTask(server.Url("/file?size=0&status=302" + disposition), folder);
+  ASSERT_TRUE(task->Start());
+  RunToEnd();
+  ASSERT_EQ(task->state(), kTransferFailed);
+  ASSERT_FALSE(std::filesystem::exists(folder + "/notes"));
+  events_.clear();
+  task->SetProperty("url", server.Url("/file?size=10" + disposition));
+  ASSERT_TRUE(task->Start());
+  RunToEnd();
+  EXPECT_EQ(task->state(), kTransferCompleted);
+  EXPECT_EQ(task->fileName(), folder + "/notes");
+  EXPECT_EQ(Slurp(folder + "/notes"), ResourceBytes(0, 10));
 }
 
 TEST_F(DownloadTaskTest, CancelStopsTheBodyEvenWhenTheServerStalls) {

@@ -60,7 +60,15 @@
     // The control: a file the application named keeps being continued.
     ['a file the application named, with ranges', file(1000, 'ranges=1&' + named('other.bin')),
      DIR + '/partial.bin', null, {fileName: DIR + '/partial.bin', state: 4, statusCode: 206, range: 400},
-     ['OnComplete', undefined]]
+     ['OnComplete', undefined]],
+    // Failed downloads into a folder: the file each made goes again, and the task names the
+    // folder once more (the test script finds the folder empty).
+    ['a redirection into a folder', B + '/redirect?to=/file', DIR + '/failed', null,
+     {fileName: DIR + '/failed', state: 5, statusCode: 302, range: 0}, ['OnError', 302]],
+    ['a redirection posted into a folder', B + '/redirect?to=/file', DIR + '/failed', 'q=2',
+     {fileName: DIR + '/failed', state: 5, statusCode: 302, range: 0}, ['OnError', 302]],
+    ['a NUL in the server\'s name', file(10, 'type=application/pdf&' + named('a\u0000b.txt')), DIR + '/failed',
+     null, {fileName: DIR + '/failed', state: 5, statusCode: 0, range: 0}, ['OnError', 0]]
   ];
 
   function table(next) {

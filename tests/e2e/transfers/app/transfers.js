@@ -368,6 +368,12 @@
     dt.postContent = 'a=1&b=two';
     run('post', dt, calls, function () {
       report.check('post: it completes', [dt.state, dt.statusCode], [4, 200]);
+      // Its own answer gives what a probe would: the states, the header lines, the length.
+      checkEvents('post', calls, 'OnReceiveData',
+                  ['state', 'state', 'progress', 'state', 'OnComplete'], [2, 3, 4]);
+      report.check('post: the response headers', holding(dt.headers, [
+        'http/1.1200ok\r\n', 'content-type:application/json\r\n']), true);
+      report.check('post: its length', dt.dataLength > 0 && dt.dataLength === dt.receivedLength, true);
       next();
     });
   }
