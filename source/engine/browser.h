@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "engine/form_encoding.h"
+#include "engine/told_forms.h"
 #include "engine/navigation_reports.h"
 #include "engine/navigation_request.h"
 #include "engine/print_setup.h"
 #include "engine/view_documents.h"
 #include "engine/web_context.h"
-#include "lib/base/recent_entries.h"
 #include "lib/messaging/message_channel.h"
 #include "lib/messaging/object_message.h"
 #include "lib/script/gobject_ref.h"
@@ -719,8 +719,9 @@ class Browser : public std::enable_shared_from_this<Browser> {
   std::optional<PostedForm> postedForm_;
   std::optional<PostedForm> openerForm_;
   // The fields of the forms the view's pages posted last, by action URL, told as a form goes:
-  // a navigation decided twice and a resubmission find them too.
-  RecentEntries<std::string, PostedFormFields> toldForms_{8};
+  // a navigation decided twice and a resubmission find them too. A page may post large forms
+  // as often as it likes: what the view keeps is bounded in bytes too.
+  ToldForms toldForms_{8, kToldFormsBytes};
   // Gives a POST navigation a body that the page's form will tell.
   void AwaitFormBody(NavigationRequest& navigation);
   void TakeFormBody(GVariant* parameters);

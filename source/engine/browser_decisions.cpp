@@ -190,8 +190,7 @@ void Browser::TakeFormBody(GVariant* parameters) {
   if (!form) return;
   // A POST of the form's URL that is decided already takes it; any later one finds it kept.
   FillFormBody(*form);
-  std::string action = form->action;
-  toldForms_.Put(std::move(action), std::move(*form));
+  toldForms_.Put(std::move(*form));
 }
 
 GtkWidget* Browser::OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {

@@ -92,6 +92,11 @@ std::optional<PostedFormFields> ReadPostedForm(GVariant* parameters) {
   const gchar* enctype = nullptr;
   const gchar* fieldsText = nullptr;
   g_variant_get(parameters, "(&s&s&s)", &action, &enctype, &fieldsText);
+  PostedFormFields form{action, enctype, {}};
+  if (g_strcmp0(fieldsText, "null") == 0) {
+    form.overBound = true;
+    return form;
+  }
   Json::Value fields;
   try {
     fields = ParseJsonText(fieldsText);
@@ -99,7 +104,6 @@ std::optional<PostedFormFields> ReadPostedForm(GVariant* parameters) {
     return std::nullopt;
   }
   if (!fields.isArray()) return std::nullopt;
-  PostedFormFields form{action, enctype, {}};
   for (const Json::Value& field : fields) {
     if (!field.isArray() || field.size() != 4 || !field[0].isString() || !field[1].isString() ||
         !field[2].isBool() || !field[3].isString()) {
@@ -127,6 +131,7 @@ std::string BoundaryOf(std::string_view contentType) {
 }
 
 std::optional<std::string> FormBodyText(const PostedFormFields& form, std::string_view contentType) {
+  if (form.overBound) return std::string();
   // The request says how the body went (a submitting button may have chosen another encoding
   // than the form's); the form's own where it names none of the three.
   std::string media(contentType.substr(0, contentType.find(';')));

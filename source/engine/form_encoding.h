@@ -26,6 +26,9 @@ struct PostedFormFields {
   // "application/x-www-form-urlencoded", "multipart/form-data" or "text/plain".
   std::string enctype;
   std::vector<FormField> fields;
+  // Its fields were more than the web extension tells (kFormFieldsBound) or a view keeps
+  // (ToldForms): `fields` is empty and the form's POST gets an empty body.
+  bool overBound = false;
 };
 
 // The message's parameters; nullopt for anything that is not such a message.
@@ -38,7 +41,7 @@ std::string BoundaryOf(std::string_view contentType);
 // files, in the encoding the request's Content-Type names (the form's own where it names none:
 // texts in UTF-8, line ends as CR LF); for a multipart form with a file, everything before the
 // first file's content. A multipart body takes the boundary of the request's Content-Type;
-// without one it cannot be told (nullopt).
+// without one it cannot be told (nullopt). A form over the bound gives an empty text.
 std::optional<std::string> FormBodyText(const PostedFormFields& form, std::string_view contentType);
 
 }  // namespace duvo3

@@ -106,6 +106,16 @@ TEST(FormEncodingTest, OnlyAWellFormedMessageIsRead) {
   EXPECT_TRUE(form->fields[1].file);
   EXPECT_EQ(form->fields[1].type, "text/plain");
   EXPECT_TRUE(read("[]"));
+  // Fields more than the web extension tells: the form's POST gets an empty body in every
+  // encoding, a multipart one without a boundary too.
+  std::optional<PostedFormFields> over = read("null");
+  ASSERT_TRUE(over);
+  EXPECT_TRUE(over->overBound);
+  EXPECT_TRUE(over->fields.empty());
+  EXPECT_FALSE(read("[]")->overBound);
+  for (const char* contentType : {"text/plain", "multipart/form-data; boundary=b", "multipart/form-data", ""}) {
+    EXPECT_EQ(FormBodyText(*over, contentType), std::optional<std::string>("")) << contentType;
+  }
   for (const char* bad : {"", "{}", "[1]", R"([["a","b",false]])", R"([["a",1,false,""]])", R"([["a","b","no",""]])"}) {
     EXPECT_FALSE(read(bad)) << bad;
   }

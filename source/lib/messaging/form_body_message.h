@@ -8,9 +8,13 @@ namespace duvo3 {
 // The user message's name; its parameters are (the form's action URL, its encoding type as the
 // form reads it, its fields) as "(sss)". The fields are the text of a JSON array of
 // [name, value, is a file, the file's type] in the form's order, the value of a file being its
-// name; a JSON text keeps a zero character that a GVariant text cannot. The message goes
-// through the engine after the navigation's decision and before its request.
+// name; a JSON text keeps a zero character that a GVariant text cannot. The fields are "null"
+// for a form whose fields have more than kFormFieldsBound characters (UTF-16 units, as a page's
+// script counts them) in all, names, values, file names and types together: the host keeps no
+// body for it. The message goes through the engine after the navigation's decision and before
+// its request.
 inline constexpr const char* kFormBodyMessageName = "duvo3:form-body";
 inline constexpr const char* kFormBodyParameterType = "(sss)";
+inline constexpr int kFormFieldsBound = 1 << 20;
 
 }  // namespace duvo3

@@ -23,7 +23,14 @@ namespace {
 // a multipart body's boundary is in the request's headers only. Texts go well formed, as the
 // engine encodes them. Null for a submit event, which only notes the button, on the world's
 // global object: it is the host's alone.
-constexpr const char* kFormFieldsScript = R"JS((function (event) {
+//
+// The engine fires the event for a page's own entry list too (new FormData(form)), which posts
+// nothing: that one is told apart by the constructor on the call stack (the world's own Error,
+// whose stack limit the page cannot lower), and costs the page no more than a look at the
+// stack. Fields of more than `bound` characters in all are not read: the host gets null for
+// them (the form's POST then has no body to give), so a large field costs a submission only
+// the sum of its fields' lengths.
+constexpr const char* kFormFieldsScript = R"JS((function (event, bound) {
   var form = event.target;
   if (!(form instanceof HTMLFormElement)) return null;
   if (event.type === 'submit') {
@@ -31,6 +38,7 @@ constexpr const char* kFormFieldsScript = R"JS((function (event) {
     return null;
   }
   if (!(event.formData instanceof FormData)) return null;
+  if (/^FormData@\[native code\]$/m.test(String(new Error().stack))) return null;
   var submitted = globalThis.duvo3Submitted;
   var by = submitted && submitted.form === form ? submitted.by : null;
   globalThis.duvo3Submitted = null;
@@ -43,13 +51,22 @@ constexpr const char* kFormFieldsScript = R"JS((function (event) {
     value = String(value);
     return typeof value.toWellFormed === 'function' ? value.toWellFormed() : value;
   }
-  var fields = [];
+  var entries = [];
+  var length = 0;
   event.formData.forEach(function (value, name) {
-    var file = typeof value !== 'string';
-    fields.push([text(name), text(file ? value.name : value), file, file ? text(value.type) : '']);
+    entries.push([name, value]);
+    length += name.length + (typeof value === 'string' ? value.length : value.name.length + value.type.length);
   });
+  var fields = [];
+  if (length <= bound) {
+    entries.forEach(function (entry) {
+      var value = entry[1];
+      var file = typeof value !== 'string';
+      fields.push([text(entry[0]), text(file ? value.name : value), file, file ? text(value.type) : '']);
+    });
+  }
   return [read('action', 'formAction'), String(read('enctype', 'formEnctype')).toLowerCase(),
-          JSON.stringify(fields)];
+          length <= bound ? JSON.stringify(fields) : 'null'];
 }))JS";
 
 WebKitScriptWorld* FormWorld() {
@@ -59,9 +76,8 @@ WebKitScriptWorld* FormWorld() {
 
 // A form's entry list is built, and its "formdata" event fired, as the form is submitted, before
 // its navigation is decided (also for a form that posts into a new window, where the engine
-// tells the form's submission nowhere else). A form that gets, or a page's script that builds an
-// entry list without submitting (new FormData(form)), tells fields too: the host takes them only
-// for a POST navigation to the form's URL.
+// tells the form's submission nowhere else). The host takes the fields only for a POST
+// navigation to the form's URL.
 void OnFormData(JSCValue* event, gpointer data) {
   GuardCallback("OnFormData", [&] {
     if (event == nullptr || !jsc_value_is_object(event)) return;
@@ -72,7 +88,8 @@ void OnFormData(JSCValue* event, gpointer data) {
     JSCContext* context = jsc_value_get_context(event);
     GRef<JSCValue> read = ContextScriptFunction(context, kFormFieldsScript);
     if (!read || !jsc_value_is_function(read.get())) return;
-    GRef<JSCValue> found(jsc_value_function_call(read.get(), JSC_TYPE_VALUE, event, G_TYPE_NONE));
+    GRef<JSCValue> found(jsc_value_function_call(read.get(), JSC_TYPE_VALUE, event, G_TYPE_DOUBLE,
+                                                 static_cast<double>(kFormFieldsBound), G_TYPE_NONE));
     jsc_context_clear_exception(context);
     if (!found || !jsc_value_is_array(found.get())) return;
     GCharPtr texts[3];

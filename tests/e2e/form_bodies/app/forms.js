@@ -11,8 +11,9 @@ var QUOTED = [['na"me\nx', 'v"al\nue'], ['second', '']];
 
 // Posts a form of `fields` in `enctype` into `target` to the server's `way` with ?tag=TAG; with
 // `button` ([name, value, formenctype, way]) by a click on a submit button of its own action and
-// encoding.
-function post(tag, enctype, target, way, fields, button) {
+// encoding. `after(form)`, when given, runs right after the submission, before the form's
+// navigation is decided.
+function post(tag, enctype, target, way, fields, button, after) {
   var form = document.createElement('form');
   form.method = 'post';
   form.enctype = enctype;
@@ -43,6 +44,7 @@ function post(tag, enctype, target, way, fields, button) {
   } else {
     form.submit();
   }
+  if (after) after(form);
   form.remove();
 }
 
