@@ -66,7 +66,7 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
           WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, ""));
       const LoadError mapped = MapLoadError(refused.get());
       browser->loadFailed_ = true;
-      browser->navigationReports_.TellAll();
+      browser->navigationReports_.TellAll(browser->loadStartedAt_);
       browser->TellNavigations();
       browser->Emit({BrowserEventKind::kLoadError,
                      FailedLoad{mapped, browser->loadStartedAt_, browser->Url()}});
@@ -74,7 +74,7 @@ void Browser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
     }
     if (event == WEBKIT_LOAD_COMMITTED && !browser->errorPageLoading_) {
       // The old document and its frames are gone: nothing more shows of their navigations.
-      browser->navigationReports_.TellAll();
+      browser->navigationReports_.TellAll(Text(webkit_web_view_get_uri(view)));
       browser->TellNavigations();
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
@@ -199,7 +199,7 @@ gboolean Browser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri
     browser->errorPagePending_ = event == WEBKIT_LOAD_STARTED && !quiet;
     if (!browser->handler_) return;
     // The failed navigation is told before its failure.
-    browser->navigationReports_.TellAll();
+    browser->navigationReports_.TellAll(Text(uri));
     browser->TellNavigations();
     const LoadError mapped = MapLoadError(error);
     browser->Emit({BrowserEventKind::kLoadError, FailedLoad{mapped, Text(uri), browser->Url()}});

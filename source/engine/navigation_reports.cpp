@@ -27,6 +27,7 @@ void NavigationReports::Put(int index, bool mainFrame, int request) {
   Entry& entry = entries_[index];
   entry.where = mainFrame ? Where::kMainFrame : Where::kFrame;
   entry.request = request;
+  if (mainFrame && request != 0) mainRequested_ = entry.navigation.url;
   // The main frame's document is asked for after every navigation decided before it had
   // its chance to be: whatever has not shown by now never will.
   if (mainFrame) ReadyThrough(index);
@@ -95,7 +96,17 @@ void NavigationReports::MainFrameMovedWithin(const std::string& url) {
   if (index >= 0) Put(index, true, 0);
 }
 
-void NavigationReports::TellAll() { ReadyThrough(static_cast<int>(entries_.size()) - 1); }
+void NavigationReports::TellAll(const std::string& url) {
+  // A document that asked for nothing (about:blank, one from the back-forward cache), or a
+  // load that failed before its request (a refused redirect, too): no request of the main
+  // frame placed its navigation.
+  if (std::exchange(mainRequested_, std::string()) != url) {
+    int index = FirstUnplaced(url, false);
+    if (index < 0) index = FirstUnplaced(url, true);
+    if (index >= 0) Put(index, true, 0);
+  }
+  ReadyThrough(static_cast<int>(entries_.size()) - 1);
+}
 
 void NavigationReports::ReadyThrough(int index) {
   for (int i = 0; i <= index; ++i) entries_[i].ready = true;
@@ -105,7 +116,7 @@ std::vector<NavigationRequest> NavigationReports::Take(std::int64_t nowMs) {
   std::vector<NavigationRequest> due;
   while (!entries_.empty() && (entries_.front().ready || nowMs >= entries_.front().dueMs)) {
     Entry& entry = entries_.front();
-    entry.navigation.mainFrame = entry.where != Where::kFrame;
+    entry.navigation.mainFrame = entry.where == Where::kMainFrame;
     if (entry.navigation.mainFrame) entry.navigation.frameId.clear();
     due.push_back(std::move(entry.navigation));
     entries_.pop_front();

@@ -2,11 +2,13 @@
 // to: its decision names none. A main frame's navigation shows as the main frame asks for its
 // document (or is redirected, or moves within its document); a frame's as a request of the
 // view that is no main document asks for the navigation's URL, or as the page's web process
-// sees the frame's new document, which also gives the frame's identifier. Each navigation is
+// sees the frame's new document, which also gives the frame's identifier. Only the main
+// frame's own load places a navigation in the main frame: a page's script can hold a frame's
+// request back for any time, so a navigation nothing placed is a frame's. Each navigation is
 // told once, in the order they were decided: one waits for its place (a frame's also for its
-// identifier) at most kWaitMs and is told as it stands then, where nothing placed it as the
-// main frame's. A navigation is told as soon as nothing more can come for it: when its frame's
-// load ends or fails, and (with every one before it) when a later one of the main frame shows.
+// identifier) at most kWaitMs and is told as it stands then. A navigation is told as soon as
+// nothing more can come for it: when its frame's load ends or fails, and (with every one
+// before it) when a later one of the main frame shows.
 // What a frame's load end or failure raises waits until its navigation is told (Told).
 //
 // Plain bookkeeping: the browser feeds in what its view and page tell and takes the navigations
@@ -45,8 +47,9 @@ class NavigationReports {
   std::uint64_t RequestEnded(int request);
   // The main frame moved to `url` within its document.
   void MainFrameMovedWithin(const std::string& url);
-  // The main frame shows another document, or failed to: everything decided so far is told.
-  void TellAll();
+  // The main frame shows another document of `url`, or failed to load it: that URL's waiting
+  // navigation was the main frame's, and everything decided so far is told.
+  void TellAll(const std::string& url);
   // The navigations to tell at `nowMs`, in the order they were decided.
   std::vector<NavigationRequest> Take(std::int64_t nowMs);
   // The navigation numbered `number` (and every earlier one) has been told.
@@ -73,6 +76,8 @@ class NavigationReports {
 
   std::deque<Entry> entries_;
   std::uint64_t decided_ = 0;
+  // The URL of the last navigation the main frame asked for since it last showed a document.
+  std::string mainRequested_;
 };
 
 }  // namespace duvo3

@@ -48,7 +48,7 @@ struct NavigationRequest {
   // The engine's navigation type (link, form, back/forward, reload, other).
   int transitionType = 0;
   // The engine's decision names no frame: which frame a navigation went to shows only later
-  // (NavigationReports), the main frame where nothing showed it.
+  // (NavigationReports), a frame where nothing showed it.
   bool mainFrame = true;
   // The frame's identifier as the page's web process knows it; empty where it told none.
   std::string frameId;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lib/base/callback_guard.h"
+#include "lib/messaging/host_view_message.h"
 #include "lib/script/gchar_ptr.h"
 
 namespace duvo3 {
@@ -120,6 +121,10 @@ void PrintOverlay(WebKitWebView* related, const OverlayPrint& print, std::functi
   webkit_settings_set_enable_javascript_markup(settings.get(), FALSE);
   webkit_settings_set_print_backgrounds(settings.get(), TRUE);
   webkit_web_view_set_settings(job->view, settings.get());
+  // Its page is no application page: it must not open the application's shared state (a call
+  // semaphore nobody would remove) nor get the host's objects.
+  webkit_web_view_send_message_to_page(job->view, webkit_user_message_new(kHostViewMessageName, nullptr),
+                                       nullptr, nullptr, nullptr);
   // What the templates leave empty stays see-through over the printed page.
   const GdkRGBA clear{0, 0, 0, 0};
   webkit_web_view_set_background_color(job->view, &clear);

@@ -31,7 +31,16 @@ void ProcessApp::OnBrowserCreated(int browserId, const std::optional<BrowserIden
   identities_[browserId] = identity;
 }
 
-void ProcessApp::OnBrowserGone(int browserId) { identities_.erase(browserId); }
+void ProcessApp::OnBrowserGone(int browserId) {
+  identities_.erase(browserId);
+  hostViews_.erase(browserId);
+}
+
+void ProcessApp::OnHostView(int browserId) {
+  hostViews_.insert(browserId);
+  identities_.erase(browserId);
+  RemoveCallSemaphore(browserId);
+}
 
 std::optional<BrowserIdentity> ProcessApp::Identity(int browserId) const {
   auto found = identities_.find(browserId);
@@ -41,7 +50,7 @@ std::optional<BrowserIdentity> ProcessApp::Identity(int browserId) const {
 bool ProcessApp::OnContextCreated(const std::string& url, const std::string& origin,
                                   WebKitWebPage* page, WebKitFrame* frame, JSCContext* context,
                                   int browserId, std::uint64_t frameId, bool mainFrame) {
-  if (!trusted_.TrustsDocument(url, origin)) return false;
+  if (hostViews_.count(browserId) != 0 || !trusted_.TrustsDocument(url, origin)) return false;
   RefuseDomainRelaxing(context);
   ContextSetup setup;
   setup.context = context;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "host/common/browser_identity.h"
@@ -28,13 +29,16 @@ class ProcessApp {
   // process, so each browser keeps its own.
   void OnBrowserCreated(int browserId, const std::optional<BrowserIdentity>& identity);
   void OnBrowserGone(int browserId);
+  // The browser is a view of the host's own, no application page: the call semaphore that its
+  // creation opened goes, and its documents get nothing.
+  void OnHostView(int browserId);
   // Who the browser is; null for a browser this process was not told of or has no record.
   std::optional<BrowserIdentity> Identity(int browserId) const;
 
   // A new context of a frame whose document has `url` and the security origin `origin` (its
   // serialisation, "null" when opaque). Puts the host's objects on it only when the document
-  // is trusted (TrustedOrigins::TrustsDocument), after making document.domain unable to relax
-  // its origin; false when it put nothing.
+  // is trusted (TrustedOrigins::TrustsDocument) and its browser is no view of the host's own,
+  // after making document.domain unable to relax its origin; false when it put nothing.
   bool OnContextCreated(const std::string& url, const std::string& origin, WebKitWebPage* page,
                         WebKitFrame* frame, JSCContext* context, int browserId,
                         std::uint64_t frameId, bool mainFrame);
@@ -54,6 +58,7 @@ class ProcessApp {
 
  private:
   std::map<int, std::optional<BrowserIdentity>> identities_;
+  std::set<int> hostViews_;
   TrustedOrigins trusted_;
   bool servesIeViews_ = false;
   FramePoster poster_;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/messaging/host_view_message.h"
 #include "lib/messaging/message_codec.h"
 #include "host/common/call_semaphore.h"
 #include "host/common/peer_messaging.h"
@@ -39,6 +40,10 @@ std::string TextAt(const Json::Value& list, Json::ArrayIndex index) {
 
 gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   if (AdoptPageLink(page, message)) return TRUE;
+  if (g_strcmp0(webkit_user_message_get_name(message), kHostViewMessageName) == 0) {
+    CurrentProcessApp().OnHostView(static_cast<int>(webkit_web_page_get_id(page)));
+    return TRUE;
+  }
   ReceiveHostMessage(page, webkit_user_message_get_name(message), webkit_user_message_get_parameters(message));
   return TRUE;
 }

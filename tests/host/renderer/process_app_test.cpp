@@ -13,6 +13,8 @@
 #include "host/common/protocol/app_protocol.h"
 #include "host/common/shared_state.h"
 #include "host/common/shared_state_fixture.h"
+#include "host/common/shared_state_objects.h"
+#include "host/common/call_semaphore.h"
 #include "host/renderer/api/app_object.h"
 #include "host/renderer/api/app_texts.h"
 #include "host/renderer/api/js_object_cache.h"
@@ -263,6 +265,34 @@ TEST_F(ProcessAppTest, AReleasedContextLosesItsObjectsAndTheOthersKeepTheirs) {
 
 // Related views (a window's popups and pages) share one web process: each browser's contexts
 // get that browser's identity, whichever browser was announced last.
+// A view of the host's own (what prints a page's header and footer) shares an application
+// page's web process: its documents get nothing, however trusted their address, and the call
+// semaphore its page opened goes (nothing else would remove it before the application ends).
+TEST_F(ProcessAppTest, AViewOfTheHostsOwnGetsNothingAndKeepsNoCallSemaphore) {
+  auto semaphoreExists = [](int browserId) {
+    return NamedSemaphore::Open(CallSemaphorePosixName(ProcessSettings().app_id, browserId),
+                                NamedSemaphore::OpenMode::kOpenExisting) != nullptr;
+  };
+  for (int browserId : {kBrowser, kOtherBrowser}) {
+    ASSERT_TRUE(OpenSharedState(browserId));
+    app.OnBrowserCreated(browserId, std::nullopt);
+  }
+  app.OnHostView(kBrowser);
+  EXPECT_FALSE(semaphoreExists(kBrowser));
+  EXPECT_TRUE(semaphoreExists(kOtherBrowser));
+
+  GRef<JSCContext> context(jsc_context_new());
+  EXPECT_FALSE(Create(context.get(), kOwnUrl, kBrowser));
+  EXPECT_TRUE(slots.empty());
+  EXPECT_EQ(AppObjectInstance(), nullptr);
+  EXPECT_EQ(TypeOf(context.get(), "dapp"), "undefined");
+  // The process's other browser is still an application page.
+  GRef<JSCContext> other(jsc_context_new());
+  EXPECT_TRUE(Create(other.get(), kOwnUrl, kOtherBrowser));
+  EXPECT_EQ(TypeOf(other.get(), "dapp"), "object");
+  RemoveCallSemaphore(kOtherBrowser);
+}
+
 TEST_F(ProcessAppTest, EachBrowsersContextsGetTheirOwnBrowsersIdentity) {
   app.OnBrowserCreated(kBrowser, Identity("win", "main"));
   app.OnBrowserCreated(kOtherBrowser, BrowserIdentity{kOtherBrowser, "page", "side", "main"});
