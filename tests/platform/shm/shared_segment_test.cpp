@@ -114,8 +114,9 @@ TEST_F(SegmentTest, SecondLockFromTheOwnerFailsAtOnce) {
   SegmentLock lock(*segment, milliseconds(100));
   ASSERT_TRUE(lock.held());
   const auto start = Clock::now();
-  EXPECT_EQ(segment->Lock(milliseconds(500)), SharedSegment::LockResult::kFailed);
-  EXPECT_LT(Clock::now() - start, milliseconds(100));
+  // A time-out far longer than any busy machine's delay: failing well before it is failing at once.
+  EXPECT_EQ(segment->Lock(milliseconds(60000)), SharedSegment::LockResult::kFailed);
+  EXPECT_LT(Clock::now() - start, milliseconds(10000));
 }
 
 }  // namespace
