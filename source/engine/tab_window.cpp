@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/base/callback_guard.h"
+#include "lib/base/text.h"
 #include "lib/script/gchar_ptr.h"
 
 namespace duvo3 {
@@ -145,7 +146,7 @@ GtkWidget* TabWindow::Button(const TabWindowButton& row) {
 void TabWindow::Open(const std::shared_ptr<Browser>& first, const std::string& title,
                      const std::optional<TabWindowPlacement>& placement) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  gtk_window_set_title(window_, title.c_str());
+  gtk_window_set_title(window_, ShownText(title, kShownTitleBytes).c_str());
   const auto size = [](int value, int fallback) { return value > 0 ? value : fallback; };
   gtk_window_set_default_size(window_, size(placement ? placement->width : 0, kDefaultWidth),
                               size(placement ? placement->height : 0, kDefaultHeight));
@@ -246,8 +247,8 @@ int TabWindow::PinnedCount() const {
 }
 
 void TabWindow::ShowLabel(const Tab& tab) const {
-  std::string title = Text(webkit_web_view_get_title(tab.view));
-  if (title.empty()) title = Text(webkit_web_view_get_uri(tab.view));
+  std::string title = ShownText(Text(webkit_web_view_get_title(tab.view)), kShownTitleBytes);
+  if (title.empty()) title = ShownText(Text(webkit_web_view_get_uri(tab.view)), kShownTitleBytes);
   gtk_widget_set_tooltip_text(tab.title, title.c_str());
   GtkLabel* label = GTK_LABEL(tab.title);
   if (tab.pinned) {

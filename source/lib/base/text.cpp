@@ -282,6 +282,10 @@ void DecodeUtf8Runs(std::string_view text, Ascii ascii, Emit emit, bool* malform
   }
 }
 
+std::string ShownText(std::string_view text, std::size_t bytes) {
+  return std::string(text.substr(0, Utf8PrefixLength(text, bytes)));
+}
+
 std::size_t Utf8PrefixLength(std::string_view text, std::size_t bytes) {
   if (bytes >= text.size()) return text.size();
   // A character is at most four bytes: step back over three continuation bytes at the most

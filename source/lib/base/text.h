@@ -57,6 +57,14 @@ bool IsWellFormedUtf8(std::string_view text);
 // The length of the longest start of the text of at most `bytes` bytes that ends between two
 // characters (a character cut there would leave a broken sequence).
 std::size_t Utf8PrefixLength(std::string_view text, std::size_t bytes);
+
+// What the screen shows of a page's text. The X server ends the client that sends a property
+// longer than its largest request (a title of 16 MiB), and laying out a message of megabytes
+// holds the main loop for minutes; no one reads that much in a title or a message box.
+inline constexpr std::size_t kShownTitleBytes = 4096;
+inline constexpr std::size_t kShownMessageBytes = 16384;
+// The start of the text of at most `bytes` bytes, cut between two characters.
+std::string ShownText(std::string_view text, std::size_t bytes);
 // One code point, as it is (a surrogate too): appended as UTF-8 (one to four bytes), or as
 // UTF-16 (a pair of units above U+FFFF).
 void AppendUtf8(std::string& out, char32_t cp);

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,18 @@ struct ScriptJsonResult {
 // no JSON reader takes them back. Exceptions raised while reading are dropped, never left on
 // the context.
 Json::Value JsValueToJson(JSCValue* value) noexcept;
+
+// JsValueToJson for a value that goes on as a call's argument, bounded by the text it gives:
+// nothing when the compact text would be longer than `maxTextBytes`. Every array index and
+// object member read counts as at least two bytes, also when it is left out, so a sparse array
+// of 2^32-1 elements is refused before any is read. Other failures keep what was built, as
+// JsValueToJson does.
+std::optional<Json::Value> JsValueToJsonWithin(JSCValue* value, std::size_t maxTextBytes) noexcept;
+
+// The most text a call's argument passed on as JSON may take (header maps, registry values,
+// menu items, print settings, workbook rows): far more than any such value needs, and little
+// enough that reading a value of that size keeps its page answering.
+inline constexpr std::size_t kMaxArgumentTextBytes = 16u * 1024 * 1024;
 
 // The same conversion for a caller that keeps the value only when it is whole: it stops at
 // the first failure, a value nested too deep included, and says which. `maxTextBytes` bounds

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -109,6 +110,9 @@ class ScriptValueWalker {
     guint count = 0;
   };
   Keys KeysOf(JSCValue* object) {
+    // A typed array has a key for every element, made as a string only when listed: one of
+    // millions of elements is refused by its length before its keys are made.
+    if (jsc_value_is_typed_array(object)) Afford(kLeastItemBytes * jsc_value_typed_array_get_length(object));
     Keys keys{ScriptObjectKeyArray(object)};
     Check();
     if (keys.list && jsc_value_is_array(keys.list.get())) keys.count = LengthOf(keys.list.get());
@@ -132,6 +136,10 @@ class ScriptValueWalker {
   void Spend(std::size_t bytes) {
     spent_ += bytes;
     if (spent_ > maxTextBytes_) Fail(ScriptJsonFailure::kTooLarge);
+  }
+  // Fails as Spend would when `bytes` more could not fit, without counting them.
+  void Afford(std::size_t bytes) {
+    if (bytes > maxTextBytes_ - std::min(spent_, maxTextBytes_)) Fail(ScriptJsonFailure::kTooLarge);
   }
   // An item about to be written: one byte of its text was paid with the count.
   void Refund() { --spent_; }
@@ -351,6 +359,12 @@ ScriptJsonResult Convert(JSCValue* value, std::size_t maxTextBytes, Completeness
 
 Json::Value JsValueToJson(JSCValue* value) noexcept {
   return Convert(value, std::numeric_limits<std::size_t>::max(), Completeness::kKeepWhatFits).json;
+}
+
+std::optional<Json::Value> JsValueToJsonWithin(JSCValue* value, std::size_t maxTextBytes) noexcept {
+  ScriptJsonResult result = Convert(value, maxTextBytes, Completeness::kKeepWhatFits);
+  if (result.failure == ScriptJsonFailure::kTooLarge) return std::nullopt;
+  return std::move(result.json);
 }
 
 ScriptJsonResult JsValueToJsonChecked(JSCValue* value, std::size_t maxTextBytes) noexcept {

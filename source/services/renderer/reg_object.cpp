@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "services/renderer/transfer_task_members.h"
+#include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "lib/script/script_json.h"
 #include "lib/script/script_value.h"
@@ -67,7 +68,9 @@ ScriptCallResult Read(RegObject& object, const ScriptCall& call) {
 ScriptCallResult Write(RegObject& object, const ScriptCall& call) {
   const std::optional<std::uint32_t> type = RegistryTypeOfCall(call, 1, kRegNone);
   if (!type) return Boolean(call, false);
-  return Boolean(call, object.key().Write(WideArgument(call, 0), RegistryDataText(call.arguments[1], *type), *type));
+  const std::optional<std::string> data = RegistryDataText(call.arguments[1], *type);
+  if (!data) return ScriptCallResult::Throw(kParamsInvalid);
+  return Boolean(call, object.key().Write(WideArgument(call, 0), *data, *type));
 }
 
 ScriptCallResult GetDataInfo(RegObject& object, const ScriptCall& call) {
@@ -120,6 +123,9 @@ std::optional<std::uint32_t> ImpliedRegistryType(JSCValue* value, std::uint32_t 
   if (jsc_value_is_array(value)) {
     const GRef<JSCValue> length = GetScriptProperty(value, "length");
     const std::uint32_t count = ToUint32(jsc_value_to_double(length.get()));
+    // Each element takes at least two bytes of the data's text: an array whose text could
+    // never be passed on is not read here, its data is refused as a whole.
+    if (count > kMaxArgumentTextBytes / 2) return kRegBinary;
     for (std::uint32_t i = 0; i < count; ++i) {
       GRef<JSCValue> element(jsc_value_object_get_property_at_index(value, i));
       if (static_cast<std::int32_t>(ToUint32(jsc_value_to_double(element.get()))) > 255) return std::nullopt;
@@ -138,13 +144,15 @@ std::optional<std::uint32_t> RegistryTypeOfCall(const ScriptCall& call, std::siz
   return ImpliedRegistryType(call.arguments[valueIndex], otherwise);
 }
 
-std::string RegistryDataText(JSCValue* value, std::uint32_t type) {
+std::optional<std::string> RegistryDataText(JSCValue* value, std::uint32_t type) {
   if (type == kRegDword) {
     // The JSON text would give the leading digits of "3e+09" and "true"/"false" no number.
     if (jsc_value_is_boolean(value)) return jsc_value_to_boolean(value) ? "1" : "0";
     if (IsScriptUint32(value)) return std::to_string(static_cast<std::uint32_t>(jsc_value_to_double(value)));
   }
-  return NormalizeUtf8(JsonToText(JsValueToJson(value)));
+  const std::optional<Json::Value> json = JsValueToJsonWithin(value, kMaxArgumentTextBytes);
+  if (!json) return std::nullopt;
+  return NormalizeUtf8(JsonToText(*json));
 }
 
 }  // namespace duvo3

@@ -43,6 +43,7 @@ std::optional<std::uint32_t> RegistryTypeOfCall(const ScriptCall& call, std::siz
 
 // The text (in the code page) from which the registry data of `type` is made: the JSON text of
 // the value, except that a DWORD takes an unsigned integer exactly and a boolean as 1 or 0.
-std::string RegistryDataText(JSCValue* value, std::uint32_t type);
+// Nothing for a value whose JSON text would pass kMaxArgumentTextBytes.
+std::optional<std::string> RegistryDataText(JSCValue* value, std::uint32_t type);
 
 }  // namespace duvo3

@@ -11,6 +11,7 @@
 #include "host/renderer/api/call_frame.h"
 #include "host/renderer/api/listener_map.h"
 #include "host/renderer/api/script_contexts.h"
+#include "host/renderer/api/stored_value.h"
 #include "lib/base/text.h"
 #include "lib/script/script_json.h"
 #include "lib/script/script_value.h"
@@ -77,7 +78,7 @@ void AddMenuItem(TrayObject& tray, CallFrame& frame) {
 
 void SetMenuItem(TrayObject& tray, CallFrame& frame) {
   frame.Add(frame.StringArgument(0));
-  frame.Add(JsonToText(JsValueToJson(frame.Argument(1))));
+  frame.Add(JsonToText(ArgumentJson(frame.Argument(1))));
   Send(tray, frame);
 }
 

@@ -1,5 +1,8 @@
 #include "services/renderer/xls_object.h"
 
+#include <optional>
+
+#include "lib/base/files.h"
 #include "lib/script/script_json.h"
 #include "lib/script/script_value.h"
 
@@ -28,7 +31,9 @@ ScriptCallResult CloseFile(XlsFile& file, const ScriptCall& call) {
 }
 
 ScriptCallResult WriteData(XlsFile& file, const ScriptCall& call) {
-  const bool written = file.writeData(TextArgument(call, 0), JsValueToJson(call.arguments[1]));
+  const std::optional<Json::Value> rows = JsValueToJsonWithin(call.arguments[1], kMaxArgumentTextBytes);
+  if (!rows) return ScriptCallResult::Throw(kParamsInvalid);
+  const bool written = file.writeData(TextArgument(call, 0), *rows);
   return ScriptCallResult::Return(Boolean(call.context, written));
 }
 

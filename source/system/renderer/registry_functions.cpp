@@ -2,6 +2,7 @@
 
 #include "services/renderer/reg_object.h"
 #include "lib/script/call_arguments.h"
+#include "lib/base/files.h"
 #include "lib/script/script_json.h"
 #include "services/renderer/registry_key.h"
 
@@ -36,9 +37,10 @@ ScriptCallResult WriteRegBody(SystemFunctionsState&, const ScriptCall& call) {
   // Values without a type of their own are written as strings here, not as REG_NONE.
   const std::optional<std::uint32_t> type = RegistryTypeOfCall(call, 3, kRegSz);
   if (!type) return BoolResult(call, false);
+  const std::optional<std::string> data = RegistryDataText(call.arguments[3], *type);
+  if (!data) return ScriptCallResult::Throw(kParamsInvalid);
   std::optional<RegistryKeyHandle> key = OpenNamedKey(call);
-  return BoolResult(call, key && WriteRegistryValue(*key, WideArg(call, 2), RegistryDataText(call.arguments[3], *type),
-                                                    *type));
+  return BoolResult(call, key && WriteRegistryValue(*key, WideArg(call, 2), *data, *type));
 }
 
 ScriptCallResult CreateRegKeyBody(SystemFunctionsState& state, const ScriptCall& call) {

@@ -8,6 +8,7 @@
 #include "host/browser/main_window.h"
 #include "host/startup/copy_data.h"
 #include "lib/base/callback_guard.h"
+#include "lib/base/text.h"
 #include "lib/script/gobject_ref.h"
 #include "platform/copydata/copy_data_receiver.h"
 #include "windows/browser/win_core.h"
@@ -179,7 +180,7 @@ GtkWidget* MakeNativeWindow(const WindowOptions& options, const std::string& tit
   GtkWindow* gtkWindow = GTK_WINDOW(window);
   SetWindowClassName(gtkWindow, kHostWindowClass);
   ReceiveCopyDataLikeMainWindow(window);
-  gtk_window_set_title(gtkWindow, title.c_str());
+  gtk_window_set_title(gtkWindow, ShownText(title, kShownTitleBytes).c_str());
   gtk_window_set_decorated(gtkWindow, DrawsOwnBorder(options) ? FALSE : TRUE);
   gtk_window_set_keep_above(gtkWindow, options.stayOnTop);
   gtk_window_set_skip_taskbar_hint(gtkWindow, !options.onTaskbar);

@@ -250,7 +250,9 @@ Recorded SetStayOnTop(BrowserWinHost& win, Json::Value& object, const char* name
 Recorded SetTitle(BrowserWinHost& win, Json::Value& object, const char* name) {
   const std::string title = JsonGetString(object, name, "");
   win.options().title = AnsiToWide(NormalizeUtf8(title));
-  if (win.window() != nullptr) gtk_window_set_title(GTK_WINDOW(win.window()), title.c_str());
+  if (win.window() != nullptr) {
+    gtk_window_set_title(GTK_WINDOW(win.window()), ShownText(title, kShownTitleBytes).c_str());
+  }
   return Recorded::kYes;
 }
 

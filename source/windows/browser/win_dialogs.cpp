@@ -11,6 +11,7 @@
 #include "host/common/call_semaphore.h"
 #include "host/common/protocol/win_protocol.h"
 #include "lib/base/callback_guard.h"
+#include "lib/base/text.h"
 #include "lib/script/gchar_ptr.h"
 #include "windows/browser/dialog_rules.h"
 #include "windows/browser/win_host.h"
@@ -143,8 +144,9 @@ gboolean KeepOpen(GtkWidget*, GdkEvent*, gpointer) { return TRUE; }
 
 void ShowFileDialog(BrowserWinHost& win, const FileDialogRequest& request, DialogCaller caller) {
   const bool save = !request.open;
+  const std::string title = ShownText(request.title, kShownTitleBytes);
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      request.title.empty() ? nullptr : request.title.c_str(), ParentOf(win),
+      title.empty() ? nullptr : title.c_str(), ParentOf(win),
       save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
@@ -164,8 +166,9 @@ void ShowFileDialog(BrowserWinHost& win, const FileDialogRequest& request, Dialo
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-void ShowFolderDialog(BrowserWinHost& win, const std::string& title, const std::string& folder,
+void ShowFolderDialog(BrowserWinHost& win, const std::string& wholeTitle, const std::string& folder,
                       DialogCaller caller) {
+  const std::string title = ShownText(wholeTitle, kShownTitleBytes);
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
       title.empty() ? nullptr : title.c_str(), ParentOf(win),
       GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
@@ -188,8 +191,8 @@ void ShowMessageBox(BrowserWinHost& win, const std::string& text, const std::str
   const MessageBoxLayout layout = MessageBoxLayoutOf(type);
   GtkWidget* box = gtk_message_dialog_new(ParentOf(win), GTK_DIALOG_MODAL,
                                           MessageTypeOf(layout.icon), GTK_BUTTONS_NONE, "%s",
-                                          text.c_str());
-  gtk_window_set_title(GTK_WINDOW(box), caption.c_str());
+                                          ShownText(text, kShownMessageBytes).c_str());
+  gtk_window_set_title(GTK_WINDOW(box), ShownText(caption, kShownTitleBytes).c_str());
   gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
   for (const MessageBoxButton& button : layout.buttons) {
     gtk_dialog_add_button(GTK_DIALOG(box), button.label, button.answer);

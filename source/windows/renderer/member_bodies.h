@@ -247,7 +247,7 @@ inline constexpr char kStopScript[] = "window.stop()";
 template <typename Native>
 void PrintToPdf(Native& native, CallFrame& frame, const Json::Value& record) {
   frame.Add(frame.StringArgument(0));
-  if (frame.Count() == 2) frame.Add(JsonToText(JsValueToJson(frame.Argument(1))));
+  if (frame.Count() == 2) frame.Add(JsonToText(ArgumentJson(frame.Argument(1))));
   Request(native, frame, record);
 }
 
@@ -256,7 +256,7 @@ void PrintToPdf(Native& native, CallFrame& frame, const Json::Value& record) {
 // browser process passes them on to the object's other browsers.
 template <typename Native>
 void SetHeaderMap(Native& native, CallFrame& frame, const Json::Value& record) {
-  const Json::Value headers = JsValueToJson(frame.Argument(0));
+  const Json::Value headers = ArgumentJson(frame.Argument(0));
   SetExtraHeaders(native.Address(), headers);
   frame.Add(JsonToText(headers));
   Request(native, frame, record);

@@ -100,7 +100,7 @@ void FileDialog(RendererWinHost& win, CallFrame& frame, const Json::Value&) {
   frame.Add(static_cast<bool>(jsc_value_to_boolean(frame.Argument(0))));
   frame.Add(TextArgument(frame, 1));
   frame.Add(TextArgument(frame, 2));
-  frame.Add(JsonTruth(JsValueToJson(frame.Argument(3))));
+  frame.Add(JsonTruth(ArgumentJson(frame.Argument(3))));
   frame.Add(TextArgument(frame, 4));
   frame.Add(TextArgument(frame, 5));
   frame.Add(TextArgument(frame, 6));

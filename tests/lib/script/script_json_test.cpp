@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,8 @@ TEST_F(CheckedToJsonTest, ValuesThatCannotBeHadWholeFailQuickly) {
       {"throwing getter inside an array", "[1, {get y() { throw 1 }}, 3]", ScriptJsonFailure::kException},
       {"throwing ownKeys", "new Proxy({}, {ownKeys() { throw 1 }})", ScriptJsonFailure::kException},
       {"sparse array of a million", "var a = []; a.length = 1e6; a", ScriptJsonFailure::kTooLarge},
+      {"typed array of 16 Mi elements", "new Uint8Array(16 * 1024 * 1024)", ScriptJsonFailure::kTooLarge},
+      {"typed array inside an object", "({bytes: new Float64Array(1 << 22)})", ScriptJsonFailure::kTooLarge},
       {"a text longer than the store", "'x'.repeat(1048576)", ScriptJsonFailure::kTooLarge},
       {"members whose texts pass the limit together",
        "var o = {}; for (var i = 0; i < 20000; ++i) o['k' + i] = 'x'.repeat(100); o",
@@ -242,6 +245,50 @@ TEST_F(CheckedToJsonTest, TheLimitIsTheLengthOfTheCompactText) {
     EXPECT_STREQ(FailureName(JsValueToJsonChecked(value.get(), bytes - 1).failure), "too large")
         << script << " in " << bytes - 1;
   }
+}
+
+// The conversion of a call's argument that goes on: as lenient as JsValueToJson, bounded by
+// the text it gives.
+class BoundedToJsonTest : public ScriptTest {};
+
+TEST_F(BoundedToJsonTest, ValuesWithinTheBoundConvertAsTheLenientConversionDoes) {
+  const char* scripts[] = {
+      "({a: [1, 'x', 2.5, true], f() {}, n: null, c: {d: Infinity}})",
+      "var o = {n: 1}; o.self = o; o",
+      // what was built before a getter threw is kept, as the lenient conversion keeps it
+      "({a: 1, get b() { throw new Error('x') }, c: 3})",
+      "new Uint8Array([1, 2, 3])",
+      "var a = [1]; a.length = 1000; a",
+  };
+  for (const char* script : scripts) {
+    GRef<JSCValue> value = Eval(script);
+    std::optional<Json::Value> bounded = JsValueToJsonWithin(value.get(), kMaxArgumentTextBytes);
+    ASSERT_TRUE(bounded.has_value()) << script;
+    EXPECT_EQ(*bounded, JsValueToJson(value.get())) << script;
+    EXPECT_EQ(jsc_context_get_exception(context()), nullptr) << script;
+  }
+}
+
+TEST_F(BoundedToJsonTest, ValuesPastTheBoundAreRefusedQuickly) {
+  const char* scripts[] = {
+      "new Array(4294967295)",
+      "[1, 2, new Array(4294967295)]",
+      "({headers: new Array(4294967295)})",
+      "new Uint8Array(16 * 1024 * 1024)",
+      "new Array(16 * 1024 * 1024)",
+      "'x'.repeat(16 * 1024 * 1024)",
+  };
+  for (const char* script : scripts) {
+    GRef<JSCValue> value = Eval(script);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(JsValueToJsonWithin(value.get(), kMaxArgumentTextBytes).has_value()) << script;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << script;
+    EXPECT_EQ(jsc_context_get_exception(context()), nullptr) << script;
+  }
+  // The bound is the compact text: a text that fills it passes, one byte more does not.
+  GRef<JSCValue> text = Eval("'y'.repeat(98)");
+  EXPECT_TRUE(JsValueToJsonWithin(text.get(), 100).has_value());
+  EXPECT_FALSE(JsValueToJsonWithin(text.get(), 99).has_value());
 }
 
 class JsonToValueTest : public ScriptTest {};

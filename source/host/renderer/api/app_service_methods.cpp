@@ -137,7 +137,7 @@ void SendAppMessage(AppObject& app, CallFrame& frame) {
 // browser process could echo the map back: the calling process takes it at once, and the
 // browser process keeps its copy for the application's other views.
 void SetHeaderMap(AppObject& app, CallFrame& frame) {
-  const Json::Value headers = JsValueToJson(frame.Argument(0));
+  const Json::Value headers = ArgumentJson(frame.Argument(0));
   SetAppExtraHeaders(app, headers);
   frame.Add(JsonToText(headers));
   frame.send = true;

@@ -10,6 +10,7 @@
 #include "host/renderer/api/custom_function_call.h"
 #include "host/renderer/api/script_contexts.h"
 #include "host/renderer/api/script_object.h"
+#include "host/renderer/api/stored_value.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "lib/script/script_json.h"
@@ -41,7 +42,7 @@ Json::Value ArgumentItem(CustomObjectStore& store, JSCValue* argument,
   if (jsc_value_is_object(argument) && jsc_value_object_has_property(argument, kDomEventMember)) {
     return Json::Value();
   }
-  Json::Value json = JsValueToJson(argument);
+  Json::Value json = ArgumentJson(argument);
   if (jsc_value_is_object(argument) && JsValueHasFunction(argument) &&
       argument != sharedObject().get()) {
     const std::string name = (jsc_value_is_function(argument) ? kTempFunctionPrefix : kTempObjectPrefix) +

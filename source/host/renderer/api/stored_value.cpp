@@ -19,4 +19,10 @@ Json::Value StorableArgument(JSCValue* value) {
   return std::move(*json);
 }
 
+Json::Value ArgumentJson(JSCValue* value) {
+  std::optional<Json::Value> json = JsValueToJsonWithin(value, kMaxArgumentTextBytes);
+  if (!json) throw ScriptError(kParamsInvalid);
+  return std::move(*json);
+}
+
 }  // namespace duvo3

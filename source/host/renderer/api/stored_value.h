@@ -20,4 +20,9 @@ std::optional<Json::Value> StorableJson(JSCValue* value) noexcept;
 // "The parameters is invalid." (a ScriptError).
 Json::Value StorableArgument(JSCValue* value);
 
+// A call's argument passed on as JSON, as JsValueToJson keeps it; one whose text would pass
+// kMaxArgumentTextBytes fails the call with "The parameters is invalid." before it is read
+// whole.
+Json::Value ArgumentJson(JSCValue* value);
+
 }  // namespace duvo3
