@@ -68,6 +68,14 @@ bool& RoomCheckPending() {
   return pending;
 }
 
+// When the first loads of views that went before their web process showed it runs were
+// asked: the engine starts the process all the same, and it takes its slot on the server
+// until it sees that it has no page.
+std::vector<gint64>& GoneViewStarts() {
+  static std::vector<gint64> starts;
+  return starts;
+}
+
 std::string HistoryUrl(WebKitBackForwardListItem* item) {
   return item != nullptr ? Text(webkit_back_forward_list_item_get_uri(item)) : std::string();
 }
@@ -175,12 +183,20 @@ std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,
   return browser;
 }
 
+namespace {
+
+// A process that never told of itself within this time counts as connected (as it may be),
+// so that one lost process does not hold every later first load back for good. A gone view's
+// process never tells: it counts for this time.
+inline constexpr gint64 kStartingAtMostUs = 10 * G_USEC_PER_SEC;
+
+}  // namespace
+
 int Browser::WebProcessesStarting() {
-  // A process that never told of itself within this time counts as connected (as it may be),
-  // so that one lost process does not hold every later first load back for good.
-  constexpr gint64 kStartingAtMostUs = 10 * G_USEC_PER_SEC;
   const gint64 now = g_get_monotonic_time();
-  int starting = 0;
+  std::vector<gint64>& gone = GoneViewStarts();
+  std::erase_if(gone, [now](gint64 askedAt) { return now - askedAt >= kStartingAtMostUs; });
+  int starting = static_cast<int>(gone.size());
   for (const auto& [id, browser] : LiveBrowsers()) {
     if (browser->processAsked_ && !browser->processRuns_ && !browser->closed_ &&
         now - browser->processAskedAt_ < kStartingAtMostUs) {
@@ -188,6 +204,14 @@ int Browser::WebProcessesStarting() {
     }
   }
   return starting;
+}
+
+void Browser::LeaveLiveList() {
+  if (ownProcess_ && processAsked_ && !processRuns_ &&
+      g_get_monotonic_time() - processAskedAt_ < kStartingAtMostUs) {
+    GoneViewStarts().push_back(processAskedAt_);
+  }
+  LiveBrowsers().erase(id_);
 }
 
 bool Browser::MayStartWebProcess(const std::string& url, std::function<void()> load) {
