@@ -55,6 +55,10 @@ inline constexpr int kOwnWindowHeight = 600;
 // for the X server's room asks again (MayStartWebProcess).
 inline constexpr guint kRefusedLoadNoticeMs = 1000;
 inline constexpr guint kRoomCheckMs = 100;
+// A process that never told of itself within this time counts as connected (as it may be),
+// so that one lost process does not hold every later first load back for good. A gone view's
+// process never tells: it counts for this time.
+inline constexpr gint64 kStartingAtMostUs = 10 * G_USEC_PER_SEC;
 
 // The views whose first load waits for the X server's room, in the order they asked.
 std::vector<std::weak_ptr<Browser>>& RoomQueue() {
@@ -68,9 +72,9 @@ bool& RoomCheckPending() {
   return pending;
 }
 
-// When the first loads of views that went before their web process showed it runs were
-// asked: the engine starts the process all the same, and it takes its slot on the server
-// until it sees that it has no page.
+// When views that have gone asked for the web process of their first load, which never
+// showed that it runs: the engine starts it all the same, and it holds its slot on the server
+// until it finds it has no page.
 std::vector<gint64>& GoneViewStarts() {
   static std::vector<gint64> starts;
   return starts;
@@ -182,15 +186,6 @@ std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,
   browser->ownProcess_ = true;
   return browser;
 }
-
-namespace {
-
-// A process that never told of itself within this time counts as connected (as it may be),
-// so that one lost process does not hold every later first load back for good. A gone view's
-// process never tells: it counts for this time.
-inline constexpr gint64 kStartingAtMostUs = 10 * G_USEC_PER_SEC;
-
-}  // namespace
 
 int Browser::WebProcessesStarting() {
   const gint64 now = g_get_monotonic_time();
