@@ -55,6 +55,10 @@ inline constexpr int kOwnWindowHeight = 600;
 // for the X server's room asks again (MayStartWebProcess).
 inline constexpr guint kRefusedLoadNoticeMs = 1000;
 inline constexpr guint kRoomCheckMs = 100;
+// A process that never told of itself within this time counts as connected (as it may be),
+// so that one lost process does not hold every later first load back for good. A gone view's
+// process never tells: it counts for this time.
+inline constexpr gint64 kStartingAtMostUs = 10 * G_USEC_PER_SEC;
 
 // The views whose first load waits for the X server's room, in the order they asked.
 std::vector<std::weak_ptr<Browser>>& RoomQueue() {
@@ -66,6 +70,14 @@ std::vector<std::weak_ptr<Browser>>& RoomQueue() {
 bool& RoomCheckPending() {
   static bool pending = false;
   return pending;
+}
+
+// When views that have gone asked for the web process of their first load, which never
+// showed that it runs: the engine starts it all the same, and it holds its slot on the server
+// until it finds it has no page.
+std::vector<gint64>& GoneViewStarts() {
+  static std::vector<gint64> starts;
+  return starts;
 }
 
 std::string HistoryUrl(WebKitBackForwardListItem* item) {
@@ -176,11 +188,10 @@ std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,
 }
 
 int Browser::WebProcessesStarting() {
-  // A process that never told of itself within this time counts as connected (as it may be),
-  // so that one lost process does not hold every later first load back for good.
-  constexpr gint64 kStartingAtMostUs = 10 * G_USEC_PER_SEC;
   const gint64 now = g_get_monotonic_time();
-  int starting = 0;
+  std::vector<gint64>& gone = GoneViewStarts();
+  std::erase_if(gone, [now](gint64 askedAt) { return now - askedAt >= kStartingAtMostUs; });
+  int starting = static_cast<int>(gone.size());
   for (const auto& [id, browser] : LiveBrowsers()) {
     if (browser->processAsked_ && !browser->processRuns_ && !browser->closed_ &&
         now - browser->processAskedAt_ < kStartingAtMostUs) {
@@ -188,6 +199,14 @@ int Browser::WebProcessesStarting() {
     }
   }
   return starting;
+}
+
+void Browser::LeaveLiveList() {
+  if (ownProcess_ && processAsked_ && !processRuns_ &&
+      g_get_monotonic_time() - processAskedAt_ < kStartingAtMostUs) {
+    GoneViewStarts().push_back(processAskedAt_);
+  }
+  LiveBrowsers().erase(id_);
 }
 
 bool Browser::MayStartWebProcess(const std::string& url, std::function<void()> load) {

@@ -635,8 +635,12 @@ class Browser : public std::enable_shared_from_this<Browser> {
   void RefuseWaitingLoad(const XClientCount& count);
   // Runs `work` on this browser after `milliseconds` unless it is gone or closed by then.
   void After(guint milliseconds, std::function<void(Browser&)> work);
-  // Web processes asked for that have not yet shown they run.
+  // Web processes asked for that have not yet shown they run, of live views and of views
+  // gone meanwhile.
   static int WebProcessesStarting();
+  // Takes the view out of the live list; a web process it asked for that never showed it runs
+  // is still counted as starting.
+  void LeaveLiveList();
   // A view whose load was refused or waits for the X server's room: there is no page to
   // reach, and the engine would start a process for whatever is sent to it (a message, a
   // script, a print), past the room that kept the load back.

@@ -78,7 +78,7 @@ void Browser::OnDestroySignal(GtkWidget*, gpointer self) {
       if (browser->handler_) browser->handler_->OnBeforeClose(browser);
     });
     g_signal_handlers_disconnect_by_data(browser->view(), browser.get());
-    LiveBrowsers().erase(browser->id_);
+    browser->LeaveLiveList();
   });
 }
 
