@@ -8,15 +8,12 @@
 
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "engine/scheme_request.h"
+#include "host/common/browser_helpers.h"
 #include "host/common/cross_origin_whitelist.h"
 
 namespace duvo3 {
-
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 // The page's request headers that go on to the target: the ones that speak of the hop to the
 // host (Host, Origin, the Sec-Fetch set, lengths and connection) stay behind.
