@@ -59,9 +59,10 @@ struct ScriptJsonResult {
 Json::Value JsValueToJson(JSCValue* value) noexcept;
 
 // JsValueToJson for a value that goes on as a call's argument, bounded by the text it gives:
-// nothing when the compact text would be longer than `maxTextBytes`. Every array index and
-// object member read counts as at least two bytes, also when it is left out, so a sparse array
-// of 2^32-1 elements is refused before any is read. Other failures keep what was built, as
+// nothing when the compact text would be longer than `maxTextBytes`, or when the value is
+// nested deeper than kMaxScriptValueDepth. Every array index and object member read counts as
+// at least two bytes, also when it is left out, so a sparse array of 2^32-1 elements is refused
+// before any is read. A throwing getter keeps what was built, and a cycle is left out, as
 // JsValueToJson does.
 std::optional<Json::Value> JsValueToJsonWithin(JSCValue* value, std::size_t maxTextBytes) noexcept;
 

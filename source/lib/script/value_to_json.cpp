@@ -363,7 +363,10 @@ Json::Value JsValueToJson(JSCValue* value) noexcept {
 
 std::optional<Json::Value> JsValueToJsonWithin(JSCValue* value, std::size_t maxTextBytes) noexcept {
   ScriptJsonResult result = Convert(value, maxTextBytes, Completeness::kKeepWhatFits);
-  if (result.failure == ScriptJsonFailure::kTooLarge) return std::nullopt;
+  // Cut at the depth the reader takes back, such a value would arrive as another one.
+  if (result.failure == ScriptJsonFailure::kTooLarge || result.failure == ScriptJsonFailure::kTooDeep) {
+    return std::nullopt;
+  }
   return std::move(result.json);
 }
 

@@ -128,6 +128,7 @@ std::optional<std::uint32_t> ImpliedRegistryType(JSCValue* value, std::uint32_t 
     if (count > kMaxArgumentTextBytes / 2) return kRegBinary;
     for (std::uint32_t i = 0; i < count; ++i) {
       GRef<JSCValue> element(jsc_value_object_get_property_at_index(value, i));
+      if (jsc_value_is_object(element.get())) continue;
       if (static_cast<std::int32_t>(ToUint32(jsc_value_to_double(element.get()))) > 255) return std::nullopt;
     }
     return kRegBinary;

@@ -32,7 +32,8 @@ inline constexpr const char* kRegDefaultRoot = "HKEY_LOCAL_MACHINE";
 // 32-bit integer a DWORD, an array binary data, a string a multi-string when it holds a line
 // break and a string otherwise, any other value `otherwise`. Nothing for an array with an
 // element that, read as an unsigned integer, is above 255 as a signed one: such a value is
-// not written at all.
+// not written at all. An element that is an object or array reads as 0, as it is written: its
+// own page code (valueOf, toString) is not run, nor a deeply nested array's text made.
 std::optional<std::uint32_t> ImpliedRegistryType(JSCValue* value, std::uint32_t otherwise);
 
 // The type of a write whose value is the argument at `valueIndex`: the argument after it when
@@ -43,7 +44,8 @@ std::optional<std::uint32_t> RegistryTypeOfCall(const ScriptCall& call, std::siz
 
 // The text (in the code page) from which the registry data of `type` is made: the JSON text of
 // the value, except that a DWORD takes an unsigned integer exactly and a boolean as 1 or 0.
-// Nothing for a value whose JSON text would pass kMaxArgumentTextBytes.
+// Nothing for a value whose JSON text would pass kMaxArgumentTextBytes or that is nested
+// deeper than kMaxScriptValueDepth.
 std::optional<std::string> RegistryDataText(JSCValue* value, std::uint32_t type);
 
 }  // namespace duvo3

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Values too large for the host: a window's page gives its members sparse arrays of 2^32-1
-# elements, byte arrays of 16 Mi and texts of 16 MiB for dialog titles and messages. Every call
-# must answer and the host keep answering; the dialogs are answered here with keys. The run
-# passes when the page's closing line reports no failed check and the host still runs.
+# elements, byte arrays of 16 Mi, arrays nested 10^5 deep and texts of 16 MiB for dialog titles
+# and messages. Every call must answer and the host keep answering; the dialogs are answered
+# here with keys. The run passes when the page's closing line reports no failed check and the
+# host still runs.
 # Usage: hostile_values_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE
 set -uo pipefail
 duvo3_built="$1"

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/base/text.h"
@@ -248,7 +249,7 @@ TEST_F(CheckedToJsonTest, TheLimitIsTheLengthOfTheCompactText) {
 }
 
 // The conversion of a call's argument that goes on: as lenient as JsValueToJson, bounded by
-// the text it gives.
+// the text it gives and by its depth.
 class BoundedToJsonTest : public ScriptTest {};
 
 TEST_F(BoundedToJsonTest, ValuesWithinTheBoundConvertAsTheLenientConversionDoes) {
@@ -289,6 +290,24 @@ TEST_F(BoundedToJsonTest, ValuesPastTheBoundAreRefusedQuickly) {
   GRef<JSCValue> text = Eval("'y'.repeat(98)");
   EXPECT_TRUE(JsValueToJsonWithin(text.get(), 100).has_value());
   EXPECT_FALSE(JsValueToJsonWithin(text.get(), 99).has_value());
+}
+
+// A value nested deeper than the reader takes back cannot be passed on whole: refused, not cut.
+TEST_F(BoundedToJsonTest, ValuesNestedTooDeepAreRefused) {
+  const std::string deepArray = "var a = []; for (var i = 0; i < 100000; ++i) a = [a]; ";
+  const std::pair<std::string, bool> cases[] = {
+      {Chain(kMaxScriptValueDepth, "{}"), true},
+      {Chain(kMaxScriptValueDepth + 1, "{}"), false},
+      {Chain(kMaxScriptValueDepth, "['x']"), false},
+      {deepArray + "a", false},
+      {deepArray + "({headers: a})", false},
+      {deepArray + "[1, 2, a]", false},
+  };
+  for (const auto& [script, passes] : cases) {
+    GRef<JSCValue> value = Eval(script);
+    EXPECT_EQ(JsValueToJsonWithin(value.get(), kMaxArgumentTextBytes).has_value(), passes) << script;
+    EXPECT_EQ(jsc_context_get_exception(context()), nullptr) << script;
+  }
 }
 
 class JsonToValueTest : public ScriptTest {};

@@ -21,8 +21,8 @@ std::optional<Json::Value> StorableJson(JSCValue* value) noexcept;
 Json::Value StorableArgument(JSCValue* value);
 
 // A call's argument passed on as JSON, as JsValueToJson keeps it; one whose text would pass
-// kMaxArgumentTextBytes fails the call with "The parameters is invalid." before it is read
-// whole.
+// kMaxArgumentTextBytes, or nested deeper than kMaxScriptValueDepth, fails the call with "The
+// parameters is invalid." before it is read whole.
 Json::Value ArgumentJson(JSCValue* value);
 
 }  // namespace duvo3

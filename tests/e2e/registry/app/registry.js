@@ -37,6 +37,10 @@
                  [r.write('lines', 'a\nb'), r.read('lines'), info('lines')], [true, 'a\nb', [7, 10]]);
     report.check('a binary array with a value above 255 is refused and not written',
                  [r.write('bin', [1, 2, 300]), r.read('bin'), r.getDataInfo('bin')], [false, null, null]);
+    var ran = false;
+    var counted = {valueOf: function () { ran = true; return 300; }};
+    report.check('an object element is written as 0 without running its own code',
+                 [r.write('objbin', [1, counted]), ran, r.read('objbin'), r.delete('objbin')], [true, false, [1, 0], true]);
     report.check('an empty array is empty binary data',
                  [r.write('empty', []), r.read('empty'), info('empty')], [true, [], [3, 0]]);
     report.check('type 4 takes the digits at the start of a text', [r.write('n', '12abc', 4), r.read('n')], [true, 12]);
