@@ -100,6 +100,16 @@ def rule_line(rule):
     op, count = rule["op"], rule["count"]
     if op == "unchecked":
         return "Arguments: not checked by count or kind; any the method does not use are ignored."
+    if rule["forms"]:
+        # The forms say what passes; the count only chooses the text of a call that fits none,
+        # so the count can be below what a form takes (printToPDF's 1 with its two-argument form).
+        counts = {"exactly": f"other than {count}", "atMost": f"more than {count}",
+                  "atLeast": f"fewer than {count}"}[op]
+        noun = "argument" if count == 1 and op != "exactly" else "arguments"
+        if not rule["countText"]:
+            return 'Arguments: one of the forms above; a call that fits none throws "The parameters is invalid.".'
+        return (f'Arguments: one of the forms above; a call that fits none throws "{rule["countText"]}" '
+                f'when it has {counts} {noun}, else "The parameters is invalid.".')
     words = {"exactly": "exactly", "atMost": "at most", "atLeast": "at least"}[op]
     line = f"Arguments: {words} {count}"
     texts = []
