@@ -774,7 +774,11 @@ class Browser : public std::enable_shared_from_this<Browser> {
   bool mainStartPending_ = false;
   // The starters of navigations meant for new browsers that a host took over, by URL.
   std::map<std::string, LoadStarter> openUrlStarters_;
+  // The address of the link under the pointer (empty: none), as last told.
   std::string statusText_;
+  // A tab shows the address of the link under the pointer at the bottom of its content
+  // (TabWindow); a browser that is no tab shows it nowhere.
+  void ShowStatusBubble() const;
   // Prints waiting for the running one (`printing_`) to finish; each starts its operation.
   std::deque<std::function<void()>> pendingPrints_;
   bool printing_ = false;

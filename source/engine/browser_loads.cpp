@@ -294,6 +294,7 @@ void Browser::OnMouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint, gpo
     // The pointer moving over the same link (or over no link) is no new status.
     if (text == browser->statusText_) return;
     browser->statusText_ = text;
+    browser->ShowStatusBubble();
     browser->Emit({BrowserEventKind::kStatusMessage, text});
   });
 }

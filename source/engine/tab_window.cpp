@@ -58,6 +58,35 @@ GtkWidget* IconButton(const char* name, const char* icon, const char* tooltip) {
 
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
+// The status bubble's look: a small framed label, as a tooltip is, over the page.
+inline constexpr const char* kStatusBubbleStyle =
+    "label { background-color: @theme_base_color; color: @theme_text_color;"
+    " border: 1px solid @borders; border-radius: 0 3px 0 0; padding: 1px 6px; }";
+
+// A bubble over its tab's view in the bottom left corner, hidden until there is a link; the
+// pointer passes through it to the view, so it never takes the link's hover away itself. A
+// long address is cut in its middle, where it says least.
+GtkWidget* StatusBubble(GtkOverlay* content) {
+  GtkWidget* bubble = gtk_label_new(nullptr);
+  gtk_widget_set_name(bubble, kTabWindowStatusName);
+  gtk_widget_set_halign(bubble, GTK_ALIGN_START);
+  gtk_widget_set_valign(bubble, GTK_ALIGN_END);
+  gtk_label_set_ellipsize(GTK_LABEL(bubble), PANGO_ELLIPSIZE_MIDDLE);
+  gtk_label_set_single_line_mode(GTK_LABEL(bubble), TRUE);
+  static GtkCssProvider* style = [] {
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, kStatusBubbleStyle, -1, nullptr);
+    return provider;
+  }();
+  gtk_style_context_add_provider(gtk_widget_get_style_context(bubble), GTK_STYLE_PROVIDER(style),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  // Showing the whole window (as a host showing its window does) leaves it as it is.
+  gtk_widget_set_no_show_all(bubble, TRUE);
+  gtk_overlay_add_overlay(content, bubble);
+  gtk_overlay_set_overlay_pass_through(content, bubble, TRUE);
+  return bubble;
+}
+
 }  // namespace
 
 std::string AddressToLoad(const std::string& typed) {
@@ -92,6 +121,8 @@ class TabWindow : public std::enable_shared_from_this<TabWindow> {
   GtkWindow* window() const { return window_; }
   bool NewTab(const std::shared_ptr<Browser>& source);
   bool Pin(const Browser& tab);
+  // The tab's bubble shows `text`; none while it is empty.
+  void ShowStatus(const Browser& tab, const std::string& text) const;
 
  private:
   struct Tab {
@@ -101,6 +132,7 @@ class TabWindow : public std::enable_shared_from_this<TabWindow> {
     // The notebook's page: an overlay with the view, over which the pages of the tab's window
     // are placed.
     GtkWidget* content;
+    GtkWidget* status;
     GtkWidget* title;
     GtkWidget* close;
     bool pinned = false;
@@ -196,7 +228,8 @@ void TabWindow::Open(const std::shared_ptr<Browser>& first, const std::string& t
 
 void TabWindow::Adopt(const std::shared_ptr<Browser>& browser, int position) {
   browser->tabWindow_ = weak_from_this();
-  auto owned = std::make_unique<Tab>(Tab{this, browser, browser->view(), nullptr, nullptr, nullptr});
+  auto owned = std::make_unique<Tab>(
+      Tab{this, browser, browser->view(), nullptr, nullptr, nullptr, nullptr});
   Tab* tab = owned.get();
   tabs_.push_back(std::move(owned));
 
@@ -220,8 +253,10 @@ void TabWindow::Adopt(const std::shared_ptr<Browser>& browser, int position) {
 
   tab->content = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(tab->content), browser->widget());
+  tab->status = StatusBubble(GTK_OVERLAY(tab->content));
   gtk_widget_show(browser->widget());
   gtk_widget_show(tab->content);
+  ShowStatus(*browser, browser->statusText_);
   gtk_notebook_insert_page(notebook_, tab->content, label, position);
   gtk_notebook_set_current_page(notebook_, gtk_notebook_page_num(notebook_, tab->content));
 }
@@ -331,6 +366,13 @@ bool TabWindow::Pin(const Browser& browser) {
   return true;
 }
 
+void TabWindow::ShowStatus(const Browser& browser, const std::string& text) const {
+  const Tab* tab = Find(browser.view());
+  if (tab == nullptr || tab->status == nullptr) return;
+  gtk_label_set_text(GTK_LABEL(tab->status), ShownText(text, kShownTitleBytes).c_str());
+  gtk_widget_set_visible(tab->status, !text.empty());
+}
+
 void TabWindow::OnButton(GtkButton* button, gpointer self) {
   GuardCallback("TabWindowButton", [&] {
     auto* window = static_cast<TabWindow*>(self);
@@ -427,6 +469,10 @@ bool Browser::RunCommand(BrowserCommand command) {
   std::shared_ptr<TabWindow> tabs = tabWindow_.lock();
   if (!tabs) return false;
   return command == BrowserCommand::kNewTab ? tabs->NewTab(shared_from_this()) : tabs->Pin(*this);
+}
+
+void Browser::ShowStatusBubble() const {
+  if (std::shared_ptr<TabWindow> tabs = tabWindow_.lock()) tabs->ShowStatus(*this, statusText_);
 }
 
 GtkWindow* Browser::tabWindow() const {

@@ -1,5 +1,6 @@
 // A tab window of our own: a top-level window holding a row of tabs, each tab a browser, with
-// back, forward, reload and an address entry for the selected tab, pinned tabs and a find bar.
+// back, forward, reload and an address entry for the selected tab, pinned tabs, a find bar and
+// a status bubble in each tab (the address of the link under the pointer).
 // Closing a tab asks its browser to close (RequestClose); the window goes with its last tab,
 // and closing the window asks every tab to close.
 #pragma once
@@ -26,6 +27,8 @@ inline constexpr const char* kTabWindowForwardName = "tab-window-forward";
 inline constexpr const char* kTabWindowReloadName = "tab-window-reload";
 inline constexpr const char* kTabWindowAddressName = "tab-window-address";
 inline constexpr const char* kTabWindowNewTabName = "tab-window-new-tab";
+// In each tab's content: the address of the link under the pointer, shown while there is one.
+inline constexpr const char* kTabWindowStatusName = "tab-window-status";
 // In each tab's label.
 inline constexpr const char* kTabWindowTitleName = "tab-window-title";
 inline constexpr const char* kTabWindowCloseTabName = "tab-window-close-tab";

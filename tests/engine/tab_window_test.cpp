@@ -90,6 +90,7 @@ class TabHandler : public QuietHandler {
   }
   void OnEvent(const std::shared_ptr<Browser>& browser, BrowserEvent& event) override {
     if (event.kind == BrowserEventKind::kTitleChange) titles[Name(browser)] = event.Text();
+    if (event.kind == BrowserEventKind::kStatusMessage) statuses[Name(browser)] = event.Text();
   }
 
   bool Logged(const std::string& entry) const {
@@ -105,6 +106,7 @@ class TabHandler : public QuietHandler {
   std::vector<NewTabSeen> newTabs;
   std::map<std::string, int> loadsEnded;
   std::map<std::string, std::string> titles;
+  std::map<std::string, std::string> statuses;
   bool takeCloseOver = false;
   GtkWidget* destroyOnClose = nullptr;
 };
@@ -494,6 +496,91 @@ TEST_F(TabWindowTest, ToolbarFollowsTheSelectedTab) {
   ASSERT_TRUE(loaded("a", [&] { gtk_button_clicked(GTK_BUTTON(forward)); }));
   EXPECT_TRUE(shows(two, true, false));
   EXPECT_EQ(b->Url(), three);
+}
+
+// Moves the real pointer to the point of the widget (its own coordinates, which may lie
+// outside it), as the user's mouse does: the view hears of it from the X server.
+void MovePointerTo(GtkWidget* widget, int x, int y) {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+  int inTop = 0;
+  int inTopY = 0;
+  gtk_widget_translate_coordinates(widget, toplevel, x, y, &inTop, &inTopY);
+  int originX = 0;
+  int originY = 0;
+  gdk_window_get_origin(gtk_widget_get_window(toplevel), &originX, &originY);
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  gdk_device_warp(gdk_seat_get_pointer(gdk_display_get_default_seat(display)),
+                  gdk_display_get_default_screen(display), originX + inTop, originY + inTopY);
+}
+
+TEST_F(TabWindowTest, StatusBubbleShowsTheLinkUnderThePointer) {
+  const std::string page = "file://" + folder_ + "/links.html";
+  std::ofstream(folder_ + "/links.html")
+      << "<body style='margin:0'>"
+         "<a href='https://example.com/first' style='display:block;height:100px'>first</a>"
+         "<a href='https://example.com/second?q=1' style='display:block;height:100px'>second</a>"
+         "</body>";
+  a_->LoadUrl(page);
+  ASSERT_TRUE(RunUntil([&] { return handler_->loadsEnded["a"] > 0; }, 120));
+  GtkWidget* content = PageOf(a_);
+  GtkWidget* bubble = FindNamed(content, kTabWindowStatusName);
+  ASSERT_TRUE(GTK_IS_LABEL(bubble));
+  EXPECT_FALSE(gtk_widget_get_visible(bubble));
+
+  // Where the pointer goes in the view, and the address the bubble then shows ("" for none,
+  // the bubble hidden). The last row leaves the window from a link.
+  const struct {
+    const char* what;
+    int x;
+    int y;
+    const char* shown;
+  } steps[] = {
+      {"on the first link", 40, 50, "https://example.com/first"},
+      {"below the links", 40, 300, ""},
+      {"on the second link", 40, 150, "https://example.com/second?q=1"},
+      {"from one link to the other", 40, 60, "https://example.com/first"},
+      {"out of the window (1024 wide)", 1500, 60, ""},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    MovePointerTo(a_->widget(), step.x, step.y);
+    const bool shown = *step.shown != '\0';
+    EXPECT_TRUE(RunUntil(
+        [&] {
+          return gtk_widget_get_visible(bubble) == shown &&
+                 (!shown || g_strcmp0(gtk_label_get_text(GTK_LABEL(bubble)), step.shown) == 0);
+        },
+        120))
+        << "shows '" << gtk_label_get_text(GTK_LABEL(bubble)) << "', "
+        << (gtk_widget_get_visible(bubble) ? "visible" : "hidden");
+    // The handler is told the same status.
+    EXPECT_EQ(handler_->statuses["a"], step.shown);
+    if (!shown) continue;
+    // In the bottom left corner of the tab's content, over the view, once laid out.
+    int x = -1;
+    int y = -1;
+    const auto inCorner = [&] {
+      gtk_widget_translate_coordinates(bubble, content, 0, 0, &x, &y);
+      return gtk_widget_get_mapped(bubble) && x == 0 &&
+             y + gtk_widget_get_allocated_height(bubble) ==
+                 gtk_widget_get_allocated_height(content);
+    };
+    EXPECT_TRUE(RunUntil(inCorner, 120))
+        << "at " << x << ", " << y << " (" << gtk_widget_get_allocated_width(bubble) << " x "
+        << gtk_widget_get_allocated_height(bubble) << ") in "
+        << gtk_widget_get_allocated_width(content) << " x "
+        << gtk_widget_get_allocated_height(content);
+    EXPECT_LT(gtk_widget_get_allocated_width(bubble), gtk_widget_get_allocated_width(content));
+  }
+
+  // Each tab has its own bubble: a new tab shows none of its source's link.
+  MovePointerTo(a_->widget(), 40, 50);
+  ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_visible(bubble); }, 120));
+  a_->RunCommand(BrowserCommand::kNewTab);
+  GtkWidget* other = FindNamed(PageOf(handler_->tabs["b"]), kTabWindowStatusName);
+  ASSERT_TRUE(GTK_IS_LABEL(other));
+  EXPECT_NE(other, bubble);
+  EXPECT_FALSE(gtk_widget_get_visible(other));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "windows/browser/page_host.h"
 #include "windows/browser/popups.h"
 #include "windows/browser/view_window.h"
+#include "windows/browser/win_core.h"
 #include "windows/browser/win_host.h"
 
 namespace duvo3 {
@@ -370,6 +371,14 @@ void InstallPageOperations() {
         SendPageBeforeClose(*page);
         if (std::shared_ptr<BrowserWinHost> win = FindWin(entry.pname)) ForgetPage(*win, entry.name);
       });
+  // Alt+F4 in a page asks the page's window to close, as it does in the window's own view.
+  BrowserClient::SetAltF4Handler(kBrowserTypePage,
+                                 [](const BrowserEntry& entry, const std::shared_ptr<Browser>&) {
+                                   if (!PageOfBrowser(entry)) return;
+                                   if (std::shared_ptr<BrowserWinHost> win = FindWin(entry.pname)) {
+                                     OnCloseQuery(*win);
+                                   }
+                                 });
 }
 
 }  // namespace duvo3

@@ -35,8 +35,8 @@ bool RemoveWinObject(const std::string& name);
 void RemoveWinsMadeBy(int browserId);
 
 // A close request from the window system (the close button, the window manager's close) or
-// the close key pressed in the window's page: "OnCloseQuery" decides, or without its listener
-// the window's closing goes on.
+// the close key pressed in the window's own view or in one of its pages: "OnCloseQuery"
+// decides, or without its listener the window's closing goes on.
 void OnCloseQuery(BrowserWinHost& win);
 // Brings the opener (or else the first window) to the front, destroys the window (a tab: its
 // browser) and drops its object and record.

@@ -3,7 +3,8 @@
 # own events or to another page's (through dwin.getPage) and pages that close themselves; each
 # reports its checks to the console, which the application log keeps. The script serves the
 # pages' remote loads (the window events test's web server), rests the pointer on a link of the
-# self-listening page and reads the reports.
+# self-listening page, presses Alt+F4 in a page and in the window's own view, and reads the
+# reports.
 # Usage: page_events_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE CHECKS_JS EVENTS_JS SERVER
 set -uo pipefail
 duvo3_built="$1"
@@ -43,7 +44,36 @@ else
     fail "no window titled 'page events'"
 fi
 
-judge_parts 180 self watcher keeper closing
+# Alt+F4 with the focus in the page "keys" (left 680, top 240, 200 x 100 in the window), and
+# then in the window's own view, is the window's close query: the display has no window
+# manager that would take the key itself. Each row clicks into its place until the focus came
+# there, presses the keys and waits for the page to have seen the query. [where x y]
+focus_count() { grep -c "PEV-KEYS focus $1" "$log" 2>/dev/null; }
+focus_in() {
+  local before
+  before="$(focus_count "$1")"
+  for _ in $(seq 10); do
+    xdotool windowfocus --sync "$id" mousemove --window "$id" "$2" "$3" click 1
+    for _ in $(seq 30); do
+      [ "$(focus_count "$1")" -gt "$before" ] && return 0
+      sleep 0.1
+    done
+  done
+  return 1
+}
+id="$(find_window 'page events')"
+[ -n "$id" ] || fail "no window titled 'page events' for Alt+F4"
+for row in "page 780 290" "window 300 420"; do
+  [ -n "$id" ] || break
+  read -r where x y <<< "$row"
+  e2e_await_report "$log" "PEV-KEYS ready $where"
+  [ -n "$report" ] || { fail "the keys page never got ready for Alt+F4 in the $where"; break; }
+  focus_in "$where" "$x" "$y" || { fail "a click never gave the $where the focus"; break; }
+  xdotool key alt+F4
+  e2e_await_report "$log" "PEV-KEYS asked $where"
+done
+
+judge_parts 180 self watcher keeper closing keys
 
 show_checks
 kill -0 "$host_pid" 2>/dev/null || fail "the host ended"
