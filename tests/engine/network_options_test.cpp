@@ -21,6 +21,16 @@ std::ostream& operator<<(std::ostream& out, NetworkOptions::ProxyMode mode) {
   return out << "?";
 }
 
+void PrintTo(const ViewSettings& v, std::ostream* out) {
+  *out << "{userAgent '" << v.userAgent << "', hardwareAcceleration " << v.hardwareAcceleration
+       << ", autoplayWithSound " << v.autoplayWithSound << ", webSecurity " << v.webSecurity
+       << ", fileAccessFromFiles " << v.fileAccessFromFiles << ", webgl " << v.webgl
+       << ", smoothScrolling " << v.smoothScrolling << ", muted " << v.muted << ", mediaStream "
+       << v.mediaStream << ", grantMediaRequests " << v.grantMediaRequests
+       << ", fakeCaptureDevices " << v.fakeCaptureDevices << ", insecureContent "
+       << v.insecureContent << ", throttleHiddenTimers " << v.throttleHiddenTimers << "}";
+}
+
 namespace {
 
 using Mode = NetworkOptions::ProxyMode;
