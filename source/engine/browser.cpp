@@ -21,21 +21,6 @@ namespace duvo3 {
 
 namespace {
 
-// A hidden page would have its timers slowed to about one run a second; the application
-// browser is never shown and runs the application's logic on them.
-inline constexpr const char* kHiddenTimerThrottlingFeature = "HiddenPageDOMTimerThrottling";
-
-void DisableFeature(WebKitSettings* settings, const char* identifier) {
-  WebKitFeatureList* features = webkit_settings_get_all_features();
-  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-    WebKitFeature* feature = webkit_feature_list_get(features, i);
-    if (g_strcmp0(webkit_feature_get_identifier(feature), identifier) == 0) {
-      webkit_settings_set_feature_enabled(settings, feature, FALSE);
-    }
-  }
-  webkit_feature_list_unref(features);
-}
-
 std::function<bool(const std::string&)>& ScriptClipboardRule() {
   static std::function<bool(const std::string&)> rule;
   return rule;
@@ -167,7 +152,8 @@ std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,
   // (SetScriptClipboard).
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), TRUE);
   webkit_settings_set_enable_developer_extras(settings.get(), options.developerExtras);
-  if (options.runHidden) DisableFeature(settings.get(), kHiddenTimerThrottlingFeature);
+  // The application browser is never shown and runs the application's logic on its timers.
+  if (options.runHidden) SetFeature(settings.get(), kHiddenTimerThrottlingFeature, false);
   // Every view of the host gets host objects, whose registration ends when a page is left: a
   // page restored from the back/forward cache would keep objects that no longer work. Going
   // back loads the page again instead.
@@ -175,14 +161,14 @@ std::shared_ptr<Browser> Browser::Create(const BrowserOptions& options,
 
   // The engine switches of the application are its own views' (the separate context's
   // views stand for another program).
-  ViewSettings views;
-  if (options.context == ContextKind::kApplication) views = WebContext::ApplicationOptions().views;
+  const ViewSettings& views = ViewSettingsOf(context);
   ApplyViewSettings(settings.get(), views);
   std::shared_ptr<Browser> browser =
       MakeLive(GRef<WebKitWebView>::Sink(WEBKIT_WEB_VIEW(g_object_new(
                    WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings.get(),
                    "website-policies", WebsitePoliciesOf(views).get(), nullptr))),
                std::move(handler));
+  ApplyViewState(browser->view(), views);
   browser->ownProcess_ = true;
   return browser;
 }

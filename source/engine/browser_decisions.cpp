@@ -218,6 +218,7 @@ GtkWidget* Browser::OnCreate(WebKitWebView* view, WebKitNavigationAction* action
     // opener's document: the popup's follows its own.
     webkit_web_view_set_settings(popup->view(),
                                  CopyOfSettings(webkit_web_view_get_settings(view)).get());
+    ApplyViewState(popup->view(), ViewSettingsOf(webkit_web_view_get_context(view)));
     popup->popup_ = true;
     popup->opener_ = opener;
     popup->popupRequest_ = request;

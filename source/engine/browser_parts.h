@@ -51,9 +51,18 @@ std::optional<std::string> ReferrerOf(WebKitURIRequest* request);
 // Settings of their own that read as `settings` do: every property and every feature
 // (browser_settings.cpp).
 GRef<WebKitSettings> CopyOfSettings(WebKitSettings* settings);
-// What the context's views are made with: the settings, and the policies a view takes at
-// its making only.
+// A hidden page would have its timers slowed to about one run a second.
+inline constexpr const char* kHiddenTimerThrottlingFeature = "HiddenPageDOMTimerThrottling";
+// Turns the engine's feature of that identifier on or off in `settings`.
+void SetFeature(WebKitSettings* settings, const char* identifier, bool enabled);
+// What the context's views are made with: the settings, the policies a view takes at its
+// making only, and the state each view holds of its own (a popup shares its opener's settings,
+// not this).
 void ApplyViewSettings(WebKitSettings* settings, const ViewSettings& views);
 GRef<WebKitWebsitePolicies> WebsitePoliciesOf(const ViewSettings& views);
+void ApplyViewState(WebKitWebView* view, const ViewSettings& views);
+// The view settings of the context's views: the application's switches for its own context,
+// the engine's own for any other.
+const ViewSettings& ViewSettingsOf(WebKitWebContext* context);
 
 }  // namespace duvo3

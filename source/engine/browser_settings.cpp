@@ -31,12 +31,70 @@ GRef<WebKitSettings> CopyOfSettings(WebKitSettings* settings) {
   return copy;
 }
 
+namespace {
+
+// Features of the engine that have no setting of their own.
+inline constexpr const char* kInsecureContentFeatures[] = {"AllowDisplayOfInsecureContent",
+                                                           "AllowRunningOfInsecureContent"};
+
+gboolean GrantMediaRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  // Camera, microphone and the names of the devices; any other request as the engine decides.
+  if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
+      !WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+    return FALSE;
+  }
+  webkit_permission_request_allow(request);
+  return TRUE;
+}
+
+}  // namespace
+
+void SetFeature(WebKitSettings* settings, const char* identifier, bool enabled) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), identifier) == 0) {
+      webkit_settings_set_feature_enabled(settings, feature, enabled);
+    }
+  }
+  webkit_feature_list_unref(features);
+}
+
 void ApplyViewSettings(WebKitSettings* settings, const ViewSettings& views) {
   if (!views.userAgent.empty()) webkit_settings_set_user_agent(settings, views.userAgent.c_str());
   if (!views.hardwareAcceleration) {
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
+  // What the application's author asks for in its own "config.ini", as asked.
+  if (!views.webSecurity) webkit_settings_set_disable_web_security(settings, TRUE);
+  if (views.fileAccessFromFiles) {
+    webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, TRUE);
+  }
+  if (!views.webgl) webkit_settings_set_enable_webgl(settings, FALSE);
+  if (!views.smoothScrolling) webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
+  if (views.mediaStream) webkit_settings_set_enable_media_stream(settings, TRUE);
+  if (views.fakeCaptureDevices) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+  if (views.insecureContent) {
+    for (const char* feature : kInsecureContentFeatures) SetFeature(settings, feature, true);
+  }
+  if (!views.throttleHiddenTimers) SetFeature(settings, kHiddenTimerThrottlingFeature, false);
+}
+
+void ApplyViewState(WebKitWebView* view, const ViewSettings& views) {
+  if (views.muted) webkit_web_view_set_is_muted(view, TRUE);
+  if (views.grantMediaRequests) {
+    g_signal_connect(view, "permission-request", G_CALLBACK(GrantMediaRequest), nullptr);
+  }
+}
+
+const ViewSettings& ViewSettingsOf(WebKitWebContext* context) {
+  static const ViewSettings engineOwn;
+  // The separate context's views stand for another program.
+  return context != nullptr && context == WebContext::Get(ContextKind::kApplication)
+             ? WebContext::ApplicationOptions().views
+             : engineOwn;
 }
 
 GRef<WebKitWebsitePolicies> WebsitePoliciesOf(const ViewSettings& views) {

@@ -33,11 +33,11 @@ inline constexpr const char* kSwitchNoProxyServer = "no-proxy-server";
 inline constexpr const char* kSwitchProxyBypassList = "proxy-bypass-list";
 inline constexpr const char* kSwitchIgnoreCertificateErrors = "ignore-certificate-errors";
 inline constexpr const char* kSwitchIgnoreSslErrors = "ignore-ssl-errors";
-inline constexpr const char* kSwitchUserAgent = "user-agent";
-inline constexpr const char* kSwitchLanguage = "lang";
-inline constexpr const char* kSwitchDisableGpu = "disable-gpu";
-inline constexpr const char* kSwitchAutoplayPolicy = "autoplay-policy";
 inline constexpr const char* kAutoplayWithoutGesture = "no-user-gesture-required";
+inline constexpr int kHighestPort = 65535;
+// The engine starts its inspector server, one for the process, from this variable ("host:port")
+// when its first context is made.
+inline constexpr const char* kInspectorServerVariable = "WEBKIT_INSPECTOR_HTTP_SERVER";
 // A proxy without a scheme is an HTTP proxy.
 inline constexpr const char* kDefaultProxyScheme = "http://";
 // Loopback is always reached directly unless the bypass list takes that back.
@@ -67,7 +67,7 @@ bool Has(const std::map<std::string, std::string>& switches, const char* name) {
   return switches.find(name) != switches.end();
 }
 
-std::string Value(const std::map<std::string, std::string>& switches, const char* name) {
+std::string Value(const std::map<std::string, std::string>& switches, const std::string& name) {
   auto found = switches.find(name);
   if (found == switches.end()) return std::string();
   std::string value = found->second;
@@ -222,22 +222,120 @@ NetworkOptions NetworkOptionsFromSwitches(const std::map<std::string, std::strin
   return options;
 }
 
+namespace {
+
+// The inspector's port as the switch gives it: decimal digits alone, 1 to 65535; 0 for
+// anything else.
+int PortOf(const std::string& value) {
+  if (value.empty() || value.size() > 5 ||
+      value.find_first_not_of("0123456789") != std::string::npos) {
+    return 0;
+  }
+  const int port = std::stoi(value);
+  return port <= kHighestPort ? port : 0;
+}
+
+// The table of EngineSwitches, in name order.
+inline constexpr EngineSwitch kEngineSwitches[] = {
+    {"allow-file-access-from-files",
+     [](WebContextOptions& options, const std::string&) {
+       options.views.fileAccessFromFiles = true;
+     }},
+    {"allow-running-insecure-content",
+     [](WebContextOptions& options, const std::string&) { options.views.insecureContent = true; }},
+    {"autoplay-policy",
+     [](WebContextOptions& options, const std::string& value) {
+       // Only this value changes anything: the engine's own policy is the user's gesture.
+       options.views.autoplayWithSound = value == kAutoplayWithoutGesture;
+     }},
+    {"disable-3d-apis",
+     [](WebContextOptions& options, const std::string&) { options.views.webgl = false; }},
+    {"disable-background-timer-throttling",
+     [](WebContextOptions& options, const std::string&) {
+       options.views.throttleHiddenTimers = false;
+     }},
+    {"disable-gpu",
+     [](WebContextOptions& options, const std::string&) {
+       options.views.hardwareAcceleration = false;
+     }},
+    {"disable-gpu-compositing",
+     [](WebContextOptions& options, const std::string&) {
+       options.views.hardwareAcceleration = false;
+     }},
+    {"disable-smooth-scrolling",
+     [](WebContextOptions& options, const std::string&) { options.views.smoothScrolling = false; }},
+    {"disable-web-security",
+     [](WebContextOptions& options, const std::string&) { options.views.webSecurity = false; }},
+    {"disable-webgl",
+     [](WebContextOptions& options, const std::string&) { options.views.webgl = false; }},
+    {"enable-media-stream",
+     [](WebContextOptions& options, const std::string&) {
+       options.views.mediaStream = true;
+       options.views.grantMediaRequests = true;
+     }},
+    {"lang",
+     [](WebContextOptions& options, const std::string& value) {
+       if (!value.empty()) options.languages = {value};
+     }},
+    {"mute-audio",
+     [](WebContextOptions& options, const std::string&) { options.views.muted = true; }},
+    {"remote-debugging-address",
+     [](WebContextOptions& options, const std::string& value) {
+       if (!value.empty()) options.inspectorHost = value;
+     }},
+    {"remote-debugging-port",
+     [](WebContextOptions& options, const std::string& value) {
+       options.inspectorPort = PortOf(value);
+     }},
+    // Stand-in camera and microphone; whether a script may use them is the other switches'.
+    {"use-fake-device-for-media-stream",
+     [](WebContextOptions& options, const std::string&) {
+       options.views.mediaStream = true;
+       options.views.fakeCaptureDevices = true;
+     }},
+    // No one to ask: every request is granted.
+    {"use-fake-ui-for-media-stream",
+     [](WebContextOptions& options, const std::string&) {
+       options.views.mediaStream = true;
+       options.views.grantMediaRequests = true;
+     }},
+    {"user-agent",
+     [](WebContextOptions& options, const std::string& value) { options.views.userAgent = value; }},
+};
+
+}  // namespace
+
+std::span<const EngineSwitch> EngineSwitches() { return kEngineSwitches; }
+
+void ApplyEngineSwitches(const std::map<std::string, std::string>& switches,
+                         WebContextOptions& options) {
+  for (const EngineSwitch& row : kEngineSwitches) {
+    const std::string name(row.name);
+    if (switches.contains(name)) row.apply(options, Value(switches, name));
+  }
+}
+
 ViewSettings ViewSettingsFromSwitches(const std::map<std::string, std::string>& switches) {
-  ViewSettings views;
-  views.userAgent = Value(switches, kSwitchUserAgent);
-  views.hardwareAcceleration = !Has(switches, kSwitchDisableGpu);
-  views.autoplayWithSound = Value(switches, kSwitchAutoplayPolicy) == kAutoplayWithoutGesture;
-  return views;
+  WebContextOptions options;
+  ApplyEngineSwitches(switches, options);
+  return options.views;
 }
 
 std::vector<std::string> LanguagesFromSwitches(const std::map<std::string, std::string>& switches) {
-  std::string language = Value(switches, kSwitchLanguage);
-  if (language.empty()) return {};
-  return {language};
+  WebContextOptions options;
+  ApplyEngineSwitches(switches, options);
+  return options.languages;
 }
 
 bool WebContext::Initialize(const WebContextOptions& options, ContextKind kind) {
   if (ContextSlot(kind)) return true;
+  // Only while the context is made: the programs that the application starts keep the
+  // environment the host was given.
+  ScopedEnvironment inspector;
+  if (kind == ContextKind::kApplication && options.inspectorPort != 0) {
+    inspector.Set(kInspectorServerVariable,
+                  options.inspectorHost + ":" + std::to_string(options.inspectorPort));
+  }
   // The folder holds the session cookies and the cache: made before the engine makes it open
   // to others, and closed now when an earlier run left it open; but a folder that the
   // application named and that stands already is not the host's to close.

@@ -7,7 +7,9 @@
 
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/scheme_request.h"
@@ -37,13 +39,28 @@ struct ViewSettings {
   bool hardwareAcceleration = true;   // false: never
   // Media with sound may start without a user's gesture (muted media always may).
   bool autoplayWithSound = false;
+  // false: no same-origin rule at all: a document reads any address (no CORS), frames of
+  // other origins included.
+  bool webSecurity = true;
+  // A file: document may read other files and any origin.
+  bool fileAccessFromFiles = false;
+  bool webgl = true;
+  bool smoothScrolling = true;
+  bool muted = false;                 // no view plays sound
+  // Camera and microphone for scripts: the interfaces, and whether every request is granted
+  // (otherwise the engine refuses each one). Stand-in devices replace the real ones.
+  bool mediaStream = false;
+  bool grantMediaRequests = false;
+  bool fakeCaptureDevices = false;
+  // Pages over https may load and run what comes over plain http.
+  bool insecureContent = false;
+  // Timers of hidden views keep their pace.
+  bool throttleHiddenTimers = true;
 
   bool operator==(const ViewSettings&) const = default;
 };
 
-// Reads the browser switches that have a view setting: "user-agent" (its value),
-// "disable-gpu" and "autoplay-policy" (only its value "no-user-gesture-required" changes
-// anything).
+// Reads the browser switches that have a view setting (the table EngineSwitches).
 ViewSettings ViewSettingsFromSwitches(const std::map<std::string, std::string>& switches);
 // The pages' preferred languages that the "lang" switch names (one); none without it.
 std::vector<std::string> LanguagesFromSwitches(const std::map<std::string, std::string>& switches);
@@ -59,7 +76,25 @@ struct WebContextOptions {
   std::vector<std::string> languages;  // the pages' preferred languages, first first
   NetworkOptions network;
   ViewSettings views;
+  // The engine's inspector server (an HTTP server that any browser opens) listens here;
+  // port 0: none.
+  std::string inspectorHost = "127.0.0.1";
+  int inspectorPort = 0;
 };
+
+// One browser switch of "config.ini" that the application's context or its views honour, and
+// what it sets from the switch's value (blanks cut; empty for a switch without value).
+struct EngineSwitch {
+  std::string_view name;
+  void (*apply)(WebContextOptions& options, const std::string& value);
+};
+// Every such switch but the network's ("proxy-server", "proxy-pac-url", "no-proxy-server",
+// "proxy-bypass-list", "ignore-certificate-errors", "ignore-ssl-errors"), which decide
+// together (NetworkOptionsFromSwitches). Any other switch has no counterpart and is left alone.
+std::span<const EngineSwitch> EngineSwitches();
+// Sets in `options` what the switches of the table ask, in name order.
+void ApplyEngineSwitches(const std::map<std::string, std::string>& switches,
+                         WebContextOptions& options);
 
 enum class ContextKind { kApplication, kSeparate };
 

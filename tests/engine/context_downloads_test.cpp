@@ -36,10 +36,7 @@ class CountingHandler : public QuietHandler {
 TEST(ContextDownloadsTest, ADownloadIsOfferedOnceAfterViewsOfBothContexts) {
   const std::string folder = StartTestEngine("/tmp/duvo3-context-downloads-test-XXXXXX");
   ASSERT_FALSE(folder.empty());
-  WebContextOptions separate;
-  separate.dataFolder = folder + "/separate";
-  separate.extensionsFolder = folder + "/no-extensions";
-  ASSERT_TRUE(WebContext::Initialize(separate, ContextKind::kSeparate));
+  ASSERT_TRUE(StartSeparateContext(folder));
   LocalHttpServer server;
   server.Serve("/file.bin", 200, "application/octet-stream", "0123456789",
                {{"Content-Disposition", "attachment; filename=\"file.bin\""}});

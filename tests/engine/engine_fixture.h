@@ -19,7 +19,7 @@ namespace duvo3 {
 
 // Starts the toolkit and the web context; the scratch folder made from `folderTemplate`
 // ("/tmp/NAME-XXXXXX"), or "" when the engine could not start (a failure is recorded).
-inline std::string StartTestEngine(std::string folderTemplate) {
+inline std::string StartTestEngine(std::string folderTemplate, const ViewSettings& views = {}) {
   setenv("GDK_BACKEND", "x11", 1);
   if (!gtk_init_check(nullptr, nullptr)) {
     ADD_FAILURE() << "no X display";
@@ -29,11 +29,20 @@ inline std::string StartTestEngine(std::string folderTemplate) {
   WebContextOptions options;
   options.dataFolder = folder + "/data";
   options.extensionsFolder = folder + "/no-extensions";
+  options.views = views;
   if (!WebContext::Initialize(options)) {
     ADD_FAILURE() << "no web context";
     return {};
   }
   return folder;
+}
+
+// Starts the separate context beside the application's, its data in the scratch folder.
+inline bool StartSeparateContext(const std::string& folder) {
+  WebContextOptions separate;
+  separate.dataFolder = folder + "/separate";
+  separate.extensionsFolder = folder + "/no-extensions";
+  return WebContext::Initialize(separate, ContextKind::kSeparate);
 }
 
 // A browser of the handler shown in a top-level window of the given size.

@@ -21,6 +21,16 @@ std::ostream& operator<<(std::ostream& out, NetworkOptions::ProxyMode mode) {
   return out << "?";
 }
 
+void PrintTo(const ViewSettings& v, std::ostream* out) {
+  *out << "{userAgent '" << v.userAgent << "', hardwareAcceleration " << v.hardwareAcceleration
+       << ", autoplayWithSound " << v.autoplayWithSound << ", webSecurity " << v.webSecurity
+       << ", fileAccessFromFiles " << v.fileAccessFromFiles << ", webgl " << v.webgl
+       << ", smoothScrolling " << v.smoothScrolling << ", muted " << v.muted << ", mediaStream "
+       << v.mediaStream << ", grantMediaRequests " << v.grantMediaRequests
+       << ", fakeCaptureDevices " << v.fakeCaptureDevices << ", insecureContent "
+       << v.insecureContent << ", throttleHiddenTimers " << v.throttleHiddenTimers << "}";
+}
+
 namespace {
 
 using Mode = NetworkOptions::ProxyMode;
@@ -148,6 +158,97 @@ TEST(ViewSettings, FromConfigFile) {
     const auto switches = BuildBrowserSwitches(path, false, kToday, kKey).switches;
     EXPECT_EQ(ViewSettingsFromSwitches(switches), c.views) << c.what;
     EXPECT_EQ(LanguagesFromSwitches(switches), c.languages) << c.what;
+  }
+}
+
+// Each switch of the engine's table, through "config.ini", to what the context and its views
+// are made with: only the field the switch names changes, a value where one is read.
+TEST(EngineSwitches, FromConfigFile) {
+  using Change = void (*)(WebContextOptions&);
+  const struct Case {
+    const char* what;
+    const char* ini;
+    Change change;  // what differs from a context made without switches
+  } cases[] = {
+      {"web security off", "[keys]\ncmdkeys=disable-web-security\n",
+       [](WebContextOptions& o) { o.views.webSecurity = false; }},
+      {"file documents reach files and every origin",
+       "[keys]\ncmdkeys=allow-file-access-from-files\n",
+       [](WebContextOptions& o) { o.views.fileAccessFromFiles = true; }},
+      {"no WebGL", "[keys]\ncmdkeys=disable-webgl\n",
+       [](WebContextOptions& o) { o.views.webgl = false; }},
+      {"no 3D interfaces at all", "[keys]\ncmdkeys=disable-3d-apis\n",
+       [](WebContextOptions& o) { o.views.webgl = false; }},
+      {"muted", "[keys]\ncmdkeys=mute-audio\n", [](WebContextOptions& o) { o.views.muted = true; }},
+      {"no smooth scrolling", "[keys]\ncmdkeys=disable-smooth-scrolling\n",
+       [](WebContextOptions& o) { o.views.smoothScrolling = false; }},
+      {"media streams, every request granted", "[keys]\ncmdkeys=enable-media-stream\n",
+       [](WebContextOptions& o) { o.views.mediaStream = o.views.grantMediaRequests = true; }},
+      {"no one asked about media", "[keys]\ncmdkeys=use-fake-ui-for-media-stream\n",
+       [](WebContextOptions& o) { o.views.mediaStream = o.views.grantMediaRequests = true; }},
+      {"stand-in devices, requests still refused",
+       "[keys]\ncmdkeys=use-fake-device-for-media-stream\n",
+       [](WebContextOptions& o) { o.views.mediaStream = o.views.fakeCaptureDevices = true; }},
+      {"insecure content on secure pages", "[keys]\ncmdkeys=allow-running-insecure-content\n",
+       [](WebContextOptions& o) { o.views.insecureContent = true; }},
+      {"hidden views' timers keep their pace",
+       "[keys]\ncmdkeys=disable-background-timer-throttling\n",
+       [](WebContextOptions& o) { o.views.throttleHiddenTimers = false; }},
+      {"no compositing on the GPU", "[keys]\ncmdkeys=disable-gpu-compositing\n",
+       [](WebContextOptions& o) { o.views.hardwareAcceleration = false; }},
+      {"inspector on a port, blanks cut",
+       "[keys]\ncmdkeys=remote-debugging-port\n[cmdlines]\nremote-debugging-port= 9222 \n",
+       [](WebContextOptions& o) { o.inspectorPort = 9222; }},
+      {"inspector on another address",
+       "[keys]\ncmdkeys=remote-debugging-port|remote-debugging-address\n"
+       "[cmdlines]\nremote-debugging-port=65535\nremote-debugging-address=0.0.0.0\n",
+       [](WebContextOptions& o) {
+         o.inspectorPort = 65535;
+         o.inspectorHost = "0.0.0.0";
+       }},
+      {"an address alone starts no inspector",
+       "[keys]\ncmdkeys=remote-debugging-address\n[cmdlines]\nremote-debugging-address=::1\n",
+       [](WebContextOptions& o) { o.inspectorHost = "::1"; }},
+      {"inspector without a port", "[keys]\ncmdkeys=remote-debugging-port\n",
+       [](WebContextOptions&) {}},
+      {"inspector port out of range",
+       "[keys]\ncmdkeys=remote-debugging-port\n[cmdlines]\nremote-debugging-port=65536\n",
+       [](WebContextOptions&) {}},
+      {"inspector port not a number",
+       "[keys]\ncmdkeys=remote-debugging-port\n[cmdlines]\nremote-debugging-port=92x\n",
+       [](WebContextOptions&) {}},
+      {"inspector port zero",
+       "[keys]\ncmdkeys=remote-debugging-port\n[cmdlines]\nremote-debugging-port=0\n",
+       [](WebContextOptions&) {}},
+      {"several at once",
+       "[keys]\ncmdkeys=mute-audio|disable-web-security|lang\n[cmdlines]\nlang=de\n",
+       [](WebContextOptions& o) {
+         o.views.muted = true;
+         o.views.webSecurity = false;
+         o.languages = {"de"};
+       }},
+      {"removed again",
+       "[keys]\ncmdkeys=disable-web-security|mute-audio|remote-debugging-port\n"
+       "cmdkeys_disabled=mute-audio|disable-web-security|remote-debugging-port\n"
+       "[cmdlines]\nremote-debugging-port=9222\n",
+       [](WebContextOptions&) {}},
+      {"names are exact", "[keys]\ncmdkeys=Disable-Web-Security|--mute-audio|disable-webgl2\n",
+       [](WebContextOptions&) {}},
+      {"switches of the network change no view",
+       "[keys]\ncmdkeys=ignore-certificate-errors|no-proxy-server\n",
+       [](WebContextOptions&) {}},
+  };
+  for (const auto& c : cases) {
+    testing::TempFolder folder;
+    std::string path = folder.Write(kConfigFileName, c.ini);
+    WebContextOptions made;
+    ApplyEngineSwitches(BuildBrowserSwitches(path, false, kToday, kKey).switches, made);
+    WebContextOptions wanted;
+    c.change(wanted);
+    EXPECT_EQ(made.views, wanted.views) << c.what;
+    EXPECT_EQ(made.languages, wanted.languages) << c.what;
+    EXPECT_EQ(made.inspectorPort, wanted.inspectorPort) << c.what;
+    EXPECT_EQ(made.inspectorHost, wanted.inspectorHost) << c.what;
   }
 }
 

@@ -61,10 +61,9 @@ int RunBrowserEngine() {
   for (const std::string& origin : TrustedOriginTexts()) {
     extensionData[kExtensionDataTrustedOrigins].append(origin);
   }
-  options.languages = LanguagesFromSwitches(BrowserProcess().switches);
+  // The engine switches of "config.ini" that the context and its views have a setting for.
+  ApplyEngineSwitches(BrowserProcess().switches, options);
   if (options.languages.empty()) options.languages = {kPageLanguage, kPageLanguageFallback};
-  // The engine switches of "config.ini" that the views have a setting for.
-  options.views = ViewSettingsFromSwitches(BrowserProcess().switches);
   // The proxy and the certificate rule of "config.ini", as the start-up left them in the
   // switches (the proxy credentials answer proxy challenges in the event routing).
   options.network = NetworkOptionsFromSwitches(BrowserProcess().switches);
