@@ -370,6 +370,12 @@ std::shared_ptr<Browser> Browser::FromId(int id) {
   return found == LiveBrowsers().end() ? nullptr : found->second;
 }
 
+std::vector<int> Browser::LiveIds() {
+  std::vector<int> ids;
+  for (const auto& [id, browser] : LiveBrowsers()) ids.push_back(id);
+  return ids;
+}
+
 std::shared_ptr<Browser> Browser::FromView(WebKitWebView* view) {
   if (view == nullptr) return nullptr;
   for (const auto& [id, browser] : LiveBrowsers()) {

@@ -472,6 +472,8 @@ class Browser : public std::enable_shared_from_this<Browser> {
   static std::shared_ptr<Browser> FromId(int id);
   // The live browser showing this view, or null.
   static std::shared_ptr<Browser> FromView(WebKitWebView* view);
+  // The ids of every live browser, of every context, in ascending order.
+  static std::vector<int> LiveIds();
   const std::shared_ptr<BrowserHandler>& handler() const { return handler_; }
   // The engine's later calls for this browser go to `handler`: a popup that is not of its
   // opener's kind gets its own handler in OnPopupCreated.

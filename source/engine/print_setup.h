@@ -27,8 +27,9 @@ struct PdfPageSetup {
   double marginLeft = 0;
   PdfMarginType marginType = PdfMarginType::kDefault;
   double scale = 0;
-  // The engine's own default prints backgrounds.
-  bool printBackground = true;
+  // Backgrounds print only when asked for, as with every other setting left at zero; the
+  // engine's own default would print them.
+  bool printBackground = false;
   // The pages printed, each a first and last page counted from 1; empty: all of them.
   std::vector<std::pair<int, int>> pageRanges;
   // A header and a footer on each page, in its top and bottom margins: the templates' text

@@ -259,6 +259,10 @@ void ClearHeaderMap(Context& context, const MessageSource&, const ObjectMessage&
   context.effects.PublishExtraHeaders(context.app.extraHeaders());
 }
 
+void ReleaseMemory(Context& context, const MessageSource& source, const ObjectMessage&) {
+  context.effects.ReleaseMemory(source.browserId);
+}
+
 constexpr Row kAppMessages[] = {
     {kCreateWinMessage, ReplyRule::kNoReply, CreateWin},
     {kCreateChromeWinMessage, ReplyRule::kNoReply, CreateChromeWin},
@@ -287,6 +291,7 @@ constexpr Row kAppMessages[] = {
     {kExecuteJavaScriptMessage, ReplyRule::kNoReply, ExecuteJavaScript},
     {kSetHeaderMapMessage, ReplyRule::kNoReply, SetHeaderMap},
     {kClearHeaderMapMessage, ReplyRule::kNoReply, ClearHeaderMap},
+    {kReleaseMemoryMessage, ReplyRule::kNoReply, ReleaseMemory},
 };
 
 }  // namespace

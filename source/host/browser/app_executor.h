@@ -44,6 +44,9 @@ class AppEffects {
   virtual void RunScriptInAppBrowser(const ObjectMessage& message) = 0;
   // The application browser's requests carry these headers from now on (null: none).
   virtual void PublishExtraHeaders(const Json::Value& headers) = 0;
+  // This process and the web process of every view but `callerBrowserId`'s (which gave its
+  // own back already) give their free heap back.
+  virtual void ReleaseMemory(int callerBrowserId) = 0;
 };
 
 // What the application's messages work on.

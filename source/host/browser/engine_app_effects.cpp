@@ -15,6 +15,7 @@
 #include "host/common/shared_state.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"
+#include "lib/sysinfo/processes.h"
 #include "platform/copydata/copy_data_sender.h"
 #include "platform/xwindows/x_input.h"
 
@@ -73,6 +74,19 @@ void EngineAppEffects::PublishExtraHeaders(const Json::Value& headers) {
   ObjectMessage message = ObjectMessage::ForApp(kSetHeaderMapMessage, false);
   message.Add(headers.isNull() ? std::string() : JsonToText(headers));
   SendToPeerProcess(PeerProcess::kRenderer, false, browser->id(), message, kCallTimeout);
+}
+
+void EngineAppEffects::ReleaseMemory(int callerBrowserId) {
+  TrimThisProcess();
+  // Every view of both contexts (windows, pages, popups, tabs, IE pages): a web process that
+  // holds several views is asked once for each, which costs only another pass over a heap
+  // just trimmed.
+  const ObjectMessage message = ObjectMessage::ForApp(kReleaseMemoryMessage, false);
+  for (int browserId : Browser::LiveIds()) {
+    if (browserId != callerBrowserId) {
+      SendToPeerProcess(PeerProcess::kRenderer, false, browserId, message, kCallTimeout);
+    }
+  }
 }
 
 void InstallAppMessageExecutor() {

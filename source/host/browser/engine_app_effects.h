@@ -22,6 +22,7 @@ class EngineAppEffects : public AppEffects {
                     const std::string& text) override;
   void RunScriptInAppBrowser(const ObjectMessage& message) override;
   void PublishExtraHeaders(const Json::Value& headers) override;
+  void ReleaseMemory(int callerBrowserId) override;
 };
 
 }  // namespace duvo3

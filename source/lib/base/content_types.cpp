@@ -77,22 +77,4 @@ void NormalizePageUrl(std::string& url, const std::string& app_id) {
   url = kAppSchemePrefix + app_id + "/" + url;
 }
 
-void NormalizeResourceUrl(std::string& url, const std::string& app_id, bool dev_mode,
-                          const std::string& app_folder) {
-  if (url.empty()) {
-    url = kAboutBlank;
-    return;
-  }
-  ReplaceAll(url, "\\", "/");
-  std::string path = url.substr(0, url.find('?'));
-  if (path.empty() || ::access(path.c_str(), F_OK) != 0) return;
-  if (url.find(':') != std::string::npos || IsAbsolutePath(url)) {
-    url = kFileSchemePrefix + url;
-  } else if (dev_mode) {
-    url = kFileSchemePrefix + app_folder + url;
-  } else {
-    url = kAppSchemePrefix + app_id + "/" + url;
-  }
-}
-
 }  // namespace duvo3

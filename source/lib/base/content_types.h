@@ -20,13 +20,9 @@ std::map<std::string, std::string> LoadContentTypes(const std::string& program_f
 // A fresh map from content type to the first extension of its line.
 std::map<std::string, std::string> LoadExtensionsByContentType(const std::string& program_folder);
 
-// The URL of a browser window or page: "" -> "about:blank"; "\\" -> "/"; a URL with ":" stays;
-// an absolute path becomes a file URL; anything else is a path inside the application.
-// `app_id` names the application in the application scheme.
+// The URL of a browser window or page, and of an IE page too: "" -> "about:blank"; "\\" ->
+// "/"; a URL with ":" stays; an absolute path becomes a file URL; anything else is a path
+// inside the application. `app_id` names the application in the application scheme.
 void NormalizePageUrl(std::string& url, const std::string& app_id);
-// The URL of an IE-style page; only paths that exist on disk are rewritten: in development
-// mode a relative path names a file of `app_folder`.
-void NormalizeResourceUrl(std::string& url, const std::string& app_id, bool dev_mode,
-                          const std::string& app_folder);
 
 }  // namespace duvo3

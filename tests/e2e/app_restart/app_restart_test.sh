@@ -22,19 +22,10 @@ e2e_make_scratch
 host_program "$duvo3_built" "$library"
 failures=0
 
-# The children of the host whose open files hold the database FILE: the start page's
-# database marks the web process of the application browser, the window's database the
-# window's own (each window's page has a web process of its own).
-process_holding() {
-  local child
-  for child in $(pgrep -P "$host_pid" 2>/dev/null); do
-    if find "/proc/$child/fd" -maxdepth 1 -lname "$1" 2>/dev/null | grep -q .; then
-      echo "$child"
-    fi
-  done
-}
-
-# kill_holder FILE: kills the web process holding FILE; false when there is not exactly one.
+# kill_holder FILE: kills the web process holding the database FILE (process_holding); false
+# when there is not exactly one. The start page's database marks the web process of the
+# application browser, the window's database the window's own (each window's page has a web
+# process of its own).
 kill_holder() {
   local victims
   victims="$(process_holding "$1")"

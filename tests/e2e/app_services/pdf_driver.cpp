@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(window), browser->widget());
   gtk_widget_show_all(window);
   webkit_web_view_load_html(browser->view(),
-                            "<html><body><h1>Saved page</h1><p>Printed to a file.</p></body></html>",
+                            "<html><body style=\"background:#ff0000\"><h1>Saved page</h1>"
+                            "<p>Printed to a file.</p></body></html>",
                             "about:blank");
 
   int result = 1;

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# A page saved as PDF: the file at the chosen path is a PDF that pdfinfo reads, a cancelled
-# save writes nothing, and a save that fails keeps the file that stood there.
+# A page saved as PDF: the file at the chosen path is a PDF that pdfinfo reads, printed with
+# every setting at zero (so without the page's red background), a cancelled save writes
+# nothing, and a save that fails keeps the file that stood there.
 # Usage: pdf_test.sh PDF_DRIVER
 set -uo pipefail
 driver="$1"
 . "$(dirname "$0")/../support/e2e_common.sh"
 e2e_require_display
-e2e_require_tools pdfinfo xdotool
+e2e_require_tools pdfinfo pdftoppm python3 xdotool
 e2e_make_scratch
 # No settings service on the test display: the toolkit keeps its settings in memory.
 export GSETTINGS_BACKEND=memory
@@ -21,6 +22,33 @@ echo "$info" | grep -qE '^Pages: +[1-9]' || { echo "FAIL: the PDF has no page"; 
 others="$(find "$tmp" -maxdepth 1 -name '*.pdf' ! -name page.pdf)"
 [ -z "$others" ] || { echo "FAIL: unexpected files: $others"; exit 1; }
 echo "PDF written and readable"
+
+# The page's background is red: printed without backgrounds, no pixel of the first page has
+# any colour (the text is black on white).
+pdftoppm -r 20 -f 1 -l 1 -singlefile "$tmp/page.pdf" "$tmp/raster" ||
+  { echo "FAIL: pdftoppm cannot draw the PDF"; exit 1; }
+coloured="$(python3 - "$tmp/raster.ppm" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+# "P6", width, height, maximum value, one white-space byte, then RGB triples.
+fields, at = [], 0
+while len(fields) < 4:
+    while data[at:at + 1].isspace():
+        at += 1
+    start = at
+    while not data[at:at + 1].isspace():
+        at += 1
+    fields.append(data[start:at])
+pixels = data[at + 1:]
+count = sum(1 for i in range(0, len(pixels) - 2, 3)
+            if max(pixels[i:i + 3]) - min(pixels[i:i + 3]) > 64)
+print(count, "of", len(pixels) // 3)
+PY
+)"
+case "$coloured" in
+  "0 of "[1-9]*) echo "no background printed ($coloured pixels coloured)" ;;
+  *) echo "FAIL: the page's background was printed ($coloured pixels coloured)"; exit 1 ;;
+esac
 
 # A print with a header and footer that fails part way (no file may grow past 2 kB, as on a
 # full disk) leaves the file that stood at the path as it was, and nothing of its own beside it.

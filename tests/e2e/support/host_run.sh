@@ -8,6 +8,8 @@
 #   network processes) meanwhile; sets host_rc (124 when it did not end in time).
 #   host_extension_seen is 1 once a child had the host's web extension library loaded.
 # children_left: prints the noted children that still run after a grace of up to thirty seconds.
+# process_holding FILE: prints the children of the host whose open files hold FILE (a page's
+#   open database file marks its web process).
 
 host_program() {
   prog="$tmp/prog"
@@ -69,6 +71,15 @@ children_left() {
     if process_alive "$child"; then
       echo "$child $(ps -o args= -p "$child")"
       kill "$child" 2>/dev/null
+    fi
+  done
+}
+
+process_holding() {
+  local child
+  for child in $(pgrep -P "$host_pid" 2>/dev/null); do
+    if find "/proc/$child/fd" -maxdepth 1 -lname "$1" 2>/dev/null | grep -q .; then
+      echo "$child"
     fi
   done
 }

@@ -55,6 +55,9 @@ class RecordingEffects : public AppEffects {
     calls.push_back("Script " + message.Argument(0).asString());
   }
   void PublishExtraHeaders(const Json::Value& headers) override { published.push_back(headers); }
+  void ReleaseMemory(int callerBrowserId) override {
+    calls.push_back("ReleaseMemory but " + std::to_string(callerBrowserId));
+  }
 
   std::vector<std::string> calls;
   std::vector<std::vector<std::uint32_t>> keys;
@@ -329,6 +332,10 @@ TEST_F(AppExecutorTest, SimpleSettingsAndRequests) {
   Run("SendAppMessage", {"Cls", "Title", "text é"});
   EXPECT_EQ(effects_.calls.back(), "CopyData Cls|Title|text é");
 
+  // The caller has trimmed itself: every process but its own is asked.
+  Run("ReleaseMemory", {}, kSender + 1);
+  EXPECT_EQ(effects_.calls.back(), "ReleaseMemory but " + std::to_string(kSender + 1));
+
   Json::Value record(Json::objectValue);
   record["name"] = "exec-app";
   record["isDetectIeFileDownload"] = false;
@@ -424,7 +431,7 @@ TEST_F(AppExecutorTest, TableRowsSayHowTheirCallerIsAnswered) {
     EXPECT_EQ(row.rule, expected) << name;
     EXPECT_NE(row.body, nullptr) << name;
   }
-  EXPECT_EQ(names.size(), 26u);
+  EXPECT_EQ(names.size(), 27u);
 }
 
 // The router with the application's own table: a waiting "GetCookie" is released by the cookie

@@ -82,32 +82,5 @@ TEST(PageUrls, NormalizePageUrl) {
   }
 }
 
-TEST(PageUrls, NormalizeResourceUrlRewritesOnlyPathsThatExist) {
-  TempFolder dir;
-  dir.Write("pages/a.html", "<p>");
-  std::string saved_cwd = std::filesystem::current_path().string();
-  std::filesystem::current_path(dir.path());
-
-  struct Case {
-    bool dev;
-    std::string in, out;
-  } cases[] = {
-      {false, "", "about:blank"},
-      {false, "pages\\a.html?x=1", "duvo-app://app-1/pages/a.html?x=1"},
-      {true, "pages\\a.html?x=1", "file://" + dir.path() + "/pages/a.html?x=1"},
-      {false, "missing\\b.html", "missing/b.html"},
-      {false, "?only=query", "?only=query"},
-      {false, dir.path() + "/pages/a.html", "file://" + dir.path() + "/pages/a.html"},
-      {true, dir.path() + "/pages/a.html", "file://" + dir.path() + "/pages/a.html"},
-      {false, "https://host.test/x", "https://host.test/x"},
-  };
-  for (auto& c : cases) {
-    std::string url = c.in;
-    NormalizeResourceUrl(url, "app-1", c.dev, dir.path() + "/");
-    EXPECT_EQ(url, c.out) << c.in << (c.dev ? " (dev)" : "");
-  }
-  std::filesystem::current_path(saved_cwd);
-}
-
 }  // namespace
 }  // namespace duvo3

@@ -97,8 +97,7 @@ TEST(MessageBoxTest, TypeBitsChooseButtonsIconAndEscape) {
 }
 
 TEST(PdfSettingsTest, MembersBecomeThePageSetupAndMissingOnesStayZero) {
-  PdfPageSetup zero;
-  zero.printBackground = false;
+  const PdfPageSetup zero;
   EXPECT_EQ(PdfPageSetupOf(Json::Value()), zero);
   EXPECT_EQ(PdfPageSetupOf(ParseJsonText("not settings")), zero);
 

@@ -68,6 +68,7 @@ std::span<const RequestSchema> AppRequests() {
       ScriptRequest(kExecuteJavaScriptMessage),
       HeaderMapRequest(kSetHeaderMapMessage),
       PlainRequest(kClearHeaderMapMessage),
+      PlainRequest(kReleaseMemoryMessage),
   };
   return rows;
 }

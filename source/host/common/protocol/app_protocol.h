@@ -31,6 +31,8 @@
 //   "SendAppMessage"              [2] window class, [3] window title, [4] text
 //   "ExecuteJavaScript"           [2] script, [3] main frame (bool), [4] frame name, [5] frame id
 //   "SetHeaderMap"                [2] JSON text of the headers object
+//   "ReleaseMemory"               the caller has given its own free heap back; the host
+//                                 gives its own back and asks every other web process
 //   "CallCustomFunc"              a shared object's function called from another page:
 //                                 [2] object name (the function name up to its first "."),
 //                                 [3] function name, [4] the caller's browser id, [5] on: one
@@ -41,6 +43,8 @@
 //   "SetHeaderMap"                [2] JSON text of the headers ("" for none), for the
 //                                 application browser's request hook
 //   "CallCustomFunc"              forwarded unchanged to the web process of the owner
+//   "ReleaseMemory"               to every view but the caller's: its web process gives its
+//                                 free heap back
 //   "ExecuteJavaScript"           as above, unchanged, to the application browser when the
 //                                 frame is chosen by name or identifier
 //   "Callback_" + event           an event for the listener, items as AppEventSchemas says
@@ -86,6 +90,7 @@ inline constexpr const char* kSendAppMessageMessage = "SendAppMessage";
 inline constexpr const char* kExecuteJavaScriptMessage = "ExecuteJavaScript";
 inline constexpr const char* kSetHeaderMapMessage = "SetHeaderMap";
 inline constexpr const char* kClearHeaderMapMessage = "ClearHeaderMap";
+inline constexpr const char* kReleaseMemoryMessage = "ReleaseMemory";
 
 // The application's events as scripts subscribe to them.
 inline constexpr const char* kEventProcessMessage = "OnProcessMessage";

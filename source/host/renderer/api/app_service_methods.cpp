@@ -171,9 +171,10 @@ void IeCookie(AppObject& app, CallFrame& frame) {
 // ---- Local actions ----
 
 void ReleaseMemory(AppObject& app, CallFrame& frame) {
-  // Only this process can be trimmed: Linux has no way to make another process give its
-  // free heap back.
+  // No process can make another give its free heap back: this one gives its own at once, and
+  // the host, told, gives its own and asks every other web process of the application.
   TrimThisProcess();
+  frame.send = true;
   frame.ReturnBool(true);
 }
 

@@ -17,6 +17,7 @@
 #include "lib/script/gchar_ptr.h"
 #include "lib/script/script_json.h"
 #include "lib/script/script_value.h"
+#include "lib/sysinfo/processes.h"
 
 namespace duvo3 {
 
@@ -238,6 +239,8 @@ void RegisterAppMessages() {
                                       browserId, message);
          }
        }},
+      {kReleaseMemoryMessage, false, ReplyRule::kNoReply, 0,
+       [](int, WebKitWebPage*, const ObjectMessage&) { TrimThisProcess(); }},
       {kCallbackPrefix, true, ReplyRule::kNoReply, 0,
        [](int browserId, WebKitWebPage*, const ObjectMessage& message) {
          DispatchAppCallback(browserId, message, ProcessAppEventEnvironment());

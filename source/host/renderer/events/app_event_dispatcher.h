@@ -111,8 +111,9 @@ bool DispatchAppCallback(int browserId, const ObjectMessage& message,
 // host log.
 EventEnvironment ProcessAppEventEnvironment();
 
-// The rows of the application kind's message table: "SetHeaderMap", "CallCustomFunc" and the
-// events; and the registration of that table.
+// The rows of the application kind's message table: "SetHeaderMap", "ExecuteJavaScript",
+// "CallCustomFunc", "ReleaseMemory" (this process gives its free heap back) and the events;
+// and the registration of that table.
 void RegisterAppMessages();
 
 }  // namespace duvo3

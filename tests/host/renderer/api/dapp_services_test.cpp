@@ -117,6 +117,8 @@ TEST_F(DappServicesTest, RequestsCarryTheirArgumentsAndReturnAsDocumented) {
       {"dapp.setHeaderMap({'X-App': 1, Accept: 'a'})", "true", "SetHeaderMap",
        R"(["{\"Accept\":\"a\",\"X-App\":1}"])"},
       {"dapp.clearHeaderMap()", "true", "ClearHeaderMap", "[]"},
+      // The caller gives its own heap back; the host asks every other process.
+      {"dapp.releaseMemory('ignored')", "true", "ReleaseMemory", "[]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
@@ -324,11 +326,8 @@ TEST_F(ReloadManifestTest, ReadsEncryptedManifestsAndTheOneTheProcessWasStartedW
   EXPECT_EQ(RegistryGet(kRegistryKindApp, "sample")["version"].asString(), "5.0");
 }
 
-TEST_F(DappServicesTest, ReleaseMemoryAndApplyingHeaderMessages) {
+TEST_F(DappServicesTest, ApplyingHeaderMessages) {
   StartApp();
-  EXPECT_EQ(page->Text("dapp.releaseMemory('ignored')"), "true");
-  EXPECT_TRUE(sent.empty());
-
   struct Case {
     Json::Value item;
     const char* kept;
