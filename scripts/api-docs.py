@@ -135,6 +135,8 @@ def kind_page(kind, page, title):
         out += ["| property | access |", "| --- | --- |"]
         for p in kind["properties"]:
             access = "read and write" if p["writable"] else "read only"
+            if p.get("takes"):
+                access += f" (`{p['takes']}`)"
             if p.get("live"):
                 access += ", read live from the browser"
             out.append(f"| [`{p['name']}`](#{p['name'].lower()}) | {access} |")

@@ -103,6 +103,7 @@ Json::Value KindJson(const char* global, const ScriptObjectKind<Native>& kind) {
     Json::Value one(Json::objectValue);
     one["name"] = property.name;
     one["writable"] = property.set != nullptr;
+    if (!property.takes.empty()) one["takes"] = property.takes;
     properties.append(one);
   }
   out["properties"] = properties;

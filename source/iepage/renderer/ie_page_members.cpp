@@ -19,7 +19,9 @@ inline constexpr const char* kModifyFailed = kIePageSetErrorText;
 
 using Sorts = PropertySorts<IePageHost, kModifyMessage, kModifyFailed>;
 constexpr auto RO = &Sorts::RO;
-constexpr auto RW = &Sorts::RW;
+template <WrittenKind Kind>
+constexpr auto RW = &Sorts::RW<Kind>;
+using enum WrittenKind;
 
 // A name kept for scripts that call it: nothing is done, nothing is sent, nothing is returned.
 void DoNothing(IePageHost&, CallFrame&, const Json::Value&) {}
@@ -55,9 +57,11 @@ const std::vector<MethodRow<IePageHost>>& IePageMethodRows() {
 std::vector<ScriptProperty<IePageHost>> IePageProperties() {
   return {
       RO("name"), RO("type"), RO("winName"), RO("silent"),
-      RW("url"), RW("width"), RW("height"), RW("top"), RW("left"), RW("visible"), RW("enabled"),
-      RW("akLeft"), RW("akTop"), RW("akRight"), RW("akBottom"), RW("dragType"), RW("zoomLevel"),
-      RW("customCss"), RW("disabledPopupMenus"), RW("disabledPopupMenuItems"),
+      RW<kText>("url"), RW<kInt>("width"), RW<kInt>("height"), RW<kInt>("top"), RW<kInt>("left"),
+      RW<kFlag>("visible"), RW<kFlag>("enabled"), RW<kFlag>("akLeft"), RW<kFlag>("akTop"),
+      RW<kFlag>("akRight"), RW<kFlag>("akBottom"), RW<kInt>("dragType"), RW<kNumber>("zoomLevel"),
+      RW<kText>("customCss"), RW<kIntList>("disabledPopupMenus"),
+      RW<kIntList>("disabledPopupMenuItems"),
   };
 }
 

@@ -27,6 +27,7 @@
 #include "lib/base/text.h"
 #include "lib/script/script_json.h"
 #include "lib/script/script_value.h"
+#include "windows/renderer/property_writes.h"
 #include "windows/renderer/win_extra_headers.h"
 #include "windows/renderer/win_live_reads.h"
 
@@ -124,12 +125,14 @@ ScriptCallResult ReadLive(Native& native, JSCContext* context, const std::string
 // The written member alone goes to the browser process, as {name: value}; the record here
 // stays as it is until the browser process has merged the member into it. The record itself
 // need not travel: what the browser process does with a write depends on that member only.
-template <typename Native, const char* const& Message, const char* const& FailedText>
+// A value of another kind than the property's is ignored here: the browser process would
+// file it as given, and the record would then show what the window does not.
+template <typename Native, const char* const& Message, const char* const& FailedText, WrittenKind Kind>
 std::optional<std::string> WriteRecord(Native& native, JSCContext* context, const std::string& name,
                                        JSCValue* value) {
   // The browser process files the member in the shared store: only a whole value goes.
-  std::optional<Json::Value> written = StorableJson(value);
-  if (!written) return std::string(kParamsInvalid);
+  std::optional<Json::Value> written = WrittenValue(Kind, value);
+  if (!written) return std::nullopt;
   Json::Value member(Json::objectValue);
   member[name] = std::move(*written);
   ObjectMessage message = ObjectMessage::To(native.Address(), Message, false);
@@ -142,13 +145,14 @@ std::optional<std::string> WriteRecord(Native& native, JSCContext* context, cons
 }
 
 // The three sorts of property of a kind whose writes send `Message` (failing with
-// `FailedText`): read-only from the record, live, and writable.
+// `FailedText`): read-only from the record, live, and writable with the kind a write takes.
 template <typename Native, const char* const& Message, const char* const& FailedText>
 struct PropertySorts {
   static ScriptProperty<Native> RO(const char* name) { return {name, &ReadRecord<Native>, nullptr}; }
   static ScriptProperty<Native> Live(const char* name) { return {name, &ReadLive<Native>, nullptr}; }
+  template <WrittenKind Kind>
   static ScriptProperty<Native> RW(const char* name) {
-    return {name, &ReadRecord<Native>, &WriteRecord<Native, Message, FailedText>};
+    return {name, &ReadRecord<Native>, &WriteRecord<Native, Message, FailedText, Kind>, WrittenKindWord(Kind)};
   }
 };
 

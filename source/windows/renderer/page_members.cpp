@@ -18,7 +18,9 @@ inline constexpr const char* kModifyFailed = kPageModifyFailedText;
 using Sorts = PropertySorts<RendererPageHost, kModifyMessage, kModifyFailed>;
 constexpr auto RO = &Sorts::RO;
 constexpr auto Live = &Sorts::Live;
-constexpr auto RW = &Sorts::RW;
+template <WrittenKind Kind>
+constexpr auto RW = &Sorts::RW<Kind>;
+using enum WrittenKind;
 
 // A name kept for scripts that call it: nothing is done and nothing is sent.
 void DoNothing(RendererPageHost&, CallFrame&, const Json::Value&) {}
@@ -65,9 +67,11 @@ std::vector<ScriptProperty<RendererPageHost>> PageProperties() {
       RO("name"), RO("type"), RO("isView"), RO("winName"), Live("canGoBack"), Live("canGoForward"),
       Live("source"), Live("text"), RO("webSecurity"), RO("ignoreCertificateErrors"),
       Live("mainFrameUrl"),
-      RW("url"), RW("width"), RW("height"), RW("top"), RW("left"), RW("visible"), RW("enabled"),
-      RW("akLeft"), RW("akTop"), RW("akRight"), RW("akBottom"), RW("dragType"), RW("zoomLevel"),
-      RW("customCss"), RW("defaultDownloadPath"), RW("showDownloadDlg"), RW("silentDownload"),
+      RW<kText>("url"), RW<kInt>("width"), RW<kInt>("height"), RW<kInt>("top"), RW<kInt>("left"),
+      RW<kFlag>("visible"), RW<kFlag>("enabled"), RW<kFlag>("akLeft"), RW<kFlag>("akTop"),
+      RW<kFlag>("akRight"), RW<kFlag>("akBottom"), RW<kInt>("dragType"), RW<kNumber>("zoomLevel"),
+      RW<kText>("customCss"), RW<kText>("defaultDownloadPath"), RW<kFlag>("showDownloadDlg"),
+      RW<kFlag>("silentDownload"),
   };
 }
 

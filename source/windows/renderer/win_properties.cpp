@@ -16,7 +16,9 @@ inline constexpr const char* kModifyFailed = kWinModifyFailedText;
 using Sorts = PropertySorts<RendererWinHost, kModifyMessage, kModifyFailed>;
 constexpr auto RO = &Sorts::RO;
 constexpr auto Live = &Sorts::Live;
-constexpr auto RW = &Sorts::RW;
+template <WrittenKind Kind>
+constexpr auto RW = &Sorts::RW<Kind>;
+using enum WrittenKind;
 
 }  // namespace
 
@@ -27,10 +29,11 @@ std::vector<ScriptProperty<RendererWinHost>> WinProperties() {
       RO("rcTop"), RO("rcBottom"), RO("sizeable"), Live("canGoBack"), Live("canGoForward"),
       Live("source"), Live("text"), RO("webSecurity"), RO("ignoreCertificateErrors"),
       Live("mainFrameUrl"),
-      RW("title"), RW("url"), RW("width"), RW("height"), RW("top"), RW("left"), RW("stayOnTop"),
-      RW("windowState"), RW("opacity"), RW("minimizeToTray"), RW("dragType"), RW("visible"),
-      RW("enabled"), RW("zoomLevel"), RW("customCss"), RW("defaultDownloadPath"),
-      RW("showDownloadDlg"), RW("silentDownload"),
+      RW<kText>("title"), RW<kText>("url"), RW<kInt>("width"), RW<kInt>("height"), RW<kInt>("top"),
+      RW<kInt>("left"), RW<kFlag>("stayOnTop"), RW<kInt>("windowState"), RW<kInt>("opacity"),
+      RW<kFlag>("minimizeToTray"), RW<kInt>("dragType"), RW<kFlag>("visible"), RW<kFlag>("enabled"),
+      RW<kNumber>("zoomLevel"), RW<kText>("customCss"), RW<kText>("defaultDownloadPath"),
+      RW<kFlag>("showDownloadDlg"), RW<kFlag>("silentDownload"),
   };
 }
 

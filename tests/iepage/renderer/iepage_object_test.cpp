@@ -150,6 +150,36 @@ TEST_F(IePageObjectTest, TheObjectListsItsMembersInOrderAndOnlyWritablePropertie
   EXPECT_EQ(win->Text("ie.disabledPopupMenus"), "null");
 }
 
+// The menus take lists of ints and the anchors flags; a write of another kind is not sent, so
+// the record never holds it.
+TEST_F(IePageObjectTest, AWriteOfAnotherKindSendsNothingAndAListTravelsAsInts) {
+  MakeIePage();
+  const char* writes[][2] = {
+      {"ie.disabledPopupMenus = [1, 'a']", ""},
+      {"ie.disabledPopupMenus = '1,2'", ""},
+      {"ie.disabledPopupMenuItems = [1, , 3]", ""},
+      {"ie.disabledPopupMenuItems = [[1]]", ""},
+      {"ie.disabledPopupMenus = null", ""},
+      {"ie.akLeft = [1, 2, 3]", ""},
+      {"ie.akBottom = {}", ""},
+      {"ie.width = NaN", ""},
+      {"ie.disabledPopupMenus = [1.5, -2, 3e9]", ""},
+      {"ie.disabledPopupMenus = [1.5, -2]", R"({"disabledPopupMenus":[1,-2]})"},
+      {"ie.disabledPopupMenuItems = []", R"({"disabledPopupMenuItems":[]})"},
+      {"ie.akTop = 0", R"({"akTop":false})"},
+  };
+  for (const auto& write : writes) {
+    sent.clear();
+    EXPECT_EQ(win->Thrown(write[0]), "") << write[0];
+    if (*write[1] == '\0') {
+      EXPECT_TRUE(sent.empty()) << write[0];
+      continue;
+    }
+    ASSERT_EQ(sent.size(), 1u) << write[0];
+    EXPECT_EQ(sent[0].message.Argument(1).asString(), write[1]) << write[0];
+  }
+}
+
 TEST_F(IePageObjectTest, MethodsSendTheirMessagesToTheIePageAndItsWindow) {
   MakeIePage();
   ExpectRequests(*win, sent, {ObjectKind::kIePage, "ie", "main"}, {

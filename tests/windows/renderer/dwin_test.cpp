@@ -132,6 +132,54 @@ TEST_F(DwinTest, AWriteSendsTheMemberAloneAndLeavesTheRecordHere) {
   EXPECT_EQ(sent.back().message.arguments[4].asString(), R"({"width":5})");
 }
 
+// A value the window could not show would be filed as given and read back; it is ignored, and
+// an accepted value travels as the property's kind, as the window applies it.
+TEST_F(DwinTest, AWriteOfAnotherKindSendsNothingAndAnAcceptedOneTravelsAsThePropertysKind) {
+  const char* ignored[][2] = {
+      {"opacity", "[1, 2, 3]"},      {"enabled", "[1, 2, 3]"},     {"showDownloadDlg", "[1, 2, 3]"},
+      {"enabled", "'false'"},        {"visible", "null"},          {"stayOnTop", "NaN"},
+      {"width", "null"},             {"height", "NaN"},            {"top", "Infinity"},
+      {"left", "'10'"},              {"width", "true"},            {"width", "2147483648"},
+      {"windowState", "undefined"},  {"dragType", "{}"},           {"zoomLevel", "NaN"},
+      {"zoomLevel", "'1'"},          {"url", "null"},              {"title", "function () {}"},
+      {"customCss", "5"},            {"defaultDownloadPath", "true"},
+      {"silentDownload", "new Uint8Array(4)"},
+      // Objects the shared store could not take whole are not even read.
+      {"title", "{a: 1, get b() { throw new Error('no b'); }}"},
+      {"title", "(function () { var o = {a: 1}; o.self = o; return o; })()"},
+      {"customCss", "(function () { var a = []; a.length = 1e6; return a; })()"},
+  };
+  for (const auto& write : ignored) {
+    const std::string script = std::string("dwin.") + write[0] + " = " + write[1];
+    EXPECT_EQ(own->Thrown(script), "") << script;
+    EXPECT_TRUE(sent.empty()) << script;
+    sent.clear();
+  }
+  // A text too long for the shared store is of the right kind, and refused as such.
+  EXPECT_EQ(own->Thrown("dwin.title = 'x'.repeat(1048576)"), kInvalid);
+  EXPECT_TRUE(sent.empty());
+
+  const char* accepted[][3] = {
+      {"width", "640", R"({"width":640})"},
+      {"width", "300.7", R"({"width":300})"},
+      {"top", "-20.5", R"({"top":-20})"},
+      {"opacity", "150", R"({"opacity":150})"},
+      {"zoomLevel", "-1.5", R"({"zoomLevel":-1.5})"},
+      {"visible", "false", R"({"visible":false})"},
+      {"enabled", "0", R"({"enabled":false})"},
+      {"stayOnTop", "2", R"({"stayOnTop":true})"},
+      {"url", "''", R"({"url":""})"},
+      {"customCss", "'p {}'", R"({"customCss":"p {}"})"},
+  };
+  for (const auto& write : accepted) {
+    const std::string script = std::string("dwin.") + write[0] + " = " + write[1];
+    sent.clear();
+    EXPECT_EQ(own->Thrown(script), "") << script;
+    ASSERT_EQ(sent.size(), 1u) << script;
+    EXPECT_EQ(sent[0].message.arguments[4].asString(), write[2]) << script;
+  }
+}
+
 TEST_F(DwinTest, AMissingRecordFailsEveryReadAndEveryMethod) {
   ASSERT_TRUE(RegistryRemove(kRegistryKindWin, "main"));
   for (const char* read : {"dwin.name", "dwin.width", "dwin.source", "dwin.canGoBack"}) {
@@ -298,7 +346,8 @@ TEST_F(DwinTest, PageMethodsCheckForAnExistingPageOfTheirKind) {
 // Whatever a page hands over for the shared store is converted whole or refused: a value the
 // store could not take back whole (nested past the reader, a getter that throws, a text past
 // the store's size) fails the call and nothing is recorded or sent, at each place a page value
-// enters the store. Values that convert lose only what JSON cannot hold.
+// enters the store. Values that convert lose only what JSON cannot hold. (A property write
+// takes no object: see the test of writes of another kind.)
 TEST_F(DwinTest, PageValuesBoundForTheSharedStoreAreTakenWholeOrRefused) {
   // Each place the value `{v: X}` goes: the script that hands it over (X spliced in), and
   // what was sent or stored for v, as JSON text.
@@ -322,11 +371,6 @@ TEST_F(DwinTest, PageValuesBoundForTheSharedStoreAreTakenWholeOrRefused) {
        [](const std::string& value, int n) { return "dwin.createIEPage('i" + std::to_string(n) + "', " + value + ")"; },
        [](const std::vector<PeerDelivery>& sent, int) {
          return JsonToText(ParseJsonText(sent.back().message.arguments[4].asString())["v"]);
-       }},
-      {"property write",
-       [](const std::string& value, int) { return "dwin.title = " + value; },
-       [](const std::vector<PeerDelivery>& sent, int) {
-         return JsonToText(ParseJsonText(sent.back().message.arguments[4].asString())["title"]["v"]);
        }},
       {"putObj",
        [](const std::string& value, int n) {

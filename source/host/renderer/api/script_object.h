@@ -37,9 +37,15 @@ struct ScriptProperty {
   // Returns a failure text, or nothing.
   using Setter = std::optional<std::string> (*)(Native& native, JSCContext* context,
                                                 const std::string& name, JSCValue* value);
+  ScriptProperty(std::string name, Getter get, Setter set, std::string takes = {})
+      : name(std::move(name)), get(get), set(set), takes(std::move(takes)) {}
+
   std::string name;
   Getter get = nullptr;
   Setter set = nullptr;  // null: read-only; a write is ignored without an error
+  // What a write takes, as the API reference names it ("int", "bool"...); empty where the
+  // setter sorts out any value itself.
+  std::string takes;
 };
 
 template <typename Native>
