@@ -103,6 +103,40 @@ class ScriptValueWalker {
     return element;
   }
 
+  // The element at `index` when it is neither undefined nor null (a hole reads as undefined);
+  // else the next such element, `index` moved to it, or null with `index` moved to the last
+  // place when none is left (a walk's next step then ends it). Each read through the API costs
+  // far more than the engine's own loop (a sparse array of half a million holes took most of a
+  // minute read one by one), so a run of empty places is read by the engine in one call. Every
+  // element is still read once, in order, as the walk reads each place.
+  GRef<JSCValue> FilledElementAt(JSCValue* array, guint& index, guint length) {
+    GRef<JSCValue> element = ElementOf(array, index);
+    if (!IsEmpty(element.get())) return element;
+    if (!skipEmpty_) skipEmpty_ = ContextScriptFunction(jsc_value_get_context(array), kSkipEmptyScript);
+    if (!skipEmpty_) return element;
+    GRef<JSCValue> found(jsc_value_function_call(skipEmpty_.get(), JSC_TYPE_VALUE, array, G_TYPE_DOUBLE,
+                                                 static_cast<double>(index) + 1, G_TYPE_DOUBLE,
+                                                 static_cast<double>(length), G_TYPE_NONE));
+    Check();
+    // [index, element] of the next filled place, or null.
+    if (!found || !jsc_value_is_array(found.get())) {
+      index = length - 1;
+      return GRef<JSCValue>();
+    }
+    GRef<JSCValue> at(jsc_value_object_get_property_at_index(found.get(), 0));
+    const double next = jsc_value_to_double(at.get());
+    if (!(next > index && next < length)) {
+      index = length - 1;
+      return GRef<JSCValue>();
+    }
+    index = static_cast<guint>(next);
+    return GRef<JSCValue>(jsc_value_object_get_property_at_index(found.get(), 1));
+  }
+
+  static bool IsEmpty(JSCValue* element) {
+    return element == nullptr || jsc_value_is_undefined(element) || jsc_value_is_null(element);
+  }
+
   // Own enumerable keys (Object.keys), each paid for at its least text before any is read;
   // KeyAt converts them one at a time, so that a walk stopped early converts no more.
   struct Keys {
@@ -160,7 +194,15 @@ class ScriptValueWalker {
     throw WalkStopped{};
   }
 
+  // Its bounds come as arguments: the walk has read the array's length once, and a proxy's
+  // "length" may answer differently each time.
+  static constexpr char kSkipEmptyScript[] =
+      "(function (list, from, end) {"
+      " for (var i = from; i < end; ++i) { var v = list[i]; if (v !== undefined && v !== null) return [i, v]; }"
+      " return null; })";
+
   ScriptExceptionScope scope_;
+  GRef<JSCValue> skipEmpty_;
   std::vector<JSCValue*> path_;
   std::size_t maxTextBytes_;
   Completeness completeness_;
@@ -259,7 +301,7 @@ class JsonWriter : public ScriptValueWalker {
     EmptyWhenUnfilled empty(out, Json::arrayValue);
     guint length = LengthOf(array);
     for (guint i = 0; i < length; ++i) {
-      GRef<JSCValue> element = ElementOf(array, i);
+      GRef<JSCValue> element = FilledElementAt(array, i, length);
       Kind kind = KindOf(element.get());
       if (kind == Kind::kOther || !MayVisit(element.get(), kind)) continue;
       Refund();
@@ -313,7 +355,7 @@ class FunctionFinder : public ScriptValueWalker {
     if (kind == Kind::kArray) {
       guint length = LengthOf(value);
       for (guint i = 0; i < length; ++i) {
-        if (ChildHolds(ElementOf(value, i).get())) return true;
+        if (ChildHolds(FilledElementAt(value, i, length).get())) return true;
       }
     } else if (kind == Kind::kObject) {
       const Keys keys = KeysOf(value);

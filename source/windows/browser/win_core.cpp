@@ -40,11 +40,19 @@ namespace {
 
 inline constexpr const char* kCreateWinFailedRecord = "[CreateWin Error]:the window was not made: ";
 
+// Whether forgetting a window also drops its record.
+enum class WinRecord {
+  kGoes,
+  // A page's removeWin dropped the record itself before the message came: a record of the
+  // name now is the one a later createWin filed, which must stay.
+  kAlreadyDropped,
+};
+
 // Drops the window's object, record and listeners; the native window goes with the object,
 // and a dialog still open over it answers its caller first. The listeners hear of the
 // browser's end first unless the browser had already gone (its before-close told them).
 // Held decisions are dropped unanswered.
-void ForgetWin(const std::string& name) {
+void ForgetWin(const std::string& name, WinRecord record = WinRecord::kGoes) {
   CancelWinDialogs(name);
   std::shared_ptr<BrowserWinHost> win = FindWin(name);
   if (win && win->browser() && !win->browser()->closed()) SendWinBeforeClose(*win);
@@ -52,8 +60,10 @@ void ForgetWin(const std::string& name) {
   BrowserWinObjects().erase(name);
   if (!win) return;
   // A tab made by the engine names its browser in its options before the host holds it.
-  RemoveOwnRecord(kRegistryKindWin, name, "",
-                  win->browser() ? win->browser()->id() : win->options().browserId);
+  if (record == WinRecord::kGoes) {
+    RemoveOwnRecord(kRegistryKindWin, name, "",
+                    win->browser() ? win->browser()->id() : win->options().browserId);
+  }
   RemoveAllPages(*win);
   if (WinIePageOperations().remove) {
     std::vector<std::string> iePages;
@@ -86,7 +96,7 @@ class NativeWindowOperations : public WindowOperations {
                       const std::string& sourceName) override {
     ::duvo3::CloneWinForTab(source, newName, sourceName);
   }
-  void RemoveWin(const std::string& name) override { RemoveWinObject(name); }
+  void RemoveWin(const std::string& name) override { RemoveWinForPage(name); }
   void RemoveWinsMadeBy(int browserId) override { ::duvo3::RemoveWinsMadeBy(browserId); }
 };
 
@@ -387,7 +397,7 @@ Listener FindWinListener(const BrowserWinHost& win, const std::string& event) {
 }
 
 bool CreateWinObject(const std::string& name, const std::string& optionsText,
-                     int makerBrowserId) {
+                     int makerBrowserId, MergeInto recordInto) {
   if (name.empty() || optionsText.empty() || FindWin(name)) return false;
   Json::Value object = ParseJsonText(optionsText);
   WindowOptions options = ParseWindowOptions(object, CurrentScreen());
@@ -429,7 +439,7 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText,
   object["browserId"] = browser->id();
   // The page that made the window may have given it pages already, in the same script turn:
   // its record, with their maps, is completed rather than replaced.
-  RegistryMerge(kRegistryKindWin, object, "", MergeInto::kAnyRecord);
+  RegistryMerge(kRegistryKindWin, object, "", recordInto);
 
   if (tab) {
     // The tab window frames its tabs itself: its geometry is the one asked for.
@@ -455,7 +465,10 @@ bool CreateWinObject(const std::string& name, const std::string& optionsText,
 }
 
 bool CreateWinForPage(const std::string& name, const std::string& optionsText, int makerBrowserId) {
-  if (CreateWinObject(name, optionsText, makerBrowserId)) return true;
+  // The page filed the record before it sent the message, and drops it again on removeWin
+  // before it sends that: were the window to record itself anew, the pages would list a window
+  // already removed until the removal came here.
+  if (CreateWinObject(name, optionsText, makerBrowserId, MergeInto::kExistingRecord)) return true;
   WriteHostLog(std::string(kCreateWinFailedRecord) + name, true);
   if (!FindWin(name)) RemoveOwnRecord(kRegistryKindWin, name, "", makerBrowserId);
   return false;
@@ -464,6 +477,12 @@ bool CreateWinForPage(const std::string& name, const std::string& optionsText, i
 bool RemoveWinObject(const std::string& name) {
   if (name.empty()) return false;
   ForgetWin(name);
+  return true;
+}
+
+bool RemoveWinForPage(const std::string& name) {
+  if (name.empty()) return false;
+  ForgetWin(name, WinRecord::kAlreadyDropped);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <json/json.h>
 
 #include "host/browser/listeners.h"
+#include "host/common/app_registry.h"
 #include "windows/browser/window_layout.h"
 
 namespace duvo3 {
@@ -20,17 +21,23 @@ class BrowserWinHost;
 // BrowserWinObjects and records it in the shared state. A window of the tab style is a tab
 // window instead, placed as asked, kept above when it stays on top, its first tab pinned when
 // `pin` says so. False for an empty name or option text, a name this process already holds or
-// a browser that cannot be made. `makerBrowserId` is the browser whose page asked for it.
+// a browser that cannot be made. `makerBrowserId` is the browser whose page asked for it;
+// `recordInto` says whether the window's record is made or only completed when there is one.
 bool CreateWinObject(const std::string& name, const std::string& optionsText,
-                     int makerBrowserId = -1);
-// CreateWinObject for a page's createWin. A window that cannot be made is written to the host
-// log, and the record the calling page filed for it goes: the page's look-ups then find no
-// window and the name can be tried again. (A live window of the name keeps its own record.)
+                     int makerBrowserId = -1, MergeInto recordInto = MergeInto::kAnyRecord);
+// CreateWinObject for a page's createWin: it completes the record the calling page filed and
+// makes none when a removeWin dropped it meanwhile. A window that cannot be made is written to
+// the host log, and the record the calling page filed for it goes: the page's look-ups then
+// find no window and the name can be tried again. (A live window of the name keeps its own
+// record.)
 bool CreateWinForPage(const std::string& name, const std::string& optionsText, int makerBrowserId);
 // Destroys the window and drops its object and record, whatever its style (a tab: its
 // browser, the tab window keeps its other tabs). True also for a window this process does not
 // know; false only for an empty name.
 bool RemoveWinObject(const std::string& name);
+// RemoveWinObject for a page's removeWin, which dropped the record before it sent the message:
+// the record of the name, if any, is then one that a later createWin filed, and it stays.
+bool RemoveWinForPage(const std::string& name);
 // Removes, as RemoveWinObject does, every window that the browser's pages made.
 void RemoveWinsMadeBy(int browserId);
 

@@ -51,8 +51,10 @@ done
 grep -s 'BURST ' "$log" | sed 's/^\[[^]]*\] //'
 echo "most web processes at once: $peak"
 grep -qs 'BURST pages made=150 left=\[\]' "$log" || fail "the page did not make and remove its 150 pages"
-# Which windows are still listed after the loop is not this test's matter.
-grep -qs 'BURST windows made=100 ' "$log" || fail "the application did not make its 100 windows"
+# Every window the loop removed is gone from the list at once, whatever the host has made of
+# it yet; only the holder window stays.
+grep -qs 'BURST windows made=100 left=\["holder"\]' "$log" ||
+  fail "the application did not make and remove its 100 windows: $(grep -s 'BURST windows' "$log")"
 grep -qs 'BURST kept window loaded' "$log" || fail "the window made after the burst never loaded"
 kill -0 "$host_pid" 2>/dev/null || fail "the host ended during the burst"
 # The processes of removed views end as their views go; a busy machine may take a while.

@@ -377,6 +377,47 @@ TEST_F(PageTest, AWindowThatCannotBeMadeIsLoggedAndLosesThePagesRecord) {
   ProcessSettings().logs.host_log_path = before;
 }
 
+// The page files a window's record before its "CreateWin" comes here and drops it again on
+// removeWin before its "RemoveWin" comes: the window made meanwhile completes only a record
+// that is there, and the removal leaves whatever record a later createWin filed. Otherwise
+// every page would list the removed window between the two messages.
+TEST_F(PageTest, AWindowRemovedByItsPageIsListedOnlyWhileThePageHasItsRecord) {
+  // A browser that stays open throughout: the shared state closes with the last one.
+  std::shared_ptr<BrowserPageHost> other = MakePage(MakeWin("holder", kFramed), "stays", PageOptionsAt(0, 0, 40, 40));
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(RunUntil([] { return BrowserProcess().open_browsers.size() == 1; }));
+  Json::Value filed(Json::objectValue);
+  filed["browserId"] = kSender;
+  const std::string options = OptionsText(PageOptionsAt(0, 0, 40, 40));
+
+  // createWin("gone"); removeWin("gone")
+  filed["name"] = "gone";
+  ASSERT_TRUE(RegistryPut(kRegistryKindWin, filed));
+  ASSERT_TRUE(RegistryRemove(kRegistryKindWin, "gone"));
+  ASSERT_TRUE(CreateWinForPage("gone", options, kSender));
+  EXPECT_TRUE(RegistryGet(kRegistryKindWin, "gone").isNull());
+  EXPECT_TRUE(RemoveWinForPage("gone"));
+  EXPECT_EQ(FindWin("gone"), nullptr);
+  EXPECT_TRUE(RegistryGet(kRegistryKindWin, "gone").isNull());
+
+  // createWin("again"); removeWin("again"); createWin("again"): the page's second record is
+  // the one there when the first message comes.
+  filed["name"] = "again";
+  ASSERT_TRUE(RegistryPut(kRegistryKindWin, filed));
+  ASSERT_TRUE(CreateWinForPage("again", options, kSender));
+  std::shared_ptr<BrowserWinHost> first = FindWin("again");
+  ASSERT_TRUE(first && first->browser());
+  EXPECT_TRUE(RemoveWinForPage("again"));
+  EXPECT_FALSE(RegistryGet(kRegistryKindWin, "again").isNull());
+  ASSERT_TRUE(CreateWinForPage("again", options, kSender));
+  std::shared_ptr<BrowserWinHost> second = FindWin("again");
+  ASSERT_TRUE(second && second->browser());
+  EXPECT_NE(second, first);
+  EXPECT_EQ(RegistryGet(kRegistryKindWin, "again")["browserId"], second->browser()->id());
+
+  EXPECT_FALSE(RemoveWinForPage(""));
+}
+
 // The page's reading messages answer under the page's own keys; pages of the same name in
 // two windows keep their listeners apart; unknown pages and names do nothing.
 TEST_F(PageTest, ExecutorAnswersUnderThePagesKeysAndKeepsSameNamedPagesApart) {
