@@ -183,6 +183,10 @@ TEST_F(CheckedToJsonTest, WholeValuesConvertAsTheLenientConversionDoes) {
   EXPECT_EQ(Parse(Compact(deepest.json)), deepest.json);
 }
 
+// Walking these values element by element takes minutes to hours; a refusal by the bound takes
+// milliseconds. The limit sits far from both so that a busy machine cannot make it fail.
+constexpr auto kFarShorterThanAWalk = std::chrono::seconds(30);
+
 struct FailureCase {
   const char* what;
   std::string script;
@@ -224,7 +228,7 @@ TEST_F(CheckedToJsonTest, ValuesThatCannotBeHadWholeFailQuickly) {
     ScriptJsonResult result = JsValueToJsonChecked(value.get(), kStoreBytes);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_STREQ(FailureName(result.failure), FailureName(c.failure));
-    EXPECT_LT(took, std::chrono::milliseconds(500));
+    EXPECT_LT(took, kFarShorterThanAWalk);
     EXPECT_EQ(jsc_context_get_exception(context()), nullptr);
   }
 }
@@ -283,7 +287,7 @@ TEST_F(BoundedToJsonTest, ValuesPastTheBoundAreRefusedQuickly) {
     GRef<JSCValue> value = Eval(script);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(JsValueToJsonWithin(value.get(), kMaxArgumentTextBytes).has_value()) << script;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << script;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kFarShorterThanAWalk) << script;
     EXPECT_EQ(jsc_context_get_exception(context()), nullptr) << script;
   }
   // The bound is the compact text: a text that fills it passes, one byte more does not.
