@@ -70,14 +70,16 @@ void ShowPageView(const BrowserPageHost& page, bool visible) {
 // its window first: the browser's end reaches back for the page and finds it gone. Its
 // listeners hear of the browser's end first unless the browser had already gone (its
 // before-close told them).
-void ForgetPage(BrowserWinHost& win, const std::string& name) {
+void ForgetPage(BrowserWinHost& win, const std::string& name, OwnRecord record = OwnRecord::kGoes) {
   auto found = win.pages().find(name);
   std::shared_ptr<BrowserPageHost> page = found != win.pages().end() ? found->second : nullptr;
   if (page && page->browser() && !page->browser()->closed()) SendPageBeforeClose(*page);
   if (page) win.pages().erase(found);
   Listeners().RemoveObject(ObjectAddress{ObjectKind::kPage, name, win.name()});
   if (!page) return;
-  RemoveOwnRecord(kRegistryKindPage, name, win.name(), page->browser() ? page->browser()->id() : -1);
+  if (record == OwnRecord::kGoes) {
+    RemoveOwnRecord(kRegistryKindPage, name, win.name(), page->browser() ? page->browser()->id() : -1);
+  }
   DropHeldDecisions(page->pendingCertificates());
   if (page->browser() && !page->browser()->closed()) page->browser()->Destroy();
   // The window's own view has to paint again where the page was.
@@ -258,7 +260,7 @@ void MountPageView(BrowserWinHost& win, BrowserPageHost& page) {
 
 std::shared_ptr<BrowserPageHost> EnterPage(BrowserWinHost& win, const std::string& name, Json::Value record,
                                     const PageOptions& options, std::shared_ptr<Browser> browser,
-                                    ObjectKind kind) {
+                                    ObjectKind kind, MergeInto recordInto) {
   // The kind's word names its identity type and its record kind alike.
   const char* word = KindWord(kind);
   auto page = std::make_shared<BrowserPageHost>(name, win.name(), options, browser, kind);
@@ -269,12 +271,13 @@ std::shared_ptr<BrowserPageHost> EnterPage(BrowserWinHost& win, const std::strin
   record["winName"] = win.name();
   record["browserId"] = browser->id();
   // Completes the record the creating page filed, whatever it added since.
-  RegistryMerge(word, record, win.name(), MergeInto::kAnyRecord);
+  RegistryMerge(word, record, win.name(), recordInto);
   MountPageView(win, *page);
   return page;
 }
 
-bool CreatePageObject(BrowserWinHost& win, const std::string& name, const std::string& optionsText) {
+bool CreatePageObject(BrowserWinHost& win, const std::string& name, const std::string& optionsText,
+                      MergeInto recordInto) {
   if (name.empty() || optionsText.empty() || win.pages().count(name) != 0) return false;
   Json::Value object = ParseJsonText(optionsText);
   PageOptions options = ParsePageOptions(object);
@@ -290,14 +293,27 @@ bool CreatePageObject(BrowserWinHost& win, const std::string& name, const std::s
   std::shared_ptr<Browser> browser = Browser::Create(browserOptions, BrowserProcess().client);
   if (!browser) return false;
 
-  EnterPage(win, name, std::move(object), options, browser);
+  EnterPage(win, name, std::move(object), options, browser, ObjectKind::kPage, recordInto);
   browser->LoadUrl(url, starter);
   return true;
+}
+
+bool CreatePageForPage(BrowserWinHost& win, const std::string& name, const std::string& optionsText) {
+  // The page filed the record before it sent the message, and drops it again on removePage
+  // before it sends that: were the page to record itself anew, the window's pages would list
+  // a page already removed until the removal came here.
+  return CreatePageObject(win, name, optionsText, MergeInto::kExistingRecord);
 }
 
 bool RemovePageObject(BrowserWinHost& win, const std::string& name) {
   if (name.empty()) return false;
   ForgetPage(win, name);
+  return true;
+}
+
+bool RemovePageForPage(BrowserWinHost& win, const std::string& name) {
+  if (name.empty()) return false;
+  ForgetPage(win, name, OwnRecord::kAlreadyDropped);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <json/json.h>
 
 #include "engine/browser.h"
+#include "host/common/app_registry.h"
 #include "lib/messaging/object_kind.h"
 #include "windows/browser/window_layout.h"
 #include "windows/common/page_options.h"
@@ -30,21 +31,39 @@ void MountPageView(BrowserWinHost& win, BrowserPageHost& page);
 // the window's pages (IE pages), a page's browser entry, its identity (before its page loads,
 // so its web process knows whose page it is), `record` with "name", "winName" and "browserId"
 // as its record of the kind, and its view mounted (MountPageView). Loading is the caller's.
+// `recordInto` says whether the record is made or only completed when there is one.
 std::shared_ptr<BrowserPageHost> EnterPage(BrowserWinHost& win, const std::string& name, Json::Value record,
                                     const PageOptions& options, std::shared_ptr<Browser> browser,
-                                    ObjectKind kind = ObjectKind::kPage);
+                                    ObjectKind kind = ObjectKind::kPage,
+                                    MergeInto recordInto = MergeInto::kAnyRecord);
 // Makes the page's own browser over the window's view at the options' rectangle (relative to
 // the window's view), keeps it in the window's pages, records it ("page" record with "name",
 // "winName" and "browserId") and its browser's identity, raises it, hides it when not
 // visible, makes it insensitive when not enabled and loads the normalised url (an empty url
 // takes the stashed popup's for its opener, AdoptStashedPopup). False for an
 // empty name or option text, a name the window already holds, or a browser that cannot be
-// made.
-bool CreatePageObject(BrowserWinHost& win, const std::string& name, const std::string& optionsText);
+// made. `recordInto` as for EnterPage.
+bool CreatePageObject(BrowserWinHost& win, const std::string& name, const std::string& optionsText,
+                      MergeInto recordInto = MergeInto::kAnyRecord);
+// CreatePageObject for a page's createPage: it completes the record the calling page filed and
+// makes none when a removePage dropped it meanwhile.
+bool CreatePageForPage(BrowserWinHost& win, const std::string& name, const std::string& optionsText);
 // Destroys the page's view and drops the page, its record, its listeners (told OnBeforeClose
 // first while its browser is open) and its held decisions; true also for a page the window
 // does not have, false only for an empty name.
 bool RemovePageObject(BrowserWinHost& win, const std::string& name);
+// RemovePageObject for a page's removePage, which dropped the record before it sent the
+// message: the record of the name, if any, is then one that a later createPage filed, and it
+// stays.
+bool RemovePageForPage(BrowserWinHost& win, const std::string& name);
+
+// Whether forgetting a window or a page also drops its record.
+enum class OwnRecord {
+  kGoes,
+  // A page's removal call dropped the record itself before the message came: a record of the
+  // name now is the one a later creation filed, which must stay.
+  kAlreadyDropped,
+};
 
 // Removes the record of a window or a page that goes, unless the record names another
 // browser than the object's own (`browserId`): a page that removed the object and made a new

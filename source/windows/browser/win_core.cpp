@@ -40,19 +40,11 @@ namespace {
 
 inline constexpr const char* kCreateWinFailedRecord = "[CreateWin Error]:the window was not made: ";
 
-// Whether forgetting a window also drops its record.
-enum class WinRecord {
-  kGoes,
-  // A page's removeWin dropped the record itself before the message came: a record of the
-  // name now is the one a later createWin filed, which must stay.
-  kAlreadyDropped,
-};
-
 // Drops the window's object, record and listeners; the native window goes with the object,
 // and a dialog still open over it answers its caller first. The listeners hear of the
 // browser's end first unless the browser had already gone (its before-close told them).
 // Held decisions are dropped unanswered.
-void ForgetWin(const std::string& name, WinRecord record = WinRecord::kGoes) {
+void ForgetWin(const std::string& name, OwnRecord record = OwnRecord::kGoes) {
   CancelWinDialogs(name);
   std::shared_ptr<BrowserWinHost> win = FindWin(name);
   if (win && win->browser() && !win->browser()->closed()) SendWinBeforeClose(*win);
@@ -60,7 +52,7 @@ void ForgetWin(const std::string& name, WinRecord record = WinRecord::kGoes) {
   BrowserWinObjects().erase(name);
   if (!win) return;
   // A tab made by the engine names its browser in its options before the host holds it.
-  if (record == WinRecord::kGoes) {
+  if (record == OwnRecord::kGoes) {
     RemoveOwnRecord(kRegistryKindWin, name, "",
                     win->browser() ? win->browser()->id() : win->options().browserId);
   }
@@ -482,7 +474,7 @@ bool RemoveWinObject(const std::string& name) {
 
 bool RemoveWinForPage(const std::string& name) {
   if (name.empty()) return false;
-  ForgetWin(name, WinRecord::kAlreadyDropped);
+  ForgetWin(name, OwnRecord::kAlreadyDropped);
   return true;
 }
 

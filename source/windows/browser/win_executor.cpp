@@ -55,11 +55,11 @@ void SetFocus(BrowserWinHost& win, const MessageSource&, const ObjectMessage&) {
 
 void CreatePage(BrowserWinHost& win, const MessageSource&, const ObjectMessage& message) {
   const RequestItems in = Items(message);
-  CreatePageObject(win, in.Text("name"), in.Text("options"));
+  CreatePageForPage(win, in.Text("name"), in.Text("options"));
 }
 
 void RemovePage(BrowserWinHost& win, const MessageSource&, const ObjectMessage& message) {
-  RemovePageObject(win, Items(message).Text("name"));
+  RemovePageForPage(win, Items(message).Text("name"));
 }
 
 void CreateIePage(BrowserWinHost& win, const MessageSource&, const ObjectMessage& message) {

@@ -292,12 +292,14 @@ TEST_F(PageTest, AnUnchangedGeometryVisibilityOrAnchorChangesNothingNotEvenTheRe
 }
 
 // Removing a page (by the window's message, or with its window) ends its browser and drops
-// the page and its record; a name without a page is still a success.
+// the page and its record; a name without a page is still a success. The page that sends the
+// messages files and drops the record itself before it sends them.
 TEST_F(PageTest, RemovalEndsTheBrowserAndDropsThePageAndItsRecord) {
   BrowserWinHost& win = MakeWin("w1", kFramed);
   std::shared_ptr<BrowserPageHost> page = MakePage(win, "p1", PageOptionsAt(10, 20, 120, 80));
   ASSERT_TRUE(page);
   WinExecutor winExecutor;
+  ASSERT_TRUE(RegistryRemove(kRegistryKindPage, "p1", "w1"));
   ObjectMessage remove = ObjectMessage::ForWin(kWinRemovePageMessage, false, "w1");
   remove.Add("p1");
   winExecutor.Execute(MessageSource{kSender, nullptr}, remove);
@@ -307,12 +309,17 @@ TEST_F(PageTest, RemovalEndsTheBrowserAndDropsThePageAndItsRecord) {
   EXPECT_TRUE(RemovePageObject(win, "nothing"));
   EXPECT_FALSE(RemovePageObject(win, ""));
 
+  Json::Value filed(Json::objectValue);
+  filed["name"] = "p2";
+  filed["browserId"] = kSender;
+  ASSERT_TRUE(RegistryPut(kRegistryKindPage, filed, "w1"));
   ObjectMessage create = ObjectMessage::ForWin(kWinCreatePageMessage, false, "w1");
   create.Add("p2");
   create.Add(OptionsText(PageOptionsAt(0, 0, 40, 40)));
   winExecutor.Execute(MessageSource{kSender, nullptr}, create);
   std::shared_ptr<BrowserPageHost> second = FindPage("w1", "p2");
   ASSERT_TRUE(second);
+  EXPECT_EQ(PageRecord("w1", "p2")["browserId"], second->browser()->id());
   RemoveWinObject("w1");
   EXPECT_TRUE(second->browser()->closed());
   EXPECT_TRUE(PageRecord("w1", "p2").isNull());
@@ -416,6 +423,53 @@ TEST_F(PageTest, AWindowRemovedByItsPageIsListedOnlyWhileThePageHasItsRecord) {
   EXPECT_EQ(RegistryGet(kRegistryKindWin, "again")["browserId"], second->browser()->id());
 
   EXPECT_FALSE(RemoveWinForPage(""));
+}
+
+// The same for a window's pages: the page files a page's record before the window's
+// "CreatePage" comes here and drops it again on removePage before "RemovePage" comes. Were the
+// page to record itself anew, the window's pages would list a page already removed between the
+// two messages, and a page made again after its removal would lose its record.
+TEST_F(PageTest, APageRemovedByItsWindowsPageIsListedOnlyWhileThePageHasItsRecord) {
+  BrowserWinHost& win = MakeWin("w1", kFramed);
+  // A browser that stays open throughout: the shared state closes with the last one.
+  ASSERT_TRUE(MakePage(win, "stays", PageOptionsAt(0, 0, 40, 40)));
+  ASSERT_TRUE(RunUntil([] { return BrowserProcess().open_browsers.size() == 1; }));
+  WinExecutor winExecutor;
+  auto send = [&](const char* name, const std::string& page) {
+    ObjectMessage message = ObjectMessage::ForWin(name, false, "w1");
+    message.Add(page);
+    if (std::string(name) == kWinCreatePageMessage) message.Add(OptionsText(PageOptionsAt(50, 0, 40, 40)));
+    winExecutor.Execute(MessageSource{kSender, nullptr}, message);
+  };
+  Json::Value filed(Json::objectValue);
+  filed["browserId"] = kSender;
+
+  // createPage("gone"); removePage("gone")
+  filed["name"] = "gone";
+  ASSERT_TRUE(RegistryPut(kRegistryKindPage, filed, "w1"));
+  ASSERT_TRUE(RegistryRemove(kRegistryKindPage, "gone", "w1"));
+  send(kWinCreatePageMessage, "gone");
+  EXPECT_NE(FindPage("w1", "gone"), nullptr);
+  EXPECT_TRUE(PageRecord("w1", "gone").isNull());
+  send(kWinRemovePageMessage, "gone");
+  EXPECT_EQ(FindPage("w1", "gone"), nullptr);
+  EXPECT_TRUE(PageRecord("w1", "gone").isNull());
+
+  // createPage("again"); removePage("again"); createPage("again"): the page's second record is
+  // the one there when the first message comes.
+  filed["name"] = "again";
+  ASSERT_TRUE(RegistryPut(kRegistryKindPage, filed, "w1"));
+  send(kWinCreatePageMessage, "again");
+  std::shared_ptr<BrowserPageHost> first = FindPage("w1", "again");
+  ASSERT_TRUE(first && first->browser());
+  send(kWinRemovePageMessage, "again");
+  EXPECT_TRUE(first->browser()->closed());
+  EXPECT_FALSE(PageRecord("w1", "again").isNull());
+  send(kWinCreatePageMessage, "again");
+  std::shared_ptr<BrowserPageHost> second = FindPage("w1", "again");
+  ASSERT_TRUE(second && second->browser());
+  EXPECT_NE(second, first);
+  EXPECT_EQ(PageRecord("w1", "again")["browserId"], second->browser()->id());
 }
 
 // The page's reading messages answer under the page's own keys; pages of the same name in
