@@ -315,18 +315,6 @@ void ApplyEngineSwitches(const std::map<std::string, std::string>& switches,
   }
 }
 
-ViewSettings ViewSettingsFromSwitches(const std::map<std::string, std::string>& switches) {
-  WebContextOptions options;
-  ApplyEngineSwitches(switches, options);
-  return options.views;
-}
-
-std::vector<std::string> LanguagesFromSwitches(const std::map<std::string, std::string>& switches) {
-  WebContextOptions options;
-  ApplyEngineSwitches(switches, options);
-  return options.languages;
-}
-
 bool WebContext::Initialize(const WebContextOptions& options, ContextKind kind) {
   if (ContextSlot(kind)) return true;
   // Only while the context is made: the programs that the application starts keep the

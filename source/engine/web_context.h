@@ -60,11 +60,6 @@ struct ViewSettings {
   bool operator==(const ViewSettings&) const = default;
 };
 
-// Reads the browser switches that have a view setting (the table EngineSwitches).
-ViewSettings ViewSettingsFromSwitches(const std::map<std::string, std::string>& switches);
-// The pages' preferred languages that the "lang" switch names (one); none without it.
-std::vector<std::string> LanguagesFromSwitches(const std::map<std::string, std::string>& switches);
-
 struct WebContextOptions {
   std::string dataFolder;          // persistent website data and cache live below it
   // The application named the data folder (it may be the application's own folder, which

@@ -155,9 +155,10 @@ TEST(ViewSettings, FromConfigFile) {
   for (const auto& c : cases) {
     testing::TempFolder folder;
     std::string path = folder.Write(kConfigFileName, c.ini);
-    const auto switches = BuildBrowserSwitches(path, false, kToday, kKey).switches;
-    EXPECT_EQ(ViewSettingsFromSwitches(switches), c.views) << c.what;
-    EXPECT_EQ(LanguagesFromSwitches(switches), c.languages) << c.what;
+    WebContextOptions made;
+    ApplyEngineSwitches(BuildBrowserSwitches(path, false, kToday, kKey).switches, made);
+    EXPECT_EQ(made.views, c.views) << c.what;
+    EXPECT_EQ(made.languages, c.languages) << c.what;
   }
 }
 
