@@ -515,10 +515,14 @@ void MovePointerTo(GtkWidget* widget, int x, int y) {
 
 TEST_F(TabWindowTest, StatusBubbleShowsTheLinkUnderThePointer) {
   const std::string page = "file://" + folder_ + "/links.html";
+  // The links are narrower than the view: where the pointer leaves the view at their height,
+  // the engine's last look at the view's edge finds no link there.
   std::ofstream(folder_ + "/links.html")
       << "<body style='margin:0'>"
-         "<a href='https://example.com/first' style='display:block;height:100px'>first</a>"
-         "<a href='https://example.com/second?q=1' style='display:block;height:100px'>second</a>"
+         "<a href='https://example.com/first' style='display:block;width:300px;height:100px'>"
+         "first</a>"
+         "<a href='https://example.com/second?q=1' style='display:block;width:300px;height:100px'>"
+         "second</a>"
          "</body>";
   a_->LoadUrl(page);
   ASSERT_TRUE(RunUntil([&] { return handler_->loadsEnded["a"] > 0; }, 120));
