@@ -37,14 +37,8 @@ reports="$tmp/reports"
 [ -f "$reports" ] && sed 's/^/  /' "$reports"
 grep -qx 'done' "$reports" 2>/dev/null || fail "the application page did not finish"
 grep '^FAIL ' "$reports" 2>/dev/null | while read -r line; do echo "$line"; done
-read_it="read SECRET-5c1e"
 # Each reader and what it must get.
-while read -r name want; do
-  [ -n "$name" ] || continue
-  [ "$want" = read ] && want="$read_it"
-  got="$(sed -n "s/^case:$name://p" "$reports" 2>/dev/null | head -1)"
-  [ "$got" = "$want" ] || fail "$name got '${got:-no report}', want '$want'"
-done <<'CASES'
+e2e_judge_cases "$reports" < <(sed 's/ read$/ read SECRET-5c1e/' <<'CASES'
 app-before            refused
 app-after-add         read
 post-echo             201 echoed POST abc v
@@ -63,6 +57,7 @@ app-after-remove      refused
 app-after-add-again   read
 app-after-clear       refused
 CASES
+)
 [ "$host_rc" = 0 ] || fail "the host ended with $host_rc"
 [ -z "$left" ] || fail "processes left after close: $left"
 if [ "$failures" != 0 ]; then

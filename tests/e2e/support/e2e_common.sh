@@ -35,6 +35,9 @@
 #   copy of APP_SOURCE as $app (e2e_copy_app), and the host started on it in the background
 #   ($host_pid), its output in $tmp/out.txt and $tmp/err.txt.
 # fail TEXT: reports a failed check and counts it in $failures.
+# e2e_judge_cases REPORTS: reads lines "NAME WANT" (blank ones skipped) and fails each case whose
+#   first line "case:NAME:OUTCOME" in the file REPORTS does not give WANT as its OUTCOME; WANT
+#   "none" asks that the case reported nothing.
 # e2e_require_tools TOOL...: fails the script when a tool is missing (never a reason to pass).
 # e2e_hold_clipboard TEXT: puts TEXT on the display's clipboard, held by xclip ($clip_pid, ended
 #   with the script) until something else takes it; ends the script as failed when it never
@@ -141,6 +144,19 @@ e2e_await_report() {
 }
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+e2e_judge_cases() {
+  local name want got
+  while read -r name want; do
+    [ -n "$name" ] || continue
+    got="$(sed -n "s/^case:$name://p" "$1" 2>/dev/null | head -1)"
+    if [ "$want" = none ]; then
+      [ -z "$got" ] || fail "$name reported '$got', want no report"
+    else
+      [ "$got" = "$want" ] || fail "$name got '${got:-no report}', want '$want'"
+    fi
+  done
+}
 
 e2e_copy_app() {
   cp -r "$1" "$2" && rm -rf "$2/logs"

@@ -1,5 +1,5 @@
 """What the end-to-end tests' small web servers share: an answer with its length and headers, no
-request log on the console, and a server on 127.0.0.1 at a free port that writes the port to a
+request log on the console, and a server on 127.0.0.1 (or another address) at a free port that writes the port to a
 file (whole, by a rename) once it listens. A server imports it from this folder:
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 """
@@ -22,9 +22,9 @@ class QuietHandler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def serve(handler, port_file):
-    """Serves HANDLER's requests for ever, once its port is in PORT_FILE."""
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+def serve(handler, port_file, address="127.0.0.1"):
+    """Serves HANDLER's requests at ADDRESS for ever, once its port is in PORT_FILE."""
+    server = http.server.ThreadingHTTPServer((address, 0), handler)
     with open(port_file + ".tmp", "w") as out:
         out.write(str(server.server_address[1]))
     os.rename(port_file + ".tmp", port_file)
