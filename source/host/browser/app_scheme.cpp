@@ -11,6 +11,7 @@
 #include "host/common/app_settings.h"
 #include "lib/base/callback_guard.h"
 #include "lib/base/files.h"
+#include "lib/base/logs.h"
 #include "lib/base/text.h"
 #include "lib/crypto/ciphers.h"
 #include "lib/script/gchar_ptr.h"
@@ -122,6 +123,7 @@ AppSchemeHandlerFactory::AppSchemeHandlerFactory() {
   settings_.contentTypes = ProcessSettings().content_types;
   settings_.appId = ProcessSettings().app_id;
   settings_.trustedOrigins = TrustedOriginTexts();
+  settings_.routeMark = CrossOriginRouteMark();
   for (std::string& mask : settings_.whiteList) mask = WithBackslashes(mask);
   trusted_ = TrustedOrigins(settings_.appId, settings_.trustedOrigins);
 }
@@ -198,6 +200,17 @@ void FinishLoadJob(GObject*, GAsyncResult* result, gpointer) {
 void AppSchemeHandlerFactory::Create(SchemeRequest request) const {
   // Admitted by the white list, not by the requester's trust: the Origin header decides there.
   if (std::optional<std::string> target = CrossOriginRouteTarget(settings_.appId, request.Uri())) {
+    // Only the web extension marks a request, and only a script's read: a form posted here, a
+    // link, a frame or a page's own read is refused before its body is read (the engine
+    // cannot hand over a body that holds a Blob), and what the engine makes of the answer is
+    // a sandboxed document of no origin.
+    const std::optional<std::string> mark = request.Header(kCrossOriginMarkHeader);
+    if (settings_.routeMark.empty() || mark != settings_.routeMark) {
+      WriteHostLog("[CrossOrigin]: " + request.Header("Origin").value_or("(no origin)") + " -> " +
+                   *target + " refused: not a script's read");
+      request.FinishResponse(403, "Forbidden", RefusedRouteHeaders(), {});
+      return;
+    }
     AnswerCrossOriginRequest(std::move(request), *target);
     return;
   }

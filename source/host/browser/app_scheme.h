@@ -63,6 +63,9 @@ class AppSchemeHandlerFactory {
     std::map<std::string, std::string> contentTypes;
     std::string appId;                        // the only host served
     std::vector<std::string> trustedOrigins;  // origin texts as the manifest lists them
+    // What a routed read carries in kCrossOriginMarkHeader; empty: the reserved address
+    // answers nobody.
+    std::string routeMark;
   };
 
   // Takes the settings from the application values (they do not change after start-up) and
@@ -83,8 +86,12 @@ class AppSchemeHandlerFactory {
   // it may run on any thread.
   std::optional<AppResource> Load(const std::string& urlPath) const;
 
-  // Answers the request (a refused one with an error, without reading anything): the file is read (and decrypted) on a worker thread, so a large file
-  // does not hold up the main loop, and the request is finished back on the main thread.
+  // Answers the request (a refused one with an error, without reading anything): the file is
+  // read (and decrypted) on a worker thread, so a large file does not hold up the main loop,
+  // and the request is finished back on the main thread. A request of the reserved address of
+  // white-listed reads goes to the host's fetch only with the route's mark; without it, it is
+  // answered 403 under "Content-Security-Policy: sandbox", its body never read.
+
   void Create(SchemeRequest request) const;
 
  private:

@@ -13,6 +13,7 @@
 #include "host/browser/cookies.h"
 #include "host/browser/main_window.h"
 #include "host/browser/shutdown.h"
+#include "host/common/cross_origin_whitelist.h"
 #include "host/common/peer_messaging.h"
 #include "host/common/extension_data.h"
 #include "host/common/shared_state.h"
@@ -21,6 +22,7 @@
 #include "host/startup/manifest.h"
 #include "host/common/app_settings.h"
 #include "host/browser/browser_process.h"
+#include "lib/base/files.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"
 
@@ -57,6 +59,10 @@ int RunBrowserEngine() {
   Json::Value extensionData(Json::objectValue);
   extensionData[kExtensionDataAppInfo] = MakeAppInfoList();
   extensionData[kExtensionDataInstance] = HostInstanceId();
+  // Known only to this host and its web processes, never to a page: the reserved address of
+  // white-listed reads answers only requests that carry it.
+  CrossOriginRouteMark() = NewGuidText();
+  extensionData[kExtensionDataRouteMark] = CrossOriginRouteMark();
   extensionData[kExtensionDataTrustedOrigins] = Json::Value(Json::arrayValue);
   for (const std::string& origin : TrustedOriginTexts()) {
     extensionData[kExtensionDataTrustedOrigins].append(origin);

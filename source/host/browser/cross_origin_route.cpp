@@ -37,7 +37,11 @@ std::string ValueOf(const HeaderList& headers, const char* name) {
   return {};
 }
 
+// A document made of an answer of the reserved address would have the application's origin.
+void Sandbox(HeaderList& headers) { headers.emplace_back("Content-Security-Policy", "sandbox"); }
+
 void AdmitOrigin(HeaderList& headers, const std::string& origin) {
+  Sandbox(headers);
   headers.emplace_back("Access-Control-Allow-Origin", origin);
   headers.emplace_back("Access-Control-Allow-Credentials", "true");
   headers.emplace_back("Vary", "Origin");
@@ -168,7 +172,8 @@ HeaderList ForwardedRequestHeaders(const HeaderList& headers) {
   HeaderList forwarded;
   for (const auto& header : headers) {
     if (IsOneOf(header.first, {"Host", "Origin", "Content-Length", "Connection", "Keep-Alive",
-                               "Transfer-Encoding", "Upgrade", "Cookie"}) ||
+                               "Transfer-Encoding", "Upgrade", "Cookie", kCrossOriginMarkHeader,
+                               kCrossOriginReadHeader}) ||
         BeginsWith(header.first, "Sec-Fetch-")) {
       continue;
     }
@@ -198,6 +203,13 @@ HeaderList AnsweredHeaders(const HeaderList& targetHeaders, const std::string& o
     answered.emplace_back("Access-Control-Expose-Headers", exposed);
   }
   return answered;
+}
+
+HeaderList RefusedRouteHeaders() {
+  HeaderList headers;
+  Sandbox(headers);
+  headers.emplace_back("Content-Type", "text/plain");
+  return headers;
 }
 
 HeaderList PreflightHeaders(const HeaderList& requestHeaders, const std::string& origin) {

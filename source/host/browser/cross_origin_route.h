@@ -16,17 +16,21 @@
 namespace duvo3 {
 
 // The page's request headers that go on to the target: the ones that speak of the hop to the
-// host (Host, Origin, the Sec-Fetch set, lengths and connection) stay behind.
+// host (Host, Origin, the Sec-Fetch set, lengths and connection, the route's mark) stay behind.
 HeaderList ForwardedRequestHeaders(const HeaderList& headers);
 
 // The target's response headers as the page gets them: its own cross-origin answers, cookies
 // (which would become the application's) and what speaks of the hop to the target (lengths,
 // encodings, connection) stay behind; the answer admits `origin` alone, credentials included,
-// and exposes every header it passes on.
+// and exposes every header it passes on. Like every answer of the reserved address it is
+// sandboxed: the engine never makes a document of the application's origin of it.
 HeaderList AnsweredHeaders(const HeaderList& targetHeaders, const std::string& origin);
 
 // The answer to a preflight of `origin`: the method and headers it asks for are allowed.
 HeaderList PreflightHeaders(const HeaderList& requestHeaders, const std::string& origin);
+
+// The headers of a refusal of the reserved address: sandboxed and empty.
+HeaderList RefusedRouteHeaders();
 
 // Answers `request`, which asked for `target`, from the list the host holds at each step.
 void AnswerCrossOriginRequest(SchemeRequest request, const std::string& target);

@@ -9,6 +9,7 @@ namespace duvo3 {
 
 namespace {
 
+inline constexpr const char* kRouteSchemeName = "duvo-app";
 inline constexpr const char* kRouteScheme = "duvo-app://";
 
 std::string Lower(const std::string& text) {
@@ -56,6 +57,24 @@ std::optional<std::string> CrossOriginRouteTarget(const std::string& appId,
   GCharPtr target(g_uri_unescape_string(uri.c_str() + prefix.size(), nullptr));
   if (!target) return std::nullopt;
   return std::string(target.get());
+}
+
+std::string& CrossOriginRouteMark() {
+  static std::string mark;
+  return mark;
+}
+
+bool IsCrossOriginRouteAddress(const std::string& uri) {
+  if (uri.find('\0') != std::string::npos) return false;
+  GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+  if (parsed == nullptr) return false;
+  const char* scheme = g_uri_get_scheme(parsed);
+  // The scheme serves the route by its address's text, in any case of letters.
+  GCharPtr path(g_uri_unescape_string(g_uri_get_path(parsed), nullptr));
+  const bool reserved = scheme != nullptr && g_ascii_strcasecmp(scheme, kRouteSchemeName) == 0 &&
+                        path && g_ascii_strcasecmp(path.get(), kCrossOriginRoutePath) == 0;
+  g_uri_unref(parsed);
+  return reserved;
 }
 
 Json::Value CrossOriginEntriesToJson(const std::vector<CrossOriginEntry>& entries) {

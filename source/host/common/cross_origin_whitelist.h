@@ -30,6 +30,23 @@ struct CrossOriginEntry {
 // target's URL, percent-escaped.
 inline constexpr const char* kCrossOriginRoutePath = "/.duvo3-cross-origin";
 
+// The header in which a document's own fetch or XMLHttpRequest gives the web extension the
+// one-time token of a read it may route (host/renderer/script_reads.h), and the header
+// with which the extension marks a request it routed: its value is the host's mark
+// (CrossOriginRouteMark). The extension takes both out of every request, so a page's own
+// copies never reach a target or the host; the host refuses whatever reaches the reserved
+// address without its mark.
+inline constexpr const char* kCrossOriginReadHeader = "X-Duvo3-Read";
+inline constexpr const char* kCrossOriginMarkHeader = "X-Duvo3-Route";
+
+// The host's mark: random for each run of the host, handed to its web processes with their
+// initialisation data; empty (nothing routed) until set.
+std::string& CrossOriginRouteMark();
+
+// Whether `uri` is a reserved address of the application scheme (any query): no document
+// there belongs to the application, whatever origin the engine gave it.
+bool IsCrossOriginRouteAddress(const std::string& uri);
+
 // Whether a document of `origin` (as the request's Origin header names it) may read
 // `targetUrl`: an entry's source origin is that origin, its protocol the target's and its
 // domain the target's host (any host when empty; sub-domains too when it allows them), on

@@ -1,4 +1,5 @@
 #include "host/common/trusted_origins.h"
+#include "host/common/cross_origin_whitelist.h"
 #include "lib/script/gchar_ptr.h"
 
 #include <glib.h>
@@ -81,14 +82,14 @@ bool TrustedOrigins::Contains(const UrlOrigin& origin) const {
 
 bool TrustedOrigins::Trusts(const std::string& url) const {
   std::optional<UrlOrigin> origin = OriginOfUrl(url);
-  return origin && Contains(*origin);
+  return origin && Contains(*origin) && !IsCrossOriginRouteAddress(url);
 }
 
 bool TrustedOrigins::TrustsDocument(const std::string& url, const std::string& origin) const {
   // A serialised origin carries nothing beyond scheme, host and port; "null" does not parse.
   std::optional<UrlOrigin> own = ParseOriginText(origin);
   if (!own || !Contains(*own)) return false;
-  return OriginOfUrl(url) == own;
+  return OriginOfUrl(url) == own && !IsCrossOriginRouteAddress(url);
 }
 
 bool TrustedOrigins::IsApplicationUrl(const std::string& url) const {

@@ -38,13 +38,15 @@ class TrustedOrigins {
 
   // Whether the origin of `url` is the application's own or a listed one. A document whose
   // origin is not its address's is named by its serialised origin instead (ViewDocuments), which
-  // is judged as it is: "null" (opaque) never passes.
+  // is judged as it is: "null" (opaque) never passes. The reserved address of white-listed
+  // reads (host/common/cross_origin_whitelist.h) is no document of the application's.
   bool Trusts(const std::string& url) const;
   // Whether a document gets the host's objects. `origin` is the document's own security
   // origin as the document reports it ("null" when opaque: a sandboxed frame, whether by
   // attribute or by a "Content-Security-Policy: sandbox" header). The document's URL must be
   // of that same origin too, so documents that inherit their origin (about:blank, about:srcdoc,
-  // blob:) stay without objects, and an opaque origin never passes.
+  // blob:) stay without objects, and an opaque origin never passes; nor does a document at
+  // the reserved address of white-listed reads, whatever origin the engine gave it.
   bool TrustsDocument(const std::string& url, const std::string& origin) const;
   // Whether `url` is one of the application's own ("duvo-app://" + application id).
   bool IsApplicationUrl(const std::string& url) const;

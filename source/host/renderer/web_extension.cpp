@@ -11,7 +11,9 @@
 #include "host/common/call_semaphore.h"
 #include "host/common/peer_messaging.h"
 #include "host/common/shared_state.h"
+#include "host/common/cross_origin_whitelist.h"
 #include "host/renderer/document_origin.h"
+#include "host/renderer/script_reads.h"
 #include "host/renderer/frame_loads.h"
 #include "host/renderer/api/frame_contexts.h"
 #include "host/renderer/page_transport.h"
@@ -105,8 +107,13 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
       WatchFrameLoad(context.get(), page, frameId, uri != nullptr ? uri : "", origin,
                      entry.mainFrame);
       WatchSilentFrames(context.get(), page);
-      // Judged as the host judges it, by the origin: an opaque one is nobody's.
-      if (!CurrentProcessApp().trustedOrigins().Trusts(origin)) RefuseClipboardScripts(context.get());
+      // Judged as the host judges it, by the origin: an opaque one is nobody's, and no
+      // document at the reserved address of white-listed reads is the application's.
+      if (!CurrentProcessApp().trustedOrigins().Trusts(origin) ||
+          IsCrossOriginRouteAddress(uri != nullptr ? uri : "")) {
+        RefuseClipboardScripts(context.get());
+      }
+      RouteScriptReads(context.get(), origin);
     }
     entry.trusted = CurrentProcessApp().OnContextCreated(uri != nullptr ? uri : "", origin, page,
                                                           frame, context.get(), browserId,
@@ -177,6 +184,9 @@ void ApplyExtensionData(const Json::Value& data) {
   CurrentProcessApp().SetTrustedOrigins(TrustedOrigins(ProcessSettings().app_id, listed));
   CurrentProcessApp().SetServesIeViews(data.isObject() && data[kExtensionDataIeView].isBool() &&
                                        data[kExtensionDataIeView].asBool());
+  if (data.isObject() && data[kExtensionDataRouteMark].isString()) {
+    CrossOriginRouteMark() = data[kExtensionDataRouteMark].asString();
+  }
   if (data.isObject() && data[kExtensionDataInstance].isString()) {
     HostInstanceId() = data[kExtensionDataInstance].asString();
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace duvo3 {
 namespace {
 
@@ -11,7 +13,8 @@ TEST(CrossOriginRouteHeadersTest, ForwardsThePagesHeadersWithoutTheHop) {
                            {"X-Custom", "1"},              {"sec-fetch-mode", "cors"},
                            {"Sec-Fetch-Site", "cross-site"}, {"Content-Type", "application/json"},
                            {"content-length", "3"},        {"Host", "a"},
-                           {"Cookie", "k=v"},              {"Authorization", "Bearer t"}};
+                           {"Cookie", "k=v"},              {"Authorization", "Bearer t"},
+                           {"x-duvo3-route", "mark"},      {"X-Duvo3-Read", "token"}};
   EXPECT_EQ(ForwardedRequestHeaders(page),
             (HeaderList{{"Accept", "*/*"},
                         {"X-Custom", "1"},
@@ -37,21 +40,31 @@ TEST(CrossOriginRouteHeadersTest, AnswersForTheRequesterAlone) {
                         {"X-Token", "a"},
                         {"x-token", "b"},
                         {"Type", "t"},
+                        {"Content-Security-Policy", "sandbox"},
                         {"Access-Control-Allow-Origin", "https://b.test"},
                         {"Access-Control-Allow-Credentials", "true"},
                         {"Vary", "Origin"},
                         {"Access-Control-Expose-Headers", "Content-Type, X-Token, Type"}}));
   EXPECT_EQ(AnsweredHeaders({}, "duvo-app://a"),
-            (HeaderList{{"Access-Control-Allow-Origin", "duvo-app://a"},
+            (HeaderList{{"Content-Security-Policy", "sandbox"},
+                        {"Access-Control-Allow-Origin", "duvo-app://a"},
                         {"Access-Control-Allow-Credentials", "true"},
                         {"Vary", "Origin"}}));
+  // The target's own policy stays; the sandbox is added to it, never left out.
+  const HeaderList policies = AnsweredHeaders({{"Content-Security-Policy", "default-src *"}}, "o");
+  EXPECT_EQ(std::count(policies.begin(), policies.end(),
+                       std::pair<std::string, std::string>{"Content-Security-Policy", "sandbox"}),
+            1);
+  EXPECT_EQ(RefusedRouteHeaders(), (HeaderList{{"Content-Security-Policy", "sandbox"},
+                                               {"Content-Type", "text/plain"}}));
 }
 
 TEST(CrossOriginRouteHeadersTest, PreflightAllowsWhatIsAskedFor) {
   EXPECT_EQ(PreflightHeaders({{"Access-Control-Request-Method", "PUT"},
                               {"Access-Control-Request-Headers", "x-custom, content-type"}},
                              "duvo-app://a"),
-            (HeaderList{{"Access-Control-Allow-Origin", "duvo-app://a"},
+            (HeaderList{{"Content-Security-Policy", "sandbox"},
+                        {"Access-Control-Allow-Origin", "duvo-app://a"},
                         {"Access-Control-Allow-Credentials", "true"},
                         {"Vary", "Origin"},
                         {"Access-Control-Allow-Methods", "PUT"},

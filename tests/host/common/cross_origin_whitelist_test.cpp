@@ -62,6 +62,27 @@ TEST(CrossOriginRouteTest, CarriesTheTargetWholeAndKnowsOnlyItsOwnAddress) {
   }
 }
 
+// A document at the reserved address is never the application's, however its address is
+// written; only that path of the application scheme is reserved.
+TEST(CrossOriginRouteTest, KnowsTheReservedAddressInEveryWriting) {
+  const struct {
+    const char* uri;
+    bool reserved;
+  } cases[] = {
+      {"duvo-app://exec-id/.duvo3-cross-origin?http%3A%2F%2Fh%2F", true},
+      {"DUVO-APP://Exec-Id/.DUVO3-CROSS-ORIGIN?x", true},
+      {"duvo-app://exec-id/%2Eduvo3-cross-origin?x", true},
+      {"duvo-app://exec-id/.duvo3-cross-origin", true},
+      {"duvo-app://other/.duvo3-cross-origin?x", true},
+      {"duvo-app://exec-id/.duvo3-cross-origin/x?y", false},
+      {"duvo-app://exec-id/index.html?.duvo3-cross-origin", false},
+      {"http://exec-id/.duvo3-cross-origin?x", false},
+      {"about:blank", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsCrossOriginRouteAddress(c.uri), c.reserved) << c.uri;
+}
+
 TEST(CrossOriginEntriesJsonTest, RoundTripsAndLeavesOutWhatIsNoEntry) {
   const std::vector<CrossOriginEntry> entries = {{"duvo-app://a", "http", "", false},
                                                  {"https://b.test", "https", "c.test", true}};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "host/common/cross_origin_whitelist.h"
 #include "host/renderer/process_app.h"
 #include "host/renderer/web_extension.h"
 #include "host/common/app_settings.h"
@@ -28,7 +29,10 @@ class ExtensionDataTest : public ::testing::Test {
 
 TEST_F(ExtensionDataTest, TakesTheValuesAndTheListedOrigins) {
   ApplyExtensionData(ParseJsonText(std::string(R"({"appinfo":)") + kValues +
-                                   R"(,"trustedOrigins":["http://127.0.0.1:8123",7,null]})"));
+                                   R"(,"trustedOrigins":["http://127.0.0.1:8123",7,null],)"
+                                   R"("routeMark":"m-1"})"));
+  EXPECT_EQ(CrossOriginRouteMark(), "m-1");
+  CrossOriginRouteMark().clear();
   EXPECT_EQ(settings_.app_name, "app name");
   EXPECT_EQ(settings_.app_id, "app-id");
   EXPECT_TRUE(web_process_.in_renderer);

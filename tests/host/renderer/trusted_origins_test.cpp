@@ -39,6 +39,14 @@ TEST(TrustedOriginsTest, TrustsOnlyWholeMatchingOrigins) {
       {"blob:duvo-app://my-app/0b3f", false},
       {"", false},
       {"not a url", false},
+      // The reserved address of white-listed reads is no page of the application's, however
+      // it is written; a trusted origin's page of that path is that origin's.
+      {"duvo-app://my-app/.duvo3-cross-origin?http%3A%2F%2Fh.test%2F", false},
+      {"DUVO-APP://MY-APP/.DUVO3-Cross-Origin?x", false},
+      {"duvo-app://my-app/%2Eduvo3-cross-origin?x", false},
+      {"duvo-app://my-app/.duvo3-cross-origin", false},
+      {"duvo-app://my-app/.duvo3-cross-origin/x", true},
+      {"http://127.0.0.1:8123/.duvo3-cross-origin?x", true},
   };
   for (const TrustCase& c : cases) {
     EXPECT_EQ(trust.Trusts(c.url), c.trusted) << c.url;
@@ -72,6 +80,8 @@ TEST(TrustedOriginsTest, ADocumentIsTrustedByItsOwnOriginAndItsUrlAlike) {
       {"http://127.0.0.1:8123/page.html", "http://127.0.0.1:8124", false},
       // An origin text with more than an origin is no origin.
       {"duvo-app://my-app/index.html", "duvo-app://my-app/index.html", false},
+      // Whatever document the engine made at the reserved address of white-listed reads.
+      {"duvo-app://my-app/.duvo3-cross-origin?http%3A%2F%2Fh.test%2F", "duvo-app://my-app", false},
   };
   for (const DocumentCase& c : cases) {
     EXPECT_EQ(trust.TrustsDocument(c.url, c.origin), c.trusted) << c.url << " " << c.origin;

@@ -12,6 +12,7 @@
 #include "host/common/shared_state.h"
 #include "host/common/trusted_origins.h"
 #include "host/renderer/api/app_object.h"
+#include "host/renderer/script_reads.h"
 #include "host/renderer/web_extension.h"
 #include "host/common/browser_types.h"
 
@@ -48,22 +49,43 @@ ExtraHeaderSource& Source() {
   return source;
 }
 
+// Whether `list`, an Access-Control-Request-Headers value, names `name`.
+bool ListsHeader(const char* list, const char* name) {
+  if (list == nullptr) return false;
+  gchar** names = g_strsplit(list, ",", -1);
+  bool listed = false;
+  for (gchar** each = names; *each != nullptr && !listed; ++each) {
+    listed = g_ascii_strcasecmp(g_strstrip(*each), name) == 0;
+  }
+  g_strfreev(names);
+  return listed;
+}
+
 // A script's cross-origin read of a target that the white list names for the reader's origin
 // goes to the host, which fetches it and answers for the entries' source origins alone
-// (host/common/cross_origin_whitelist.h). Navigations, form posts and images (no Origin
-// header, or a mode other than "cors") go on as they are.
+// (host/common/cross_origin_whitelist.h). The read is known by the token its document's own
+// fetch or XMLHttpRequest gave it (host/renderer/script_reads.h), the engine's
+// preflight ahead of it by naming the token's header; a form, link, frame or window never
+// carries one and goes to its target as the engine's own load, whatever else it carries.
 void RouteWhitelistedRead(WebKitURIRequest* request) {
-  const char* uri = webkit_uri_request_get_uri(request);
   SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-  if (!CarriesExtraHeaders(uri) || headers == nullptr) return;
+  if (headers == nullptr) return;
+  const char* given = soup_message_headers_get_one(headers, kCrossOriginReadHeader);
+  const std::string token = given != nullptr ? given : "";
+  soup_message_headers_remove(headers, kCrossOriginReadHeader);
+  soup_message_headers_remove(headers, kCrossOriginMarkHeader);
+  const char* uri = webkit_uri_request_get_uri(request);
   const char* origin = soup_message_headers_get_one(headers, "Origin");
-  const char* mode = soup_message_headers_get_one(headers, "Sec-Fetch-Mode");
-  if (origin == nullptr || (mode != nullptr && g_ascii_strcasecmp(mode, "cors") != 0)) return;
-  if (OriginOfUrl(origin) == OriginOfUrl(uri)) return;
-  const std::string member = CrossOriginListMember(HostInstanceId());
-  const Json::Value record = RegistryGetAppMembers({member});
-  if (!record.isObject()) return;
-  if (!WhitelistAdmits(CrossOriginEntriesFromJson(record[member]), origin, uri)) return;
+  if (!CarriesExtraHeaders(uri) || origin == nullptr || CrossOriginRouteMark().empty()) return;
+  const char* method = webkit_uri_request_get_http_method(request);
+  const bool preflight =
+      g_strcmp0(method, "OPTIONS") == 0 &&
+      soup_message_headers_get_one(headers, "Access-Control-Request-Method") != nullptr &&
+      ListsHeader(soup_message_headers_get_one(headers, "Access-Control-Request-Headers"),
+                  kCrossOriginReadHeader);
+  if (!preflight && !TakeReadToken(token, origin)) return;
+  if (!ListAdmitsRead(origin, uri)) return;
+  soup_message_headers_replace(headers, kCrossOriginMarkHeader, CrossOriginRouteMark().c_str());
   webkit_uri_request_set_uri(request, CrossOriginRouteUri(ProcessSettings().app_id, uri).c_str());
 }
 
