@@ -127,6 +127,36 @@ void Send(std::unique_ptr<Fetch> fetch, const std::string& cookies) {
   soup_session_send_async(session, message, G_PRIORITY_DEFAULT, nullptr, OnSent, owned);
 }
 
+// The engine does not give the page's body its length, and a target may not take a body sent
+// in chunks: the body is counted first, piece by piece away from the main thread (it is
+// skipped, not kept), and then sent from its start with that length.
+void OnBodyCounted(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Fetch> fetch(static_cast<Fetch*>(data));
+  GuardCallback("CrossOriginBody", [&] {
+    GErrorHolder error;
+    const gssize length = g_input_stream_skip_finish(G_INPUT_STREAM(source), result, error.out());
+    if (length < 0) {
+      const std::string why = error ? error.message() : "no body";
+      WriteHostLog("[CrossOrigin]: " + fetch->url + " failed: " + why);
+      fetch->request.Fail(why);
+      return;
+    }
+    fetch->bodyLength = length;
+    Begin(std::move(fetch));
+  });
+}
+
+void CountBodyThenBegin(std::unique_ptr<Fetch> fetch) {
+  GRef<GInputStream> body = fetch->request.BodyStream();
+  fetch->sendsBody = static_cast<bool>(body);
+  if (!body || fetch->bodyLength >= 0) {
+    Begin(std::move(fetch));
+    return;
+  }
+  g_input_stream_skip_async(body.get(), G_MAXSSIZE, G_PRIORITY_DEFAULT, nullptr, OnBodyCounted,
+                            fetch.release());
+}
+
 bool FollowRedirect(std::unique_ptr<Fetch>& fetch, guint status, SoupMessageHeaders* headers) {
   const char* location = soup_message_headers_get_one(headers, "Location");
   if (location == nullptr || !SOUP_STATUS_IS_REDIRECTION(status) || status == 304 ||
@@ -306,9 +336,8 @@ void AnswerCrossOriginRequest(SchemeRequest request, const std::string& target) 
   }
   fetch->headers = ForwardedRequestHeaders(headers);
   fetch->withCookies = ReadsWithCookies(headers);
-  fetch->sendsBody = true;
   fetch->bodyLength = DeclaredLength(headers);
-  Begin(std::move(fetch));
+  CountBodyThenBegin(std::move(fetch));
 }
 
 }  // namespace duvo3

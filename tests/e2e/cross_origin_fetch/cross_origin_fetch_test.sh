@@ -70,9 +70,11 @@ while read -r run name want; do
 done <<'CASES'
 plain   engine-first-bytes          arrived
 plain   engine-not-blocked          SECRET-77
+plain   engine-cookie-kept          kept
 plain   first-bytes                 arrived
 plain   abort-closes                closed
 plain   not-blocked                 SECRET-77
+plain   upload                      50331648 whole
 plain   cookie-kept                 kept
 plain   cookie-sent                 sent
 plain   plain-cookie-sent           none

@@ -13,7 +13,9 @@ another port) answer:
   /set-cookie?N=V sets the cookie N=V (path /) and answers "set";
   /echo-cookie    the Cookie header it got ("" when none);
   /echo-auth      the Authorization header it got ("" when none);
-  /redirect?URL   a 302 to URL.
+  /redirect?URL   a 302 to URL;
+  POST /sink      the number of body bytes it read (as its Content-Length gave them) and
+                  whether they were all "u".
 A request whose query holds "cors" (/secret?cors) is answered with the CORS headers that admit
 its Origin with credentials (the engine then reads it itself); others carry none. A preflight
 (OPTIONS) is admitted the same way.
@@ -146,6 +148,18 @@ class Target(http.server.BaseHTTPRequestHandler):
             self.end_headers()
         else:
             self.reply(404, "missing")
+
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        left, whole = length, True
+        while left > 0:
+            data = self.rfile.read(min(left, 1 << 20))
+            if not data:
+                break
+            whole = whole and data.count(b"u") == len(data)
+            left -= len(data)
+        self.reply(200, "%d %s" % (length - left, "whole" if whole else "changed"))
 
 
 class Proxy(http.server.BaseHTTPRequestHandler):
