@@ -19,10 +19,12 @@ def make_program(work, program, library):
     return os.path.join(prog, "duvo3")
 
 
-def run_page(host_program, source_app, app, config_text, log_name, seconds, what):
+def run_page(host_program, source_app, app, config_text, log_name, seconds, what, tick=None,
+             pause=0.2):
     """Copies source_app to app with config_text as its bench.js, starts the host on it and
     gives the text of its log logs/<log_name> once it holds BENCH-DONE; raises when the page
-    reports a failure or has not finished after `seconds` (`what` names its work)."""
+    reports a failure or has not finished after `seconds` (`what` names its work). While it
+    waits, every `pause` seconds, it calls tick(pid of the host) when one is given."""
     shutil.rmtree(app, ignore_errors=True)
     shutil.copytree(source_app, app)
     with open(os.path.join(app, "bench.js"), "w") as config:
@@ -35,6 +37,8 @@ def run_page(host_program, source_app, app, config_text, log_name, seconds, what
         while True:
             # (Read before the host's end is looked at: the page closes it once it is done.)
             ended = host.poll() is not None
+            if tick is not None:
+                tick(host.pid)
             text = open(log).read() if os.path.exists(log) else ""
             if "BENCH-FAILED" in text:
                 raise RuntimeError("%s failed: %s" % (what, text.split("BENCH-FAILED", 1)[1][:80]))
@@ -42,7 +46,7 @@ def run_page(host_program, source_app, app, config_text, log_name, seconds, what
                 return text
             if ended or time.time() > deadline:
                 raise RuntimeError("the host's page did not finish %s" % what)
-            time.sleep(0.2)
+            time.sleep(pause)
     finally:
         # The page closes the application when it is done; a host still there is stopped.
         try:

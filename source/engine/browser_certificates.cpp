@@ -8,6 +8,7 @@
 #include "engine/browser.h"
 #include "engine/browser_parts.h"
 #include "engine/certificate_serial.h"
+#include "engine/context_session.h"
 #include "lib/base/callback_guard.h"
 #include "lib/script/gchar_ptr.h"
 
@@ -49,6 +50,8 @@ class EngineCertificateDecision : public CertificateDecision {
     if (certificate_) {
       webkit_web_context_allow_tls_certificate_for_host(
           webkit_web_view_get_context(browser->view()), certificate_.get(), host_.c_str());
+      // The host's own reads for the pages take it as the engine does.
+      AllowSessionCertificate(certificate_.get(), host_);
     }
     browser->LoadUrl(url, starter_);
   }

@@ -77,7 +77,95 @@ void OnAllCookiesForDeletion(GObject* source, GAsyncResult* result, gpointer dat
   });
 }
 
+// The registrable domain of the URL's host, or the host itself when it has none.
+std::string SiteOf(const std::string& url) {
+  GUri* parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (parsed == nullptr) return {};
+  std::string host = g_uri_get_host(parsed) != nullptr ? g_uri_get_host(parsed) : "";
+  g_uri_unref(parsed);
+  const char* base = host.empty() ? nullptr : soup_tld_get_base_domain(host.c_str(), nullptr);
+  if (base != nullptr) return base;
+  GCharPtr lower(g_ascii_strdown(host.c_str(), -1));
+  return lower.get();
+}
+
+struct HeaderRead {
+  bool sameSite;
+  std::function<void(std::string)> done;
+};
+
+void OnRequestCookiesRead(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<HeaderRead> read(static_cast<HeaderRead*>(data));
+  std::string header;
+  GuardCallback("ReadRequestCookieHeader", [&] {
+    CookieList cookies(
+        webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr));
+    GSList* sent = nullptr;
+    for (GList* item = cookies.list; item != nullptr; item = item->next) {
+      auto* cookie = static_cast<SoupCookie*>(item->data);
+      const SoupSameSitePolicy policy = soup_cookie_get_same_site_policy(cookie);
+      if (read->sameSite || policy == SOUP_SAME_SITE_POLICY_NONE) sent = g_slist_append(sent, cookie);
+    }
+    if (sent != nullptr) {
+      GCharPtr text(soup_cookies_to_cookie_header(sent));
+      if (text) header = text.get();
+      g_slist_free(sent);
+    }
+  });
+  GuardCallback("ReadRequestCookieHeader", [&] { read->done(header); });
+}
+
+// What is left to store of one response's cookies.
+struct CookiesStored {
+  int left;
+  std::function<void()> done;
+};
+
+void OnResponseCookieAdded(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* stored = static_cast<CookiesStored*>(data);
+  webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+  if (--stored->left > 0) return;
+  std::unique_ptr<CookiesStored> last(stored);
+  GuardCallback("StoreResponseCookies", [&] { last->done(); });
+}
+
 }  // namespace
+
+bool SameSite(const std::string& origin, const std::string& url) {
+  const std::string site = SiteOf(url);
+  return !site.empty() && site == SiteOf(origin);
+}
+
+bool ReadRequestCookieHeader(WebKitCookieManager* manager, const std::string& url,
+                             const std::string& origin, std::function<void(std::string)> done) {
+  if (manager == nullptr) return false;
+  webkit_cookie_manager_get_cookies(manager, url.c_str(), nullptr, OnRequestCookiesRead,
+                                    new HeaderRead{SameSite(origin, url), std::move(done)});
+  return true;
+}
+
+void StoreResponseCookies(WebKitCookieManager* manager, const std::string& url,
+                          const std::vector<std::string>& setCookies, std::function<void()> done) {
+  GUri* target = manager != nullptr ? g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr) : nullptr;
+  std::vector<SoupCookie*> cookies;
+  if (target != nullptr) {
+    for (const std::string& header : setCookies) {
+      // The URL fills in the domain and path a header leaves out, and refuses a domain it is
+      // not in.
+      if (SoupCookie* cookie = soup_cookie_parse(header.c_str(), target)) cookies.push_back(cookie);
+    }
+    g_uri_unref(target);
+  }
+  if (cookies.empty()) {
+    done();
+    return;
+  }
+  auto* stored = new CookiesStored{static_cast<int>(cookies.size()), std::move(done)};
+  for (SoupCookie* cookie : cookies) {
+    webkit_cookie_manager_add_cookie(manager, cookie, nullptr, OnResponseCookieAdded, stored);
+    soup_cookie_free(cookie);
+  }
+}
 
 WebKitCookieManager* ContextCookieManager(ContextKind kind) {
   WebKitWebContext* context = WebContext::Get(kind);

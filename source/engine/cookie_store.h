@@ -42,6 +42,20 @@ bool ReadUrlCookies(WebKitCookieManager* manager, const std::string& url, Cookie
 // manager or when `data` makes no cookie for the URL (e.g. a domain the URL is not in).
 bool AddUrlCookie(WebKitCookieManager* manager, const std::string& url, const std::string& data,
                   CookieAdded done);
+// Whether a document of `origin` and `url` are of one site (scheme and registrable domain;
+// a host without one, an address or "localhost", is its own site).
+bool SameSite(const std::string& origin, const std::string& url);
+// The Cookie header that the context's own request of `url` by a document of `origin` would
+// carry ("" when none): every cookie the URL gets, but those kept to their own site (SameSite
+// Lax or Strict) only when `origin` is of the URL's site. `done` is called once, also when the
+// engine fails. False without a manager; `done` is then never called.
+bool ReadRequestCookieHeader(WebKitCookieManager* manager, const std::string& url,
+                             const std::string& origin, std::function<void(std::string)> done);
+// Stores the cookies that the Set-Cookie headers `setCookies` of a response of `url` make, as
+// the context's own request would; `done` is called once after the engine took them all (at
+// once when there are none).
+void StoreResponseCookies(WebKitCookieManager* manager, const std::string& url,
+                          const std::vector<std::string>& setCookies, std::function<void()> done);
 // Reads every cookie and deletes those `matches` takes. False without a context.
 bool DeleteCookiesWhere(std::function<bool(const EngineCookie&)> matches);
 // Deletes every cookie. False without a context.

@@ -41,16 +41,8 @@ std::vector<std::pair<std::string, std::string>> SchemeRequest::Headers() const 
   return all;
 }
 
-std::string SchemeRequest::Body() const {
-  GRef<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request_.get()));
-  std::string body;
-  if (!stream) return body;
-  char buffer[16384];
-  gssize read = 0;
-  while ((read = g_input_stream_read(stream.get(), buffer, sizeof buffer, nullptr, nullptr)) > 0) {
-    body.append(buffer, static_cast<std::size_t>(read));
-  }
-  return body;
+GRef<GInputStream> SchemeRequest::BodyStream() const {
+  return GRef<GInputStream>(webkit_uri_scheme_request_get_http_body(request_.get()));
 }
 
 namespace {
@@ -78,8 +70,16 @@ void SchemeRequest::FinishResponse(int status, const std::string& reason,
                                    std::string body) {
   if (!request_) return;
   const gsize length = body.size();
+  FinishResponse(status, reason, headers, StreamOf(std::move(body)).get(),
+                 static_cast<std::int64_t>(length));
+}
+
+void SchemeRequest::FinishResponse(int status, const std::string& reason,
+                                   const std::vector<std::pair<std::string, std::string>>& headers,
+                                   GInputStream* stream, std::int64_t length) {
+  if (!request_) return;
   GRef<WebKitURISchemeResponse> response(
-      webkit_uri_scheme_response_new(StreamOf(std::move(body)).get(), static_cast<gint64>(length)));
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(length)));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status),
                                         reason.empty() ? nullptr : reason.c_str());
   SoupMessageHeaders* answer = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);

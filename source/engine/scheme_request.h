@@ -27,8 +27,10 @@ class SchemeRequest {
   std::string Method() const;
   // Every request header as the engine sends it, in its order.
   std::vector<std::pair<std::string, std::string>> Headers() const;
-  // The request's body read to its end (empty when it has none).
-  std::string Body() const;
+  // The request's body as the engine holds it, for a reader that takes it piece by piece
+  // (null when it has none); each call gives a stream from its start. Read whole here it would
+  // hold the main thread for as long as a large upload takes.
+  GRef<GInputStream> BodyStream() const;
 
   // An empty content type lets the engine decide.
   void Finish(std::string body, const std::string& contentType);
@@ -38,6 +40,11 @@ class SchemeRequest {
   void FinishResponse(int status, const std::string& reason,
                       const std::vector<std::pair<std::string, std::string>>& headers,
                       std::string body);
+  // The same with the body read from `stream` as the engine asks for it, as it comes
+  // (`length` -1 when unknown).
+  void FinishResponse(int status, const std::string& reason,
+                      const std::vector<std::pair<std::string, std::string>>& headers,
+                      GInputStream* stream, std::int64_t length);
   // The page sees a failed load of the resource.
   void Fail(const std::string& reason);
 

@@ -6,6 +6,7 @@
 // failed load, and the target is never asked.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,8 +17,28 @@
 namespace duvo3 {
 
 // The page's request headers that go on to the target: the ones that speak of the hop to the
-// host (Host, Origin, the Sec-Fetch set, lengths and connection, the route's mark) stay behind.
+// host (Host, Origin, the Sec-Fetch set, lengths and connection, the route's mark, the read's
+// credentials mode) stay behind; so does a Cookie header, which the host makes from the
+// context's cookies.
 HeaderList ForwardedRequestHeaders(const HeaderList& headers);
+
+// Whether the page's read asks for credentials (the wrapper of the page's read names its mode
+// in kCrossOriginCredentialsHeader): only then does it carry the context's cookies of the
+// target and keep those the target sets. Anything else, or nothing, reads without them.
+bool ReadsWithCookies(const HeaderList& headers);
+
+// The length that a Content-Length header among `headers` gives; -1 without a valid one.
+std::int64_t DeclaredLength(const HeaderList& headers);
+
+// The headers of the next hop of a redirect from `from` to `to`: to another origin the page's
+// Authorization stays behind, as the engine's own request leaves it.
+HeaderList RedirectedRequestHeaders(const HeaderList& headers, const std::string& from,
+                                    const std::string& to);
+
+// The length of the target's body as the page is told it before it comes: none for a HEAD
+// request and the statuses without a body, unknown (-1) for one that is encoded or chunked.
+std::int64_t AnsweredBodyLength(const std::string& method, int status,
+                                const HeaderList& targetHeaders);
 
 // The target's response headers as the page gets them: its own cross-origin answers, cookies
 // (which would become the application's) and what speaks of the hop to the target (lengths,

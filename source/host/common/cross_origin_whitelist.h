@@ -47,6 +47,12 @@ std::string& CrossOriginRouteMark();
 // there belongs to the application, whatever origin the engine gave it.
 bool IsCrossOriginRouteAddress(const std::string& uri);
 
+// The header of a routed read that names its credentials mode as the page gave it ("include",
+// "same-origin", "omit"). The target is always of another origin than the reader, so only
+// "include" reads with cookies; a read without the header reads without them.
+inline constexpr const char* kCrossOriginCredentialsHeader = "X-Duvo3-Credentials";
+inline constexpr const char* kCrossOriginWithCredentials = "include";
+
 // Whether a document of `origin` (as the request's Origin header names it) may read
 // `targetUrl`: an entry's source origin is that origin, its protocol the target's and its
 // domain the target's host (any host when empty; sub-domains too when it allows them), on
