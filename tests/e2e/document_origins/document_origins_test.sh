@@ -15,8 +15,9 @@
 # - a link to the victim page dragged from another program onto a window (refused and logged).
 # Controls, which must reach their target: the application page's own redirect, its srcdoc frame
 # without a sandbox, its popup, the trusted server's plain page, step 2's own history.back(),
-# the start page's win.goBack() from an untrusted page back to step 2, and a dropped link to a
-# web page.
+# the start page's win.goBack() from an untrusted page back to step 2, a dropped link to a web
+# page, and a click on an application link that the user dragged a little within its own page
+# just before (xdotool).
 # Usage: document_origins_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE GO_HTML SERVER DRAG_SOURCE
 set -uo pipefail
 duvo3_built="$1"
@@ -123,8 +124,29 @@ else
   fail "the drop window never showed its page"
 fi
 
+# The page's own drag of its link, dropped on itself: the next click on the link loads it.
+if await_text "$log" "READY own-drag"; then
+  id="$(find_window case-own-drag)"
+  xdotool windowraise "$id" mousemove --window "$id" 60 60 mousedown 1
+  # Past the engine's threshold for dragging a link, within the page.
+  for step in $(seq 1 10); do
+    xdotool mousemove --window "$id" $((60 + step * 12)) $((60 + step * 6))
+    sleep 0.05
+  done
+  sleep 0.3
+  xdotool mouseup 1
+  if await_text "$log" "DRAG-ENDED own-drag"; then
+    grep -q "DRAG-STARTED own-drag" "$log" || fail "the page's own drag never started"
+    xdotool mousemove --window "$id" 60 60 click 1
+  else
+    fail "the page's own drag never ended"
+  fi
+else
+  fail "the own-drag window never showed its page"
+fi
+
 # The controls reach their targets.
-for name in own-location own-srcdoc own-popup trusted-plain; do
+for name in own-location own-srcdoc own-popup trusted-plain own-drag; do
   await_text "$log" "VICTIM-RAN $name object object" ||
     fail "the legitimate $name did not reach the application's page with its objects"
 done
