@@ -13,6 +13,7 @@
 #include "host/common/shared_state.h"
 #include "host/renderer/document_origin.h"
 #include "host/renderer/frame_loads.h"
+#include "host/renderer/main_history.h"
 #include "host/renderer/api/frame_contexts.h"
 #include "host/renderer/page_transport.h"
 #include "host/renderer/process_app.h"
@@ -105,6 +106,7 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
       WatchFrameLoad(context.get(), page, frameId, uri != nullptr ? uri : "", origin,
                      entry.mainFrame);
       WatchSilentFrames(context.get(), page);
+      if (entry.mainFrame) TellMainHistoryCalls(context.get(), page);
       // Judged as the host judges it, by the origin: an opaque one is nobody's.
       if (!CurrentProcessApp().trustedOrigins().Trusts(origin)) RefuseClipboardScripts(context.get());
     }
