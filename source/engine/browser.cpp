@@ -65,10 +65,6 @@ std::vector<gint64>& GoneViewStarts() {
   return starts;
 }
 
-std::string HistoryUrl(WebKitBackForwardListItem* item) {
-  return item != nullptr ? Text(webkit_back_forward_list_item_get_uri(item)) : std::string();
-}
-
 // The engine looks a page's icon up in its favicon database, which is off until it has a
 // folder; it must have one before anything loads in the context.
 void EnableFavicons(WebKitWebContext* context) {
@@ -82,6 +78,10 @@ void EnableFavicons(WebKitWebContext* context) {
 }
 
 }  // namespace
+
+std::string HistoryUrl(WebKitBackForwardListItem* item) {
+  return item != nullptr ? Text(webkit_back_forward_list_item_get_uri(item)) : std::string();
+}
 
 std::string EngineUrl(const std::string& url) {
   GRef<WebKitURIRequest> request(webkit_uri_request_new(url.c_str()));
@@ -424,8 +424,12 @@ LoadStarter Browser::StarterOf(const NavigationRequest& navigation, bool history
     return starter;
   }
   // A history entry's request names who started it when it was made, not who goes back to it
-  // now: any document of the view (or of a view that can reach it) may have.
-  if (history) return StarterByReferrer(std::nullopt);
+  // now: the main document, when its own script world told so (no frame of another origin can
+  // reach it), and otherwise any document of the view (or of a view that can reach it).
+  if (history) {
+    if (documents_.TakeMainHistory(navigation.url)) return LoadStarter::Document(documents_.MainName());
+    return StarterByReferrer(std::nullopt);
+  }
   auto referrer = std::find_if(navigation.headers.begin(), navigation.headers.end(),
                                [](const auto& header) {
                                  return g_ascii_strcasecmp(header.first.c_str(), "Referer") == 0;

@@ -755,9 +755,11 @@ class Browser : public std::enable_shared_from_this<Browser> {
   void NoteDecided(const std::string& url, const LoadStarter& starter);
   // A frame's document finished loading (kFrameLoadEndName of the page).
   void HandleFrameLoad(GVariant* parameters);
-  // The page's web process saw a frame's new document, or one that runs no script.
+  // The page's web process saw a frame's new document, or one that runs no script, or its main
+  // document's script going into the view's history (kMainHistoryName, through the engine).
   void HandleFrameDocument(GVariant* parameters);
   void HandleSilentFrame(GVariant* parameters);
+  void HandleMainHistory(GVariant* parameters);
   // The navigations let go, told as kNavigationPlaced once their frames show; the view's
   // requests are numbered for it (WatchedResource).
   NavigationReports navigationReports_;

@@ -83,6 +83,20 @@ void Browser::HandleSilentFrame(GVariant* parameters) {
   documents_.Told(Text(shown), ViewDocuments::kOpaque, false);
 }
 
+void Browser::HandleMainHistory(GVariant* parameters) {
+  if (closed_ || parameters == nullptr ||
+      !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kMainHistoryParameterType))) {
+    return;
+  }
+  gint32 count = 0;
+  g_variant_get(parameters, "(i)", &count);
+  // The entry the call goes to, as the engine will ask to load it; none, and the call goes
+  // nowhere.
+  WebKitBackForwardListItem* item =
+      webkit_back_forward_list_get_nth_item(webkit_web_view_get_back_forward_list(view()), count);
+  if (item != nullptr) documents_.MainAskedHistory(HistoryUrl(item));
+}
+
 void Browser::HandleFrameLoad(GVariant* parameters) {
   if (closed_ || parameters == nullptr ||
       !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kFrameLoadEndParameterType))) {

@@ -29,6 +29,9 @@ inline std::string Text(const char* text) { return text != nullptr ? text : ""; 
 // A URL as the engine writes it in its requests (its host lower-cased, an empty path as "/").
 std::string EngineUrl(const std::string& url);
 
+// The URL of a history entry as the engine asks to load it ("" for none).
+std::string HistoryUrl(WebKitBackForwardListItem* item);
+
 // Whether the host's load rule lets `starter` load `url` (always for the host itself).
 bool LoadRuleLets(const std::string& url, const LoadStarter& starter);
 

@@ -97,6 +97,10 @@ gboolean Browser::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpoi
       browser->TakeFormBody(webkit_user_message_get_parameters(message));
       return;
     }
+    if (g_strcmp0(webkit_user_message_get_name(message), kMainHistoryName) == 0) {
+      browser->HandleMainHistory(webkit_user_message_get_parameters(message));
+      return;
+    }
     if (g_strcmp0(webkit_user_message_get_name(message), kChannelBarrierName) == 0) {
       if (browser->channel_) {
         browser->channel_->BarrierArrived(ChannelBarrierNumber(webkit_user_message_get_parameters(message)));

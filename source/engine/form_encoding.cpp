@@ -1,5 +1,6 @@
 #include "engine/form_encoding.h"
 
+#include <cstring>
 #include <exception>
 
 #include <json/json.h>
@@ -82,6 +83,20 @@ std::string MultipartText(const PostedFormFields& form, const std::string& bound
   return out + "--" + boundary + "--\r\n";
 }
 
+constexpr std::size_t kFieldsTextMost = std::size_t{6} * kFormFieldsBound;
+
+// The number of texts of a JSON text: each begins and ends with a quote that no backslash
+// escapes (a quote inside a text always has one before it, and a backslash there is doubled).
+std::size_t TextsIn(std::string_view json) {
+  std::size_t quotes = 0;
+  for (std::size_t at = json.find('"'); at != std::string_view::npos; at = json.find('"', at + 1)) {
+    std::size_t backslashes = 0;
+    while (backslashes < at && json[at - 1 - backslashes] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) ++quotes;
+  }
+  return quotes / 2;
+}
+
 }  // namespace
 
 std::optional<PostedFormFields> ReadPostedForm(GVariant* parameters) {
@@ -93,7 +108,12 @@ std::optional<PostedFormFields> ReadPostedForm(GVariant* parameters) {
   const gchar* fieldsText = nullptr;
   g_variant_get(parameters, "(&s&s&s)", &action, &enctype, &fieldsText);
   PostedFormFields form{action, enctype, {}};
-  if (g_strcmp0(fieldsText, "null") == 0) {
+  // A form longer or of more fields (three texts each) than a told one can be is over the
+  // bound before its text is parsed: a parsed field costs the host far more than its text. A
+  // character is at most six bytes of the text (a control character's escape), and a field's
+  // own punctuation is within its cost.
+  if (g_strcmp0(fieldsText, "null") == 0 || std::strlen(fieldsText) > kFieldsTextMost ||
+      TextsIn(fieldsText) > static_cast<std::size_t>(kFormFieldsMost) * 3) {
     form.overBound = true;
     return form;
   }

@@ -9,7 +9,7 @@ namespace {
 std::size_t BytesOf(const PostedFormFields& form) {
   std::size_t bytes = form.action.size() + form.enctype.size();
   for (const FormField& field : form.fields) {
-    bytes += field.name.size() + field.value.size() + field.type.size();
+    bytes += kToldFieldBytes + field.name.size() + field.value.size() + field.type.size();
   }
   return bytes;
 }
@@ -26,7 +26,8 @@ void ToldForms::Put(PostedFormFields form) {
   }
   std::size_t bytes = BytesOf(form);
   if (bytes > bytes_) {
-    form.fields.clear();
+    // Its records go, not only its texts: a vector keeps its room when cleared.
+    form.fields = std::vector<FormField>();
     form.overBound = true;
     bytes = BytesOf(form);
   }

@@ -76,6 +76,7 @@ void ViewDocuments::MainCommitted(const std::string& url) {
   toldMain_.reset();
   frames_.clear();
   framesOverflowed_ = false;
+  mainHistory_.clear();
 }
 
 void ViewDocuments::CopyMainFrom(const ViewDocuments& opener) { main_ = opener.main_; }
@@ -145,6 +146,19 @@ std::vector<std::string> ViewDocuments::OthersAtAddressOf(const std::string& add
   for (const Document& frame : frames_) add(frame);
   if (framesOverflowed_) names.emplace_back();
   return names;
+}
+
+void ViewDocuments::MainAskedHistory(const std::string& url) {
+  // A script calling again before the engine went keeps only the latest asks.
+  constexpr std::size_t kAsksKept = 8;
+  if (mainHistory_.size() >= kAsksKept) mainHistory_.erase(mainHistory_.begin());
+  mainHistory_.push_back(url);
+}
+
+bool ViewDocuments::TakeMainHistory(const std::string& url) {
+  const bool asked = std::find(mainHistory_.begin(), mainHistory_.end(), url) != mainHistory_.end();
+  mainHistory_.clear();
+  return asked;
 }
 
 std::optional<int> ViewDocuments::StatusOf(const std::string& url) const {

@@ -57,6 +57,13 @@ class ViewDocuments {
   // around them): those a request naming `address` as its referrer may have come from as
   // well, though the address does not show what they are.
   std::vector<std::string> OthersAtAddressOf(const std::string& address) const;
+  // The main document's own script asked to go to the view's history entry of `url`
+  // (history.back() and its kin, which a frame of another origin cannot call for it); the
+  // main document's next commit forgets it.
+  void MainAskedHistory(const std::string& url);
+  // Whether the main document asked for the history load of `url`. The view's next history
+  // load, whichever it is, spends every ask: a call goes into one entry at most.
+  bool TakeMainHistory(const std::string& url);
   // The HTTP status of a frame's document of `url`, where it had a response.
   std::optional<int> StatusOf(const std::string& url) const;
 
@@ -77,6 +84,7 @@ class ViewDocuments {
   std::optional<Document> toldMain_;
   std::vector<Document> frames_;
   bool framesOverflowed_ = false;
+  std::vector<std::string> mainHistory_;
 };
 
 }  // namespace duvo3

@@ -125,5 +125,46 @@ TEST(FormEncodingTest, OnlyAWellFormedMessageIsRead) {
   EXPECT_FALSE(ReadPostedForm(nullptr));
 }
 
+TEST(FormEncodingTest, AMessageOfMoreThanAToldFormCanHoldIsNotParsed) {
+  auto read = [](const std::string& fields) {
+    GVariant* parameters = g_variant_ref_sink(
+        g_variant_new(kFormBodyParameterType, "http://h/x", "text/plain", fields.c_str()));
+    std::optional<PostedFormFields> form = ReadPostedForm(parameters);
+    g_variant_unref(parameters);
+    return form;
+  };
+  auto emptyFields = [](std::size_t count) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i) text += i == 0 ? R"(["","",false,""])" : R"(,["","",false,""])";
+    return text + "]";
+  };
+  const std::size_t most = kFormFieldsMost;
+  // Quotes escaped in a text, a backslash ending one: texts are counted by their own quotes.
+  const std::string quoted = R"(["q","\"\\\"\\",false,"\\"])";
+  std::string manyQuotes = "[" + quoted;
+  for (std::size_t i = 1; i < most; ++i) manyQuotes += "," + quoted;
+  manyQuotes += "]";
+  const struct {
+    const char* what;
+    std::string fields;
+    // The fields read, or none for a form over the bound.
+    std::optional<std::size_t> read;
+  } cases[] = {
+      {"as many fields as a told form can have", emptyFields(most), most},
+      {"one more", emptyFields(most + 1), std::nullopt},
+      {"a web process's flood", emptyFields(300000), std::nullopt},
+      {"escaped quotes are no texts", manyQuotes, most},
+      {"a text longer than any told form",
+       R"([["big",")" + std::string(std::size_t{6} * kFormFieldsBound, 'x') + R"(",false,""]])", std::nullopt},
+  };
+  for (const auto& row : cases) {
+    std::optional<PostedFormFields> form = read(row.fields);
+    ASSERT_TRUE(form) << row.what;
+    EXPECT_EQ(form->overBound, !row.read) << row.what;
+    EXPECT_EQ(form->fields.size(), row.read.value_or(0)) << row.what;
+  }
+  EXPECT_EQ(read(manyQuotes)->fields[0].value, R"("\"\)");
+}
+
 }  // namespace
 }  // namespace duvo3

@@ -10,14 +10,19 @@
 namespace duvo3 {
 namespace {
 
-// A form of `action` with one field whose value has `size` bytes; its texts weigh
-// action + "text/plain" + "f" + size bytes.
+// A form of `action` with one field whose value has `size` bytes; it weighs
+// action + "text/plain" + "f" + size bytes and the field's record.
 PostedFormFields FormOf(const std::string& action, std::size_t size, char fill = 'x') {
   return {action, "text/plain", {{"f", std::string(size, fill), false, ""}}};
 }
 
 std::size_t WeightOf(const std::string& action, std::size_t size) {
-  return action.size() + std::string("text/plain").size() + 1 + size;
+  return action.size() + std::string("text/plain").size() + 1 + size + kToldFieldBytes;
+}
+
+// A form of `action` with `count` empty fields.
+PostedFormFields EmptyFieldsOf(const std::string& action, std::size_t count) {
+  return {action, "text/plain", std::vector<FormField>(count)};
 }
 
 TEST(ToldFormsTest, WhatIsKeptStaysWithinItsBytesAndCount) {
@@ -26,7 +31,7 @@ TEST(ToldFormsTest, WhatIsKeptStaysWithinItsBytesAndCount) {
     std::vector<std::pair<std::string, std::size_t>> puts;
     std::vector<std::string> kept;
   };
-  const std::size_t bound = 1000;
+  const std::size_t bound = 1000 + 2 * kToldFieldBytes;
   const std::vector<Case> cases = {
       {"both fit", {{"a", 400}, {"b", 400}}, {"a", "b"}},
       {"the oldest goes for bytes", {{"a", 400}, {"b", 400}, {"c", 400}}, {"b", "c"}},
@@ -77,6 +82,39 @@ TEST(ToldFormsTest, AFormOverTheBoundHidesTheOlderFormOfItsUrl) {
   told.Put(FormOf(std::string(1500, 'u'), 1));
   EXPECT_EQ(told.Find(std::string(1500, 'u')), nullptr);
   EXPECT_LE(told.bytes(), 1000u);
+}
+
+TEST(ToldFormsTest, EmptyFieldsWeighTheirRecords) {
+  const std::string action = "http://h/";
+  const std::size_t fixed = action.size() + std::string("text/plain").size();
+  const std::size_t bound = fixed + 100 * kToldFieldBytes;
+  const struct {
+    const char* what;
+    std::size_t fields;
+    bool kept;
+  } cases[] = {
+      {"as many as the bound holds", 100, true},
+      {"one more", 101, false},
+      {"a page's flood", 300000, false},
+  };
+  for (const auto& row : cases) {
+    ToldForms told(8, bound);
+    told.Put(EmptyFieldsOf(action, row.fields));
+    const PostedFormFields* form = told.Find(action);
+    ASSERT_NE(form, nullptr) << row.what;
+    EXPECT_EQ(form->overBound, !row.kept) << row.what;
+    EXPECT_EQ(form->fields.size(), row.kept ? row.fields : 0u) << row.what;
+    // A form over the bound keeps no room for its records either.
+    if (!row.kept) EXPECT_EQ(form->fields.capacity(), 0u) << row.what;
+    EXPECT_LE(told.bytes(), bound) << row.what;
+  }
+  // Four floods of the largest view's size: it keeps no more than its bound.
+  ToldForms view(8, kToldFormsBytes);
+  for (const char* url : {"http://h/1", "http://h/2", "http://h/3", "http://h/4"}) {
+    view.Put(EmptyFieldsOf(url, 300000));
+    EXPECT_TRUE(view.Find(url)->overBound) << url;
+  }
+  EXPECT_LE(view.bytes(), kToldFormsBytes);
 }
 
 TEST(ToldFormsTest, NoRoomKeepsNothing) {

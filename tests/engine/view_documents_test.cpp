@@ -145,5 +145,33 @@ TEST(ViewDocumentsTest, FramesPastTheCountKeptStandAsOneNobodyCanName) {
   EXPECT_EQ(documents.OthersAtAddressOf("http://127.0.0.1:9100/page.html"), Names{""});
 }
 
+// The main document's own history call counts for the next history load only, and only for
+// the entry it asked for; a new main document forgets what the old one asked.
+TEST(ViewDocumentsTest, TheMainDocumentsHistoryAskIsSpentByTheNextHistoryLoad) {
+  const std::string back = "duvo-app://id/one.html";
+  const struct {
+    const char* what;
+    std::vector<std::string> asked;
+    bool committedBetween;
+    std::vector<std::pair<std::string, bool>> loads;  // a history load and whether it was asked for
+  } cases[] = {
+      {"its own back", {back}, false, {{back, true}}},
+      {"asked once, loaded once", {back}, false, {{back, true}, {back, false}}},
+      {"another entry than it asked for", {back}, false, {{"duvo-app://id/zero.html", false}, {back, false}}},
+      {"nothing asked", {}, false, {{back, false}}},
+      {"asked twice before the engine went", {"duvo-app://id/zero.html", back}, false, {{back, true}}},
+      {"asked by the document before", {back}, true, {{back, false}}},
+  };
+  for (const auto& row : cases) {
+    ViewDocuments documents;
+    documents.MainCommitted("duvo-app://id/two.html");
+    for (const std::string& url : row.asked) documents.MainAskedHistory(url);
+    if (row.committedBetween) documents.MainCommitted("duvo-app://id/three.html");
+    for (const auto& [url, asked] : row.loads) {
+      EXPECT_EQ(documents.TakeMainHistory(url), asked) << row.what << ": " << url;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace duvo3

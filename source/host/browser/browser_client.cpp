@@ -431,9 +431,22 @@ std::string BrowserClient::StarterText(const LoadStarter& starter) {
   return starter.document.empty() ? std::string("an unknown document") : starter.document;
 }
 
+std::string BrowserClient::RefusedStarterText(const LoadStarter& starter, const TrustedOrigins& trusted) {
+  // The refusal is the untrusted document's that may have asked, not the trusted page's
+  // beside it.
+  if (trusted.Trusts(starter.document)) {
+    for (const std::string& other : starter.mayAlsoBe) {
+      if (!trusted.Trusts(other)) return StarterText(LoadStarter::Document(other));
+    }
+  }
+  return StarterText(starter);
+}
+
 bool BrowserClient::MayLoadFor(const std::string& url, const LoadStarter& starter) {
   if (AppMayLoad(url, starter)) return true;
-  WriteHostLog("[LoadRefused]: " + url + " asked for by " + StarterText(starter), true);
+  WriteHostLog("[LoadRefused]: " + url + " asked for by " +
+                   RefusedStarterText(starter, TrustedOrigins(ProcessSettings().app_id, TrustedOriginTexts())),
+               true);
   return false;
 }
 

@@ -158,6 +158,9 @@ class BrowserClient : public BrowserHandler {
   static bool MayLoadFor(const std::string& url, const LoadStarter& starter);
   // The document that asked, for the log: "an unknown document" when nobody is known.
   static std::string StarterText(const LoadStarter& starter);
+  // The document a refusal of `starter` names in the log: the first of those that may have
+  // asked that `trusted` does not trust, the starter's own first.
+  static std::string RefusedStarterText(const LoadStarter& starter, const TrustedOrigins& trusted);
 
   // The steps of OnAfterCreated, OnBeforeClose, FillPopupFeatures and OnPopupCreated by
   // browser id, for browsers with or without a view. BrowserCreated is false, and the browser

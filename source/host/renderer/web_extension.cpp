@@ -15,6 +15,7 @@
 #include "host/renderer/document_origin.h"
 #include "host/renderer/script_reads.h"
 #include "host/renderer/frame_loads.h"
+#include "host/renderer/main_history.h"
 #include "host/renderer/api/frame_contexts.h"
 #include "host/renderer/page_transport.h"
 #include "host/renderer/process_app.h"
@@ -107,6 +108,7 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
       WatchFrameLoad(context.get(), page, frameId, uri != nullptr ? uri : "", origin,
                      entry.mainFrame);
       WatchSilentFrames(context.get(), page);
+      if (entry.mainFrame) TellMainHistoryCalls(context.get(), page);
       // Judged as the host judges it, by the origin: an opaque one is nobody's, and no
       // document at the reserved address of white-listed reads is the application's.
       if (!CurrentProcessApp().trustedOrigins().Trusts(origin) ||

@@ -23,4 +23,11 @@ inline constexpr const char* kFrameDocumentParameterType = "(stsb)";
 inline constexpr const char* kSilentFrameName = "duvo3:silent-frame";
 inline constexpr const char* kSilentFrameParameterType = "(s)";
 
+// The main document's own script calls history.back(), forward() or go(n) of a non-zero count
+// (a frame of another origin cannot reach that script world); its parameters are (the count of
+// entries to go, back being -1) as "(i)". Sent through the engine before the call goes on, so
+// that the host has it before the navigation's decision.
+inline constexpr const char* kMainHistoryName = "duvo3:main-history";
+inline constexpr const char* kMainHistoryParameterType = "(i)";
+
 }  // namespace duvo3

@@ -10,13 +10,14 @@
 # - a trusted server's page served under "Content-Security-Policy: sandbox allow-scripts" sends
 #   its window through the redirect;
 # - after main.html-like steps 1 and 2, an untrusted page goes two entries back, and an
-#   untrusted frame of step 2 goes one back: step 1 never shows again (the host log names the
-#   refusal);
+#   untrusted frame of step 2 goes one back (history.go(-1), history.back()): step 1 never shows
+#   again (the host log names the refusal, and the frame as the document that asked);
 # - a link to the victim page dragged from another program onto a window (refused and logged).
 # Controls, which must reach their target: the application page's own redirect, its srcdoc frame
 # without a sandbox, its popup, the trusted server's plain page, step 2's own history.back(),
-# the start page's win.goBack() from an untrusted page back to step 2, and a dropped link to a
-# web page.
+# alone and beside an untrusted frame, the start page's win.goBack() from an untrusted page back
+# to step 2, a dropped link to a web page, and a click on an application link that the user
+# dragged a little within its own page just before (xdotool).
 # Usage: document_origins_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE GO_HTML SERVER DRAG_SOURCE
 set -uo pipefail
 duvo3_built="$1"
@@ -123,8 +124,29 @@ else
   fail "the drop window never showed its page"
 fi
 
+# The page's own drag of its link, dropped on itself: the next click on the link loads it.
+if await_text "$log" "READY own-drag"; then
+  id="$(find_window case-own-drag)"
+  xdotool windowraise "$id" mousemove --window "$id" 60 60 mousedown 1
+  # Past the engine's threshold for dragging a link, within the page.
+  for step in $(seq 1 10); do
+    xdotool mousemove --window "$id" $((60 + step * 12)) $((60 + step * 6))
+    sleep 0.05
+  done
+  sleep 0.3
+  xdotool mouseup 1
+  if await_text "$log" "DRAG-ENDED own-drag"; then
+    grep -q "DRAG-STARTED own-drag" "$log" || fail "the page's own drag never started"
+    xdotool mousemove --window "$id" 60 60 click 1
+  else
+    fail "the page's own drag never ended"
+  fi
+else
+  fail "the own-drag window never showed its page"
+fi
+
 # The controls reach their targets.
-for name in own-location own-srcdoc own-popup trusted-plain; do
+for name in own-location own-srcdoc own-popup trusted-plain own-drag; do
   await_text "$log" "VICTIM-RAN $name object object" ||
     fail "the legitimate $name did not reach the application's page with its objects"
 done
@@ -139,14 +161,21 @@ while read -r name step; do
 done <<EOF2
 history-own 1
 history-dwin 2
+history-beside-frame 1
 EOF2
 # The untrusted cases reached the redirect, or asked to go back.
 for name in sandbox-script sandbox-click sandbox-popup csp-sandbox; do
   await_text "$pages" "redirected:$name" || fail "$name never reached the redirect"
 done
-for name in history-go history-frame; do
+for name in history-go history-frame history-frame-back; do
   await_refusal "duvo-app://$app_id/hist.html?case=$name&step=1" ||
     fail "no refusal of $name's history load was logged"
+done
+# A frame's refusal names the frame, not the application's page around it.
+for name in history-frame history-frame-back; do
+  refused "duvo-app://$app_id/hist.html?case=$name&step=1" |
+    grep -qF "asked for by http://127.0.0.1:$port_b/away.html?case=$name&go=" ||
+    fail "$name's refusal does not name the frame: $(refused "duvo-app://$app_id/hist.html?case=$name&step=1")"
 done
 await_text "$pages" "clip:sandbox-clipboard:" || fail "the sandboxed frame never reported its clipboard"
 # The host loads a refused redirect's target as the redirect fails, within moments: a victim
@@ -157,7 +186,7 @@ for name in sandbox-script sandbox-click sandbox-popup csp-sandbox drop; do
   ! grep -q "VICTIM-RAN $name " "$log" ||
     fail "the application's page ran for the untrusted $name: $(grep -o "VICTIM-RAN $name .*" "$log")"
 done
-for name in history-go history-frame; do
+for name in history-go history-frame history-frame-back; do
   [ "$(count_text "$log" "SHOWN $name 1 ")" = 1 ] ||
     fail "step 1 showed again for $name: $(grep -o "SHOWN $name .*" "$log" | tr '\n' ' ')"
 done

@@ -719,6 +719,34 @@ TEST(StarterMayLoadTest, OnlyTrustedStartersLoadApplicationAddresses) {
   }
 }
 
+// A refusal names the untrusted document that may have asked, not the trusted page beside it.
+TEST(StarterMayLoadTest, ARefusalNamesTheUntrustedDocument) {
+  const TrustedOrigins trusted("app-id", {"http://127.0.0.1:8080"});
+  const auto starter = [](const char* document, std::vector<std::string> others) {
+    LoadStarter made = LoadStarter::Document(document);
+    made.mayAlsoBe = std::move(others);
+    return made;
+  };
+  const struct {
+    const char* what;
+    LoadStarter starter;
+    const char* named;
+  } cases[] = {
+      {"an untrusted page", starter("http://127.0.0.1:9090/a.html", {}), "http://127.0.0.1:9090/a.html"},
+      {"an untrusted page before an untrusted frame",
+       starter("http://127.0.0.1:9090/a.html", {"http://127.0.0.1:9091/f.html"}), "http://127.0.0.1:9090/a.html"},
+      {"the application's page beside a trusted and an untrusted frame",
+       starter("duvo-app://app-id/index.html", {"http://127.0.0.1:8080/t.html", "http://127.0.0.1:9090/f.html"}),
+       "http://127.0.0.1:9090/f.html"},
+      {"beside a sandboxed frame", starter("duvo-app://app-id/index.html", {"null"}), "null"},
+      {"beside frames past the count kept", starter("duvo-app://app-id/index.html", {""}), "an unknown document"},
+      {"nobody known", starter("", {}), "an unknown document"},
+  };
+  for (const auto& row : cases) {
+    EXPECT_EQ(BrowserClient::RefusedStarterText(row.starter, trusted), row.named) << row.what;
+  }
+}
+
 // A browser's web process is started again once; an end within the window of that restart
 // gives the browser up, one after the window is another first end. Browsers count apart.
 TEST(WebProcessRestartsTest, RestartsOncePerWindowAndBrowser) {

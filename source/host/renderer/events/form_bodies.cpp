@@ -27,10 +27,11 @@ namespace {
 // The engine fires the event for a page's own entry list too (new FormData(form)), which posts
 // nothing: that one is told apart by the constructor on the call stack (the world's own Error,
 // whose stack limit the page cannot lower), and costs the page no more than a look at the
-// stack. Fields of more than `bound` characters in all are not read: the host gets null for
-// them (the form's POST then has no body to give), so a large field costs a submission only
-// the sum of its fields' lengths.
-constexpr const char* kFormFieldsScript = R"JS((function (event, bound) {
+// stack. Fields that cost more than `bound` characters in all, each its texts' length and
+// `cost` besides, are not read: the host gets null for them (the form's POST then has no body
+// to give), so a large field or a flood of empty ones costs a submission only a count of its
+// entry list.
+constexpr const char* kFormFieldsScript = R"JS((function (event, bound, cost) {
   var form = event.target;
   if (!(form instanceof HTMLFormElement)) return null;
   if (event.type === 'submit') {
@@ -51,23 +52,42 @@ constexpr const char* kFormFieldsScript = R"JS((function (event, bound) {
     value = String(value);
     return typeof value.toWellFormed === 'function' ? value.toWellFormed() : value;
   }
-  var entries = [];
   var length = 0;
   event.formData.forEach(function (value, name) {
-    entries.push([name, value]);
-    length += name.length + (typeof value === 'string' ? value.length : value.name.length + value.type.length);
+    length += cost + name.length + (typeof value === 'string' ? value.length : value.name.length + value.type.length);
   });
   var fields = [];
   if (length <= bound) {
-    entries.forEach(function (entry) {
-      var value = entry[1];
+    event.formData.forEach(function (value, name) {
       var file = typeof value !== 'string';
-      fields.push([text(entry[0]), text(file ? value.name : value), file, file ? text(value.type) : '']);
+      fields.push([text(name), text(file ? value.name : value), file, file ? text(value.type) : '']);
     });
   }
   return [read('action', 'formAction'), String(read('enctype', 'formEnctype')).toLowerCase(),
           length <= bound ? JSON.stringify(fields) : 'null'];
 }))JS";
+
+}  // namespace
+
+std::optional<std::array<std::string, 3>> PostedFormTexts(JSCValue* event) {
+  JSCContext* context = jsc_value_get_context(event);
+  GRef<JSCValue> read = ContextScriptFunction(context, kFormFieldsScript);
+  if (!read || !jsc_value_is_function(read.get())) return std::nullopt;
+  GRef<JSCValue> found(jsc_value_function_call(read.get(), JSC_TYPE_VALUE, event, G_TYPE_DOUBLE,
+                                               static_cast<double>(kFormFieldsBound), G_TYPE_DOUBLE,
+                                               static_cast<double>(kFormFieldCost), G_TYPE_NONE));
+  jsc_context_clear_exception(context);
+  if (!found || !jsc_value_is_array(found.get())) return std::nullopt;
+  std::array<std::string, 3> texts;
+  for (guint i = 0; i < 3; ++i) {
+    GRef<JSCValue> item(jsc_value_object_get_property_at_index(found.get(), i));
+    if (!item || !jsc_value_is_string(item.get())) return std::nullopt;
+    texts[i] = TakeGChar(jsc_value_to_string(item.get()));
+  }
+  return texts;
+}
+
+namespace {
 
 WebKitScriptWorld* FormWorld() {
   static WebKitScriptWorld* world = webkit_script_world_new_with_name("duvo3-forms");
@@ -85,21 +105,10 @@ void OnFormData(JSCValue* event, gpointer data) {
     if (!trusted || !jsc_value_to_boolean(trusted.get())) return;
     WebKitWebPage* page = PageOfId(GPOINTER_TO_INT(data));
     if (page == nullptr) return;
-    JSCContext* context = jsc_value_get_context(event);
-    GRef<JSCValue> read = ContextScriptFunction(context, kFormFieldsScript);
-    if (!read || !jsc_value_is_function(read.get())) return;
-    GRef<JSCValue> found(jsc_value_function_call(read.get(), JSC_TYPE_VALUE, event, G_TYPE_DOUBLE,
-                                                 static_cast<double>(kFormFieldsBound), G_TYPE_NONE));
-    jsc_context_clear_exception(context);
-    if (!found || !jsc_value_is_array(found.get())) return;
-    GCharPtr texts[3];
-    for (guint i = 0; i < 3; ++i) {
-      GRef<JSCValue> item(jsc_value_object_get_property_at_index(found.get(), i));
-      if (!item || !jsc_value_is_string(item.get())) return;
-      texts[i] = GCharPtr(jsc_value_to_string(item.get()));
-    }
-    GVariant* parameters =
-        g_variant_new(kFormBodyParameterType, texts[0].get(), texts[1].get(), texts[2].get());
+    std::optional<std::array<std::string, 3>> texts = PostedFormTexts(event);
+    if (!texts) return;
+    GVariant* parameters = g_variant_new(kFormBodyParameterType, (*texts)[0].c_str(),
+                                         (*texts)[1].c_str(), (*texts)[2].c_str());
     // Through the engine, as the navigation's decision goes: the view has the fields first.
     webkit_web_page_send_message_to_view(page, webkit_user_message_new(kFormBodyMessageName, parameters),
                                          nullptr, nullptr, nullptr);
