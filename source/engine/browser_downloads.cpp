@@ -243,6 +243,22 @@ class EngineDownload : public DownloadControl,
     return true;
   }
 
+  // A download saved without the dialog takes the mode the user's other new files get: the
+  // network process that wrote it may make its files for this user alone (a data folder that
+  // others may look into), which is no concern of a file the user asked for. The file is whole
+  // all the same when its mode cannot be given: that is logged.
+  void TakeUserMode() {
+    const std::string path = PathFromUri(webkit_download_get_destination(download_.get()));
+    if (path.empty()) return;
+    const int fd = OpenRegularFile(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || fchmod(fd, NewFileMode()) != 0) {
+      WriteHostLog("[Download Error]: cannot give \"" + path + "\" the mode of new files: " +
+                       g_strerror(errno),
+                   true);
+    }
+    if (fd >= 0) close(fd);
+  }
+
   // The engine reports a download whose connection ended before the length its answer announced
   // as finished. A body in a content coding is counted decoded, so only a plain one is judged.
   bool EndedShort() const {
@@ -334,6 +350,7 @@ class EngineDownload : public DownloadControl,
         self->failed_ = true;
         self->RemoveOwnFile();
       }
+      if (!self->failed_ && !self->canceled_ && self->chosen_.empty()) self->TakeUserMode();
       self->finished_ = true;
       self->ended_ = true;
       self->Update();

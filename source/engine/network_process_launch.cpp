@@ -2,12 +2,13 @@
 // for their environment. The host's program defines the launcher's spawn call itself, so that
 // the engine's call reaches it first (the dynamic linker resolves a library's reference to the
 // program's own definition before any other library's); it adds the network process's
-// variables to that launcher and hands over to GLib's spawn.
+// variables and umask to that launcher and hands over to GLib's spawn.
 #include "engine/network_process_launch.h"
 
 #include <dlfcn.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstring>
 #include <mutex>
@@ -82,6 +83,14 @@ bool NetworkProcessLaunchSeen() {
 
 }  // namespace duvo3
 
+namespace {
+
+// Runs in the network process between its fork and its exec, so that only it takes the
+// narrower umask: umask(2) is safe there, where little else is.
+void PrivateFilesChildSetup(gpointer) { umask(077); }
+
+}  // namespace
+
 extern "C" GSubprocess* g_subprocess_launcher_spawnv(GSubprocessLauncher* launcher,
                                                       const gchar* const* argv, GError** error) {
   using Spawn = GSubprocess* (*)(GSubprocessLauncher*, const gchar* const*, GError**);
@@ -90,12 +99,10 @@ extern "C" GSubprocess* g_subprocess_launcher_spawnv(GSubprocessLauncher* launch
     g_set_error(error, G_SPAWN_ERROR, G_SPAWN_ERROR_FAILED, "%s not found", duvo3::kSpawnName);
     return nullptr;
   }
-  if (!duvo3::PrepareLaunch(launcher, argv)) return spawn(launcher, argv, error);
-  // The child takes the umask at its fork, inside the spawn; GLib's launcher has a child setup
-  // only one caller may set, and the engine may have set it. The host's other threads get the
-  // narrower umask for these moments, which only makes what they create more private.
-  const mode_t before = umask(077);
-  GSubprocess* process = spawn(launcher, argv, error);
-  umask(before);
-  return process;
+  // A launcher has one child setup. The engine sets none of its own (it starts its processes
+  // with a launcher it gives only the descriptors they inherit), so the umask's is the only one.
+  if (duvo3::PrepareLaunch(launcher, argv)) {
+    g_subprocess_launcher_set_child_setup(launcher, PrivateFilesChildSetup, nullptr, nullptr);
+  }
+  return spawn(launcher, argv, error);
 }

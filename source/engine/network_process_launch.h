@@ -18,8 +18,9 @@ using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std:
 void SetNetworkProcessEnvironment(EnvironmentChanges changes);
 
 // Whether the files and folders that the network processes write are made for this user
-// alone (a umask of 077 while one starts, which it keeps): for a data folder that the host does
-// not make itself and so leaves with its own mode, and where others may look.
+// alone (each starts with a umask of 077, set in it alone, between its fork and its exec): for
+// a data folder that the host does not make itself and so leaves with its own mode, and where
+// others may look. The host's own umask is never changed for it.
 void SetNetworkProcessFilesPrivate(bool filesPrivate);
 bool NetworkProcessFilesPrivate();
 

@@ -62,6 +62,9 @@ inline constexpr const char* kDirectHostsVariables[] = {"no_proxy", "NO_PROXY"};
 inline constexpr const char* kScriptNotKeptRecord =
     "[Engine Error]:a network process that the engine starts again after a crash has no "
     "proxy-pac-url: its connections use the system proxy settings";
+inline constexpr const char* kFilesNotPrivateRecord =
+    "[Engine Error]:the engine's network process was started unseen: what it writes into the "
+    "data folder takes the user's umask";
 
 bool Has(const std::map<std::string, std::string>& switches, const char* name) {
   return switches.find(name) != switches.end();
@@ -187,18 +190,6 @@ void BindScheme(WebKitWebContext* context, const std::shared_ptr<SchemeBinding>&
   // asking the handler again.
   webkit_security_manager_register_uri_scheme_as_display_isolated(security, scheme);
 }
-
-// Gives the process another umask while it lives.
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : before_(umask(mask)) {}
-  ~ScopedUmask() { umask(before_); }
-  ScopedUmask(const ScopedUmask&) = delete;
-  ScopedUmask& operator=(const ScopedUmask&) = delete;
-
- private:
-  mode_t before_;
-};
 
 }  // namespace
 
@@ -332,12 +323,10 @@ bool WebContext::Initialize(const WebContextOptions& options, ContextKind kind) 
   if (std::string problem; !keepMode && !MakePrivateFolder(options.dataFolder, &problem)) {
     WriteHostLog(kDataFolderOpenRecord + problem);
   }
-  // Until the context stands the whole process makes files for this user alone: the first
-  // network process may start in here by a way the launcher does not see.
-  std::optional<ScopedUmask> privateFiles;
+  // The network process alone writes with a umask of 077 (set in it as it starts): the host's
+  // umask stays the user's, for the files that its other threads make meanwhile.
   if (options.dataFolderNamed) {
     SetNetworkProcessFilesPrivate(true);
-    privateFiles.emplace(077);
     // The folders that this process's engine writes into, maybe after the context stands:
     // made first, or closed when an earlier run left them open, so that what goes into them
     // is out of others' reach.
@@ -371,6 +360,11 @@ bool WebContext::Initialize(const WebContextOptions& options, ContextKind kind) 
   if (!changes.empty() && !NetworkProcessLaunchSeen() && !unseenLogged) {
     unseenLogged = true;
     WriteHostLog(kScriptNotKeptRecord);
+  }
+  static bool openFilesLogged = false;
+  if (options.dataFolderNamed && !NetworkProcessLaunchSeen() && !openFilesLogged) {
+    openFilesLogged = true;
+    WriteHostLog(kFilesNotPrivateRecord);
   }
   // Process swap would move a view into a new web process on a cross-site navigation and so
   // change its page id under the shared state that is keyed by it.

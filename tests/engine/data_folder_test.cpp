@@ -4,11 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -69,9 +74,50 @@ std::string OpenToOthers(const std::string& folder) {
   return open;
 }
 
+// The umask of this process as the kernel tells it, read without changing it.
+std::string UmaskNow() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Umask:", 0) == 0) return line.substr(line.find_first_not_of(" \t", 6));
+  }
+  return "none";
+}
+
+// Every umask that the process had while it runs, other than `usual`, as another thread of
+// it saw them.
+class UmaskWatch {
+ public:
+  explicit UmaskWatch(std::string usual) : usual_(std::move(usual)) {
+    watcher_ = std::thread([this] {
+      while (!stop_.load()) {
+        const std::string now = UmaskNow();
+        if (now != usual_) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          seen_.insert(now);
+        }
+      }
+    });
+  }
+  ~UmaskWatch() { Stop(); }
+  std::set<std::string> Stop() {
+    stop_.store(true);
+    if (watcher_.joinable()) watcher_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  std::string usual_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::set<std::string> seen_;
+  std::thread watcher_;
+};
+
 // A folder that the application named (its own folder, say, which other users of an
 // application installed for everyone use too) keeps its mode; what the engine's network
-// process writes into it (the cookie database here) is this user's alone.
+// process writes into it (the cookie database here) is this user's alone, while the host's
+// other threads make their files with the user's umask all along.
 TEST(DataFolderTest, ANamedFolderKeepsItsModeAndGetsPrivateFiles) {
   setenv("GDK_BACKEND", "x11", 1);
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display";
@@ -88,7 +134,10 @@ TEST(DataFolderTest, ANamedFolderKeepsItsModeAndGetsPrivateFiles) {
   options.dataFolder = named;
   options.dataFolderNamed = true;
   options.extensionsFolder = scratch + "/no-extensions";
+  ASSERT_EQ(UmaskNow(), "0022");
+  UmaskWatch watch("0022");
   ASSERT_TRUE(WebContext::Initialize(options));
+  EXPECT_EQ(watch.Stop(), std::set<std::string>()) << "the host's umask changed";
   EXPECT_EQ(ModeOf(named), 0755u);
 
   WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(

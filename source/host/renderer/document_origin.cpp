@@ -32,21 +32,47 @@ inline constexpr const char kFixDomain[] = R"JS((function () {
 
 // Everything the replacements call is taken before any page script runs, and the command is
 // read once, so that no page's own String, RegExp or Function methods see or change it.
+// execCommand runs only the editing commands that neither read nor write the clipboard (nor
+// the engine's kill ring, which its yank commands paste from): the engine knows several
+// clipboard commands besides "copy", "cut" and "paste" ("PasteAsPlainText",
+// "PasteAndMatchStyle", "PasteAsQuotation", ...) and may learn more, so a command not known to
+// be harmless is refused as one the engine does not support. The engine matches a command's
+// name ignoring the case of ASCII letters alone, and so does the list.
 inline constexpr const char kRefuseClipboard[] = R"JS((function () {
   var apply = Reflect.apply;
   var define = Object.defineProperty;
   var text = String;
-  var lower = String.prototype.toLowerCase;
+  var codeAt = String.prototype.charCodeAt;
+  var fromCode = String.fromCharCode;
+  var lowerAscii = function (name) {
+    var lowered = '';
+    for (var i = 0; i < name.length; i++) {
+      var code = apply(codeAt, name, [i]);
+      lowered += fromCode(code >= 65 && code <= 90 ? code + 32 : code);
+    }
+    return lowered;
+  };
   var reject = Promise.reject;
   var PromiseType = Promise;
+  var harmless = Object.create(null);
+  ['alignCenter', 'alignJustified', 'alignLeft', 'alignRight', 'backColor', 'bold',
+   'contentReadOnly', 'createLink', 'defaultParagraphSeparator', 'delete', 'findString',
+   'fontName', 'fontSize', 'fontSizeDelta', 'foreColor', 'formatBlock', 'forwardDelete',
+   'hiliteColor', 'indent', 'insertHorizontalRule', 'insertHTML', 'insertImage',
+   'insertLineBreak', 'insertNewlineInQuotedContent', 'insertOrderedList', 'insertParagraph',
+   'insertText', 'insertUnorderedList', 'italic', 'justifyCenter', 'justifyFull', 'justifyLeft',
+   'justifyNone', 'justifyRight', 'makeTextWritingDirectionLeftToRight',
+   'makeTextWritingDirectionNatural', 'makeTextWritingDirectionRightToLeft', 'outdent', 'print',
+   'redo', 'removeFormat', 'selectAll', 'strikethrough', 'styleWithCSS', 'subscript',
+   'superscript', 'transpose', 'underline', 'undo', 'unlink', 'unscript', 'unselect', 'useCSS'
+  ].forEach(function (name) { harmless[lowerAscii(name)] = true; });
   var execute = Document.prototype.execCommand;
   if (typeof execute === 'function') {
     define(Document.prototype, 'execCommand', {
       configurable: false, writable: false, enumerable: true,
       value: function execCommand(command) {
         var name = text(command);
-        var key = apply(lower, name, []);
-        if (key === 'copy' || key === 'cut' || key === 'paste') return false;
+        if (harmless[lowerAscii(name)] !== true) return false;
         var rest = [name];
         for (var i = 1; i < arguments.length; i++) rest[i] = arguments[i];
         return apply(execute, this, rest);

@@ -19,8 +19,8 @@ std::string DocumentOriginText(JSCContext* context);
 // reach the objects through parent, opener or a frame. Reading document.domain still works.
 void RefuseDomainRelaxing(JSCContext* context);
 
-// Makes the clipboard's script calls (execCommand's "copy", "cut" and "paste", the Clipboard
-// API) refuse in this document. The host closes the clipboard of a view as soon as it hears of
+// Makes the clipboard's script calls (every execCommand command that may read or write the
+// clipboard, whatever its name's case, and the Clipboard API) refuse in this document. The host closes the clipboard of a view as soon as it hears of
 // a document of an origin it does not trust, but a frame made without a response of its own
 // (srcdoc, about:blank) is heard of only once it runs: its first script must find it closed.
 void RefuseClipboardScripts(JSCContext* context);

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "platform/shm/object_names.h"
@@ -79,6 +81,48 @@ int UnlinkAppObjects(const std::string& appId) {
   for (const std::string& name : segments) count += shm_unlink(name.c_str()) == 0;
   for (const std::string& name : semaphores) count += sem_unlink(name.c_str()) == 0;
   return count;
+}
+
+bool UserApplicationsRun(const std::string& folder) {
+  // "duvo3-<uid>-" and 16 hex digits: an application's part of its objects' names.
+  const std::string user = "duvo3-" + std::to_string(static_cast<unsigned long>(geteuid())) + "-";
+  const std::size_t prefixLength = user.size() + 16;
+  const std::string semaphoreUser = kSemaphoreFilePrefix + user;
+  std::set<std::string> prefixes;
+  DIR* objects = opendir(kShmFolder);
+  if (objects == nullptr) return true;
+  while (dirent* entry = readdir(objects)) {
+    const char* name = entry->d_name;
+    if (StartsWith(name, semaphoreUser)) name += std::strlen(kSemaphoreFilePrefix);
+    if (StartsWith(name, user) && std::strlen(name) > prefixLength) {
+      prefixes.insert(std::string(name, prefixLength));
+    }
+  }
+  closedir(objects);
+  for (const std::string& prefix : prefixes) {
+    // A live process of the lease keeps its users file open and linked, with a shared lock.
+    const int usersFd = open((folder + "/" + prefix + kUsersSuffix).c_str(),
+                             O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (usersFd < 0) {
+      if (errno == ENOENT) continue;
+      return true;
+    }
+    // The exclusive lock is tried under the gate, as a joining process tries it, so that no
+    // process that joins meanwhile takes itself for another's company (and keeps what a dead
+    // run left) for this look.
+    const int gateFd = open((folder + "/" + prefix + kGateSuffix).c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    bool live = true;
+    if (gateFd >= 0 && FlockRetry(gateFd, LOCK_EX | LOCK_NB) == 0) {
+      live = FlockRetry(usersFd, LOCK_EX | LOCK_NB) != 0;
+      FlockRetry(usersFd, LOCK_UN);
+      FlockRetry(gateFd, LOCK_UN);
+    }
+    if (gateFd >= 0) close(gateFd);
+    close(usersFd);
+    if (live) return true;
+  }
+  return false;
 }
 
 std::unique_ptr<InstanceLease> InstanceLease::Acquire(const std::string& appId) {

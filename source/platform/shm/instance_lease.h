@@ -73,4 +73,11 @@ class SingleInstanceLock {
 // name prefix in /dev/shm). Returns how many were unlinked.
 int UnlinkAppObjects(const std::string& appId);
 
+// Whether a live process of one of this user's applications whose lock files are in the
+// private folder `folder` may be using its objects (and so the key their names were made
+// with): an application counts that has objects in /dev/shm and a process in its lease. One
+// that cannot be told apart from a live one (its lease being joined or left right now, a lock
+// file that cannot be opened) counts as live.
+bool UserApplicationsRun(const std::string& folder);
+
 }  // namespace duvo3

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +15,12 @@
 #include <mutex>
 #include <utility>
 
+#include "lib/base/file_lock.h"
 #include "lib/base/files.h"
 #include "lib/base/logs.h"
 #include "lib/base/private_folder.h"
 #include "lib/base/staged_files.h"
+#include "platform/shm/instance_lease.h"
 
 namespace duvo3 {
 
@@ -28,6 +31,8 @@ constexpr const char* kRuntimeSubfolder = "runtime";
 constexpr const char* kKeyFileName = "duvo3-objects.key";
 constexpr std::size_t kKeyLength = 32;        // hex digits of a new GUID text
 constexpr std::size_t kKeyedPartLength = 16;  // hex digits of the keyed hash kept in a name
+// How long a process waits for another that repairs the key, as transfers wait for each other.
+constexpr std::chrono::milliseconds kKeyRepairWait{3000};
 
 // "runtime-" and the machine's name: a home shared between machines (over NFS) holds one
 // folder per machine, as each machine has its own runtime folders, processes and /dev/shm;
@@ -58,7 +63,7 @@ enum class KeyState {
   kWhole,    // a key of this user's alone
   kMissing,  // nothing
   kDamaged,  // this user's, but no whole key: short, empty, long, no file, unreadable
-  kOpen,     // this user's, but others may read it: no secret any more
+  kOpen,     // this user's and whole, but others may read it: no secret any more
   kForeign,  // another user's
   kUnavailable,  // not to be looked at now: no descriptor, no memory
 };
@@ -71,7 +76,8 @@ bool IsKeyText(const char* text, std::size_t length) {
   return true;
 }
 
-// Looks at the key file `path` (never through a link); the key in `key` when it is whole.
+// Looks at the key file `path` (never through a link); the key in `key` when it is whole,
+// open to others or not.
 KeyState ReadKey(const std::string& path, std::string& key) {
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat info;
@@ -90,12 +96,10 @@ KeyState ReadKey(const std::string& path, std::string& key) {
     state = KeyState::kForeign;
   } else if (!S_ISREG(info.st_mode)) {
     state = KeyState::kDamaged;
-  } else if ((info.st_mode & 077) != 0) {
-    state = KeyState::kOpen;
   } else if (const ssize_t got = pread(fd, text, sizeof text, 0);
              got > 0 && IsKeyText(text, static_cast<std::size_t>(got))) {
     key.assign(text, kKeyLength);
-    state = KeyState::kWhole;
+    state = (info.st_mode & 077) != 0 ? KeyState::kOpen : KeyState::kWhole;
   }
   close(fd);
   return state;
@@ -149,8 +153,12 @@ void PlaceNewKey(const std::string& folder, const std::string& path, bool locked
 // Reads the user's key, or makes it, or replaces a damaged or exposed key of the user's own.
 // A first look needs no lock; whatever is then done to the name is done under the repair lock
 // (a file beside the key, flock'd), and the name is looked at again under it, so that a key
-// another process just put in place is never taken for damaged and replaced. The key, or ""
-// with the reason in `problem`.
+// another process just put in place is never taken for damaged and replaced. The lock is
+// waited for a bounded time: its holder may be stopped. A key is never replaced while one of
+// the user's applications runs: its processes made their objects' names with it, and its web
+// processes started later would read the new one and name other objects than their host. An
+// exposed key is used as it is meanwhile; a damaged one is refused. The key, or "" with the
+// reason in `problem`.
 std::string LoadKey(const std::string& folder, std::string& problem) {
   const std::string path = folder + "/" + kKeyFileName;
   std::string key;
@@ -162,36 +170,66 @@ std::string LoadKey(const std::string& folder, std::string& problem) {
   }
   const std::string lockPath = path + ".lock";
   const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  const bool locked = lock >= 0 && flock(lock, LOCK_EX) == 0;
+  const bool locked = lock >= 0 && LockExclusiveWithin(lock, kKeyRepairWait);
+  key.clear();
   state = ReadKey(path, key);
-  if ((state == KeyState::kDamaged || state == KeyState::kOpen) && locked) {
-    WriteHostLog("the key of the application's shared objects is replaced: " +
-                 KeyProblem(path, state));
-    if (unlink(path.c_str()) == 0) state = KeyState::kMissing;
+  bool kept = false;
+  if (state == KeyState::kDamaged || state == KeyState::kOpen) {
+    if (!locked) {
+      problem = KeyProblem(path, state) + ", and " + lockPath +
+                (lock < 0 ? std::string(" cannot be opened")
+                          : " was not had within " + std::to_string(kKeyRepairWait.count()) +
+                                " ms") +
+                " to replace it";
+      kept = true;
+    } else if (UserApplicationsRun(folder)) {
+      problem = KeyProblem(path, state) +
+                ", and it is not replaced while one of the user's applications runs";
+      kept = true;
+    } else {
+      WriteHostLog("the key of the application's shared objects is replaced: " +
+                   KeyProblem(path, state));
+      if (unlink(path.c_str()) == 0) state = KeyState::kMissing;
+    }
   }
   if (state == KeyState::kMissing) {
     PlaceNewKey(folder, path, locked);
+    key.clear();
     state = ReadKey(path, key);
   }
   if (lock >= 0) close(lock);
   if (state == KeyState::kWhole) return key;
-  problem = KeyProblem(path, state);
+  if (state == KeyState::kOpen && kept) {
+    WriteHostLog("the key of the application's shared objects is used as it is: " + problem);
+    problem.clear();
+    return key;
+  }
+  if (problem.empty()) problem = KeyProblem(path, state);
   return {};
 }
 
-// The key of the objects of this user's applications, read once per private folder.
+// The key of the objects of this user's applications, read once per private folder. The key
+// is loaded without the process's lock held: its wait for the repair lock holds up no other
+// thread of the process.
 std::string ObjectKey() {
   static std::mutex mutex;
   static std::map<std::string, std::string> keys;
   const std::string folder = PrivateFolder();
   if (folder.empty()) return {};
-  std::lock_guard<std::mutex> guard(mutex);
-  std::string& key = keys[folder];
-  std::string problem;
-  if (key.empty()) key = LoadKey(folder, problem);
-  if (key.empty() && !problem.empty()) {
-    NoteObjectRefusal("the key of the application's shared objects: " + problem);
+  {
+    std::lock_guard<std::mutex> guard(mutex);
+    if (const std::string& known = keys[folder]; !known.empty()) return known;
   }
+  std::string problem;
+  const std::string loaded = LoadKey(folder, problem);
+  if (loaded.empty()) {
+    if (!problem.empty()) NoteObjectRefusal("the key of the application's shared objects: " + problem);
+    return {};
+  }
+  std::lock_guard<std::mutex> guard(mutex);
+  // Of two threads that loaded it at once, the first one's stays: both read the same file.
+  std::string& key = keys[folder];
+  if (key.empty()) key = loaded;
   return key;
 }
 

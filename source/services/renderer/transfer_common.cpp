@@ -2,14 +2,12 @@
 
 #include <fcntl.h>
 #include <glib.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
-#include <thread>
 
 #include "lib/base/callback_guard.h"
+#include "lib/base/file_lock.h"
 #include "lib/base/shared_library.h"
 #include "lib/base/text.h"
 #include "platform/shm/object_names.h"
@@ -30,9 +28,6 @@ std::span<const EventSchema> TransferEventSchemas() {
 
 namespace {
 
-// How often a waiting holder tries the lock again: flock has no wait with a time-out.
-constexpr std::chrono::milliseconds kLockPoll{20};
-
 std::atomic<bool> g_ignoreCertificateErrors{false};
 
 }  // namespace
@@ -45,16 +40,7 @@ NamedTransferLock::NamedTransferLock(const std::string& name, std::chrono::milli
   const std::string path = folder + "/duvo3-" + name + ".lock";
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd_ < 0) return;
-  auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-      held_ = true;
-      return;
-    }
-    if (errno != EWOULDBLOCK && errno != EINTR) return;
-    if (std::chrono::steady_clock::now() >= deadline) return;
-    std::this_thread::sleep_for(kLockPoll);
-  }
+  held_ = LockExclusiveWithin(fd_, wait);
 }
 
 NamedTransferLock::~NamedTransferLock() {

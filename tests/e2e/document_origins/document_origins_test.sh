@@ -6,18 +6,18 @@
 # - a message shown in a sandboxed srcdoc frame of an application page sends the top through
 #   the untrusted server's redirect: by script, by one click (xdotool) on its link without any
 #   script, and by a popup that escapes the sandbox; with scripts, it reads and replaces the
-#   clipboard as it loads (the user's secret stays);
+#   clipboard as it loads by every command and call that touches it (the user's secret stays);
 # - a trusted server's page served under "Content-Security-Policy: sandbox allow-scripts" sends
 #   its window through the redirect;
 # - after main.html-like steps 1 and 2, an untrusted page goes two entries back, and an
 #   untrusted frame of step 2 goes one back (history.go(-1), history.back()): step 1 never shows
 #   again (the host log names the refusal, and the frame as the document that asked);
 # - a link to the victim page dragged from another program onto a window (refused and logged).
-# Controls, which must reach their target: the application page's own redirect, its srcdoc frame
-# without a sandbox, its popup, the trusted server's plain page, step 2's own history.back(),
-# alone and beside an untrusted frame, the start page's win.goBack() from an untrusted page back
-# to step 2, a dropped link to a web page, and a click on an application link that the user
-# dragged a little within its own page just before (xdotool).
+# Controls, which must reach their target: the application page's own paste, its own redirect,
+# its srcdoc frame without a sandbox, its popup, the trusted server's plain page, step 2's own
+# history.back(), alone and beside an untrusted frame, the start page's win.goBack() from an
+# untrusted page back to step 2, a dropped link to a web page, and a click on an application
+# link that the user dragged a little within its own page just before (xdotool).
 # Usage: document_origins_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE GO_HTML SERVER DRAG_SOURCE
 set -uo pipefail
 duvo3_built="$1"
@@ -177,7 +177,9 @@ for name in history-frame history-frame-back; do
     grep -qF "asked for by http://127.0.0.1:$port_b/away.html?case=$name&go=" ||
     fail "$name's refusal does not name the frame: $(refused "duvo-app://$app_id/hist.html?case=$name&step=1")"
 done
-await_text "$pages" "clip:sandbox-clipboard:" || fail "the sandboxed frame never reported its clipboard"
+for name in sandbox-clipboard own-clipboard; do
+  await_text "$pages" "clip-done:$name" || fail "$name never reported its clipboard"
+done
 # The host loads a refused redirect's target as the redirect fails, within moments: a victim
 # page that was loaded would have run by now.
 sleep 5
@@ -190,9 +192,36 @@ for name in history-go history-frame history-frame-back; do
   [ "$(count_text "$log" "SHOWN $name 1 ")" = 1 ] ||
     fail "step 1 showed again for $name: $(grep -o "SHOWN $name .*" "$log" | tr '\n' ' ')"
 done
-expected_clip="clip:sandbox-clipboard:paste=false::copy=false"
-grep -qxF "$expected_clip" "$pages" ||
-  fail "the sandboxed frame used the clipboard: $(grep clip: "$pages")"
+# Every command that reads or writes the clipboard is refused in the sandboxed frame, whatever
+# its name's case, and no paste event carries the user's text; the Clipboard API's calls are
+# refused too (or it is not there). The application's own page still pastes it.
+# [case, command, what the case reports: returned value:paste event's text:text box's text]
+while read -r name command outcome; do
+  line="clip:$name:$command=${outcome//SECRET/$secret}"
+  if [ "$outcome" = rejected ]; then
+    grep -qxE "clip:$name:$command=(rejected|none)" "$pages" ||
+      fail "$name: $command was not refused: $(grep -F "clip:$name:$command=" "$pages")"
+  else
+    grep -qxF "$line" "$pages" ||
+      fail "$name: $command gave '$(grep -F "clip:$name:$command=" "$pages")', not '$line'"
+  fi
+done <<EOF2
+sandbox-clipboard paste false::
+sandbox-clipboard PasteAsPlainText false::
+sandbox-clipboard PasteAndMatchStyle false::
+sandbox-clipboard PasteAsQuotation false::
+sandbox-clipboard pasteasplaintext false::
+sandbox-clipboard PASTE false::
+sandbox-clipboard copy false::
+sandbox-clipboard cut false::
+sandbox-clipboard Copy false::
+sandbox-clipboard api-readText rejected
+sandbox-clipboard api-writeText rejected
+sandbox-clipboard api-read rejected
+sandbox-clipboard api-write rejected
+own-clipboard paste true:SECRET:SECRET
+own-clipboard PasteAsPlainText true:SECRET:SECRET
+EOF2
 clipboard="$(xclip -o -selection clipboard 2>/dev/null)"
 [ "$clipboard" = "$secret" ] || fail "the clipboard holds '$clipboard', not the user's secret"
 

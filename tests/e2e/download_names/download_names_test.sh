@@ -5,8 +5,10 @@
 # folder. Each case reports its owner's last update to the console (the application log keeps
 # it); the script reads the folders: every file that was there is as it was, each download is
 # under the first free name beside it, a download that failed left nothing, and the
-# application's folder holds what it held. Two runs: the manifest's downloads silent, then the
-# engine's own way.
+# application's folder holds what it held; each saved download has the mode of the user's new
+# files, also where the engine's data folder is one the manifest names (its network process
+# then makes its own files for the user alone, as the script checks). Two runs: the manifest's
+# downloads silent with a data folder of its own, then the engine's own way.
 # Usage: download_names_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE CHECKS_JS EVENTS_JS SERVER
 set -uo pipefail
 duvo3_built="$1"
@@ -22,6 +24,8 @@ e2e_require_tools python3 cmp
 e2e_make_scratch
 failures=0
 export GSETTINGS_BACKEND=memory
+# The usual umask, under which a new file is readable by others.
+umask 022
 
 # The user's machine: a home with a download folder the user set up, already holding files.
 export HOME="$tmp/home" XDG_STATE_HOME="$tmp/state" XDG_CONFIG_HOME="$tmp/home/.config"
@@ -55,11 +59,13 @@ page-engine-failed page false - broken broken_(1) 0 500"
 
 folder_of() { if [ "$1" = chosen ]; then echo "$chosen"; else echo "$user_folder"; fi; }
 
-# run SILENT CASES: one run of the application whose manifest makes its downloads SILENT.
+# run SILENT CASES [CACHE]: one run of the application whose manifest makes its downloads
+# SILENT and names CACHE, a folder of the user's open to others, its "cache_path".
 run() {
-  local silent="$1" cases="$2" id owner quiet folder name saved state status json="" dir ids=""
+  local silent="$1" cases="$2" cache="${3:-}" id owner quiet folder name saved state status json="" dir ids="" open
   rm -rf "$tmp/app" "$tmp/source" "$user_folder" "$chosen"
   mkdir -p "$user_folder" "$chosen"
+  [ -z "$cache" ] || { rm -rf "$cache"; mkdir -m 755 "$cache"; }
   while read -r id owner quiet folder name saved state status; do
     dir="$(folder_of "$folder")"
     printf "the user's own %s\n" "$name" > "$dir/$name"
@@ -77,7 +83,8 @@ run() {
   cp "$checks_js" "$events_js" "$staged/"
   printf '{"manifest_version": 1, "name": "downloadnames", "id": "duvo3-e2e-download-names",
   "version": "1.0.0", "index": "index.html", "logdir": "logs", "repeatrundisabled": true,
-  "silentDownload": %s, "showDownloadDlg": false}\n' "$silent" > "$staged/manifest.json"
+  "silentDownload": %s, "showDownloadDlg": false%s}\n' "$silent" \
+    "${cache:+, \"cache_path\": \"$cache\"}" > "$staged/manifest.json"
   printf 'var SERVERS = {http: "http://127.0.0.1:%s", cases: [%s]};\n' "$http_port" "${json%,}" \
     > "$staged/servers.js"
   e2e_start_copied_app "$duvo3_built" "$library" "$staged"
@@ -101,6 +108,8 @@ run() {
       fail "$id: the file '$name' that was there is $([ -e "$dir/$name" ] && echo changed || echo gone)"
     if [ "$state" = 2 ]; then
       cmp -s "$dir/$saved" "$tmp/download.bin" || fail "$id: the download is not whole at '$dir/$saved'"
+      [ "$(stat -c %a "$dir/$saved" 2>/dev/null)" = 644 ] ||
+        fail "$id: the download has mode '$(stat -c %a "$dir/$saved" 2>&1)', not 644"
       if [ "$folder" = chosen ]; then
         expected_chosen="$(printf '%s\n./%s' "$expected_chosen" "$saved" | sort)"
       else
@@ -115,11 +124,18 @@ run() {
   # The application's folder: its files as they were, and nothing new but its log.
   diff -r -x logs "$staged" "$app" > "$tmp/app-diff.txt" ||
     fail "the application's folder changed: $(head -5 "$tmp/app-diff.txt")"
+  # What the engine wrote into the named data folder is the user's alone: nothing in it, or in
+  # a folder that others may enter, is open to others.
+  if [ -n "$cache" ]; then
+    [ -e "$cache/cookies.sqlite" ] || fail "the engine wrote no cookie store into $cache"
+    open="$(find "$cache" -mindepth 1 \( -perm /077 -printf '%p %m\n' \) -o \( -type d -prune \))"
+    [ -z "$open" ] || fail "the engine's files open to others in the named data folder: $open"
+  fi
   show_checks
   rm -rf "$tmp/user-before" "$tmp/chosen-before"
 }
 
-run true "$quiet_cases"
+run true "$quiet_cases" "$tmp/cache"
 run false "$engine_cases"
 
 if [ "$failures" -eq 0 ]; then echo "all download name checks passed"; exit 0; fi

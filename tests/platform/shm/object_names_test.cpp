@@ -2,17 +2,23 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +177,124 @@ TEST(ObjectNamesTest, DamagedOrExposedKeyOfTheUsersOwnIsReplaced) {
     if (c.kind == Case::kLink) {
       EXPECT_EQ(Slurp(written), whole) << "the link's target is kept";
     }
+  }
+}
+
+// A process of the user's that holds the key's repair lock and was stopped (a debugger, a
+// suspended shell job) holds back the start of no application for longer than a bounded
+// wait: the key is then not repaired, and the refusal says why.
+TEST(ObjectNamesTest, RepairWaitsForAStoppedHolderOnlySoLong) {
+  ScratchFolder runtime;
+  ScopedVariable variable("XDG_RUNTIME_DIR", runtime.path());
+  const std::string key = runtime.path() + "/duvo3-objects.key";
+  std::ofstream(key, std::ios::binary) << "";  // damaged: repaired under the lock
+  ASSERT_EQ(chmod(key.c_str(), 0600), 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int fd = open((key + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0 && flock(fd, LOCK_EX) == 0) (void)!write(ready[1], "x", 1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char byte = 0;
+  const bool holds = read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  ASSERT_EQ(kill(holder, SIGSTOP), 0);
+  auto name = std::async(std::launch::async, [] {
+    TakeObjectRefusal();
+    const std::string made = AppObjectName("A", "reg");
+    return std::make_pair(made, TakeObjectRefusal());
+  });
+  // The bound is seconds; a call that waits for the holder would wait until it is killed.
+  const bool ended = name.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  ASSERT_TRUE(holds) << "the holder took no lock";
+  EXPECT_TRUE(ended) << "the key's repair waited for the stopped holder";
+  const auto [made, refusal] = name.get();
+  EXPECT_EQ(made, "");
+  EXPECT_NE(refusal.find(key + " is damaged, and " + key + ".lock was not had within"),
+            std::string::npos)
+      << refusal;
+  EXPECT_EQ(Slurp(key), "") << "replaced without the lock";
+}
+
+// A key that a running application's processes made their objects' names with is never
+// replaced: a damaged one is refused, an exposed one used as it is, until no application of
+// the user runs. The objects of a run that ended (a crash left them) hold nothing back.
+TEST(ObjectNamesTest, KeyOfARunningApplicationIsNeverReplaced) {
+  const std::string whole = "0123456789ABCDEF0123456789abcdef";
+  struct Case {
+    const char* what;
+    std::string content;
+    mode_t mode;
+    bool running;      // the objects' application runs (else a run of it ended leaving them)
+    bool named;        // a name is made (with the key as it is, unless replaced)
+    const char* refused;  // what the refusal says; nullptr for none
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"a damaged key while an application runs", "", 0600, true, false,
+       "is damaged, and it is not replaced while one of the user's applications runs", false},
+      {"an exposed key while an application runs", whole, 0644, true, true, nullptr, false},
+      {"a damaged key beside a dead run's objects", "", 0600, false, true, nullptr, true},
+      {"an exposed key beside a dead run's objects", whole, 0644, false, true, nullptr, true},
+  };
+  const std::string appId = "names-running-" + std::to_string(getpid());
+  const std::string probe = "/" + AppObjectPrefix(appId) + "-probe";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder runtime;
+    ScopedVariable variable("XDG_RUNTIME_DIR", runtime.path());
+    std::unique_ptr<InstanceLease> lease;
+    auto join = [&] {
+      lease = InstanceLease::Acquire(appId);
+      const int fd = shm_open(probe.c_str(), O_RDWR | O_CREAT, 0600);
+      if (fd >= 0) close(fd);
+      return lease != nullptr && fd >= 0;
+    };
+    if (c.running) {
+      ASSERT_TRUE(join());
+    } else {
+      const pid_t run = fork();
+      ASSERT_GE(run, 0);
+      if (run == 0) _exit(join() ? 0 : 1);  // ends without leaving: its objects stay
+      int status = -1;
+      waitpid(run, &status, 0);
+      ASSERT_EQ(status, 0) << "the run did not join";
+    }
+    const std::string key = runtime.path() + "/duvo3-objects.key";
+    std::ofstream(key, std::ios::binary) << c.content;
+    ASSERT_EQ(chmod(key.c_str(), c.mode), 0);
+
+    TakeObjectRefusal();
+    const std::string name = AppObjectName("another-app", "reg");
+    const std::string refusal = TakeObjectRefusal();
+    EXPECT_EQ(name != "", c.named) << name;
+    if (c.refused != nullptr) {
+      EXPECT_NE(refusal.find(key + " " + c.refused), std::string::npos) << refusal;
+    } else {
+      EXPECT_EQ(refusal, "");
+    }
+    if (c.replaced) {
+      EXPECT_TRUE(std::regex_match(Slurp(key), std::regex("[0-9A-Fa-f]{32}"))) << Slurp(key);
+      EXPECT_NE(Slurp(key), whole);
+      EXPECT_EQ(ModeOf(key), 0600u);
+    } else {
+      EXPECT_EQ(Slurp(key), c.content);
+      EXPECT_EQ(ModeOf(key), c.mode);
+    }
+    if (c.running && !c.named) {
+      // Once the application ended, the next look repairs it.
+      lease.reset();
+      EXPECT_NE(AppObjectName("another-app", "reg"), "") << TakeObjectRefusal();
+      EXPECT_EQ(ModeOf(key), 0600u);
+    }
+    lease.reset();
+    UnlinkAppObjects(appId);
   }
 }
 
