@@ -19,7 +19,7 @@
 #include "engine/told_forms.h"
 #include "engine/navigation_reports.h"
 #include "engine/navigation_request.h"
-#include "engine/print_setup.h"
+#include "lib/base/print_setup.h"
 #include "engine/view_documents.h"
 #include "engine/web_context.h"
 #include "lib/messaging/message_channel.h"

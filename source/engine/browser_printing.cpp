@@ -17,6 +17,8 @@
 #include "engine/print_bands.h"
 #include "engine/print_overlay_view.h"
 #include "lib/base/callback_guard.h"
+#include "lib/base/file_work.h"
+#include "lib/base/files.h"
 #include "lib/base/logs.h"
 #include "lib/base/staged_files.h"
 #include "lib/script/gchar_ptr.h"
@@ -66,17 +68,20 @@ std::string FileBeside(const std::string& target) {
 
 // The PDF written at `written` takes the name `target`, replacing the file that stands there
 // (with that file's mode), only when it reads as a PDF of at least one page: a print that broke
-// off part way (a full disk) is removed and leaves the old file as it was.
+// off part way (a full disk) is removed and leaves the old file as it was. Done on the file-work
+// thread: the flush before the rename may take seconds.
 void TakeTargetName(const std::string& written, const std::string& target) {
-  int pages = 0;
-  double width = 0;
-  double height = 0;
-  if (PdfPagesOf(written, pages, width, height) && chmod(written.c_str(), ModeForReplacing(target)) == 0 &&
-      RenameDurably(written, target)) {
-    return;
-  }
-  WriteHostLog("[Print Error]: printing \"" + target + "\" failed; the file there is left as it was", true);
-  std::remove(written.c_str());
+  QueueFileWork([written, target] {
+    int pages = 0;
+    double width = 0;
+    double height = 0;
+    if (PdfPagesOf(written, pages, width, height) && chmod(written.c_str(), ModeForReplacing(target)) == 0 &&
+        RenameDurably(written, target)) {
+      return;
+    }
+    WriteHostLog("[Print Error]: printing \"" + target + "\" failed; the file there is left as it was", true);
+    std::remove(written.c_str());
+  });
 }
 
 }  // namespace
@@ -178,9 +183,19 @@ struct Browser::PdfPrint {
 };
 
 bool Browser::PrintToPdf(const std::string& path, const PdfPageSetup& setup) {
-  if (closed_ || WithoutWebProcess() || path.empty()) return false;
+  // A path holding NUL names no file: the text before the NUL would be printed into instead.
+  if (closed_ || WithoutWebProcess() || path.empty() || HoldsNul(path)) return false;
+  // The PDF takes the path's name by a rename, which would put a plain file in the place of a
+  // FIFO or a device (and the engine's own write would not end on a FIFO).
+  if (!MayReplaceByRename(path)) {
+    WriteHostLog("[Print Error]: \"" + path + "\" is no regular file; nothing printed", true);
+    return false;
+  }
   GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
   if (!uri) return false;
+  // What a print that a crash broke off left beside the path goes, unless its process runs.
+  GCharPtr folder(g_path_get_dirname(path.c_str()));
+  QueueFileWork([folder = std::string(folder.get())] { RemoveStaleTempFiles(folder); });
   GRef<GtkPrintSettings> settings = PdfFilePrintSettings(uri.get());
   // The print settings' scale is in per cent.
   if (setup.scale > 0) gtk_print_settings_set_scale(settings.get(), setup.scale * 100);
@@ -270,16 +285,20 @@ void Browser::PrintDone() {
 }
 
 // The operation holds itself until the printing is done; then `then` runs, whether or not the
-// view is still there, and the next print of the view starts.
+// view is still there, and the next print of the view starts. The engine says "finished" a
+// second time after a print that failed: only the first ends the print, so the operation's own
+// reference is dropped once and the next print does not start while one still runs.
 void Browser::StartPrint(WebKitPrintOperation* operation, std::function<void()> then) {
   struct Finish {
     std::weak_ptr<Browser> browser;
     std::function<void()> then;
+    bool ended = false;
   };
   g_signal_connect_data(
       operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* done, gpointer data) {
         GuardCallback("PrintFinished", [&] {
           auto* finish = static_cast<Finish*>(data);
+          if (std::exchange(finish->ended, true)) return;
           std::shared_ptr<Browser> browser = finish->browser.lock();
           g_object_unref(done);
           if (finish->then) std::exchange(finish->then, nullptr)();

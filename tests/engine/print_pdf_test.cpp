@@ -1,11 +1,15 @@
 // Printing a page into a PDF file by a page setup, with the engine and a view on the test
 // display: the file's page has the setup's paper in its orientation and margins, and the file
 // the pages the setup names, also when the prints are asked for one right after the other; a
-// header and footer are drawn on the pages when the setup asks for them.
+// header and footer are drawn on the pages when the setup asks for them. Prints that fail, and
+// paths that are no file to print into, leave the queue going and the host whole.
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -19,6 +23,7 @@
 #include "engine/browser.h"
 #include "engine/engine_test_support.h"
 #include "engine/web_context.h"
+#include "lib/base/file_work.h"
 #include "engine_fixture.h"
 
 namespace duvo3 {
@@ -100,6 +105,20 @@ int PageCount(const std::string& pdf) {
   static const std::regex page(R"(/Type\s*/Page\b(?!s))");
   return static_cast<int>(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page),
                                         std::sregex_iterator()));
+}
+
+// Fails for every name in the folder.
+void ExpectEmpty(const std::string& folder) {
+  GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
+  ASSERT_NE(dir, nullptr);
+  while (const char* name = g_dir_read_name(dir)) ADD_FAILURE() << "left in the folder: " << name;
+  g_dir_close(dir);
+}
+
+// The engine's teardown would wait for its web process; a test ends here.
+[[noreturn]] void EndTest() {
+  std::fflush(nullptr);
+  _exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
 TEST(PrintToPdfTest, ThePageHasTheSetupsPaperOrientationAndMargins) {
@@ -212,9 +231,7 @@ TEST(PrintToPdfTest, ThePageHasTheSetupsPaperOrientationAndMargins) {
     std::remove(path.c_str());
   }
   std::remove(noMargins.c_str());
-  // The engine's teardown would wait for its web process; the test ends here.
-  std::fflush(nullptr);
-  _exit(::testing::Test::HasFailure() ? 1 : 0);
+  EndTest();
 }
 
 // The text of one page of the file as poppler's text extraction reads it, its white space
@@ -306,12 +323,126 @@ TEST(PrintToPdfTest, HeaderAndFooterAreDrawnOnEveryPage) {
     std::remove(path.c_str());
   }
   // Nothing is left of the files printed first.
-  GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
-  ASSERT_NE(dir, nullptr);
-  while (const char* name = g_dir_read_name(dir)) ADD_FAILURE() << "left in the folder: " << name;
-  g_dir_close(dir);
-  std::fflush(nullptr);
-  _exit(::testing::Test::HasFailure() ? 1 : 0);
+  ExpectEmpty(folder);
+  EndTest();
+}
+
+// The criticals GLib's object system reported (an object released once too often).
+int objectCriticals = 0;
+
+// Prints the engine fails (a page range past the document, margins wider than the paper) end
+// once each: the engine says "finished" twice after a failure, and the view's next print
+// starts only after the first, with no object released twice. The next print of the queue
+// still comes whole; none of the failed ones leaves a file. Paths that are no file to print
+// into are refused before anything prints: a FIFO stays a FIFO, and a path holding NUL prints
+// nothing at the text before the NUL. What a print of an ended process left beside the path
+// goes with the next print, not what a running process writes.
+TEST(PrintToPdfTest, FailedAndRefusedPrintsLeaveTheQueueGoing) {
+  const std::string engineFolder = StartTestEngine("/tmp/duvo3-print-fail-test-XXXXXX");
+  ASSERT_FALSE(engineFolder.empty());
+  const std::string folder = engineFolder + "/prints";
+  ASSERT_EQ(g_mkdir(folder.c_str(), 0700), 0);
+  g_log_set_handler("GLib-GObject", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+                    +[](const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+                      ++objectCriticals;
+                      std::fprintf(stderr, "GLib-GObject: %s\n", message);
+                    },
+                    nullptr);
+  auto handler = std::make_shared<LoadHandler>();
+  std::shared_ptr<Browser> browser = ShowTestBrowser(handler, 600, 400);
+  ASSERT_TRUE(browser);
+  webkit_web_view_load_html(browser->view(), "<html><body><h1>One page</h1></body></html>", "about:blank");
+  ASSERT_TRUE(RunUntil([&] { return handler->loaded; }, 120));
+
+  // Left by a print of a process that ended, and by one of a process that runs (this one).
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  const std::string stale = folder + "/.duvo3-" + std::to_string(child) + "-0123456789ab";
+  const std::string running = folder + "/.duvo3-" + std::to_string(getpid()) + "-0123456789ab";
+  ASSERT_TRUE(g_file_set_contents(stale.c_str(), "stale", -1, nullptr));
+  ASSERT_TRUE(g_file_set_contents(running.c_str(), "running", -1, nullptr));
+
+  const std::string fifo = folder + "/fifo.pdf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(browser->PrintToPdf(fifo, PdfPageSetup{}));
+  const std::string nul("cut\0tail.pdf", 12);
+  EXPECT_FALSE(browser->PrintToPdf(folder + "/" + nul, PdfPageSetup{}));
+
+  PdfPageSetup pastTheEnd;
+  pastTheEnd.pageRanges = {{5, 5}};
+  PdfPageSetup wideMargins;
+  wideMargins.marginType = PdfMarginType::kCustom;
+  wideMargins.marginLeft = 150;
+  wideMargins.marginRight = 150;
+  PdfPageSetup pastTheEndWithHeader = pastTheEnd;
+  pastTheEndWithHeader.displayHeaderFooter = true;
+  const char* failing[] = {"past-the-end.pdf", "wide-margins.pdf", "with-header.pdf"};
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(browser->PrintToPdf(folder + "/" + failing[0], pastTheEnd));
+    ASSERT_TRUE(browser->PrintToPdf(folder + "/" + failing[1], wideMargins));
+    ASSERT_TRUE(browser->PrintToPdf(folder + "/" + failing[2], pastTheEndWithHeader));
+  }
+  const std::string after = folder + "/after.pdf";
+  ASSERT_TRUE(browser->PrintToPdf(after, PdfPageSetup{}));
+  const std::string pdf = WaitForFile(after);
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(PageCount(pdf), 1);
+  // The engine's last word on the failed prints comes before the next print starts.
+  RunUntil([] { return false; }, 1);
+  EXPECT_EQ(objectCriticals, 0);
+
+  struct stat info {};
+  EXPECT_EQ(lstat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_NE(lstat((folder + "/cut").c_str(), &info), 0);
+  EXPECT_NE(lstat(stale.c_str(), &info), 0);
+  EXPECT_EQ(lstat(running.c_str(), &info), 0);
+  std::remove(after.c_str());
+  std::remove(fifo.c_str());
+  std::remove(running.c_str());
+  ExpectEmpty(folder);
+  EndTest();
+}
+
+// The file work at a print's end (the flush and the rename) is not done on the main loop: while
+// the file-work thread is held, the main loop runs on and the print takes no name; once it is
+// let go, the file comes.
+TEST(PrintToPdfTest, ThePrintedFileTakesItsNameOffTheMainLoop) {
+  const std::string engineFolder = StartTestEngine("/tmp/duvo3-print-work-test-XXXXXX");
+  ASSERT_FALSE(engineFolder.empty());
+  auto handler = std::make_shared<LoadHandler>();
+  std::shared_ptr<Browser> browser = ShowTestBrowser(handler, 600, 400);
+  ASSERT_TRUE(browser);
+  webkit_web_view_load_html(browser->view(), "<html><body><h1>Held</h1></body></html>", "about:blank");
+  ASSERT_TRUE(RunUntil([&] { return handler->loaded; }, 120));
+
+  std::atomic<bool> release{false};
+  QueueFileWork([&] {
+    while (!release) g_usleep(1000);
+  });
+  const std::string path = engineFolder + "/held.pdf";
+  ASSERT_TRUE(browser->PrintToPdf(path, PdfPageSetup{}));
+  // The engine wrote the print into a file beside the path, which waits for the held thread.
+  const auto printedBeside = [&] {
+    GDir* dir = g_dir_open(engineFolder.c_str(), 0, nullptr);
+    bool found = false;
+    while (const char* name = dir != nullptr ? g_dir_read_name(dir) : nullptr) {
+      const std::string file = engineFolder + "/" + name;
+      found = found || (std::string(name).rfind(".duvo3-", 0) == 0 && ReadFile(file).rfind("%PDF", 0) == 0 &&
+                        ReadFile(file).find("%%EOF") != std::string::npos);
+    }
+    if (dir != nullptr) g_dir_close(dir);
+    return found;
+  };
+  EXPECT_TRUE(RunUntil(printedBeside, 120));
+  RunUntil([] { return false; }, 1);
+  struct stat info {};
+  EXPECT_NE(stat(path.c_str(), &info), 0) << "the file took its name on the main loop";
+  release = true;
+  EXPECT_FALSE(WaitForFile(path).empty());
+  EndTest();
 }
 
 }  // namespace

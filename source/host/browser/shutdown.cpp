@@ -19,6 +19,7 @@
 #include "host/startup/startup.h"
 #include "platform/shm/object_names.h"
 #include "lib/base/callback_guard.h"
+#include "lib/base/file_work.h"
 #include "lib/base/logs.h"
 #include "host/common/app_settings.h"
 #include "host/browser/browser_process.h"
@@ -31,6 +32,8 @@ namespace {
 inline constexpr const char* kEngineHelperPrefix = "WebKit";
 inline constexpr auto kChildExitGrace = std::chrono::milliseconds(2000);
 inline constexpr auto kChildExitPoll = std::chrono::milliseconds(10);
+// How long the end waits for files still being flushed and named (a print that finished).
+inline constexpr auto kFileWorkGrace = std::chrono::milliseconds(10000);
 inline constexpr const char* kBrowserRefusedRecord = "[Shared State Error]: ";
 
 ShutdownObjectRelease& ObjectRelease() {
@@ -204,6 +207,8 @@ bool ShutdownApplication(int exitCode) {
       std::this_thread::sleep_for(kChildExitPoll);
     }
   });
+  // A print that finished before the end still takes its name.
+  GuardCallback("ShutdownApplication", [] { AwaitFileWork(kFileWorkGrace); });
   std::fflush(nullptr);
   // Leaving the shared state last: with the engine's processes gone this process may be the
   // application's last, and then the objects in /dev/shm are unlinked.

@@ -1,13 +1,17 @@
 #include "lib/base/staged_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,6 +22,8 @@ namespace duvo3 {
 namespace {
 
 std::atomic<TempFileWatcher> temp_file_watcher{nullptr};
+
+inline constexpr const char* kTempPrefix = ".duvo3-";
 
 // The folder part of a path: "" for a bare name, "/" for a name in the root.
 std::string FolderOf(const std::string& path) {
@@ -60,16 +66,73 @@ void FlushFolder(const std::string& folder) {
   ::close(fd);
 }
 
+// Why MayReplaceByRename refused the name, for errno.
+int RefusalOf(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
+}
+
+// The id of the process that made a temporary file of this name (CreateTempFileIn); 0 for any
+// other name.
+pid_t TempFileMaker(const std::string& name) {
+  static constexpr std::size_t kHexDigits = 12;
+  if (name.rfind(kTempPrefix, 0) != 0) return 0;
+  std::size_t at = std::strlen(kTempPrefix);
+  long long pid = 0;
+  const std::size_t digits = at;
+  while (at < name.size() && name[at] >= '0' && name[at] <= '9' && at - digits < 10) {
+    pid = pid * 10 + (name[at++] - '0');
+  }
+  if (at == digits || pid <= 0 || pid > INT_MAX || at >= name.size() || name[at++] != '-') return 0;
+  if (name.size() - at != kHexDigits) return 0;
+  for (; at < name.size(); ++at) {
+    if (!std::isxdigit(static_cast<unsigned char>(name[at])) || std::isupper(static_cast<unsigned char>(name[at]))) {
+      return 0;
+    }
+  }
+  return static_cast<pid_t>(pid);
+}
+
+// Whether the process still runs: one of another user's answers EPERM.
+bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
 }  // namespace
 
+bool MayReplaceByRename(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+  return S_ISREG(info.st_mode) || S_ISLNK(info.st_mode);
+}
+
+void RemoveStaleTempFiles(const std::string& folder) {
+  DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (listing == nullptr) return;
+  const uid_t user = ::geteuid();
+  while (const dirent* entry = ::readdir(listing)) {
+    const pid_t maker = TempFileMaker(entry->d_name);
+    struct stat info {};
+    if (maker == 0 || ::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || info.st_uid != user || ProcessRuns(maker)) {
+      continue;
+    }
+    ::unlinkat(::dirfd(listing), entry->d_name, 0);
+  }
+  ::closedir(listing);
+}
+
 bool RenameDurably(const std::string& temp_path, const std::string& final_path) {
+  if (!MayReplaceByRename(final_path)) {
+    errno = RefusalOf(final_path);
+    return false;
+  }
   if (!FlushFile(temp_path) || ::rename(temp_path.c_str(), final_path.c_str()) != 0) return false;
   FlushFolder(FolderOf(final_path));
   return true;
 }
 
 int CreateTempFileIn(const std::string& folder, std::string& path) {
-  const std::string prefix = (folder.empty() ? std::string() : folder + (folder.back() == '/' ? "" : "/")) + ".duvo3-";
+  const std::string prefix = (folder.empty() ? std::string() : folder + (folder.back() == '/' ? "" : "/")) +
+                             kTempPrefix + std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char random[6] = {};
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
@@ -119,11 +182,13 @@ void StagedFiles::Add(std::string temp_path, std::string final_path) {
 }
 
 bool StagedFiles::Commit() {
-  // A folder cannot be replaced by a file: found now, no name has been taken yet.
+  // What is no file (a folder, a FIFO, a device) is not replaced by one: found now, no name has
+  // been taken yet.
   for (const File& file : files_) {
-    struct stat info {};
-    if (::lstat(file.final_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (!MayReplaceByRename(file.final_path)) {
+      const int error = RefusalOf(file.final_path);
       Discard();
+      errno = error;
       return false;
     }
   }

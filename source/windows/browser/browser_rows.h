@@ -23,9 +23,12 @@
 #include "host/common/protocol/win_protocol.h"
 #include "host/common/app_settings.h"
 #include "lib/base/callback_guard.h"
+#include "lib/base/error.h"
+#include "lib/base/files.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"
 #include "windows/browser/dialog_rules.h"
+#include "windows/common/print_settings.h"
 
 namespace duvo3 {
 
@@ -71,11 +74,13 @@ struct BrowserRows {
     WithBrowser(host, [&](Browser&) { PrintWhenIdle(host.browser()); });
   }
   static void PrintToPdf(Host& host, const MessageSource&, const ObjectMessage& message) {
-    // The settings are read before anything prints: one of the wrong kind throws, and no
-    // file is written.
+    // The settings are read before anything prints: one of the wrong kind, or a setup no
+    // paper can have (which the page's process refused already), throws, and no file is
+    // written.
     const RequestItems in = HostItems(host, message);
     const PdfPageSetup setup =
         PdfPageSetupOf(in.Has("settings") ? ParseJsonText(in.Text("settings")) : Json::Value());
+    if (!PdfPageSetupFits(setup)) throw Error(kParamsInvalid);
     const std::string path = in.Text("path");
     WithBrowser(host, [&](Browser& browser) { browser.PrintToPdf(path, setup); });
   }

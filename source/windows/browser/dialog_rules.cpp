@@ -1,9 +1,7 @@
 #include "windows/browser/dialog_rules.h"
 
-#include <cstdio>
 
 #include "host/common/protocol/win_protocol.h"
-#include "lib/base/json_members.h"
 #include "lib/base/text.h"
 
 namespace duvo3 {
@@ -108,50 +106,6 @@ MessageBoxLayout MessageBoxLayoutOf(int type) {
   }
   if (layout.buttons.size() == 1) layout.escapeAnswer = layout.buttons.front().answer;
   return layout;
-}
-
-std::vector<std::pair<int, int>> PageRangesOf(const std::string& text) {
-  // "1-3, 5": pages 1 to 3 and page 5. Text that names no pages this way prints them all.
-  std::vector<std::pair<int, int>> ranges;
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    std::size_t comma = text.find(',', at);
-    if (comma == std::string::npos) comma = text.size();
-    int first = 0;
-    int last = 0;
-    char rest = 0;
-    const std::string part = text.substr(at, comma - at);
-    const int read = std::sscanf(part.c_str(), " %d - %d %c", &first, &last, &rest);
-    if (read == 1 && std::sscanf(part.c_str(), " %d %c", &first, &rest) == 1) last = first;
-    if ((read != 1 && read != 2) || first < 1 || last < first) return {};
-    ranges.emplace_back(first, last);
-    at = comma + 1;
-  }
-  return ranges;
-}
-
-PdfPageSetup PdfPageSetupOf(const Json::Value& settings) {
-  PdfPageSetup setup;
-  setup.headerTemplate = JsonGetString(settings, "header_template", "");
-  setup.footerTemplate = JsonGetString(settings, "footer_template", "");
-  setup.pageRanges = PageRangesOf(JsonGetString(settings, "page_ranges", ""));
-  setup.displayHeaderFooter = JsonGetInt(settings, "display_header_footer", 0) != 0;
-  // A number that names no margin type keeps the default margins.
-  const int marginType = JsonGetInt(settings, "margin_type", 0);
-  if (marginType >= static_cast<int>(PdfMarginType::kDefault) &&
-      marginType <= static_cast<int>(PdfMarginType::kCustom)) {
-    setup.marginType = static_cast<PdfMarginType>(marginType);
-  }
-  setup.paperWidth = JsonGetDouble(settings, "paper_width", 0);
-  setup.paperHeight = JsonGetDouble(settings, "paper_height", 0);
-  setup.marginTop = JsonGetDouble(settings, "margin_top", 0);
-  setup.marginRight = JsonGetDouble(settings, "margin_right", 0);
-  setup.marginBottom = JsonGetDouble(settings, "margin_bottom", 0);
-  setup.marginLeft = JsonGetDouble(settings, "margin_left", 0);
-  setup.scale = JsonGetDouble(settings, "scale", 0);
-  setup.landscape = JsonGetInt(settings, "landscape", 0) != 0;
-  setup.printBackground = JsonGetInt(settings, "print_background", 0) != 0;
-  return setup;
 }
 
 void ApplyHeaderMapText(Json::Value& map, const std::string& text) {

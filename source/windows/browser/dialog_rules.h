@@ -1,6 +1,6 @@
-// The decisions behind the dialogs, prints and header maps a window's script asks for, free of
-// any toolkit: the file dialog's filter list and answer, the message box's buttons and icon,
-// the PDF page setup of a settings object and the header map rule.
+// The decisions behind the dialogs and header maps a window's script asks for, free of any
+// toolkit: the file dialog's filter list and answer, the message box's buttons and icon, and
+// the header map rule.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,6 @@
 
 #include <json/json.h>
 
-#include "engine/print_setup.h"
 
 namespace duvo3 {
 
@@ -48,14 +47,6 @@ struct MessageBoxLayout {
 // Abort/Retry/Ignore, 3 Yes/No/Cancel, 4 Yes/No, 5 Retry/Cancel, others OK), 0x10 to 0x40 the
 // icon (error, question, warning, information).
 MessageBoxLayout MessageBoxLayoutOf(int type);
-
-// The page setup of a "PrintToPDF" settings object (null: every field at its zero). Every
-// member is read with its kind, so a member of the wrong kind (a text for a number) throws
-// the conversion's error.
-PdfPageSetup PdfPageSetupOf(const Json::Value& settings);
-// The pages that a "page_ranges" text names ("1-3, 5"); none (all pages) for text that names
-// no pages that way.
-std::vector<std::pair<int, int>> PageRangesOf(const std::string& text);
 
 // "SetHeaderMap": the parsed text replaces the map when it is a JSON object; anything else
 // empties the map, which keeps its kind (an object stays an empty object, null stays null).

@@ -1,9 +1,12 @@
 #include "windows/renderer/member_bodies.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "host/common/reply_store.h"
 #include "lib/base/error.h"
+#include "lib/script/gobject_ref.h"
+#include "windows/common/print_settings.h"
 
 namespace duvo3 {
 
@@ -13,6 +16,30 @@ bool IsOwnBrowser(const Json::Value& record, int browserId) {
 
 int RecordBrowserId(const Json::Value& record) {
   return record.isObject() && record["browserId"].isInt() ? record["browserId"].asInt() : 0;
+}
+
+Json::Value PrintSettingsArgument(JSCValue* settings) {
+  JSCContext* context = jsc_value_get_context(settings);
+  for (const char* key : kPdfNumberSettings) {
+    GRef<JSCValue> value(jsc_value_object_get_property(settings, key));
+    // A getter that throws gives no setting, as in the conversion below.
+    if (jsc_context_get_exception(context) != nullptr) {
+      jsc_context_clear_exception(context);
+      throw ScriptError(kParamsInvalid);
+    }
+    if (value && jsc_value_is_number(value.get()) && !std::isfinite(jsc_value_to_double(value.get()))) {
+      throw ScriptError(kParamsInvalid);
+    }
+  }
+  Json::Value json = ArgumentJson(settings);
+  bool fits = true;
+  try {
+    fits = PdfPageSetupFits(PdfPageSetupOf(json));
+  } catch (...) {
+    // A member of the wrong kind: the browser process drops the print, and its log says why.
+  }
+  if (!fits) throw ScriptError(kParamsInvalid);
+  return json;
 }
 
 std::optional<MainFrameRead> LocalReadOf(const std::string& property) {

@@ -16,6 +16,7 @@
 
 #include "host/common/peer_messaging.h"
 #include "host/renderer/api/api_object.h"
+#include "host/renderer/api/app_texts.h"
 #include "host/renderer/api/call_frame.h"
 #include "host/renderer/api/frame_script.h"
 #include "host/renderer/api/listener_calls.h"
@@ -248,10 +249,19 @@ inline constexpr char kForwardScript[] = "history.forward()";
 inline constexpr char kReloadScript[] = "location.reload()";
 inline constexpr char kStopScript[] = "window.stop()";
 
+// printToPDF's settings object as the browser process is sent it. One that no paper can have
+// (print_settings.h; a NaN or an Infinity too, which JSON would pass on as a missing member)
+// fails the call with "The parameters is invalid." before anything is sent. A member of the
+// wrong kind is the browser process's to drop.
+Json::Value PrintSettingsArgument(JSCValue* settings);
+
 template <typename Native>
 void PrintToPdf(Native& native, CallFrame& frame, const Json::Value& record) {
-  frame.Add(frame.StringArgument(0));
-  if (frame.Count() == 2) frame.Add(JsonToText(ArgumentJson(frame.Argument(1))));
+  // A path holding NUL names no file: the text before the NUL would be printed into instead.
+  const std::string path = frame.StringArgument(0);
+  if (HoldsNul(path)) throw ScriptError(kIllegalFileName);
+  frame.Add(path);
+  if (frame.Count() == 2) frame.Add(JsonToText(PrintSettingsArgument(frame.Argument(1))));
   Request(native, frame, record);
 }
 

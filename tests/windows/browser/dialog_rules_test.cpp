@@ -1,4 +1,4 @@
-// The rules behind a window's dialogs, PDF prints and header maps, without the toolkit.
+// The rules behind a window's dialogs and header maps, without the toolkit.
 #include "windows/browser/dialog_rules.h"
 
 #include <gtest/gtest.h>
@@ -93,99 +93,6 @@ TEST(MessageBoxTest, TypeBitsChooseButtonsIconAndEscape) {
     EXPECT_EQ(answers, c.answers) << c.type;
     EXPECT_EQ(layout.icon, c.icon) << c.type;
     EXPECT_EQ(layout.escapeAnswer, c.escape) << c.type;
-  }
-}
-
-TEST(PdfSettingsTest, MembersBecomeThePageSetupAndMissingOnesStayZero) {
-  const PdfPageSetup zero;
-  EXPECT_EQ(PdfPageSetupOf(Json::Value()), zero);
-  EXPECT_EQ(PdfPageSetupOf(ParseJsonText("not settings")), zero);
-
-  PdfPageSetup landscape = zero;
-  landscape.landscape = true;
-  EXPECT_EQ(PdfPageSetupOf(ParseJsonText(R"({"landscape":1})")), landscape);
-
-  const PdfPageSetup full = PdfPageSetupOf(ParseJsonText(
-      R"({"paper_width":8.5,"paper_height":11,"margin_top":0.5,"margin_right":0.25,)"
-      R"("margin_bottom":1,"margin_left":0.75,"scale":1.5,"landscape":0,)"
-      R"("print_background":1,"header_template":"<b>h</b>","footer_template":"",)"
-      R"("page_ranges":"1-2","margin_type":1,"display_header_footer":1})"));
-  EXPECT_DOUBLE_EQ(full.paperWidth, 8.5);
-  EXPECT_DOUBLE_EQ(full.paperHeight, 11);
-  EXPECT_DOUBLE_EQ(full.marginTop, 0.5);
-  EXPECT_DOUBLE_EQ(full.marginRight, 0.25);
-  EXPECT_DOUBLE_EQ(full.marginBottom, 1);
-  EXPECT_DOUBLE_EQ(full.marginLeft, 0.75);
-  EXPECT_DOUBLE_EQ(full.scale, 1.5);
-  EXPECT_FALSE(full.landscape);
-  EXPECT_TRUE(full.printBackground);
-  EXPECT_TRUE(full.displayHeaderFooter);
-  EXPECT_EQ(full.headerTemplate, "<b>h</b>");
-  EXPECT_EQ(full.footerTemplate, "");
-  EXPECT_TRUE(PdfPageSetupOf(ParseJsonText(R"({"display_header_footer":2})")).displayHeaderFooter);
-  EXPECT_FALSE(PdfPageSetupOf(ParseJsonText(R"({"footer_template":"f"})")).displayHeaderFooter);
-}
-
-TEST(PdfSettingsTest, PageRangesNameFirstAndLastPages) {
-  using Ranges = std::vector<std::pair<int, int>>;
-  const struct {
-    const char* text;
-    Ranges ranges;
-  } cases[] = {
-      {"", {}},
-      {"2", {{2, 2}}},
-      {"1-2", {{1, 2}}},
-      {" 1 - 3, 5 ,7-7", {{1, 3}, {5, 5}, {7, 7}}},
-      {"0", {}},
-      {"3-1", {}},
-      {"1-2,", {}},
-      {"a", {}},
-      {"2x", {}},
-      {"1-2-3", {}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(PageRangesOf(c.text), c.ranges) << c.text;
-  EXPECT_EQ(PdfPageSetupOf(ParseJsonText(R"({"page_ranges":"2-3"})")).pageRanges, (Ranges{{2, 3}}));
-}
-
-TEST(PdfSettingsTest, MarginTypeNamesWhichMarginsAndKeepsTheGivenOnes) {
-  const struct {
-    const char* text;
-    PdfMarginType type;
-  } cases[] = {
-      {R"({})", PdfMarginType::kDefault},
-      {R"({"margin_type":null})", PdfMarginType::kDefault},
-      {R"({"margin_type":0})", PdfMarginType::kDefault},
-      {R"({"margin_type":1})", PdfMarginType::kNone},
-      {R"({"margin_type":2})", PdfMarginType::kMinimum},
-      {R"({"margin_type":3})", PdfMarginType::kCustom},
-      {R"({"margin_type":3.0})", PdfMarginType::kCustom},
-      {R"({"margin_type":4})", PdfMarginType::kDefault},
-      {R"({"margin_type":-1})", PdfMarginType::kDefault},
-  };
-  for (const auto& c : cases) {
-    // The four margins are read whatever the type; printing decides whether they count.
-    Json::Value settings = ParseJsonText(c.text);
-    settings["margin_left"] = 0.75;
-    settings["margin_bottom"] = 1;
-    const PdfPageSetup setup = PdfPageSetupOf(settings);
-    EXPECT_EQ(setup.marginType, c.type) << c.text;
-    EXPECT_DOUBLE_EQ(setup.marginLeft, 0.75) << c.text;
-    EXPECT_DOUBLE_EQ(setup.marginBottom, 1) << c.text;
-    EXPECT_DOUBLE_EQ(setup.marginTop, 0) << c.text;
-  }
-}
-
-TEST(PdfSettingsTest, AMemberOfTheWrongKindThrowsAlsoWhereTheEngineHasNoUseForIt) {
-  const char* cases[] = {
-      R"({"paper_width":"8.5"})",
-      R"({"landscape":"yes"})",
-      R"({"scale":[1]})",
-      R"({"header_template":5})",
-      R"({"page_ranges":true,"margin_type":"x"})",
-      R"({"display_header_footer":"1"})",
-  };
-  for (const char* text : cases) {
-    EXPECT_ANY_THROW(PdfPageSetupOf(ParseJsonText(text))) << text;
   }
 }
 

@@ -274,6 +274,18 @@ TEST_F(DwinTest, ArgumentChecksFailWithTheirTextsAndSendNothing) {
       {"dwin.printToPDF()", kInvalid},
       {"dwin.printToPDF('/tmp/a.pdf', 5)", kNotMore1},
       {"dwin.printToPDF('/tmp/a.pdf', {}, 1)", kNotMore1},
+      // A path holding NUL names no file; settings no paper can have print nothing.
+      {"dwin.printToPDF('/tmp/cut\\0tail.pdf')", "illegal fileName."},
+      {"dwin.printToPDF('/tmp/a.pdf', {scale: 1e-300})", kInvalid},
+      {"dwin.printToPDF('/tmp/a.pdf', {scale: -1})", kInvalid},
+      {"dwin.printToPDF('/tmp/a.pdf', {scale: NaN})", kInvalid},
+      {"dwin.printToPDF('/tmp/a.pdf', {paper_width: 1e308, paper_height: 1e308})", kInvalid},
+      {"dwin.printToPDF('/tmp/a.pdf', {paper_height: Infinity})", kInvalid},
+      {"dwin.printToPDF('/tmp/a.pdf', {page_ranges: '2147483647-2147483647'})", kInvalid},
+      {"dwin.printToPDF('/tmp/a.pdf', {margin_type: 3, margin_top: 1e9})", kInvalid},
+      {"dwin.printToPDF('/tmp/a.pdf', {margin_left: -1e9})", kInvalid},
+      {"dwin.printToPDF('/tmp/a.pdf', {landscape: NaN})", kInvalid},
+      {"dwin.printToPDF('/tmp/a.pdf', {get scale() { throw 1; }})", kInvalid},
       {"dwin.setHeaderMap('x')", kInvalid},
       {"dwin.setHeaderMap()", kMustBe1},
   };
@@ -307,6 +319,9 @@ TEST_F(DwinTest, RequestsCarryTheirItemsAndReturnAsDocumented) {
       {"dwin.printToPDF('/tmp/a.pdf')", "true", "PrintToPDF", R"(["/tmp/a.pdf"])"},
       {"dwin.printToPDF('/tmp/b.pdf', {landscape: true})", "true", "PrintToPDF",
        R"(["/tmp/b.pdf","{\"landscape\":true}"])"},
+      // A member of the wrong kind is the browser process's to drop.
+      {"dwin.printToPDF('/tmp/c.pdf', {scale: '1e-300', margin_top: -1})", "true", "PrintToPDF",
+       R"(["/tmp/c.pdf","{\"margin_top\":-1,\"scale\":\"1e-300\"}"])"},
       {"dwin.close()", "true", "Close", "[]"},
       {"dwin.setHeaderMap({'X-Win': 'w'})", "true", "SetHeaderMap", R"(["{\"X-Win\":\"w\"}"])"},
       {"dwin.clearHeaderMap()", "true", "ClearHeaderMap", "[]"},

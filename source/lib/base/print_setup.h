@@ -1,4 +1,5 @@
-// How a page is laid out when printed to a PDF file, free of the engine's types.
+// How a page is laid out when printed to a PDF file, free of the engine's types: the browser
+// process prints by it, and both processes check a page's settings against it.
 #pragma once
 
 #include <string>
@@ -16,7 +17,8 @@ enum class PdfMarginType {
 };
 
 // The paper and custom margins in inches and the scale as a factor; a zero (or less) paper
-// size or scale keeps the engine's default for that field.
+// size or scale keeps the engine's default for that field (a page's settings never give less
+// than zero: PdfPageSetupFits).
 struct PdfPageSetup {
   double paperWidth = 0;
   double paperHeight = 0;
