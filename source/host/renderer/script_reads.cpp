@@ -32,8 +32,10 @@ inline constexpr std::size_t kOpenTokensKept = 512;
 // whose Files the engine reads), under the boundary of the Content-Type the engine gave it;
 // any other body is read through its Request, or for an XMLHttpRequest as the Blob it is. The
 // synchronous XMLHttpRequest cannot wait for bytes: its FormData of texts is written out as
-// text, and a Blob or File in its body fails it with a NetworkError.
-inline constexpr const char kRouteReads[] = R"JS((function (admits, issue, tokenHeader) {
+// text, and a Blob or File in its body fails it with a NetworkError. A marked read names its
+// credentials mode in `credentialsHeader` (the host reads with the engine's cookies only for
+// "include"); the page's own value of that header never counts.
+inline constexpr const char kRouteReads[] = R"JS((function (admits, issue, tokenHeader, credentialsHeader) {
   'use strict';
   var global = self;
   var apply = Reflect.apply;
@@ -167,6 +169,7 @@ inline constexpr const char kRouteReads[] = R"JS((function (admits, issue, token
       var target = read('url', asked);
       var token = issue(target);
       if (token !== '') apply(headersSet, headers, [tokenHeader, token]);
+      apply(headersSet, headers, [credentialsHeader, read('credentials', asked)]);
       return apply(originalFetch, global, [target, {
         method: method, headers: headers, body: body, mode: 'cors',
         credentials: read('credentials', asked), cache: read('cache', asked),
@@ -192,12 +195,16 @@ inline constexpr const char kRouteReads[] = R"JS((function (admits, issue, token
   var originalSend = XHR.send;
   var originalHeader = XHR.setRequestHeader;
   var originalAbort = XHR.abort;
+  var withCredentials = own(XHR, 'withCredentials').get;
+  var ownHeader = apply(lower, credentialsHeader, []);
   var states = new WeakMapType();
   var opened = 0;
   function stateOf(xhr) { return apply(mapGet, states, [xhr]); }
   function mark(xhr, state) {
     var token = issue(state.url);
     if (token !== '') apply(originalHeader, xhr, [tokenHeader, token]);
+    apply(originalHeader, xhr, [credentialsHeader,
+                                apply(withCredentials, xhr, []) ? 'include' : 'same-origin']);
   }
   function busy() { return new ErrorType('The request is being sent.', 'InvalidStateError'); }
 
@@ -222,6 +229,7 @@ inline constexpr const char kRouteReads[] = R"JS((function (admits, issue, token
     if (state && state.pending) throw busy();
     if (arguments.length < 2) return apply(originalHeader, this, arguments);
     name = TextType(name);
+    if (apply(lower, name, []) === ownHeader) return undefined;
     var result = apply(originalHeader, this, [name, TextType(value)]);
     if (state && apply(lower, name, []) === 'content-type') state.typed = true;
     return result;
@@ -348,7 +356,8 @@ void RouteScriptReads(JSCContext* context, const std::string& origin) {
   GRef<JSCValue> issue = NewScriptFunction(context, "issue", routes);
   GRef<JSCValue> ignored(jsc_value_function_call(install.get(), JSC_TYPE_VALUE, admits.get(),
                                                  JSC_TYPE_VALUE, issue.get(), G_TYPE_STRING,
-                                                 kCrossOriginReadHeader, G_TYPE_NONE));
+                                                 kCrossOriginReadHeader, G_TYPE_STRING,
+                                                 kCrossOriginCredentialsHeader, G_TYPE_NONE));
 }
 
 }  // namespace duvo3

@@ -74,6 +74,10 @@ void RouteWhitelistedRead(WebKitURIRequest* request) {
   const std::string token = given != nullptr ? given : "";
   soup_message_headers_remove(headers, kCrossOriginReadHeader);
   soup_message_headers_remove(headers, kCrossOriginMarkHeader);
+  // The credentials mode goes with a routed read alone, for the host to read.
+  const char* mode = soup_message_headers_get_one(headers, kCrossOriginCredentialsHeader);
+  const std::string credentials = mode != nullptr ? mode : "";
+  soup_message_headers_remove(headers, kCrossOriginCredentialsHeader);
   const char* uri = webkit_uri_request_get_uri(request);
   const char* origin = soup_message_headers_get_one(headers, "Origin");
   if (!CarriesExtraHeaders(uri) || origin == nullptr || CrossOriginRouteMark().empty()) return;
@@ -86,6 +90,9 @@ void RouteWhitelistedRead(WebKitURIRequest* request) {
   if (!preflight && !TakeReadToken(token, origin)) return;
   if (!ListAdmitsRead(origin, uri)) return;
   soup_message_headers_replace(headers, kCrossOriginMarkHeader, CrossOriginRouteMark().c_str());
+  if (!credentials.empty()) {
+    soup_message_headers_replace(headers, kCrossOriginCredentialsHeader, credentials.c_str());
+  }
   webkit_uri_request_set_uri(request, CrossOriginRouteUri(ProcessSettings().app_id, uri).c_str());
 }
 
