@@ -520,7 +520,11 @@ void ArrangeWinChildren(BrowserWinHost& win, const Band& geometry) {
 void PlaceWinBrowser(BrowserWinHost& win, const Band& geometry) {
   WindowOptions& options = win.options();
   const int inset = ViewInset(options);
-  win.clientRect() = Band{inset, inset, geometry.width - 2 * inset, geometry.height - 2 * inset};
+  // The view fills the window's own area, inside the window manager's frame.
+  const Size client = win.window() != nullptr
+                          ? NativeClientSize(win.window(), Size{geometry.width, geometry.height})
+                          : Size{geometry.width, geometry.height};
+  win.clientRect() = Band{inset, inset, client.width - 2 * inset, client.height - 2 * inset};
   if (!IsCurrentPlace(win, geometry)) return;
 
   const Band recorded{geometry.x, geometry.y, RecordedExtent(options.width, geometry.width),
