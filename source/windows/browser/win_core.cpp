@@ -487,7 +487,12 @@ void RemoveWinsMadeBy(int browserId) {
   for (const std::string& name : names) RemoveWinObject(name);
 }
 
-void OnCloseQuery(BrowserWinHost& win) { SendWinCloseQuery(win); }
+void OnCloseQuery(BrowserWinHost& win) {
+  // A tab window raises no query: a close asked in a tab (a key in one of its pages) is the
+  // whole window's, as its close button's.
+  if (win.isTab() && win.browser() && RequestTabWindowClose(*win.browser())) return;
+  SendWinCloseQuery(win);
+}
 
 bool CloseWin(BrowserWinHost& win) {
   const std::string name = win.name();
