@@ -178,8 +178,14 @@ struct ResourceLoad {
   std::string url;
   int status = kResourceLoadSuccess;
   int httpStatusCode = 0;
-  // The length the response announced (0 when it announced none).
+  // The length the response announced (0 when it announced none); what measureReceived gives
+  // is the length that arrived.
   std::int64_t contentLength = 0;
+  // Where the engine can tell it, finds the length of what arrived for the resource (its data,
+  // asked of its web process, which copies it) and hands it to `done` later on the main
+  // thread; unset for a load that got no answer. Only for someone who listens: it costs a
+  // copy of the whole resource.
+  std::function<void(std::function<void(std::int64_t received)> done)> measureReceived;
 };
 
 // A failed load in the host's error vocabulary: a negative network error code and its name.
