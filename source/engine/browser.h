@@ -164,6 +164,10 @@ class CertificateDecision {
 
 // The certificate errors of the host's vocabulary from the TLS flags of a refused certificate.
 int CertificateErrorCode(GTlsCertificateFlags flags);
+// Whether a URL's host (as GLib gives it: an IPv6 address without its brackets) is this
+// machine's loopback: "localhost", 127.0.0.0/8 or ::1. The "allow-insecure-localhost" switch
+// accepts the certificate errors of these hosts only.
+bool IsLoopbackHost(const std::string& host);
 // What the host is told of a certificate refused for a load of `uri` (the certificate may be
 // null: only the URL, its host and the code are then told).
 CertificateError CertificateErrorOf(const char* uri, GTlsCertificate* certificate,
