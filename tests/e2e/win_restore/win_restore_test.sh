@@ -53,17 +53,20 @@ outer() {
   echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
 }
 # follow MEASURE WINDOW TAG STEP...: at each step, waits for the page's "TAG-AT <step> ..." line,
-# compares the window as MEASURE gives it with the geometry the line names, then lets the page
-# go on (the signal file "<tag>-<step>", lower case).
+# compares the window as MEASURE gives it with the geometry the line names for up to a minute,
+# then lets the page go on (the signal file "<tag>-<step>", lower case).
 follow() {
-  local measure="$1" window="$2" tag="$3" step expected
+  local measure="$1" window="$2" tag="$3" step expected deadline
   shift 3
   for step in "$@"; do
     e2e_await_report "$log" "$tag-AT $step "
     [ -n "$report" ] || { fail "the page never reached the step $tag $step"; break; }
     expected="${report#"$tag"-AT $step }"
-    await_output "$expected" "$measure" "$window" ||
-      fail "$tag $step: the X server has '$seen', want '$expected'"
+    deadline=$((SECONDS + 60))
+    while seen="$("$measure" "$window")"; [ "$seen" != "$expected" ] && [ "$SECONDS" -lt "$deadline" ]; do
+      sleep 0.1
+    done
+    [ "$seen" = "$expected" ] || fail "$tag $step: the X server has '$seen', want '$expected'"
     printf go > "$tmp/signals/${tag,,}-$step"
   done
 }
