@@ -164,6 +164,10 @@ class CertificateDecision {
 
 // The certificate errors of the host's vocabulary from the TLS flags of a refused certificate.
 int CertificateErrorCode(GTlsCertificateFlags flags);
+// Whether a URL's host (as GLib gives it: an IPv6 address without its brackets) is this
+// machine's loopback: "localhost", 127.0.0.0/8 or ::1. The "allow-insecure-localhost" switch
+// accepts the certificate errors of these hosts only.
+bool IsLoopbackHost(const std::string& host);
 // What the host is told of a certificate refused for a load of `uri` (the certificate may be
 // null: only the URL, its host and the code are then told).
 CertificateError CertificateErrorOf(const char* uri, GTlsCertificate* certificate,
@@ -178,8 +182,14 @@ struct ResourceLoad {
   std::string url;
   int status = kResourceLoadSuccess;
   int httpStatusCode = 0;
-  // The length the response announced (0 when it announced none).
+  // The length the response announced (0 when it announced none); what measureReceived gives
+  // is the length that arrived.
   std::int64_t contentLength = 0;
+  // Where the engine can tell it, finds the length of what arrived for the resource (its data,
+  // asked of its web process, which copies it) and hands it to `done` later on the main
+  // thread; unset for a load that got no answer. Only for someone who listens: it costs a
+  // copy of the whole resource.
+  std::function<void(std::function<void(std::int64_t received)> done)> measureReceived;
 };
 
 // A failed load in the host's error vocabulary: a negative network error code and its name.

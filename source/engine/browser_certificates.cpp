@@ -67,6 +67,12 @@ class EngineCertificateDecision : public CertificateDecision {
 
 }  // namespace
 
+bool IsLoopbackHost(const std::string& host) {
+  if (g_ascii_strcasecmp(host.c_str(), "localhost") == 0) return true;
+  GRef<GInetAddress> address(g_inet_address_new_from_string(host.c_str()));
+  return address && g_inet_address_get_is_loopback(address.get());
+}
+
 int CertificateErrorCode(GTlsCertificateFlags flags) {
   // The first flag that names the fault decides, in the order the host's codes rank them.
   struct Row {
@@ -132,6 +138,14 @@ gboolean Browser::OnTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate* certi
     CertificateError error = CertificateErrorOf(uri, certificate, errors);
     auto decision = std::make_shared<EngineCertificateDecision>(browser, certificate, error.host,
                                                                 browser->loadStarter_);
+    // The application's own servers on this machine, as its switch asks: accepted without
+    // asking anyone, as a certificate a listener accepted is.
+    if (ViewSettingsOf(webkit_web_view_get_context(browser->view())).insecureLocalhost &&
+        IsLoopbackHost(error.host)) {
+      decision->Allow(error.url);
+      pending = true;
+      return;
+    }
     pending = browser->Emit({BrowserEventKind::kCertificateError, error, nullptr, decision});
     if (!pending) decision->Refuse();
   });

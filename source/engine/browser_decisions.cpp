@@ -1,6 +1,8 @@
 // The browser's handlers of its view's decisions: navigations, responses and popups, and the
 // resource loads of its pages.
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -38,6 +40,37 @@ struct WatchedResource {
   bool mainDocument = false;
   bool frameDocument = false;
 };
+
+// The length of what arrived for a finished resource: the engine no longer counts the bytes
+// as they come (its received-data signal is never emitted), so the resource's data is asked of
+// its web process. Where the web process no longer holds it, the length the response
+// announced stands in.
+std::function<void(std::function<void(std::int64_t)>)> ReceivedLengthOf(
+    WebKitWebResource* resource, std::int64_t announced) {
+  GRef<WebKitWebResource> kept = GRef<WebKitWebResource>::Retain(resource);
+  return [kept, announced](std::function<void(std::int64_t)> done) {
+    auto* pending = new std::pair<std::function<void(std::int64_t)>, std::int64_t>(
+        std::move(done), announced);
+    webkit_web_resource_get_data(
+        kept.get(), nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::pair<std::function<void(std::int64_t)>, std::int64_t>> answer(
+              static_cast<std::pair<std::function<void(std::int64_t)>, std::int64_t>*>(data));
+          GuardCallback("OnResourceLoadComplete", [&] {
+            gsize length = 0;
+            GError* error = nullptr;
+            guchar* bytes = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source),
+                                                                result, &length, &error);
+            g_free(bytes);
+            const std::int64_t received =
+                error == nullptr ? static_cast<std::int64_t>(length) : answer->second;
+            if (error != nullptr) g_error_free(error);
+            answer->first(received);
+          });
+        },
+        pending);
+  };
+}
 
 // A request that ended this way was let go by whoever asked for it (a newer navigation of its
 // frame, the host's decision, a download): no failure of the load.
@@ -316,6 +349,9 @@ void Browser::OnResourceLoadStarted(WebKitWebView* view, WebKitWebResource* reso
               load.httpStatusCode = static_cast<int>(webkit_uri_response_get_status_code(response));
               load.contentLength =
                   static_cast<std::int64_t>(webkit_uri_response_get_content_length(response));
+              if (watched->status == kResourceLoadSuccess) {
+                load.measureReceived = ReceivedLengthOf(done, load.contentLength);
+              }
             }
             browser->Emit({BrowserEventKind::kResourceLoadComplete, load});
           });

@@ -80,6 +80,7 @@ void ApplyViewSettings(WebKitSettings* settings, const ViewSettings& views) {
     for (const char* feature : kInsecureContentFeatures) SetFeature(settings, feature, true);
   }
   if (!views.throttleHiddenTimers) SetFeature(settings, kHiddenTimerThrottlingFeature, false);
+  if (views.spatialNavigation) webkit_settings_set_enable_spatial_navigation(settings, TRUE);
 }
 
 void ApplyViewState(WebKitWebView* view, const ViewSettings& views) {

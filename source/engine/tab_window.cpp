@@ -480,4 +480,12 @@ GtkWindow* Browser::tabWindow() const {
   return tabs && !closed_ ? tabs->window() : nullptr;
 }
 
+bool RequestTabWindowClose(const Browser& browser) {
+  GtkWindow* window = browser.tabWindow();
+  if (window == nullptr) return false;
+  // The window system's close request, which the window answers as its close button's.
+  gtk_window_close(window);
+  return true;
+}
+
 }  // namespace duvo3

@@ -46,4 +46,8 @@ std::shared_ptr<Browser> OpenTabWindow(const BrowserOptions& options,
                                        const std::string& title,
                                        const std::optional<TabWindowPlacement>& placement);
 
+// Asks the tab window that holds `browser` to close, as its close button does: every tab is
+// asked to close. False when the browser is no tab of a live tab window.
+bool RequestTabWindowClose(const Browser& browser);
+
 }  // namespace duvo3

@@ -232,6 +232,8 @@ inline constexpr EngineSwitch kEngineSwitches[] = {
      [](WebContextOptions& options, const std::string&) {
        options.views.fileAccessFromFiles = true;
      }},
+    {"allow-insecure-localhost",
+     [](WebContextOptions& options, const std::string&) { options.views.insecureLocalhost = true; }},
     {"allow-running-insecure-content",
      [](WebContextOptions& options, const std::string&) { options.views.insecureContent = true; }},
     {"autoplay-policy",
@@ -253,6 +255,8 @@ inline constexpr EngineSwitch kEngineSwitches[] = {
      [](WebContextOptions& options, const std::string&) {
        options.views.hardwareAcceleration = false;
      }},
+    {"disable-http-cache",
+     [](WebContextOptions& options, const std::string&) { options.httpCache = false; }},
     {"disable-smooth-scrolling",
      [](WebContextOptions& options, const std::string&) { options.views.smoothScrolling = false; }},
     {"disable-web-security",
@@ -264,6 +268,10 @@ inline constexpr EngineSwitch kEngineSwitches[] = {
        options.views.mediaStream = true;
        options.views.grantMediaRequests = true;
      }},
+    {"enable-spatial-navigation",
+     [](WebContextOptions& options, const std::string&) { options.views.spatialNavigation = true; }},
+    {"force-dark-mode",
+     [](WebContextOptions& options, const std::string&) { options.views.darkPreference = true; }},
     {"lang",
      [](WebContextOptions& options, const std::string& value) {
        if (!value.empty()) options.languages = {value};
@@ -386,6 +394,17 @@ bool WebContext::Initialize(const WebContextOptions& options, ContextKind kind) 
     webkit_web_context_set_preferred_languages(context.get(), languages.data());
   }
   if (kind == ContextKind::kApplication) {
+    // The separate context's views stand for another program: they keep the engine's cache.
+    if (!options.httpCache) {
+      webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    }
+    // The engine tells pages the colour scheme of the toolkit's settings, which the whole
+    // display shares: there is no preference of a view's own.
+    if (options.views.darkPreference) {
+      if (GtkSettings* toolkit = gtk_settings_get_default()) {
+        g_object_set(toolkit, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+      }
+    }
     ApplicationOptionsSlot() = options;
   } else {
     for (const std::shared_ptr<SchemeBinding>& binding : SchemeBindings()) {

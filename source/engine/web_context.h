@@ -56,6 +56,12 @@ struct ViewSettings {
   bool insecureContent = false;
   // Timers of hidden views keep their pace.
   bool throttleHiddenTimers = true;
+  // The arrow keys move the focus between a page's focusable elements.
+  bool spatialNavigation = false;
+  // Pages are told that the user prefers dark colours (`prefers-color-scheme: dark`).
+  bool darkPreference = false;
+  // A certificate error of a loopback host (localhost, 127.0.0.0/8, ::1) is accepted.
+  bool insecureLocalhost = false;
 
   bool operator==(const ViewSettings&) const = default;
 };
@@ -71,6 +77,8 @@ struct WebContextOptions {
   std::vector<std::string> languages;  // the pages' preferred languages, first first
   NetworkOptions network;
   ViewSettings views;
+  // false: the engine keeps no HTTP cache, in memory or on disk (its document viewer model).
+  bool httpCache = true;
   // The engine's inspector server (an HTTP server that any browser opens) listens here;
   // port 0: none.
   std::string inspectorHost = "127.0.0.1";

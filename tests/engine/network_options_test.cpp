@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "engine/browser.h"
 #include "engine/web_context.h"
 #include "host/startup/config_file.h"
 #include "host/startup/temp_folder.h"
@@ -197,6 +198,15 @@ TEST(EngineSwitches, FromConfigFile) {
        [](WebContextOptions& o) { o.views.throttleHiddenTimers = false; }},
       {"no compositing on the GPU", "[keys]\ncmdkeys=disable-gpu-compositing\n",
        [](WebContextOptions& o) { o.views.hardwareAcceleration = false; }},
+      {"no HTTP cache", "[keys]\ncmdkeys=disable-http-cache\n",
+       [](WebContextOptions& o) { o.httpCache = false; }},
+      {"dark colours preferred", "[keys]\ncmdkeys=force-dark-mode\n",
+       [](WebContextOptions& o) { o.views.darkPreference = true; }},
+      {"arrow keys move the focus", "[keys]\ncmdkeys=enable-spatial-navigation\n",
+       [](WebContextOptions& o) { o.views.spatialNavigation = true; }},
+      {"loopback certificates accepted, a value changes nothing",
+       "[keys]\ncmdkeys=allow-insecure-localhost\n[cmdlines]\nallow-insecure-localhost=0\n",
+       [](WebContextOptions& o) { o.views.insecureLocalhost = true; }},
       {"inspector on a port, blanks cut",
        "[keys]\ncmdkeys=remote-debugging-port\n[cmdlines]\nremote-debugging-port= 9222 \n",
        [](WebContextOptions& o) { o.inspectorPort = 9222; }},
@@ -250,7 +260,24 @@ TEST(EngineSwitches, FromConfigFile) {
     EXPECT_EQ(made.languages, wanted.languages) << c.what;
     EXPECT_EQ(made.inspectorPort, wanted.inspectorPort) << c.what;
     EXPECT_EQ(made.inspectorHost, wanted.inspectorHost) << c.what;
+    EXPECT_EQ(made.httpCache, wanted.httpCache) << c.what;
   }
+}
+
+// The hosts whose certificate errors "allow-insecure-localhost" accepts: this machine's
+// loopback by name or address, nothing that only looks like it.
+TEST(EngineSwitches, LoopbackHosts) {
+  const struct Case {
+    const char* host;
+    bool loopback;
+  } cases[] = {
+      {"localhost", true},          {"LocalHost", true},       {"127.0.0.1", true},
+      {"127.255.0.9", true},        {"::1", true},             {"[::1]", false},
+      {"128.0.0.1", false},         {"0.0.0.0", false},        {"::", false},
+      {"198.18.0.1", false},        {"localhost.example", false},
+      {"127.0.0.1.example", false}, {"::ffff:8.8.8.8", false}, {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsLoopbackHost(c.host), c.loopback) << c.host;
 }
 
 }  // namespace

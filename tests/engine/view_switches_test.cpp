@@ -39,6 +39,7 @@ TEST(ViewSwitchesTest, EveryViewOfTheApplicationTakesThem) {
   views.mediaStream = true;
   views.webgl = false;
   views.fileAccessFromFiles = true;
+  views.spatialNavigation = true;
   const std::string folder = StartTestEngine("/tmp/duvo3-view-switches-test-XXXXXX", views);
   ASSERT_FALSE(folder.empty());
   ASSERT_TRUE(StartSeparateContext(folder));
@@ -87,6 +88,7 @@ TEST(ViewSwitchesTest, EveryViewOfTheApplicationTakesThem) {
     EXPECT_EQ(webkit_settings_get_disable_web_security(settings), e.switched);
     EXPECT_EQ(webkit_settings_get_enable_webgl(settings), !e.switched);
     EXPECT_EQ(webkit_settings_get_allow_universal_access_from_file_urls(settings), e.switched);
+    EXPECT_EQ(webkit_settings_get_enable_spatial_navigation(settings), e.switched);
     EXPECT_EQ(g_signal_has_handler_pending(view, g_signal_lookup("permission-request",
                                                                  WEBKIT_TYPE_WEB_VIEW),
                                            0, FALSE),

@@ -6,6 +6,7 @@
 #include <exception>
 #include <utility>
 
+#include "engine/tab_window.h"
 #include "host/browser/app_events.h"
 #include "host/browser/app_scheme.h"
 #include "host/common/browser_identity.h"
@@ -327,6 +328,10 @@ bool BrowserClient::OnPreKeyEvent(const std::shared_ptr<Browser>& browser,
     case KeyOutcome::kCloseRequest:
       break;
   }
+  // A tab window is one window whichever tab has the focus: the key closes it as its close
+  // button does, every tab asked to close (each tab's "OnWindowClosing"), and no tab's own
+  // close query is raised.
+  if (RequestTabWindowClose(*browser)) return true;
   const BrowserEntry entry = FindBrowserEntry(browser->id());
   if (entry.browserId == -1) return true;
   if (StepHandlers().count({BrowserStep::kCloseRequest, entry.type}) == 0 &&

@@ -197,9 +197,20 @@ bool SendCertificateError(const EventOwner& owner, const CertificateError& error
 }
 
 void SendResourceLoadComplete(const EventOwner& owner, const ResourceLoad& load) {
-  SendEvent(owner, kWinEventResourceLoadComplete,
-            EventItems({load.url, load.status, load.httpStatusCode,
-                        CutToInt32(load.contentLength)}));
+  if (!load.measureReceived) {
+    SendEvent(owner, kWinEventResourceLoadComplete,
+              EventItems({load.url, load.status, load.httpStatusCode,
+                          CutToInt32(load.contentLength)}));
+    return;
+  }
+  // The length that arrived is measured by a copy of the data: only for a listener, whom the
+  // event then reaches a moment later (if it still listens).
+  if (!ListensFor(owner, kWinEventResourceLoadComplete)) return;
+  load.measureReceived([address = owner.address, url = load.url, status = load.status,
+                        code = load.httpStatusCode](std::int64_t received) {
+    SendEvent(EventOwner{address}, kWinEventResourceLoadComplete,
+              EventItems({url, status, code, CutToInt32(received)}));
+  });
 }
 
 bool ContinueHeldEvent(const EventOwner& owner, const std::string& event,

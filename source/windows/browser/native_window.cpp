@@ -134,14 +134,48 @@ void OnDestroy(GtkWidget* widget, gpointer) {
   });
 }
 
-void SetLimits(GtkWindow* window, const WindowOptions& options) {
+// The limits are of the outer size: the toolkit's hints, of the window's own size, leave the
+// frame out.
+void SetLimits(GtkWindow* window, const WindowOptions& options, const FrameExtents& frame) {
+  const SizeLimits client = ClientLimits(options, frame);
   GdkGeometry limits{};
-  limits.min_width = NativeExtent(options.minWidth);
-  limits.min_height = NativeExtent(options.minHeight);
-  limits.max_width = std::max(NativeExtent(options.maxWidth), limits.min_width);
-  limits.max_height = std::max(NativeExtent(options.maxHeight), limits.min_height);
+  limits.min_width = client.min.width;
+  limits.min_height = client.min.height;
+  limits.max_width = client.max.width;
+  limits.max_height = client.max.height;
   gtk_window_set_geometry_hints(window, nullptr, &limits,
                                 static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
+constexpr const char* kAskedOuterKey = "duvo3-asked-outer-size";
+constexpr const char* kFrameExtentsProperty = "_NET_FRAME_EXTENTS";
+
+// The window's own size as the window system has it; nothing before it is realized.
+std::optional<Size> ClientSizeNow(GtkWidget* window) {
+  GdkWindow* surface = gtk_widget_get_window(window);
+  if (surface == nullptr) return std::nullopt;
+  return Size{gdk_window_get_width(surface), gdk_window_get_height(surface)};
+}
+
+// The window manager framed the window, or framed it anew: a size asked before keeps to its
+// outer size, and the limits leave the new frame out.
+gboolean OnPropertyNotify(GtkWidget* widget, GdkEventProperty* event, gpointer) {
+  GuardCallback("OnWindowFrameExtents", [&] {
+    if (event->atom != gdk_atom_intern_static_string(kFrameExtentsProperty)) return;
+    const FrameExtents frame = NativeFrameExtents(widget);
+    if (std::shared_ptr<BrowserWinHost> win = FindWinByNativeWindow(widget)) {
+      SetLimits(GTK_WINDOW(widget), win->options(), frame);
+    }
+    auto* asked = static_cast<AskedOuterSize*>(g_object_get_data(G_OBJECT(widget), kAskedOuterKey));
+    const std::optional<Size> now = ClientSizeNow(widget);
+    if (asked == nullptr || !now) return;
+    if (std::optional<Size> client = RefitToFrame(*asked, *now, frame)) {
+      asked->frame = frame;
+      asked->client = *client;
+      gtk_window_resize(GTK_WINDOW(widget), client->width, client->height);
+    }
+  });
+  return FALSE;
 }
 
 // What the window manager offers on a decorated window: the system menu's close and move,
@@ -187,7 +221,7 @@ GtkWidget* MakeNativeWindow(const WindowOptions& options, const std::string& tit
   gtk_widget_set_app_paintable(window, TRUE);
   // A disabled window takes no pointer or key input, its own view's included; it still shows.
   gtk_widget_set_sensitive(window, options.enabled);
-  SetLimits(gtkWindow, options);
+  SetLimits(gtkWindow, options, FrameExtents{});
 
   GtkWidget* overlay = gtk_overlay_new();
   const int inset = ViewInset(options);
@@ -200,7 +234,9 @@ GtkWidget* MakeNativeWindow(const WindowOptions& options, const std::string& tit
   gtk_widget_show(view);
   gtk_widget_show(overlay);
 
-  gtk_widget_add_events(window, GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK);
+  gtk_widget_add_events(window,
+                        GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK | GDK_PROPERTY_CHANGE_MASK);
+  g_signal_connect(window, "property-notify-event", G_CALLBACK(OnPropertyNotify), nullptr);
   g_signal_connect(window, "button-press-event", G_CALLBACK(OnButtonPress), nullptr);
   g_signal_connect(window, "motion-notify-event", G_CALLBACK(OnMotion), nullptr);
   g_signal_connect(window, "draw", G_CALLBACK(OnDraw), nullptr);
@@ -275,20 +311,48 @@ void ShowNativeWindow(GtkWidget* window, const WindowOptions& options) {
 Band NativeGeometry(GtkWidget* window) {
   GdkWindow* surface = gtk_widget_get_window(window);
   if (surface == nullptr) return {};
-  // The frame's corner, as the window was moved, and the window's own size, as it was sized:
-  // a window manager's frame around a decorated window is not the application's to count.
+  // The frame's rectangle: the window manager's frame (_NET_FRAME_EXTENTS) around the window,
+  // or the window itself where it has none.
   GdkRectangle frame{};
   gdk_window_get_frame_extents(surface, &frame);
-  return Band{frame.x, frame.y, gdk_window_get_width(surface), gdk_window_get_height(surface)};
+  return Band{frame.x, frame.y, frame.width, frame.height};
+}
+
+FrameExtents NativeFrameExtents(GtkWidget* window) {
+  GdkWindow* surface = gtk_widget_get_window(window);
+  if (surface == nullptr) return {};
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(surface, &frame);
+  int x = 0;
+  int y = 0;
+  gdk_window_get_origin(surface, &x, &y);
+  FrameExtents extents{x - frame.x, frame.x + frame.width - x - gdk_window_get_width(surface),
+                       y - frame.y, frame.y + frame.height - y - gdk_window_get_height(surface)};
+  // A frame that does not hold the window is none.
+  if (extents.left < 0 || extents.right < 0 || extents.top < 0 || extents.bottom < 0) return {};
+  return extents;
+}
+
+Size NativeClientSize(GtkWidget* window, const Size& outer) {
+  const std::optional<Size> now = ClientSizeNow(window);
+  return now ? *now : outer;
 }
 
 void PlaceNativeWindow(GtkWidget* window, const Band& geometry) {
+  // The frame's corner goes there (the toolkit's default gravity).
   gtk_window_move(GTK_WINDOW(window), geometry.x, geometry.y);
   ResizeNativeWindow(window, Size{geometry.width, geometry.height});
 }
 
 void ResizeNativeWindow(GtkWidget* window, const Size& size) {
-  gtk_window_resize(GTK_WINDOW(window), NativeExtent(size.width), NativeExtent(size.height));
+  // The frame as it is now; a frame the window manager puts around the window later refits
+  // the size (OnPropertyNotify).
+  const FrameExtents frame = NativeFrameExtents(window);
+  const Size client = ClientSizeFor(size, frame);
+  g_object_set_data_full(G_OBJECT(window), kAskedOuterKey,
+                         new AskedOuterSize{size, frame, client},
+                         [](gpointer data) { delete static_cast<AskedOuterSize*>(data); });
+  gtk_window_resize(GTK_WINDOW(window), client.width, client.height);
 }
 
 void ShapeNativeWindow(GtkWidget* window, const WindowOptions& options, const Size& size) {

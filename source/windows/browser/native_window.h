@@ -26,10 +26,18 @@ GtkWidget* MakeNativeWindow(const WindowOptions& options, const std::string& tit
                             GtkWidget* view);
 // Realizes the window, then shows (or keeps hidden) and fades it by its options.
 void ShowNativeWindow(GtkWidget* window, const WindowOptions& options);
-// The geometry as the window system has it: the corner of the window's frame and the size of
-// the window itself (the same for frameless windows and without a window manager).
+// The geometry as the window system has it: the window's outer rectangle, the window
+// manager's frame included (the window itself for frameless windows and without a window
+// manager).
 Band NativeGeometry(GtkWidget* window);
-// Moves and sizes the window (0 pixels becoming 1).
+// The window manager's frame around the window as it is now; none before the window is
+// realized or framed.
+FrameExtents NativeFrameExtents(GtkWidget* window);
+// The window's own size, inside its frame; before it is realized, `outer`.
+Size NativeClientSize(GtkWidget* window, const Size& outer);
+// Moves and sizes the window to an outer geometry: the frame's corner, and a size that holds
+// the frame (0 pixels becoming 1). The size keeps to the outer one when the window manager
+// frames the window later, until the window is sized otherwise.
 void PlaceNativeWindow(GtkWidget* window, const Band& geometry);
 void ResizeNativeWindow(GtkWidget* window, const Size& size);
 // The cut corners of a frameless or painted-border window at its size.

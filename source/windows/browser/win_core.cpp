@@ -487,7 +487,12 @@ void RemoveWinsMadeBy(int browserId) {
   for (const std::string& name : names) RemoveWinObject(name);
 }
 
-void OnCloseQuery(BrowserWinHost& win) { SendWinCloseQuery(win); }
+void OnCloseQuery(BrowserWinHost& win) {
+  // A tab window raises no query: a close asked in a tab (a key in one of its pages) is the
+  // whole window's, as its close button's.
+  if (win.isTab() && win.browser() && RequestTabWindowClose(*win.browser())) return;
+  SendWinCloseQuery(win);
+}
 
 bool CloseWin(BrowserWinHost& win) {
   const std::string name = win.name();
@@ -520,7 +525,11 @@ void ArrangeWinChildren(BrowserWinHost& win, const Band& geometry) {
 void PlaceWinBrowser(BrowserWinHost& win, const Band& geometry) {
   WindowOptions& options = win.options();
   const int inset = ViewInset(options);
-  win.clientRect() = Band{inset, inset, geometry.width - 2 * inset, geometry.height - 2 * inset};
+  // The view fills the window's own area, inside the window manager's frame.
+  const Size client = win.window() != nullptr
+                          ? NativeClientSize(win.window(), Size{geometry.width, geometry.height})
+                          : Size{geometry.width, geometry.height};
+  win.clientRect() = Band{inset, inset, client.width - 2 * inset, client.height - 2 * inset};
   if (!IsCurrentPlace(win, geometry)) return;
 
   const Band recorded{geometry.x, geometry.y, RecordedExtent(options.width, geometry.width),

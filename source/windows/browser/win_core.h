@@ -43,7 +43,8 @@ void RemoveWinsMadeBy(int browserId);
 
 // A close request from the window system (the close button, the window manager's close) or
 // the close key pressed in the window's own view or in one of its pages: "OnCloseQuery"
-// decides, or without its listener the window's closing goes on.
+// decides, or without its listener the window's closing goes on. For a tab of a tab window
+// it is the tab window's close: every tab is asked to close, and no query is raised.
 void OnCloseQuery(BrowserWinHost& win);
 // Brings the opener (or else the first window) to the front, destroys the window (a tab: its
 // browser) and drops its object and record.

@@ -114,6 +114,29 @@ int RecordedExtent(int recorded, int native) {
   return NativeExtent(recorded) == native ? recorded : native;
 }
 
+Size ClientSizeFor(const Size& outer, const FrameExtents& frame) {
+  const std::int64_t width = std::int64_t{outer.width} - frame.left - frame.right;
+  const std::int64_t height = std::int64_t{outer.height} - frame.top - frame.bottom;
+  return Size{NativeExtent(ToInt(width)), NativeExtent(ToInt(height))};
+}
+
+std::optional<Size> RefitToFrame(const AskedOuterSize& asked, const Size& clientNow,
+                                 const FrameExtents& frame) {
+  if (frame == asked.frame || clientNow != asked.client) return std::nullopt;
+  const Size client = ClientSizeFor(asked.outer, frame);
+  if (client == clientNow) return std::nullopt;
+  return client;
+}
+
+SizeLimits ClientLimits(const WindowOptions& options, const FrameExtents& frame) {
+  SizeLimits limits;
+  limits.min = ClientSizeFor(Size{options.minWidth, options.minHeight}, frame);
+  limits.max = ClientSizeFor(Size{options.maxWidth, options.maxHeight}, frame);
+  limits.max.width = std::max(limits.max.width, limits.min.width);
+  limits.max.height = std::max(limits.max.height, limits.min.height);
+  return limits;
+}
+
 int ViewInset(const WindowOptions& options) {
   const int border = DrawsOwnBorder(options) ? std::max(options.borderWidth, 0) : 0;
   // A window too small for the border ring around a pixel of view has no ring, so that it

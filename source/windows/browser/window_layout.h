@@ -54,6 +54,44 @@ int NativeExtent(int extent);
 // stays as recorded.
 int RecordedExtent(int recorded, int native);
 
+// What the window manager's frame adds on each side of a window (_NET_FRAME_EXTENTS): the
+// geometry of a framed window (left, top, width, height) is its outer one, frame included.
+// None without a window manager, before it has framed the window, and for a window that
+// draws its own border.
+struct FrameExtents {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+  bool operator==(const FrameExtents&) const = default;
+};
+
+// The window's own size for an outer size: the frame's extents off, and at least 1 pixel.
+Size ClientSizeFor(const Size& outer, const FrameExtents& frame);
+
+// The outer size last asked of a native window, the frame it was worked out with and the
+// window's own size it gave.
+struct AskedOuterSize {
+  Size outer;
+  FrameExtents frame;
+  Size client;
+};
+// After the window manager changed the frame around a window: the window's own size that keeps
+// the outer size asked, or nullopt when the window keeps its size (the frame is the one the
+// size was worked out with, or the window has another size since, the user's or the window
+// manager's).
+std::optional<Size> RefitToFrame(const AskedOuterSize& asked, const Size& clientNow,
+                                 const FrameExtents& frame);
+
+// The window's limits (outer sizes) as limits of its own size within the frame: each at least
+// 1 pixel, the maximum never below the minimum.
+struct SizeLimits {
+  Size min;
+  Size max;
+  bool operator==(const SizeLimits&) const = default;
+};
+SizeLimits ClientLimits(const WindowOptions& options, const FrameExtents& frame);
+
 // Pixels between the window's edge and its own view at the options' size.
 int ViewInset(const WindowOptions& options);
 

@@ -3,8 +3,8 @@
 # own events or to another page's (through dwin.getPage) and pages that close themselves; each
 # reports its checks to the console, which the application log keeps. The script serves the
 # pages' remote loads (the window events test's web server), rests the pointer on a link of the
-# self-listening page, presses Alt+F4 in a page and in the window's own view, and reads the
-# reports.
+# self-listening page, presses Alt+F4 in a page, in the window's own view and in a tab of a tab
+# window, and reads the reports.
 # Usage: page_events_test.sh DUVO3 LIBRARY_FOLDER APP_SOURCE CHECKS_JS EVENTS_JS SERVER
 set -uo pipefail
 duvo3_built="$1"
@@ -73,7 +73,34 @@ for row in "page 780 290" "window 300 420"; do
   e2e_await_report "$log" "PEV-KEYS asked $where"
 done
 
-judge_parts 180 self watcher keeper closing keys
+# Alt+F4 with the focus in the selected tab of the tab window "pevtabs" (600 x 400, its view
+# below the tab row and the tool bar) closes the tab window as its close button does.
+tab_focus_count() { grep -c "PEV-TABKEYS focus" "$log" 2>/dev/null; }
+tabs_id="$(find_window 'pevtabs')"
+e2e_await_report "$log" "PEV-TABKEYS ready"
+if [ -z "$tabs_id" ]; then
+  fail "no tab window titled 'pevtabs'"
+elif [ -z "$report" ]; then
+  fail "the tab keys page never got ready for Alt+F4"
+else
+  before="$(tab_focus_count)"
+  focused=""
+  for _ in $(seq 10); do
+    xdotool windowfocus --sync "$tabs_id" mousemove --window "$tabs_id" 300 300 click 1
+    for _ in $(seq 30); do
+      [ "$(tab_focus_count)" -gt "$before" ] && { focused=1; break; }
+      sleep 0.1
+    done
+    [ -n "$focused" ] && break
+  done
+  if [ -z "$focused" ]; then
+    fail "a click never gave the selected tab the focus"
+  else
+    xdotool key alt+F4
+  fi
+fi
+
+judge_parts 180 self watcher keeper closing keys tabkeys
 
 show_checks
 kill -0 "$host_pid" 2>/dev/null || fail "the host ended"

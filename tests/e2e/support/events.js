@@ -168,8 +168,8 @@ function urlIs(position, url) {
 // The steps [label, action, event, which call, its argument pattern] of a page that listens to
 // its own object (pattern `self`) from its head: its own load and icon (the page links
 // servers.http + "/icon.png"), the pointer on its link #hover (the page prints `marker` for the
-// test, which moves the pointer there), the title `title`, a new address and a frame's
-// resource.
+// test, which moves the pointer there), the title `title`, a new address, a frame's resource
+// and two scripts of 5000 bytes, one sent in chunks.
 function ownEventSteps(self, servers, marker, title) {
   var hoverUrl = servers.http + '/hover-target';
   var frameUrl = servers.http + '/page.html?frame';
@@ -193,8 +193,18 @@ function ownEventSteps(self, servers, marker, title) {
       var element = document.createElement('iframe');
       element.src = frameUrl;
       document.body.appendChild(element);
-    }, 'OnResourceLoadComplete', urlIs(1, frameUrl), [self, frameUrl, ANY_INT, 200, ANY_INT]]
+    }, 'OnResourceLoadComplete', urlIs(1, frameUrl), [self, frameUrl, ANY_INT, 200, ANY_INT]],
+    // The length is what arrived: a script of 5000 bytes sent in chunks announces none.
+    scriptStep('a script sent in chunks', servers.http + '/script.js?chunked'),
+    scriptStep('a script with its length', servers.http + '/script.js?sized')
   ];
+  function scriptStep(label, url) {
+    return [label, function () {
+      var element = document.createElement('script');
+      element.src = url;
+      document.body.appendChild(element);
+    }, 'OnResourceLoadComplete', urlIs(1, url), [self, url, ANY_INT, 200, 5000]];
+  }
 }
 
 // Runs the steps of ownEventSteps' form in order, each waiting for the call its action causes,

@@ -7,7 +7,8 @@ scripts got (/probe.html), an icon, downloads of 1000 bytes named
 by ?name= (to GET and to POST; with ?status= under that HTTP status; with ?cut=N broken off
 after N bytes; with ?trickle=N the rest after N bytes one byte every 0.2 seconds, and then the
 line "SCHEME trickle-end PATH sent=BYTES" in the hits file, BYTES short of 1000 when the client
-went away), and 404 for everything
+went away), a script of 5000 bytes (/script.js, with ?chunked sent in chunks of 1000 bytes
+without a Content-Length), and 404 for everything
 else. Writes "HTTP_PORT HTTPS_PORT OTHER_HTTPS_PORT" to the port file.
 Usage: serve.py PORT_FILE HITS_FILE CERT KEY"""
 import http.server
@@ -22,6 +23,8 @@ port_file, hits_file, cert, key = sys.argv[1:5]
 lock = threading.Lock()
 DOWNLOAD = b"duvo3 window download\n" * 45 + b"0123456789"
 # A 1x1 PNG.
+# A script of 5000 bytes that does nothing.
+SCRIPT = b"//" + b"x" * 4997 + b"\n"
 ICON = bytes.fromhex(
     "89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489"
     "0000000d49444154789c6360f8cfc0f01f0005000201a5b5a3f70000000049454e44ae426082")
@@ -62,6 +65,10 @@ def handler(scheme):
                 self.reply(200, "text/html; charset=utf-8", PROBE)
             elif parts.path == "/icon.png":
                 self.reply(200, "image/png", ICON)
+            elif parts.path == "/script.js" and "chunked" in parts.query.split("&"):
+                self.chunked("application/javascript", SCRIPT, 1000)
+            elif parts.path == "/script.js":
+                self.reply(200, "application/javascript", SCRIPT)
             elif parts.path == "/download":
                 name = query.get("name", ["file.bin"])[0]
                 status = int(query.get("status", ["200"])[0])
@@ -87,6 +94,22 @@ def handler(scheme):
             self.wfile.write(body[:cut])
             if cut is not None and cut < len(body):
                 self.close_connection = True
+
+        def chunked(self, content_type, body, size):
+            # Chunks need an HTTP/1.1 answer; the connection ends with it.
+            self.protocol_version = "HTTP/1.1"
+            self.send_response(200)
+            self.send_header("Content-Type", content_type)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.send_header("Cache-Control", "no-store")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            for start in range(0, len(body), size):
+                piece = body[start:start + size]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                self.wfile.flush()
+            self.wfile.write(b"0\r\n\r\n")
+            self.close_connection = True
 
         def trickle(self, body, sent):
             try:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,68 @@ TEST(WindowLayoutTest, ViewInsetAndAlphaByFrameStyle) {
   tiny.width = 0;
   tiny.height = 100;
   EXPECT_EQ(ViewInset(tiny), 0);  // no room for a ring around a pixel of view
+}
+
+// A framed window's geometry is its outer one: its own size is what the frame leaves of it.
+TEST(FrameExtentsTest, OuterSizesLeaveTheFrameOut) {
+  const FrameExtents caption{1, 1, 20, 1};
+  const struct Case {
+    const char* what;
+    Size outer;
+    FrameExtents frame;
+    Size client;
+  } cases[] = {
+      {"a caption and thin borders", {600, 400}, caption, {598, 379}},
+      {"no window manager, or a frameless window", {600, 400}, {}, {600, 400}},
+      {"uneven sides", {700, 400}, {4, 6, 30, 10}, {690, 360}},
+      {"smaller than the frame: one pixel", {10, 15}, caption, {8, 1}},
+      {"nothing asked: one pixel", {0, -5}, {}, {1, 1}},
+      {"the int range's end", {std::numeric_limits<int>::min(), 0}, caption, {1, 1}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClientSizeFor(c.outer, c.frame), c.client) << c.what;
+}
+
+// The window manager frames a window after its size was asked: the asked outer size holds
+// unless the window has been sized since.
+TEST(FrameExtentsTest, ALaterFrameRefitsTheAskedSizeOnly) {
+  const FrameExtents none{};
+  const FrameExtents caption{1, 1, 20, 1};
+  const AskedOuterSize asked{{600, 400}, none, {600, 400}};
+  const struct Case {
+    const char* what;
+    AskedOuterSize asked;
+    Size clientNow;
+    FrameExtents frame;
+    std::optional<Size> refit;
+  } cases[] = {
+      {"framed after the size was asked", asked, {600, 400}, caption, Size{598, 379}},
+      {"the frame it was worked out with", {{600, 400}, caption, {598, 379}}, {598, 379}, caption,
+       std::nullopt},
+      {"the frame changed again", {{600, 400}, caption, {598, 379}}, {598, 379}, {2, 2, 24, 2},
+       Size{596, 374}},
+      {"the frame went", {{600, 400}, caption, {598, 379}}, {598, 379}, none, Size{600, 400}},
+      {"sized since by the user", asked, {640, 480}, caption, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RefitToFrame(c.asked, c.clientNow, c.frame), c.refit) << c.what;
+  }
+}
+
+// The limits are of the outer size; the toolkit's hints are of the window's own size.
+TEST(FrameExtentsTest, LimitsLeaveTheFrameOut) {
+  WindowOptions options;
+  options.minWidth = 200;
+  options.minHeight = 100;
+  options.maxWidth = 800;
+  options.maxHeight = 600;
+  EXPECT_EQ(ClientLimits(options, FrameExtents{1, 1, 20, 1}), (SizeLimits{{198, 79}, {798, 579}}));
+  EXPECT_EQ(ClientLimits(options, FrameExtents{}), (SizeLimits{{200, 100}, {800, 600}}));
+  options.minWidth = 0;
+  options.maxWidth = 1;
+  options.minHeight = 30;
+  options.maxHeight = 10;
+  // At least a pixel, and a maximum below the minimum is the minimum.
+  EXPECT_EQ(ClientLimits(options, FrameExtents{1, 1, 20, 1}), (SizeLimits{{1, 9}, {1, 9}}));
 }
 
 TEST(HitBorderTest, SixPixelGripsCornersFirst) {
