@@ -15,6 +15,12 @@ case "$what" in
   run | test) ;;
   *) echo "usage: build.sh [run|test]" >&2; exit 2 ;;
 esac
+# The test command's steps are named as they start, for a run that takes many minutes; the run
+# command stays quiet.
+step() {
+  if [ "$what" = test ]; then echo "== $*"; fi
+}
+step "package check: scripts/install-deps.sh $what"
 bash "$root/scripts/install-deps.sh" "$what"
 
 configured="$build/.configured"
@@ -28,11 +34,13 @@ fi
 if [ "$what" = test ] || [ ! -f "$build/build.ninja" ] || [ ! -f "$configured" ] ||
    [ -n "$(find "$root" \( -path "$root/.git" -o -path "$root/build*" -o -path "$build" \) -prune -o \
              \( -name CMakeLists.txt -o -name '*.cmake' \) -newer "$configured" -print -quit)" ]; then
+  step "configure: $build"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
   touch "$configured"
 fi
 
 if [ "$what" = test ]; then
+  step "build: every target, tests and benchmarks included, $(nproc) jobs"
   cmake --build "$build" --parallel "$(nproc)"
 else
   cmake --build "$build" --parallel "$(nproc)" --target programs

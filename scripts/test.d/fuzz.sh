@@ -16,6 +16,7 @@ if ! command -v clang >/dev/null 2>&1 || ! command -v clang++ >/dev/null 2>&1; t
   exit 1
 fi
 
+echo "fuzz: building the fuzzers with clang in $build"
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined"
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -33,6 +34,8 @@ if [ ${#fuzzers[@]} -eq 0 ]; then
 fi
 
 status=0
+passed=0
+failed=0
 for fuzzer in "${fuzzers[@]}"; do
   work="$(mktemp -d)"
   echo "fuzz: $fuzzer for ${seconds}s"
@@ -47,9 +50,13 @@ for fuzzer in "${fuzzers[@]}"; do
     tail -n 40 "$work/log"
     echo "fuzz: $fuzzer FAILED (crash input saved under $build/$fuzzer-*)"
     status=1
+    failed=$((failed + 1))
   else
     grep -E "^Done|#[0-9]+.*DONE" "$work/log" | tail -n 1 || true
+    passed=$((passed + 1))
   fi
   rm -rf "$work"
 done
+# The step's counts, which the test command adds to its totals.
+echo "fuzzers: $passed passed, $failed failed"
 exit $status

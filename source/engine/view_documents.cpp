@@ -5,14 +5,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "lib/base/text.h"
+#include "lib/base/url_origin.h"
+
 namespace duvo3 {
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(g_ascii_tolower(c));
-  return text;
-}
 
 std::string Trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -33,23 +31,8 @@ bool IsSrcdoc(const std::string& url) { return g_str_has_prefix(url.c_str(), "ab
 }  // namespace
 
 std::string ViewDocuments::OriginOfAddress(const std::string& url) {
-  if (url.find('\0') != std::string::npos) return kOpaque;
-  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
-  if (uri == nullptr) return kOpaque;
-  std::string origin = kOpaque;
-  const char* scheme = g_uri_get_scheme(uri);
-  const char* host = g_uri_get_host(uri);
-  if (scheme != nullptr && host != nullptr && *host != '\0') {
-    const std::string lowerScheme = Lower(scheme);
-    std::string lowerHost = Lower(host);
-    if (lowerHost.find(':') != std::string::npos) lowerHost = "[" + lowerHost + "]";
-    origin = lowerScheme + "://" + lowerHost;
-    const int port = g_uri_get_port(uri);
-    const int defaultPort = lowerScheme == "http" ? 80 : lowerScheme == "https" ? 443 : -1;
-    if (port != -1 && port != defaultPort) origin += ":" + std::to_string(port);
-  }
-  g_uri_unref(uri);
-  return origin;
+  const std::optional<UrlOrigin> origin = OriginOfUrl(url);
+  return origin ? OriginText(*origin) : kOpaque;
 }
 
 bool ViewDocuments::Sandboxes(const std::string& policy) {
@@ -58,7 +41,8 @@ bool ViewDocuments::Sandboxes(const std::string& policy) {
   bool sandboxes = false;
   for (gchar** directive = directives; *directive != nullptr && !sandboxes; ++directive) {
     const std::string text = Trimmed(*directive);
-    sandboxes = Lower(text.substr(0, text.find_first_of(" \t"))) == "sandbox";
+    std::string name = text.substr(0, text.find_first_of(" \t"));
+    sandboxes = ToLower(name) == "sandbox";
   }
   g_strfreev(directives);
   return sandboxes;

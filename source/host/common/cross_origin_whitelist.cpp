@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "host/common/trusted_origins.h"
+#include "lib/base/text.h"
 #include "lib/script/gchar_ptr.h"
 
 namespace duvo3 {
@@ -12,14 +13,11 @@ namespace {
 inline constexpr const char* kRouteSchemeName = "duvo-app";
 inline constexpr const char* kRouteScheme = "duvo-app://";
 
-std::string Lower(const std::string& text) {
-  return TakeGChar(g_ascii_strdown(text.data(), static_cast<gssize>(text.size())));
-}
-
 // The host of a URL as OriginOfUrl gives it: lower case.
 bool HostMatches(const CrossOriginEntry& entry, const std::string& host) {
   if (entry.targetDomain.empty()) return true;
-  const std::string domain = Lower(entry.targetDomain);
+  std::string domain = entry.targetDomain;
+  ToLower(domain);
   if (host == domain) return true;
   return entry.allowSubdomains && host.size() > domain.size() + 1 &&
          host.compare(host.size() - domain.size() - 1, std::string::npos, "." + domain) == 0;
@@ -34,7 +32,8 @@ bool WhitelistAdmits(const std::vector<CrossOriginEntry>& entries, const std::st
   if (!requester || !target) return false;
   for (const CrossOriginEntry& entry : entries) {
     if (OriginOfUrl(entry.sourceOrigin) != requester) continue;
-    if (Lower(entry.targetProtocol) == target->scheme && HostMatches(entry, target->host)) {
+    std::string protocol = entry.targetProtocol;
+    if (ToLower(protocol) == target->scheme && HostMatches(entry, target->host)) {
       return true;
     }
   }

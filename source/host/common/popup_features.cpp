@@ -4,6 +4,7 @@
 #include <map>
 
 #include "host/common/shared_state.h"
+#include "lib/base/text.h"
 
 namespace duvo3 {
 
@@ -14,8 +15,6 @@ bool IsSeparator(char c) {
 }
 
 bool IsSpace(char c) { return c != '=' && c != ',' && IsSeparator(c); }
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The rules for parsing integers: leading white space, a sign, digits; what follows the
 // digits is ignored. No digits: 0. Beyond the range of int: its nearest end.
@@ -58,8 +57,8 @@ PopupFeatures ParsePopupFeatures(std::string_view text) {
   };
   while (at < text.size()) {
     collect(true);
-    std::string name;
-    for (char c : collect(false)) name += Lower(c);
+    std::string name(collect(false));
+    ToLower(name);
     // Up to the "=" that gives the name its value; a "," or the next name ends the feature.
     while (at < text.size() && text[at] != '=') {
       if (text[at] == ',' || !IsSeparator(text[at])) break;

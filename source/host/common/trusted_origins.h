@@ -10,25 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/base/url_origin.h"
+
 namespace duvo3 {
-
-// A whole origin: scheme and host lower-cased, the port with the scheme's default port dropped
-// (-1 when none).
-struct UrlOrigin {
-  std::string scheme;
-  std::string host;
-  int port = -1;
-
-  bool operator==(const UrlOrigin&) const = default;
-};
-
-// The origin of a URL with a scheme and a host; null for anything else (about:, data:, an
-// unparsable text).
-std::optional<UrlOrigin> OriginOfUrl(const std::string& url);
-
-// An origin text as the manifest lists it: scheme, host and optional port, optionally followed
-// by "/"; null when it carries a path, query, fragment or user information.
-std::optional<UrlOrigin> ParseOriginText(const std::string& text);
 
 class TrustedOrigins {
  public:

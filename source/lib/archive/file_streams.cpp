@@ -39,6 +39,19 @@ bool InFileStream::Open(const std::string& path) {
   return fd_ >= 0;
 }
 
+std::size_t InFileStream::ReadHead(std::uint8_t* into, std::size_t size) {
+  std::size_t filled = 0;
+  while (filled < size) {
+    const ssize_t got = pread(fd_, into + filled, size - filled, static_cast<off_t>(filled));
+    if (got > 0) {
+      filled += static_cast<std::size_t>(got);
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  return filled;
+}
+
 HResult InFileStream::QueryInterface(const Guid& iid, void** out) {
   return InterfaceTable<InFileStream, Answers<IInStream, kIidInStream>,
                         Answers<ISequentialInStream, kIidSequentialInStream>,

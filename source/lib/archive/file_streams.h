@@ -15,6 +15,9 @@ class InFileStream final : public IInStream, public IStreamGetSize {
   ~InFileStream();
   // False (with errno set) when the file cannot be opened; only regular files are opened.
   bool Open(const std::string& path);
+  // Reads up to `size` bytes from the file's start into `into`, leaving the position where it
+  // was; the count read.
+  std::size_t ReadHead(std::uint8_t* into, std::size_t size);
 
   HResult QueryInterface(const Guid& iid, void** out) override;
   std::uint32_t AddRef() override;

@@ -17,6 +17,9 @@
 namespace duvo3 {
 namespace {
 
+// How much of a file's start the library's quick check of a format is shown.
+constexpr std::size_t kArchiveHeadSize = std::size_t{1} << 16;
+
 [[noreturn]] void Fail(const char* text) { throw ArchiveError(text); }
 
 sz::Guid ClassIdOrThrow(const std::string& format) {
@@ -152,10 +155,19 @@ sz::ComPtr<sz::IInArchive> SevenZipArchiver::OpenArchive(const std::string& arch
     Fail(kArchiveNoClassObject);
   }
   if (!file->Open(archive_path)) Fail(kArchiveCannotOpenFile);
+  // A page may name any file, of terabytes or of zeros: some handlers read such a file to its
+  // end before they refuse it (a tar reads a file of zeros as its end blocks). The library's own
+  // look at the first bytes refuses what cannot begin an archive of the format without that.
+  std::vector<std::uint8_t> head(kArchiveHeadSize);
+  head.resize(file->ReadHead(head.data(), head.size()));
+  if (!library_->HeadMayBeArchive(class_id, head.data(), head.size())) Fail(kArchiveNotAnArchive);
   if (!password.empty()) callback->SetPassword(Utf8ToLibraryWide(password));
 
-  // No limit on where the archive may start inside the file.
-  if (archive->Open(file.get(), nullptr, callback.get()) != sz::kOk) Fail(kArchiveNotAnArchive);
+  // The formats that look for their archive further into the file, as one behind the stub of a
+  // self-extracting program, look no further than kArchiveStartSearch: without a bound they
+  // read every byte of a file that holds none.
+  const std::uint64_t max_start = kArchiveStartSearch;
+  if (archive->Open(file.get(), &max_start, callback.get()) != sz::kOk) Fail(kArchiveNotAnArchive);
   return archive;
 }
 

@@ -24,6 +24,9 @@ namespace duvo3 {
 // listing's text.
 void CollectDirItems(const std::string& source_path, std::vector<ArchiveDirItem>& items);
 
+// How far into a file an archive may start: self-extracting programs' stubs are far smaller.
+inline constexpr std::uint64_t kArchiveStartSearch = std::uint64_t{8} << 20;
+
 class SevenZipArchiver {
  public:
   // Loads the library from `library_folder` (the host's library folder) or the system. Throws.

@@ -18,6 +18,12 @@ constexpr const char* kSystemLibraryPath = "/usr/lib/p7zip/7z.so";
 constexpr PropId kModulePropInterfaceType = 0;
 constexpr std::uint32_t kInterfaceTypeNoVirtualDestructor = 0;
 
+// What the library tells of each of its formats, and its answers.
+constexpr PropId kHandlerPropClassId = 1;
+constexpr PropId kHandlerPropFlags = 11;
+constexpr std::uint32_t kFormatFindsSignature = 1u << 3;
+constexpr std::uint32_t kIsArcNo = 0;
+
 [[noreturn]] void Fail(const char* text) { throw ArchiveError(text); }
 
 }  // namespace
@@ -48,6 +54,11 @@ SevenZipLibrary::SevenZipLibrary(const std::vector<std::string>& candidates) {
     create_object_ = reinterpret_cast<CreateObjectFn>(dlsym(handle_, "CreateObject"));
     if (!create_object_) Fail(kArchiveNoCreateObject);
     CheckLayout();
+    // The format table and its quick checks: optional, a library without them opens every file
+    // with the handler itself.
+    get_number_of_formats_ = reinterpret_cast<GetNumberOfFormatsFn>(dlsym(handle_, "GetNumberOfFormats"));
+    get_handler_property_ = reinterpret_cast<GetHandlerPropertyFn>(dlsym(handle_, "GetHandlerProperty2"));
+    get_is_arc_ = reinterpret_cast<GetIsArcFn>(dlsym(handle_, "GetIsArc"));
   } catch (...) {
     dlclose(handle_);
     handle_ = nullptr;
@@ -94,5 +105,28 @@ void SevenZipLibrary::FreeString(Bstr text) const {
 }
 
 void SevenZipLibrary::ClearVariant(PropVariant* value) const { variant_clear_(value); }
+
+bool SevenZipLibrary::HeadMayBeArchive(const Guid& class_id, const std::uint8_t* head, std::size_t size) const {
+  std::uint32_t count = 0;
+  if (!get_number_of_formats_ || !get_handler_property_ || !get_is_arc_ || get_number_of_formats_(&count) != kOk) {
+    return true;
+  }
+  for (std::uint32_t index = 0; index < count; ++index) {
+    PropVariant value;
+    std::memset(&value, 0, sizeof value);
+    // The class id comes as a string of its 16 bytes.
+    const bool same = get_handler_property_(index, kHandlerPropClassId, &value) == kOk && value.vt == kVtBstr &&
+                      value.bstrVal && std::memcmp(value.bstrVal, &class_id, sizeof class_id) == 0;
+    ClearVariant(&value);
+    if (!same) continue;
+    const bool finds = get_handler_property_(index, kHandlerPropFlags, &value) == kOk && value.vt == kVtUi4 &&
+                       (value.ulVal & kFormatFindsSignature) != 0;
+    ClearVariant(&value);
+    IsArcFn is_arc = nullptr;
+    if (finds || get_is_arc_(index, &is_arc) != kOk || !is_arc) return true;
+    return is_arc(head, size) != kIsArcNo;
+  }
+  return true;
+}
 
 }  // namespace duvo3::sz

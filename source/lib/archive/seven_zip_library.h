@@ -1,6 +1,8 @@
 // The archive library, loaded at run time.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,12 @@ class SevenZipLibrary {
   // Frees what a property value holds and empties it.
   void ClearVariant(PropVariant* value) const;
 
+  // The library's own quick look at the first bytes of a file (`head`) for the format of
+  // `class_id`: false only when it finds they cannot begin an archive of that format. Formats
+  // that look for their archive further into the file (one behind a self-extracting program's
+  // stub), formats without such a look and libraries without it answer true.
+  bool HeadMayBeArchive(const Guid& class_id, const std::uint8_t* head, std::size_t size) const;
+
  private:
   using CreateObjectFn = HResult (*)(const Guid*, const Guid*, void**);
   using GetModulePropFn = HResult (*)(PropId, PropVariant*);
@@ -42,6 +50,10 @@ class SevenZipLibrary {
   using SysFreeStringFn = void (*)(Bstr);
   using SysStringByteLenFn = std::uint32_t (*)(Bstr);
   using VariantClearFn = HResult (*)(PropVariant*);
+  using GetNumberOfFormatsFn = HResult (*)(std::uint32_t*);
+  using GetHandlerPropertyFn = HResult (*)(std::uint32_t, PropId, PropVariant*);
+  using IsArcFn = std::uint32_t (*)(const std::uint8_t*, std::size_t);
+  using GetIsArcFn = HResult (*)(std::uint32_t, IsArcFn*);
 
   void CheckLayout();
 
@@ -51,6 +63,9 @@ class SevenZipLibrary {
   SysAllocStringFn sys_alloc_string_ = nullptr;
   SysFreeStringFn sys_free_string_ = nullptr;
   VariantClearFn variant_clear_ = nullptr;
+  GetNumberOfFormatsFn get_number_of_formats_ = nullptr;
+  GetHandlerPropertyFn get_handler_property_ = nullptr;
+  GetIsArcFn get_is_arc_ = nullptr;
 };
 
 }  // namespace duvo3::sz

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "lib/base/error.h"
@@ -433,24 +434,39 @@ class ReadableFile {
 // The whole content of a regular file, read into `out` (a std::string or a byte vector) in one
 // block of the size the file has: growing a buffer chunk by chunk copies it again and again, and
 // on a virtual machine the first touch of every fresh page is what a read of megabytes costs.
-// A file whose size says nothing or that grows meanwhile is read on to its end all the same.
+// A file whose size says nothing or that grows meanwhile is read on to its end all the same,
+// unless it holds more than `limit` bytes: then `out` is emptied and the answer is false, as
+// soon as the size or the bytes read say so (a file under /proc may never end).
 template <typename Buffer>
-void ReadWholeFile(const std::string& path, Buffer& out) {
+bool ReadWholeFile(const std::string& path, Buffer& out,
+                   std::size_t limit = std::numeric_limits<std::size_t>::max()) {
   out.clear();
   ReadableFile file(path);
-  if (!file.open()) return;
+  if (!file.open()) return true;
+  if (file.size() > limit) return false;
   // One byte more than the size, so that reaching the end needs no further growth.
   constexpr std::size_t kUnknownSizeRoom = 4096;
-  out.resize(file.size() > 0 ? file.size() + 1 : kUnknownSizeRoom);
+  // Room beyond the limit shows that the file goes beyond it: a whole first piece's worth, as
+  // some files refuse reads of other sizes (/proc/self/pagemap, of whole entries only), and a
+  // refused read would end the reading as the end of the file does.
+  const std::size_t most = limit <= std::numeric_limits<std::size_t>::max() - kUnknownSizeRoom
+                               ? limit + kUnknownSizeRoom
+                               : std::numeric_limits<std::size_t>::max();
+  out.resize(std::min(file.size() > 0 ? file.size() + 1 : kUnknownSizeRoom, most));
   std::size_t filled = 0;
   while (true) {
     const std::size_t room = out.size() - filled;
     const std::size_t got = file.Fill(reinterpret_cast<std::uint8_t*>(out.data()) + filled, room);
     filled += got;
+    if (filled > limit) {
+      Buffer().swap(out);
+      return false;
+    }
     if (got < room) break;
-    out.resize(out.size() * 2);
+    out.resize(std::min(out.size() * 2, most));
   }
   out.resize(filled);
+  return true;
 }
 
 }  // namespace
@@ -472,6 +488,12 @@ bool ReadFileInPieces(const std::string& path,
 std::string ReadFileText(const std::string& path) {
   std::string text;
   ReadWholeFile(path, text);
+  return text;
+}
+
+std::optional<std::string> ReadFileTextWithin(const std::string& path, std::size_t limit) {
+  std::string text;
+  if (!ReadWholeFile(path, text, limit)) return std::nullopt;
   return text;
 }
 

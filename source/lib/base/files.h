@@ -149,6 +149,10 @@ void ListPathsRecursive(const std::string& folder, std::vector<std::string>& out
 // ---- Whole files (binary, unchanged bytes); only regular files are read or written ----
 
 std::string ReadFileText(const std::string& path);
+// As ReadFileText, for a file that may be of any size or never end (a page names it): nullopt
+// when the file holds more than `limit` bytes, by its size or by what was read, which is read no
+// further then.
+std::optional<std::string> ReadFileTextWithin(const std::string& path, std::size_t limit);
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 // Reads a regular file to its end in pieces: `begin` learns the size the file has once open (0
 // when its size says nothing, as for many files under /proc) and gives the memory that each

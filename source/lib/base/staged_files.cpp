@@ -57,14 +57,16 @@ bool FlushFile(const std::string& path) {
   return flushed;
 }
 
-// Flushes a folder ("" is the current one), so that a name just given in it stays after a
-// crash. The rename it follows is done whatever this gives, so a failure is not told.
+}  // namespace
+
 void FlushFolder(const std::string& folder) {
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
+
+namespace {
 
 // Why MayReplaceByRename refused the name, for errno.
 int RefusalOf(const std::string& path) {

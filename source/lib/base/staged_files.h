@@ -48,6 +48,10 @@ mode_t ModeForReplacing(const std::string& path);
 // rename fails; a folder that cannot be flushed leaves the rename done (true).
 bool RenameDurably(const std::string& temp_path, const std::string& final_path);
 
+// Flushes a folder ("" is the current one), so that a name just given in it stays after a
+// crash. What gave the name is done whatever this gives, so a failure is not told.
+void FlushFolder(const std::string& folder);
+
 // For tests: `watcher` is called with the path of every temporary file right after it was
 // made, before a byte is written into it, on the writer's thread. Null (the default) for none.
 using TempFileWatcher = void (*)(const std::string& temp_path);

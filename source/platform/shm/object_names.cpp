@@ -121,14 +121,6 @@ std::string KeyProblem(const std::string& path, KeyState state) {
   }
 }
 
-// Flushes the folder's entries: the name a key just took survives a crash.
-void SyncFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 // Puts a new key at `path`, written whole and flushed under a name of its own first. It takes
 // its name by a link, which fails when a key is there already, so that of several processes
 // making it at once all take the one that won. On a file system without hard links it takes
@@ -145,7 +137,8 @@ void PlaceNewKey(const std::string& folder, const std::string& path, bool locked
     if (link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST && locked) {
       rename(temp.c_str(), path.c_str());
     }
-    SyncFolder(folder);
+    // The name the key just took survives a crash.
+    FlushFolder(folder);
   }
   unlink(temp.c_str());
 }

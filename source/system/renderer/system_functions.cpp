@@ -168,7 +168,7 @@ ScriptCallResult MatchMask(State&, const ScriptCall& call) {
 }
 
 ScriptCallResult ReadFile(State&, const ScriptCall& call) {
-  const std::string stored = ReadFileText(PathArg(call, 0));
+  const std::string stored = ReadFileTextWithin(PathArg(call, 0), kReadFileLimit).value_or(std::string());
   return Text(call, KeepAt(call, 1) ? stored : NormalizeUtf8(stored));
 }
 
@@ -181,19 +181,30 @@ ScriptCallResult ReadFileBinary(State&, const ScriptCall& call) {
   std::optional<ScriptByteArrayWriter> array;
   std::size_t read = 0;
   bool too_large = false;
+  bool unsized = false;
+  const std::string path = PathArg(call, 0);
   ReadFileInPieces(
-      PathArg(call, 0),
+      path,
       [&](std::size_t size) {
-        too_large = size > kReadFileBinaryLimit;
-        return too_large ? std::span<std::uint8_t>() : array.emplace(call.context, size).room();
+        too_large = size > kReadFileLimit;
+        // A file whose size says nothing (under /proc) may never end: its bytes are gathered
+        // first, so that one beyond the limit never costs an array of the limit's size.
+        unsized = size == 0;
+        return too_large || unsized ? std::span<std::uint8_t>() : array.emplace(call.context, size).room();
       },
       [&](std::size_t count) {
-        // A file whose size said nothing (under /proc) or that grows meanwhile.
+        // A file that grows meanwhile.
         read += count;
-        if (read > kReadFileBinaryLimit) too_large = true;
+        if (read > kReadFileLimit) too_large = true;
         if (!too_large) array->Append(count);
         return !too_large;
       });
+  if (unsized) {
+    const std::optional<std::string> bytes = ReadFileTextWithin(path, kReadFileLimit);
+    const std::string_view view = bytes ? std::string_view(*bytes) : std::string_view();
+    return ScriptCallResult::Return(NewScriptByteArray(
+        call.context, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(view.data()), view.size())));
+  }
   if (too_large || !array) return ScriptCallResult::Return(NewScriptByteArray(call.context, {}));
   return ScriptCallResult::Return(array->Finish());
 }

@@ -26,8 +26,10 @@ inline constexpr const char* kSystemPropertyNames[] = {
     "binPath", "workPath",  "version",   "hostname", "params", "ieVersion",
     "osVersion", "name",    "dllPath",   "scale",    "userInfo"};
 
-// The largest file readFileBinary reads (64 MiB); a larger one gives an empty array.
-inline constexpr std::size_t kReadFileBinaryLimit = std::size_t{64} << 20;
+// The largest file readFile and readFileBinary read (64 MiB): a larger one reads as "" and as an
+// empty array, as a file that cannot be opened does. A page may name a file that never ends
+// (/proc/self/pagemap) or one of terabytes; the bound keeps its web process alive.
+inline constexpr std::size_t kReadFileLimit = std::size_t{64} << 20;
 
 // What one system object keeps: the process's record of the machine, the addresses of its host
 // name (resolved by the object's first getAllIP) and the values of its properties, fixed when

@@ -2,8 +2,9 @@
 # The system object from a page: the sample application checks duvo's members, the argument
 # rules of its sixty functions, this machine's facts and the file functions on a fixture
 # folder made here (named to the page in DUVO3_E2E_FILES, one of its files locked by another
-# process), reloads and reads a file's bytes again in its new script context, and prints its
-# report to the console, which the application log keeps. The run
+# process; beside it a sparse file of a terabyte, DUVO3_E2E_HUGE, which the archive functions
+# must refuse in moments), reloads and reads a file's bytes again in its new script context,
+# and prints its report to the console, which the application log keeps. The run
 # passes when the closing line reports no failed check, the folders and host name the page saw
 # are this run's and the INI file the page wrote holds what it wrote. For programs and processes
 # the page starts a recorder script (DUVO3_E2E_PROGRAMS) whose arguments and working folder are
@@ -47,7 +48,10 @@ at = data.find(b"A" * 100)
 if at < 0: sys.exit("no stored data to damage")
 data[at + 50] = ord("Z")
 open(sys.argv[1], "wb").write(data)' "$tmp/damaged.7z" || { echo "FAIL: the archive was not damaged"; exit 1; }
-export DUVO3_E2E_WIDE_INI="$wide_ini" DUVO3_E2E_DAMAGED="$tmp/damaged.7z"
+# A terabyte that holds no archive, sparse: the archive functions must refuse it without
+# reading it whole.
+truncate -s 1T "$tmp/huge.bin" || { echo "FAIL: no sparse file of a terabyte"; exit 1; }
+export DUVO3_E2E_WIDE_INI="$wide_ini" DUVO3_E2E_DAMAGED="$tmp/damaged.7z" DUVO3_E2E_HUGE="$tmp/huge.bin"
 # Failures after part of the work: a folder to pack with a link to nowhere in it; two versions
 # of a package, the second with a file "sub" where the first installed a folder; an archive with
 # x.txt, then a file "a", then "a/b", each added on its own so that the order holds.

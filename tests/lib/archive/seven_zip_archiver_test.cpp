@@ -344,6 +344,53 @@ TEST_F(SevenZipArchiverTest, DetectsFormats) {
   EXPECT_EQ(ThrownText([&] { archiver.DetectFormat(dir / "missing.7z"); }), kArchiveCannotOpenFile);
 }
 
+// A file that holds no archive is refused without being read to its end: a terabyte of zeros
+// (sparse, so it takes no disk) would take hours to read. The formats that search for their
+// archive, and a tar, which takes zeros for its end blocks, read the most before they refuse.
+// An archive behind a stub, as a self-extracting program holds one, is still found.
+TEST_F(SevenZipArchiverTest, WhatIsNoArchiveIsRefusedWithoutReadingItAll) {
+  const std::string huge = dir / "huge.bin";
+  WriteFile(huge, "");
+  ASSERT_EQ(::truncate(huge.c_str(), off_t{1} << 40), 0);
+  SevenZipArchiver archiver;
+  struct Case {
+    const char* format;  // "" to detect
+    const char* text;
+  } cases[] = {
+      {"", kArchiveUnsupportedFileFormat},     {"CLSID_CFormat7z", kArchiveNotAnArchive},
+      {"CLSID_CFormatZip", kArchiveNotAnArchive}, {"CLSID_CFormatNsis", kArchiveNotAnArchive},
+      {"CLSID_CFormatTar", kArchiveNotAnArchive}, {"CLSID_CFormatRar", kArchiveNotAnArchive},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ThrownText([&] {
+                if (*c.format) {
+                  archiver.ListItems(huge, c.format);
+                } else {
+                  archiver.DetectFormat(huge);
+                }
+              }),
+              c.text);
+    // Far beyond what a refusal takes (a fraction of a second), far below a read of it all.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  }
+  std::vector<std::string> installed;
+  EXPECT_EQ(ThrownText([&] { archiver.InstallDvoPackage(huge, "CLSID_CFormat7z", dir / "app", "key", installed); }),
+            kArchiveNotAnArchive);
+
+  // A real tar is still one; an archive behind 300 KB of a program is found and read.
+  WriteFile(dir / "note.txt", "hello");
+  Make("note.tar", {"note.txt"});
+  Make("note.7z", {"note.txt"});
+  EXPECT_EQ(archiver.DetectFormat(dir / "note.tar"), "CLSID_CFormatTar");
+  std::string stub(300000, '\0');
+  for (std::size_t i = 0; i < stub.size(); ++i) stub[i] = static_cast<char>((i * 7919) >> 3);
+  WriteFile(dir / "setup.bin", stub + ReadFile(dir / "note.7z"));
+  EXPECT_EQ(archiver.DetectFormat(dir / "setup.bin"), "CLSID_CFormat7z");
+  EXPECT_EQ(archiver.ListItems(dir / "setup.bin", "CLSID_CFormat7z"), std::vector<std::string>{"note.txt"});
+}
+
 TEST_F(SevenZipArchiverTest, ExtractsOneItemByIndex) {
   SevenZipArchiver archiver;
   ASSERT_TRUE(archiver.Compress(dir / "site.7z", "CLSID_CFormat7z", dir / "site"));

@@ -303,7 +303,7 @@ TEST_F(SystemObjectTest, ReadFileBinaryGivesEveryByteWhateverTheLength) {
 
   // A file larger than the limit is not read at all: an empty array, as for a file that cannot
   // be read. Sparse, so that the test takes no disk.
-  for (std::size_t length : {kReadFileBinaryLimit + 1, std::size_t{2} << 30}) {
+  for (std::size_t length : {kReadFileLimit + 1, std::size_t{2} << 30}) {
     SCOPED_TRACE(length);
     const std::string path = dir / "large.bin";
     dir.Write("large.bin", "x");
@@ -317,6 +317,33 @@ TEST_F(SystemObjectTest, ReadFileBinaryGivesEveryByteWhateverTheLength) {
   Eval("Object.defineProperty(Object.getPrototypeOf(Uint8Array.prototype), 'length', {get: function () {"
        " return 1; }, configurable: true})");
   EXPECT_EQ(Text("duvo.readFileBinary(fx + '/three.bin').join()"), "97,98,99");
+}
+
+// readFile has the bound readFileBinary has: a file of the limit is read whole, a larger one (by
+// its size, or by what it gives where its size says nothing, as /proc/self/pagemap, which never
+// ends) reads as "", as a file that cannot be opened does, and takes no memory of its size.
+// The files are sparse, so that the test takes no disk.
+TEST_F(SystemObjectTest, ReadFileIsBoundAsReadFileBinaryIs) {
+  TempFolder dir;
+  jsc_context_set_value(context(), "fx", NewScriptString(context(), dir.path()).get());
+  const std::string path = dir / "large.bin";
+  struct Case {
+    std::size_t length;
+    const char* expected;  // the text's length
+  } cases[] = {
+      {kReadFileLimit, "67108864"},
+      {kReadFileLimit + 1, "0"},
+      {std::size_t{2} << 30, "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    dir.Write("large.bin", "x");
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.length)), 0);
+    EXPECT_EQ(Text("duvo.readFile(fx + '/large.bin').length"), c.expected);
+  }
+  EXPECT_EQ(Text("typeof duvo.readFile('/proc/self/pagemap') + ' ' + duvo.readFile('/proc/self/pagemap').length"),
+            "string 0");
+  EXPECT_EQ(Text("duvo.readFileBinary('/proc/self/pagemap').length"), "0");
 }
 
 // Each context gets arrays of its own, from the first read on and after another context has

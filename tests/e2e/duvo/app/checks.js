@@ -122,6 +122,20 @@ var DuvoChecks = (function () {
     }
   }
 
+  // What `run` gives, or "threw " and what it throws, and whether it came back within `seconds`
+  // (far beyond what the call takes: a call that reads a file to its end takes hours).
+  function within(seconds, run) {
+    var start = Date.now();
+    var result;
+    try {
+      result = run();
+    } catch (e) {
+      result = 'threw ' + String(e && e.message !== undefined ? e.message : e);
+    }
+    var elapsed = (Date.now() - start) / 1000;
+    return String(result) + (elapsed < seconds ? '' : ' after ' + elapsed + ' s');
+  }
+
   function thrown(name, args) {
     return thrownBy(function () { duvo[name].apply(null, args); });
   }
@@ -247,6 +261,16 @@ var DuvoChecks = (function () {
       duvo.deCompress(work + '/missing.7z', 'CLSID_CFormat7z', work + '/unpacked');
     }), 'file does not exist.');
     report.check('extractDvo of a file that is no package', duvo.extractDvo(fx + '/a.txt', work + '/app'), 'extract dvo error');
+    // A file of a terabyte that holds no archive (sparse, made by the test script): refused from
+    // its first bytes and the bounded search of the formats that look further, not read whole.
+    var huge = duvo.getEnvStr('DUVO3_E2E_HUGE');
+    report.check('detectCompressFormat of a terabyte of zeros',
+                 within(60, function () { return duvo.detectCompressFormat(huge); }), 'threw unsupported file format');
+    report.check('extractDvo of a terabyte of zeros',
+                 within(60, function () { return duvo.extractDvo(huge, work + '/huge'); }), 'extract dvo error');
+    report.check('getCompressList of a terabyte of zeros as a tar',
+                 within(60, function () { return duvo.getCompressList(huge, 'CLSID_CFormatTar'); }),
+                 'threw Can not open file as archive');
     report.check('md5 of a folder is no digest', duvo.md5(fx + '/sub', true) + '|' + duvo.crc32(fx + '/sub', true), '|');
 
     // A wrong password, and an archive whose stored data no longer fits its check (made by the
@@ -335,6 +359,14 @@ var DuvoChecks = (function () {
     report.check('readFileBinary', duvo.readFileBinary(fx + '\\sub\\b.txt').join(), '98');
     var tooLarge = duvo.readFileBinary(fx + '/big.bin');
     report.check('readFileBinary of a file over the limit', Array.isArray(tooLarge) + ' ' + tooLarge.length, 'true 0');
+    // readFile has the same bound: a file over it, or one that never ends, reads as "".
+    report.check('readFile of a file over the limit',
+                 within(60, function () { return typeof duvo.readFile(fx + '/big.bin') + ' ' + duvo.readFile(fx + '/big.bin').length; }),
+                 'string 0');
+    report.check('readFile of a file that never ends',
+                 within(60, function () { return duvo.readFile('/proc/self/pagemap').length; }), '0');
+    report.check('readFileBinary of a file that never ends',
+                 within(60, function () { return duvo.readFileBinary('/proc/self/pagemap').length; }), '0');
     report.check('writeFile appends with mode "0"', duvo.writeFile(fx + '/new.txt', 'one', '0') &&
                  duvo.writeFile(fx + '/new.txt', '-two', '0'), true);
     report.check('readFile after appending', duvo.readFile(fx + '/new.txt'), 'one-two');
