@@ -120,7 +120,7 @@ void CreateTray(Context&, const MessageSource&, const ObjectMessage& message) {
 
 void RemoveTray(Context&, const MessageSource&, const ObjectMessage& message) {
   if (TrayOperations* trays = RegisteredTrayOperations()) {
-    trays->RemoveTray(Items(message).Text("name"));
+    trays->RemoveTrayForPage(Items(message).Text("name"));
   }
 }
 

@@ -89,6 +89,7 @@ class RecordingTrays : public TrayOperations {
  public:
   void CreateTray(const std::string& name) override { calls.push_back("create " + name); }
   void RemoveTray(const std::string& name) override { calls.push_back("remove " + name); }
+  void RemoveTrayForPage(const std::string& name) override { calls.push_back("remove for page " + name); }
   std::vector<std::string> calls;
 };
 
@@ -409,7 +410,8 @@ TEST_F(AppExecutorTest, OtherSubsystemsOperationsRunOnlyOnceRegistered) {
   EXPECT_EQ(windows->calls, (std::vector<std::string>{"chrome http://a/",
                                                        "clone " + std::to_string(kSender) + " w_9 w",
                                                        "remove w"}));
-  EXPECT_EQ(trays->calls, (std::vector<std::string>{"create t", "remove t"}));
+  // A page's removeTray dropped the record itself.
+  EXPECT_EQ(trays->calls, (std::vector<std::string>{"create t", "remove for page t"}));
 }
 
 // Each row's reply rule: only the cookie calls are waited for, and their cookie stores answer
