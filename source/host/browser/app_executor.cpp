@@ -260,7 +260,11 @@ void ClearHeaderMap(Context& context, const MessageSource&, const ObjectMessage&
 }
 
 void ReleaseMemory(Context& context, const MessageSource& source, const ObjectMessage&) {
-  context.effects.ReleaseMemory(source.browserId);
+  // Each release asks every web process to trim its heap: calls in a flood, one release each,
+  // kept this process and every page busy long after the flood. One release at a time is
+  // enough: the calls that come before it runs join it.
+  if (!context.memoryRelease.Join(source.browserId)) return;
+  context.effects.RunWhenIdle([&context] { context.effects.ReleaseMemory(context.memoryRelease.Close()); });
 }
 
 constexpr Row kAppMessages[] = {
