@@ -120,7 +120,7 @@ void CreateTray(Context&, const MessageSource&, const ObjectMessage& message) {
 
 void RemoveTray(Context&, const MessageSource&, const ObjectMessage& message) {
   if (TrayOperations* trays = RegisteredTrayOperations()) {
-    trays->RemoveTray(Items(message).Text("name"));
+    trays->RemoveTrayForPage(Items(message).Text("name"));
   }
 }
 
@@ -260,7 +260,11 @@ void ClearHeaderMap(Context& context, const MessageSource&, const ObjectMessage&
 }
 
 void ReleaseMemory(Context& context, const MessageSource& source, const ObjectMessage&) {
-  context.effects.ReleaseMemory(source.browserId);
+  // Each release asks every web process to trim its heap: calls in a flood, one release each,
+  // kept this process and every page busy long after the flood. One release at a time is
+  // enough: the calls that come before it runs join it.
+  if (!context.memoryRelease.Join(source.browserId)) return;
+  context.effects.RunWhenIdle([&context] { context.effects.ReleaseMemory(context.memoryRelease.Close()); });
 }
 
 constexpr Row kAppMessages[] = {

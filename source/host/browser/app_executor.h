@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "host/browser/browser_app_object.h"
 #include "host/common/browser_helpers.h"
 #include "host/browser/kind_executor.h"
+#include "lib/base/joined_requests.h"
 #include "lib/messaging/object_message.h"
 
 namespace duvo3 {
@@ -44,15 +47,20 @@ class AppEffects {
   virtual void RunScriptInAppBrowser(const ObjectMessage& message) = 0;
   // The application browser's requests carry these headers from now on (null: none).
   virtual void PublishExtraHeaders(const Json::Value& headers) = 0;
-  // This process and the web process of every view but `callerBrowserId`'s (which gave its
-  // own back already) give their free heap back.
-  virtual void ReleaseMemory(int callerBrowserId) = 0;
+  // Runs `work` once the main loop has nothing more urgent to do: the messages that came
+  // meanwhile have been carried out.
+  virtual void RunWhenIdle(std::function<void()> work) = 0;
+  // This process and the web process of every view but the callers' (which gave their own
+  // back already) give their free heap back.
+  virtual void ReleaseMemory(const std::set<int>& callerBrowserIds) = 0;
 };
 
 // What the application's messages work on.
 struct AppExecutorContext {
   AppEffects& effects;
   BrowserAppState& app;
+  // The release of memory to come: every "ReleaseMemory" until it runs joins it.
+  JoinedRequests memoryRelease{};
 };
 
 // The application's message table: every "app" message the browser process carries out, with

@@ -180,6 +180,9 @@ void BrowserClient::RouteBrowserMessage(const MessageSource& source, const Objec
                                         bool fromRenderer) {
   try {
     if (!fromRenderer) return;
+    // A waiting caller reads the records right after its answer: the writes that came before
+    // its call are in them.
+    if (message.Waits()) FlushDeferredMerges();
     std::optional<ReplyRule> rule;
     if (const std::optional<ObjectAddress> address = message.Address()) {
       auto executor = Executors().find(address->kind);

@@ -15,6 +15,7 @@
 #include "host/common/shared_state.h"
 #include "lib/base/logs.h"
 #include "lib/base/text.h"
+#include "lib/script/idle_work.h"
 #include "lib/sysinfo/processes.h"
 #include "platform/copydata/copy_data_sender.h"
 #include "platform/xwindows/x_input.h"
@@ -76,14 +77,17 @@ void EngineAppEffects::PublishExtraHeaders(const Json::Value& headers) {
   SendToPeerProcess(PeerProcess::kRenderer, false, browser->id(), message, kCallTimeout);
 }
 
-void EngineAppEffects::ReleaseMemory(int callerBrowserId) {
+void EngineAppEffects::RunWhenIdle(std::function<void()> work) {
+  duvo3::RunWhenIdle("the application's idle work", std::move(work));
+}
+
+void EngineAppEffects::ReleaseMemory(const std::set<int>& callerBrowserIds) {
   TrimThisProcess();
   // Every view of both contexts (windows, pages, popups, tabs, IE pages): a web process that
-  // holds several views is asked once for each, which costs only another pass over a heap
-  // just trimmed.
+  // holds several views trims once for all of them (it joins the requests of one turn).
   const ObjectMessage message = ObjectMessage::ForApp(kReleaseMemoryMessage, false);
   for (int browserId : Browser::LiveIds()) {
-    if (browserId != callerBrowserId) {
+    if (callerBrowserIds.count(browserId) == 0) {
       SendToPeerProcess(PeerProcess::kRenderer, false, browserId, message, kCallTimeout);
     }
   }

@@ -22,7 +22,8 @@ class EngineAppEffects : public AppEffects {
                     const std::string& text) override;
   void RunScriptInAppBrowser(const ObjectMessage& message) override;
   void PublishExtraHeaders(const Json::Value& headers) override;
-  void ReleaseMemory(int callerBrowserId) override;
+  void RunWhenIdle(std::function<void()> work) override;
+  void ReleaseMemory(const std::set<int>& callerBrowserIds) override;
 };
 
 }  // namespace duvo3

@@ -32,8 +32,14 @@ class WindowOperations {
 class TrayOperations {
  public:
   virtual ~TrayOperations() = default;
+  // A page's createTray, which filed the tray's record before it sent the message: the record
+  // is completed while it is there, and none is made when a removeTray dropped it meanwhile.
   virtual void CreateTray(const std::string& name) = 0;
+  // Drops the tray and its record (the end of the page that made it).
   virtual void RemoveTray(const std::string& name) = 0;
+  // A page's removeTray, which dropped the record before it sent the message: a record of the
+  // name now is one a later createTray filed, and it stays.
+  virtual void RemoveTrayForPage(const std::string& name) = 0;
 };
 
 // The IE views' cookie store answers later: each operation calls its answer exactly once, on

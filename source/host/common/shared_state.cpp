@@ -1,5 +1,8 @@
 #include "host/common/shared_state.h"
 
+#include <mutex>
+#include <utility>
+
 #include "host/common/call_semaphore.h"
 #include "host/common/shared_state_objects.h"
 #include "host/common/app_settings.h"
@@ -19,6 +22,25 @@ constexpr const char* kSharedStateRefusedRecord = "the application's shared stat
 std::unique_ptr<SharedStateObjects>& Slot() {
   static std::unique_ptr<SharedStateObjects> slot;
   return slot;
+}
+
+struct DeferredMerges {
+  std::mutex mutex;
+  DeferredWorkRunner runner;
+  // Blends into existing records, one for each record, in the order of their first merge.
+  std::vector<RegistryOperation> pending;
+  // The runner holds a flush that has not run yet.
+  bool scheduled = false;
+};
+
+DeferredMerges& Deferred() {
+  static DeferredMerges deferred;
+  return deferred;
+}
+
+bool SameRecord(const RegistryOperation& operation, const std::string& kind, const std::string& name,
+                const std::string& winName) {
+  return operation.kind == kind && operation.winName == winName && operation.value["name"].asString() == name;
 }
 
 }  // namespace
@@ -107,6 +129,7 @@ bool OpenSharedState(int browserId) { return JoinSharedState() && CreateCallSema
 
 Json::Value RegistryGet(const std::string& kind, const std::string& name,
                         const std::string& winName) {
+  FlushDeferredMerges();
   return WithSharedState([&](SharedStateObjects& state) {
     return state.Join() ? state.registry.Get(kind, name, winName) : Json::Value();
   });
@@ -114,18 +137,21 @@ Json::Value RegistryGet(const std::string& kind, const std::string& name,
 
 bool RegistryVisit(const std::string& kind, const std::string& name, const std::string& winName,
                    const std::function<void(const Json::Value& record)>& look) {
+  FlushDeferredMerges();
   return WithSharedState([&](SharedStateObjects& state) {
     return state.Join() && state.registry.Visit(kind, name, winName, look);
   });
 }
 
 Json::Value RegistryGetAppMembers(const std::vector<std::string>& members) {
+  FlushDeferredMerges();
   return WithSharedState([&](SharedStateObjects& state) {
     return state.Join() ? state.registry.GetAppMembers(members) : Json::Value();
   });
 }
 
 bool RegistryPut(const std::string& kind, const Json::Value& value, const std::string& winName) {
+  FlushDeferredMerges();
   return WithSharedState([&](SharedStateObjects& state) {
     return state.Join() && state.registry.Put(kind, value, winName);
   });
@@ -133,20 +159,74 @@ bool RegistryPut(const std::string& kind, const Json::Value& value, const std::s
 
 bool RegistryMerge(const std::string& kind, const Json::Value& members, const std::string& winName,
                    MergeInto into) {
+  FlushDeferredMerges();
   return WithSharedState([&](SharedStateObjects& state) {
     return state.Join() && state.registry.Merge(kind, members, winName, into);
   });
 }
 
 bool RegistryChange(const std::vector<RegistryOperation>& operations) {
+  FlushDeferredMerges();
   return WithSharedState(
       [&](SharedStateObjects& state) { return state.Join() && state.registry.Change(operations); });
 }
 
 bool RegistryRemove(const std::string& kind, const std::string& name, const std::string& winName) {
+  FlushDeferredMerges();
   return WithSharedState([&](SharedStateObjects& state) {
     return state.Join() && state.registry.Remove(kind, name, winName);
   });
+}
+
+void SetDeferredMergeRunner(DeferredWorkRunner runner) {
+  FlushDeferredMerges();
+  DeferredMerges& deferred = Deferred();
+  std::lock_guard<std::mutex> lock(deferred.mutex);
+  deferred.runner = std::move(runner);
+  deferred.scheduled = false;
+}
+
+void RegistryMergeSoon(const std::string& kind, const Json::Value& members, const std::string& winName) {
+  DeferredMerges& deferred = Deferred();
+  std::unique_lock<std::mutex> lock(deferred.mutex);
+  if (!deferred.runner || !members.isObject()) {
+    lock.unlock();
+    RegistryMerge(kind, members, winName, MergeInto::kExistingRecord);
+    return;
+  }
+  const std::string name = members["name"].asString();
+  bool joined = false;
+  for (RegistryOperation& operation : deferred.pending) {
+    if (!SameRecord(operation, kind, name, winName)) continue;
+    for (const std::string& member : members.getMemberNames()) operation.value[member] = members[member];
+    joined = true;
+    break;
+  }
+  if (!joined) {
+    deferred.pending.push_back(RegistryOperation::Blend(kind, members, winName, MergeInto::kExistingRecord));
+  }
+  if (deferred.scheduled) return;
+  deferred.scheduled = true;
+  DeferredWorkRunner runner = deferred.runner;
+  lock.unlock();
+  runner([] {
+    {
+      std::lock_guard<std::mutex> held(Deferred().mutex);
+      Deferred().scheduled = false;
+    }
+    FlushDeferredMerges();
+  });
+}
+
+bool FlushDeferredMerges() {
+  std::vector<RegistryOperation> operations;
+  {
+    std::lock_guard<std::mutex> lock(Deferred().mutex);
+    operations.swap(Deferred().pending);
+  }
+  if (operations.empty()) return true;
+  return WithSharedState(
+      [&](SharedStateObjects& state) { return state.Join() && state.registry.Change(operations); });
 }
 
 bool ReplyStorePut(const std::string& key, const Json::Value& value) {
@@ -161,6 +241,7 @@ Json::Value ReplyStoreTake(const std::string& key) {
 }
 
 void CloseAppRegistry() {
+  FlushDeferredMerges();
   WithSharedState([](SharedStateObjects& state) {
     state.registry.document().Detach();
     state.LeaveWhenUnused();

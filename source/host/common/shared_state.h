@@ -70,6 +70,22 @@ bool RegistryMerge(const std::string& kind, const Json::Value& members, const st
 // another process never reads the document half changed.
 bool RegistryChange(const std::vector<RegistryOperation>& operations);
 
+// Runs the work it is given later, once, on the thread that gave it (the host's main loop
+// when idle). Null: none.
+using DeferredWorkRunner = std::function<void(std::function<void()> work)>;
+// With a runner, RegistryMergeSoon defers its merges to it; without one (by default) it
+// merges at once.
+void SetDeferredMergeRunner(DeferredWorkRunner runner);
+// Merges the members into the existing record named by their "name" (as RegistryMerge with
+// MergeInto::kExistingRecord), but not at once when a runner is set: the merges deferred until
+// the runner runs, or until this process's next other access to the registry, are made then in
+// one update, a member merged again superseding its earlier value. Writing a record costs what
+// all of it holds (a window's, its pages and its style sheet), so a flood of property writes
+// would otherwise write it whole for each.
+void RegistryMergeSoon(const std::string& kind, const Json::Value& members, const std::string& winName);
+// Makes the deferred merges now; false when the update failed (they are dropped).
+bool FlushDeferredMerges();
+
 // Stores the value's "data" under the key (false for a null "data").
 bool ReplyStorePut(const std::string& key, const Json::Value& value);
 // Takes the value under the key out of the store; null when there is none.

@@ -2,9 +2,11 @@
 #include "host/browser/browser_engine.h"
 #include "host/browser/browser_process.h"
 #include "host/common/app_settings.h"
+#include "host/common/shared_state.h"
 #include "host/startup/startup.h"
 #include "iepage/browser/ie_cookies.h"
 #include "iepage/browser/ie_page_core.h"
+#include "lib/script/idle_work.h"
 #include "services/browser/tray_executor.h"
 #include "windows/browser/win_core.h"
 
@@ -16,6 +18,10 @@ int main(int argc, char** argv) {
   auto* browser_process = new duvo3::BrowserProcessContext;
   duvo3::InstallSettings(settings);
   duvo3::InstallBrowserProcess(browser_process);
+  // Property writes come in floods (a window moved in a loop): their records are written once
+  // the messages that came meanwhile are carried out.
+  duvo3::SetDeferredMergeRunner(
+      [](std::function<void()> work) { duvo3::RunWhenIdle("the deferred record writes", std::move(work)); });
   duvo3::InstallAppMessageExecutor();
   duvo3::InstallWindowOperations();
   duvo3::InstallIePageOperations();

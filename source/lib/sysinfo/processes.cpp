@@ -181,7 +181,7 @@ bool PageOutProcess(std::uint32_t processId, const std::string& procRoot) {
 
 void TrimWorkingSets(std::uint32_t processId, const std::string& programName) {
   const std::uint32_t self = static_cast<std::uint32_t>(getpid());
-  if (processId != 0xFFFFFFFFu) {
+  if (processId != kEveryInstance) {
     if (processId == self) {
       TrimThisProcess();
     } else {

@@ -58,6 +58,9 @@ std::vector<std::pair<std::uintptr_t, std::uintptr_t>> WritablePrivateRanges(con
 // the process). Anonymous pages leave memory only where there is swap.
 bool PageOutProcess(std::uint32_t processId, const std::string& procRoot = "/proc");
 
+// The process id that stands for every instance of this program.
+inline constexpr std::uint32_t kEveryInstance = 0xFFFFFFFFu;
+
 // This process gives its free heap back to the system; another process has its pages
 // reclaimed (PageOutProcess) where the kernel allows it. 4294967295 means every instance of
 // this program (the executable named `programName`, else this process's), this one among them.

@@ -126,13 +126,21 @@ void BrowserTrays::CreateTray(const std::string& name) {
   record["name"] = name;
   record["browserId"] = applicationBrowserId_();
   record["iconIndex"] = 0;
-  RegistryPut(kRegistryKindTray, record);
+  // Were the host to file the record anew, a removeTray between the page's createTray and
+  // this message would leave the removed tray listed, and the page's next createTray of the
+  // name would find it there and fail.
+  RegistryMerge(kRegistryKindTray, record, "", MergeInto::kExistingRecord);
 }
 
 void BrowserTrays::RemoveTray(const std::string& name) {
   if (name.empty()) return;
   trays_.erase(name);
   RegistryRemove(kRegistryKindTray, name);
+}
+
+void BrowserTrays::RemoveTrayForPage(const std::string& name) {
+  if (name.empty()) return;
+  trays_.erase(name);
 }
 
 std::shared_ptr<TrayAction> BrowserTrays::Find(const std::string& name) const {

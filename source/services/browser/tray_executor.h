@@ -29,12 +29,15 @@ class BrowserTrays : public TrayOperations {
   // `applicationBrowserId` gives the id the trays' records name (the application browser).
   BrowserTrays(TrayMaker make, std::function<int()> applicationBrowserId);
 
-  // Makes the tray unless one of the name exists (an existing one stays), then writes its
-  // record {"name", "browserId", "iconIndex": 0}, also over an older one. An empty name does
-  // nothing.
+  // Makes the tray unless one of the name exists (an existing one stays), then sets
+  // {"name", "browserId", "iconIndex": 0} in its record, which the calling page filed: a
+  // record a removeTray dropped meanwhile is not made again. An empty name does nothing.
   void CreateTray(const std::string& name) override;
   // Drops the tray, which takes its icon out of the system tray, and its record.
   void RemoveTray(const std::string& name) override;
+  // Drops the tray and leaves the record of the name, which the calling page dropped itself
+  // before it sent the message: one there now was filed by a later createTray.
+  void RemoveTrayForPage(const std::string& name) override;
   // Drops every tray (the application's end).
   void Clear() { trays_.clear(); }
 

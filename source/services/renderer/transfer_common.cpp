@@ -6,10 +6,10 @@
 
 #include <atomic>
 
-#include "lib/base/callback_guard.h"
 #include "lib/base/file_lock.h"
 #include "lib/base/shared_library.h"
 #include "lib/base/text.h"
+#include "lib/script/idle_work.h"
 #include "platform/shm/object_names.h"
 
 namespace duvo3 {
@@ -49,16 +49,7 @@ NamedTransferLock::~NamedTransferLock() {
 }
 
 void PostToScriptThread(std::function<void()> task) {
-  auto* moved = new std::function<void()>(std::move(task));
-  // An idle source, not g_main_context_invoke: that would run at once when the caller is the
-  // script thread itself, inside whatever the script is doing.
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        GuardCallback("PostToScriptThread", [data] { (*static_cast<std::function<void()>*>(data))(); });
-        return G_SOURCE_REMOVE;
-      },
-      moved, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  RunWhenIdle("PostToScriptThread", std::move(task), G_PRIORITY_DEFAULT);
 }
 
 std::vector<std::string> RequestHeaderLines(const std::map<std::string, std::string>& headers,

@@ -1,7 +1,14 @@
 // The sixty functions of the system object: one table of names, argument rules and bodies.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "host/common/app_settings.h"
+#include "host/common/shared_state.h"
+#include "host/renderer/api/memory_release.h"
+#include "host/renderer/api/script_contexts.h"
 #include "lib/base/files.h"
 #include "lib/base/text.h"
 #include "lib/script/call_arguments.h"
@@ -263,8 +270,27 @@ ScriptCallResult GetPidFromPName(State&, const ScriptCall& call) {
   return ScriptCallResult::Return(std::move(list));
 }
 
+// No process can make another give its free heap back, and the kernel's paging out of another
+// process takes a privilege an ordinary user lacks: the application's own processes (the host
+// and its web processes) give theirs back as dapp.releaseMemory has them do, the host asking
+// each web process. Any other process, another instance of the program among them, has its
+// pages reclaimed where the system lets this process.
 ScriptCallResult ReleaseMemory(State&, const ScriptCall& call) {
-  TrimWorkingSets(ProcessIdAt(call, 0), ProcessSettings().program_file_name);
+  const std::uint32_t processId = ProcessIdAt(call, 0);
+  const std::uint32_t host = static_cast<std::uint32_t>(std::strtoul(HostInstanceId().c_str(), nullptr, 10));
+  const std::uint32_t self = static_cast<std::uint32_t>(getpid());
+  const std::optional<ScriptContextInfo> caller = FindScriptContext(call.context);
+  const int browserId = caller ? caller->browserId : 0;
+  if (processId == kEveryInstance) {
+    ReleaseApplicationMemory(browserId);
+    for (const ProcessIds& instance : FindProcessesByName(ProcessSettings().program_file_name)) {
+      if (instance.pid != self && !IsApplicationProcess(instance.pid, host)) PageOutProcess(instance.pid);
+    }
+  } else if (processId == self || IsApplicationProcess(processId, host)) {
+    ReleaseApplicationMemory(browserId);
+  } else {
+    TrimWorkingSets(processId, ProcessSettings().program_file_name);
+  }
   return Boolean(call, true);
 }
 

@@ -174,11 +174,12 @@ constexpr PagePropertyRow kPageProperties[] = {
     {"showDownloadDlg", SetShowDownloadDlg},
 };
 
-// Writes the members into the page's record (of the page's kind), when it has one.
+// Writes the members into the page's record (of the page's kind), when it has one: soon, with
+// the other writes of a flood (the record lies in its window's, which may be large).
 void RecordPageMembers(const BrowserPageHost& page, const Json::Value& members) {
   Json::Value named = members;
   named["name"] = page.name();
-  RegistryMerge(KindWord(page.kind()), named, page.winName(), MergeInto::kExistingRecord);
+  RegistryMergeSoon(KindWord(page.kind()), named, page.winName());
 }
 
 // The window's pages in name order, then its IE pages in name order.

@@ -372,7 +372,7 @@ void ModifyWinProperty(BrowserWinHost& win, const std::string& property, Json::V
   // The geometry is the one asked for (a state's, the setters'), read back before the window
   // is seen there: configure events of its earlier places never record theirs meanwhile.
   PutGeometry(members, GeometryOf(win.options()));
-  RegistryMerge(kRegistryKindWin, members, "", MergeInto::kExistingRecord);
+  RegistryMergeSoon(kRegistryKindWin, members, "");
 }
 
 void AddWinListener(const BrowserWinHost& win, const std::string& event, int browserId,

@@ -10,6 +10,10 @@
 # children_left: prints the noted children that still run after a grace of up to thirty seconds.
 # process_holding FILE: prints the children of the host whose open files hold FILE (a page's
 #   open database file marks its web process).
+# judge_answer_watch LOG: waits (as e2e_await_report) for the "WATCHED ..." line of a page
+#   that watched the host's answers (support/answer_watch.js) and fails the check (fail) when
+#   none came, the page made no call or a call went unanswered; $watch_longest is then the
+#   page's longest pause in ms ("" when none came).
 
 host_program() {
   prog="$tmp/prog"
@@ -82,4 +86,18 @@ process_holding() {
       echo "$child"
     fi
   done
+}
+
+judge_answer_watch() {
+  local calls="" unanswered=""
+  watch_longest=""
+  e2e_await_report "$1" 'WATCHED'
+  read -r _ _ calls _ unanswered _ watch_longest <<< "$report"
+  if [ -z "$watch_longest" ]; then
+    fail "the watching page did not report (report: '$report')"
+    return
+  fi
+  [ "$calls" -gt 0 ] || fail "the watching page made no call during the flood ($report)"
+  [ "$unanswered" -eq 0 ] || fail "the host left waiting calls unanswered during the flood ($report)"
+  echo "$report"
 }

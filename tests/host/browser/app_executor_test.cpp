@@ -2,6 +2,7 @@
 // of the engine, through a recording stand-in for the engine.
 #include "host/browser/app_executor.h"
 
+#include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -55,11 +56,21 @@ class RecordingEffects : public AppEffects {
     calls.push_back("Script " + message.Argument(0).asString());
   }
   void PublishExtraHeaders(const Json::Value& headers) override { published.push_back(headers); }
-  void ReleaseMemory(int callerBrowserId) override {
-    calls.push_back("ReleaseMemory but " + std::to_string(callerBrowserId));
+  void RunWhenIdle(std::function<void()> work) override { idle.push_back(std::move(work)); }
+  void ReleaseMemory(const std::set<int>& callerBrowserIds) override {
+    std::string line = "ReleaseMemory but";
+    for (int id : callerBrowserIds) line += " " + std::to_string(id);
+    calls.push_back(line);
+  }
+  // Runs the idle work as the main loop would once the messages before it are done.
+  void RunIdle() {
+    std::vector<std::function<void()>> now = std::move(idle);
+    idle.clear();
+    for (auto& work : now) work();
   }
 
   std::vector<std::string> calls;
+  std::vector<std::function<void()>> idle;
   std::vector<std::vector<std::uint32_t>> keys;
   std::vector<CrossOriginEntry> whitelist;
   std::vector<ScriptFrameChoice> frames;
@@ -89,6 +100,7 @@ class RecordingTrays : public TrayOperations {
  public:
   void CreateTray(const std::string& name) override { calls.push_back("create " + name); }
   void RemoveTray(const std::string& name) override { calls.push_back("remove " + name); }
+  void RemoveTrayForPage(const std::string& name) override { calls.push_back("remove for page " + name); }
   std::vector<std::string> calls;
 };
 
@@ -332,10 +344,6 @@ TEST_F(AppExecutorTest, SimpleSettingsAndRequests) {
   Run("SendAppMessage", {"Cls", "Title", "text é"});
   EXPECT_EQ(effects_.calls.back(), "CopyData Cls|Title|text é");
 
-  // The caller has trimmed itself: every process but its own is asked.
-  Run("ReleaseMemory", {}, kSender + 1);
-  EXPECT_EQ(effects_.calls.back(), "ReleaseMemory but " + std::to_string(kSender + 1));
-
   Json::Value record(Json::objectValue);
   record["name"] = "exec-app";
   record["isDetectIeFileDownload"] = false;
@@ -409,7 +417,28 @@ TEST_F(AppExecutorTest, OtherSubsystemsOperationsRunOnlyOnceRegistered) {
   EXPECT_EQ(windows->calls, (std::vector<std::string>{"chrome http://a/",
                                                        "clone " + std::to_string(kSender) + " w_9 w",
                                                        "remove w"}));
-  EXPECT_EQ(trays->calls, (std::vector<std::string>{"create t", "remove t"}));
+  // A page's removeTray dropped the record itself.
+  EXPECT_EQ(trays->calls, (std::vector<std::string>{"create t", "remove for page t"}));
+}
+
+// A flood of "ReleaseMemory" kept the host and every page trimming long after it: the calls
+// that come before the release runs join it, and it runs once for them, leaving out every
+// caller (each has trimmed itself); a call after it starts another.
+TEST_F(AppExecutorTest, ReleaseMemoryCallsJoinTheReleaseToCome) {
+  const std::string a = std::to_string(kSender + 1), b = std::to_string(kSender + 2);
+  for (int i = 0; i < 1000; ++i) Run("ReleaseMemory", {}, kSender + 1 + i % 2);
+  EXPECT_TRUE(effects_.calls.empty());
+  ASSERT_EQ(effects_.idle.size(), 1u);
+  effects_.RunIdle();
+  EXPECT_EQ(effects_.calls, std::vector<std::string>{"ReleaseMemory but " + a + " " + b});
+
+  Run("ReleaseMemory", {}, kSender + 2);
+  Run("ReleaseMemory", {}, kSender + 2);
+  ASSERT_EQ(effects_.idle.size(), 1u);
+  effects_.RunIdle();
+  EXPECT_EQ(effects_.calls.back(), "ReleaseMemory but " + b);
+  EXPECT_EQ(effects_.calls.size(), 2u);
+  EXPECT_TRUE(effects_.idle.empty());
 }
 
 // Each row's reply rule: only the cookie calls are waited for, and their cookie stores answer

@@ -336,6 +336,7 @@ class RecordingObjects : public WindowOperations, public TrayOperations {
     calls.push_back("remove tray " + name);
     RegistryRemove(kRegistryKindTray, name);
   }
+  void RemoveTrayForPage(const std::string& name) override { calls.push_back("remove tray for page " + name); }
 
   static inline const std::pair<ObjectAddress, std::string> kSubscriptions[] = {
       {ObjectAddress::App(), "OnTitleChange"},

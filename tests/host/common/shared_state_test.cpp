@@ -1,9 +1,12 @@
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "platform/shm/shared_records.h"
 
 #include "host/common/app_registry.h"
 #include "host/common/app_settings.h"
@@ -433,6 +436,68 @@ TEST_F(SharedStateTest, LastCloseRemovesTheObjects) {
   EXPECT_FALSE(AnyObjectLeft(ProcessSettings().app_id));
   // A later operation starts a fresh store.
   EXPECT_TRUE(RegistryGet("win", "a").isNull());
+}
+
+int g_commits = 0;
+void CountCommit(SharedRecords::CommitStep step) {
+  if (step == SharedRecords::CommitStep::kCounted) ++g_commits;
+}
+
+// A flood of property writes merged a member into a large record (a window's, with its pages
+// and style sheet) once for each write, the whole record written each time. Deferred merges
+// wait for the runner, a member merged again superseding its earlier value, and are written in
+// one update; any other access of this process to the registry writes them first.
+TEST_F(SharedStateTest, DeferredMergesOfAFloodAreWrittenOnceBeforeAnythingElse) {
+  std::vector<std::function<void()>> runs;
+  SetDeferredMergeRunner([&runs](std::function<void()> work) { runs.push_back(std::move(work)); });
+  SharedRecords::SetCommitHook(&CountCommit);
+  Json::Value win = Parse(R"({"name":"w","left":0,"top":0})");
+  win["customCss"] = std::string(900 * 1024, 'x');
+  ASSERT_TRUE(RegistryPut("win", win));
+  ASSERT_TRUE(RegistryPut("page", Parse(R"({"name":"p","width":1})"), "w"));
+  // What another process reads: a view of the store of its own, which has nothing deferred.
+  AppRegistry other(kShareMemoryPrefix + ProcessSettings().app_id, AppRegistryPosixName(ProcessSettings().app_id));
+  ASSERT_TRUE(other.document().Attach(false));
+  g_commits = 0;
+
+  for (int i = 1; i <= 2000; ++i) {
+    Json::Value left(Json::objectValue);
+    left["name"] = "w";
+    left["left"] = i;
+    RegistryMergeSoon("win", left, "");
+    if (i % 2 == 0) RegistryMergeSoon("page", Parse(R"({"name":"p","width":)" + std::to_string(i) + "}"), "w");
+  }
+  RegistryMergeSoon("win", Parse(R"({"name":"w","top":5})"), "");
+  RegistryMergeSoon("win", Parse(R"({"name":"gone","left":5})"), "");
+  EXPECT_EQ(g_commits, 0);
+  EXPECT_EQ(other.Get("win", "w", "")["left"], 0);
+  ASSERT_EQ(runs.size(), 1u);
+  runs[0]();
+  EXPECT_EQ(g_commits, 1);
+  const Json::Value written = other.Get("win", "w", "");
+  EXPECT_EQ(written["left"], 2000);
+  EXPECT_EQ(written["top"], 5);
+  EXPECT_EQ(written["customCss"].asString().size(), 900u * 1024);
+  EXPECT_EQ(written["pageMap"]["p"]["width"], 2000);
+  // Only records that are there take merges.
+  EXPECT_TRUE(other.Get("win", "gone", "").isNull());
+
+  // Before another access: this process reads what it wrote; the runner then finds nothing.
+  RegistryMergeSoon("win", Parse(R"({"name":"w","left":7})"), "");
+  ASSERT_TRUE(RegistryRemove("page", "p", "w"));
+  EXPECT_EQ(other.Get("win", "w", "")["left"], 7);
+  EXPECT_EQ(RegistryGet("win", "w")["left"], 7);
+  ASSERT_EQ(runs.size(), 2u);
+  g_commits = 0;
+  runs[1]();
+  EXPECT_EQ(g_commits, 0);
+
+  // Without a runner a merge is written at once.
+  SetDeferredMergeRunner(nullptr);
+  RegistryMergeSoon("win", Parse(R"({"name":"w","left":8})"), "");
+  EXPECT_EQ(other.Get("win", "w", "")["left"], 8);
+  SharedRecords::SetCommitHook(nullptr);
+  other.document().Detach();
 }
 
 }  // namespace

@@ -95,7 +95,16 @@ class TrayExecutorTest : public SharedStateTest {
         },
         [] { return kAppBrowserId; });
     executor_ = std::make_unique<TrayExecutor>(trays_);
+    // As dapp.createTray does: the page files the record, then the host makes the tray.
+    FileRecord("t");
     trays_->CreateTray("t");
+  }
+  static void FileRecord(const std::string& name) {
+    Json::Value record(Json::objectValue);
+    record["name"] = name;
+    record["browserId"] = kAppBrowserId;
+    record["iconIndex"] = 0;
+    ASSERT_TRUE(RegistryPut(kRegistryKindTray, record));
   }
   void TearDown() override {
     executor_.reset();
@@ -260,6 +269,40 @@ TEST_F(TrayExecutorTest, CreateKeepsAnExistingTrayAndRemoveReleasesItsIconAndRec
   EXPECT_EQ(Logged(), std::vector<std::string>{"remove"});
   EXPECT_TRUE(RegistryGet(kRegistryKindTray, "t").isNull());
   EXPECT_FALSE(Run(kTrayShowMessage, {}).has_value());
+}
+
+// A page's createTray files the tray's record before "CreateTray" comes here, and its
+// removeTray drops the record before "RemoveTray" comes. Were the host to record the tray
+// anew, a createTray of the name right after a removeTray would find the removed tray's record
+// and fail with "the tray already exists.", and the trays would list a tray already removed.
+TEST_F(TrayExecutorTest, ATrayRemovedByAPageIsListedOnlyWhileThePageHasItsRecord) {
+  // createTray("gone"); removeTray("gone")
+  FileRecord("gone");
+  ASSERT_TRUE(RegistryRemove(kRegistryKindTray, "gone"));
+  trays_->CreateTray("gone");
+  EXPECT_NE(trays_->Find("gone"), nullptr);
+  EXPECT_TRUE(RegistryGet(kRegistryKindTray, "gone").isNull());
+  trays_->RemoveTrayForPage("gone");
+  EXPECT_EQ(trays_->Find("gone"), nullptr);
+  EXPECT_TRUE(RegistryGet(kRegistryKindTray, "gone").isNull());
+
+  // createTray("again"); removeTray("again"); createTray("again"): the page's second record is
+  // the one there when the messages come, and it stays with the tray made again.
+  FileRecord("again");
+  ASSERT_TRUE(RegistryRemove(kRegistryKindTray, "again"));
+  FileRecord("again");
+  trays_->CreateTray("again");
+  const std::weak_ptr<TrayAction> first = trays_->Find("again");
+  trays_->RemoveTrayForPage("again");
+  EXPECT_TRUE(first.expired());
+  EXPECT_FALSE(RegistryGet(kRegistryKindTray, "again").isNull());
+  trays_->CreateTray("again");
+  EXPECT_NE(trays_->Find("again"), nullptr);
+  EXPECT_EQ(RegistryGet(kRegistryKindTray, "again")["browserId"], kAppBrowserId);
+
+  // The end of the page that made a tray takes its record too.
+  trays_->RemoveTray("again");
+  EXPECT_TRUE(RegistryGet(kRegistryKindTray, "again").isNull());
 }
 
 }  // namespace

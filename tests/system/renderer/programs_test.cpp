@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include "host/common/app_settings.h"
+#include "host/common/local_transports.h"
+#include "host/common/peer_messaging.h"
+#include "host/common/shared_state.h"
 #include "lib/base/scoped_environment.h"
 #include "lib/base/temp_folder.h"
 #include "lib/script/script_test_context.h"
@@ -270,6 +273,55 @@ TEST_F(ProgramsTest, WithoutANameThisProgramsInstancesAreListedAndMemoryIsTrimme
   EXPECT_EQ(Text("duvo.releaseMemory(4294967295)"), "true");
   EXPECT_EQ(Text("duvo.releaseMemory(" + std::to_string(getpid()) + ")"), "true");
   EXPECT_EQ(Text("duvo.releaseMemory(0)"), "true");
+}
+
+// The kernel call that pages another process out takes a privilege an ordinary user lacks: the
+// application's own processes (the host, and the web processes it started) are asked through
+// the host instead, with the message dapp.releaseMemory sends, and the calls of one turn join
+// one release. This test process stands for the host, a child of it for a web process.
+TEST_F(ProgramsTest, ReleaseMemoryOfTheApplicationsOwnProcessesAsksTheHost) {
+  std::vector<std::string> sent;
+  SetPeerTransport(std::make_shared<DirectTransport>(
+      [&sent](const PeerDelivery& delivery) { sent.push_back(delivery.message.name); }));
+  const std::string savedHost = HostInstanceId();
+  HostInstanceId() = std::to_string(getpid());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    pause();
+    _exit(0);
+  }
+  std::ifstream bound("/proc/sys/kernel/pid_max");
+  long pid_max = 0;
+  ASSERT_TRUE(bound >> pid_max);
+  const auto endTurn = [] {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  };
+  endTurn();
+  const struct Case {
+    std::string call;
+    std::size_t sends;
+  } cases[] = {
+      {"duvo.releaseMemory(4294967295)", 1},
+      {"duvo.releaseMemory(" + std::to_string(getpid()) + ")", 1},
+      {"duvo.releaseMemory(" + std::to_string(child) + ")", 1},
+      // One turn: the second call joins the first one's release.
+      {"duvo.releaseMemory(" + std::to_string(child) + ") && duvo.releaseMemory(4294967295)", 1},
+      // No process of the application: nothing for the host to do.
+      {"duvo.releaseMemory(" + std::to_string(pid_max) + ")", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    sent.clear();
+    EXPECT_EQ(Text(c.call), "true");
+    EXPECT_EQ(sent, std::vector<std::string>(c.sends, "ReleaseMemory"));
+    endTurn();
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  HostInstanceId() = savedHost;
+  SetPeerTransport(nullptr);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "host/renderer/api/app_texts.h"
 #include "host/renderer/api/frame_script.h"
 #include "host/renderer/api/listener_calls.h"
+#include "host/renderer/api/memory_release.h"
 #include "host/renderer/api/script_error.h"
 #include "host/renderer/api/script_contexts.h"
 #include "host/renderer/api/synthetic_mouse.h"
@@ -172,9 +173,9 @@ void IeCookie(AppObject& app, CallFrame& frame) {
 
 void ReleaseMemory(AppObject& app, CallFrame& frame) {
   // No process can make another give its free heap back: this one gives its own at once, and
-  // the host, told, gives its own and asks every other web process of the application.
-  TrimThisProcess();
-  frame.send = true;
+  // the host, told, gives its own and asks every other web process of the application. The
+  // calls of a turn that trimmed already join that release.
+  frame.send = TrimOncePerTurn();
   frame.ReturnBool(true);
 }
 

@@ -17,7 +17,7 @@
 #include "lib/script/gchar_ptr.h"
 #include "lib/script/script_json.h"
 #include "lib/script/script_value.h"
-#include "lib/sysinfo/processes.h"
+#include "host/renderer/api/memory_release.h"
 
 namespace duvo3 {
 
@@ -240,7 +240,8 @@ void RegisterAppMessages() {
          }
        }},
       {kReleaseMemoryMessage, false, ReplyRule::kNoReply, 0,
-       [](int, WebKitWebPage*, const ObjectMessage&) { TrimThisProcess(); }},
+       // The host asks once for each view: a process that shows several trims once.
+       [](int, WebKitWebPage*, const ObjectMessage&) { TrimOncePerTurn(); }},
       {kCallbackPrefix, true, ReplyRule::kNoReply, 0,
        [](int browserId, WebKitWebPage*, const ObjectMessage& message) {
          DispatchAppCallback(browserId, message, ProcessAppEventEnvironment());

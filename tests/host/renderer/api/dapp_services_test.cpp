@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/renderer/api/memory_release.h"
+
 #include "api_test_fixture.h"
 #include "host/common/app_settings.h"
 #include "host/common/call_semaphore.h"
@@ -130,6 +132,31 @@ TEST_F(DappServicesTest, RequestsCarryTheirArgumentsAndReturnAsDocumented) {
   EXPECT_EQ(page->Thrown("dapp.setProxy('u')"), "The number of parameters must be 2.");
   EXPECT_EQ(page->Thrown("dapp.setHeaderMap('text')"), kParamsInvalid);
   EXPECT_TRUE(sent.empty());
+}
+
+// A flood of releaseMemory calls in one turn trims this process once and tells the host once;
+// the host asks every web process, and one that shows several views gets one request for each
+// of them in a row: they join one trim too. The next turn's call releases again.
+TEST_F(DappServicesTest, ReleaseMemoryCallsOfOneTurnJoinOneRelease) {
+  StartApp();
+  const auto endTurn = [] {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  };
+  endTurn();
+  sent.clear();
+  EXPECT_EQ(page->Text("(function () { var all = true; for (var i = 0; i < 20000; i++) all = dapp.releaseMemory() && all; return all; })()"),
+            "true");
+  ExpectOneMessage(sent, "ReleaseMemory", "[]", false);
+  EXPECT_FALSE(TrimOncePerTurn());
+  endTurn();
+  EXPECT_TRUE(TrimOncePerTurn());
+  EXPECT_FALSE(TrimOncePerTurn());
+  endTurn();
+  sent.clear();
+  EXPECT_EQ(page->Text("dapp.releaseMemory()"), "true");
+  ExpectOneMessage(sent, "ReleaseMemory", "[]", false);
+  endTurn();
 }
 
 // A browser process that answers each waiting call at once, as the router would.
