@@ -180,9 +180,11 @@ void BrowserClient::RouteBrowserMessage(const MessageSource& source, const Objec
                                         bool fromRenderer) {
   try {
     if (!fromRenderer) return;
-    // A waiting caller reads the records right after its answer: the writes that came before
-    // its call are in them.
-    if (message.Waits()) FlushDeferredMerges();
+    // A waiting caller reads the records right after its answer: the writes it sent before its
+    // call are in them. Another page's writes need not be (the messages of two pages come in no
+    // set order anyway), so a page asking every few milliseconds does not make another page's
+    // flood of writes rewrite its record for each question.
+    if (message.Waits()) FlushDeferredMergesOf(source.browserId);
     std::optional<ReplyRule> rule;
     if (const std::optional<ObjectAddress> address = message.Address()) {
       auto executor = Executors().find(address->kind);
@@ -190,6 +192,8 @@ void BrowserClient::RouteBrowserMessage(const MessageSource& source, const Objec
     }
     if (message.Waits() && ReleasedHere(rule)) {
       ReleaseCallSemaphore(source.browserId, message.sequence);
+    } else if (!message.Waits()) {
+      NoteDeferredWriter(source.browserId);
     }
   } catch (const std::exception& error) {
     WriteHostLog(std::string(kRouterErrorPrefix) + error.what(), true);

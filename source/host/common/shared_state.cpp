@@ -1,6 +1,7 @@
 #include "host/common/shared_state.h"
 
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "host/common/call_semaphore.h"
@@ -31,6 +32,8 @@ struct DeferredMerges {
   std::vector<RegistryOperation> pending;
   // The runner holds a flush that has not run yet.
   bool scheduled = false;
+  // The callers whose writes are among the pending ones (NoteDeferredWriter).
+  std::set<int> writers;
 };
 
 DeferredMerges& Deferred() {
@@ -223,6 +226,7 @@ bool FlushDeferredMerges() {
   {
     std::lock_guard<std::mutex> lock(Deferred().mutex);
     operations.swap(Deferred().pending);
+    Deferred().writers.clear();
   }
   if (operations.empty()) return true;
   return WithSharedState(
@@ -255,4 +259,18 @@ void CloseReplyStore() {
   });
 }
 
+void NoteDeferredWriter(int callerId) {
+  std::lock_guard<std::mutex> lock(Deferred().mutex);
+  if (!Deferred().pending.empty()) Deferred().writers.insert(callerId);
+}
+
+bool FlushDeferredMergesOf(int callerId) {
+  {
+    std::lock_guard<std::mutex> lock(Deferred().mutex);
+    if (Deferred().writers.count(callerId) == 0) return true;
+  }
+  return FlushDeferredMerges();
+}
+
 }  // namespace duvo3
+

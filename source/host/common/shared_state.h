@@ -85,6 +85,11 @@ void SetDeferredMergeRunner(DeferredWorkRunner runner);
 void RegistryMergeSoon(const std::string& kind, const Json::Value& members, const std::string& winName);
 // Makes the deferred merges now; false when the update failed (they are dropped).
 bool FlushDeferredMerges();
+// Notes that a caller's message may have left deferred merges (none noted while none are
+// pending), and makes them now where that caller's are among them: a caller then sees its own
+// writes, while another caller's waiting calls leave a flood to be written once.
+void NoteDeferredWriter(int callerId);
+bool FlushDeferredMergesOf(int callerId);
 
 // Stores the value's "data" under the key (false for a null "data").
 bool ReplyStorePut(const std::string& key, const Json::Value& value);

@@ -492,6 +492,23 @@ TEST_F(SharedStateTest, DeferredMergesOfAFloodAreWrittenOnceBeforeAnythingElse) 
   runs[1]();
   EXPECT_EQ(g_commits, 0);
 
+  // A caller's waiting call sees the writes it sent; another caller's leaves them deferred.
+  NoteDeferredWriter(11);  // nothing pending: not noted
+  RegistryMergeSoon("win", Parse(R"({"name":"w","left":9})"), "");
+  NoteDeferredWriter(12);
+  g_commits = 0;
+  EXPECT_TRUE(FlushDeferredMergesOf(11));
+  EXPECT_EQ(g_commits, 0);
+  EXPECT_EQ(other.Get("win", "w", "")["left"], 7);
+  EXPECT_TRUE(FlushDeferredMergesOf(12));
+  EXPECT_EQ(g_commits, 1);
+  EXPECT_EQ(other.Get("win", "w", "")["left"], 9);
+  // Written: the writer is no longer noted.
+  RegistryMergeSoon("win", Parse(R"({"name":"w","left":10})"), "");
+  EXPECT_TRUE(FlushDeferredMergesOf(12));
+  EXPECT_EQ(other.Get("win", "w", "")["left"], 9);
+  ASSERT_TRUE(FlushDeferredMerges());
+
   // Without a runner a merge is written at once.
   SetDeferredMergeRunner(nullptr);
   RegistryMergeSoon("win", Parse(R"({"name":"w","left":8})"), "");
