@@ -29,9 +29,8 @@ std::string SchemeRequest::Method() const {
   return method ? method : "GET";
 }
 
-std::vector<std::pair<std::string, std::string>> SchemeRequest::Headers() const {
+std::vector<std::pair<std::string, std::string>> HeaderPairsOf(SoupMessageHeaders* headers) {
   std::vector<std::pair<std::string, std::string>> all;
-  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request_.get());
   if (headers == nullptr) return all;
   SoupMessageHeadersIter iter;
   soup_message_headers_iter_init(&iter, headers);
@@ -39,6 +38,10 @@ std::vector<std::pair<std::string, std::string>> SchemeRequest::Headers() const 
   const char* value = nullptr;
   while (soup_message_headers_iter_next(&iter, &name, &value)) all.emplace_back(name, value);
   return all;
+}
+
+std::vector<std::pair<std::string, std::string>> SchemeRequest::Headers() const {
+  return HeaderPairsOf(webkit_uri_scheme_request_get_http_headers(request_.get()));
 }
 
 GRef<GInputStream> SchemeRequest::BodyStream() const {

@@ -13,6 +13,9 @@
 
 namespace duvo3 {
 
+// Every header of a libsoup header list, in its order (none for null).
+std::vector<std::pair<std::string, std::string>> HeaderPairsOf(SoupMessageHeaders* headers);
+
 class SchemeRequest {
  public:
   explicit SchemeRequest(WebKitURISchemeRequest* request)

@@ -52,16 +52,6 @@ void AdmitOrigin(HeaderList& headers, const std::string& origin) {
   headers.emplace_back("Vary", "Origin");
 }
 
-HeaderList HeadersOf(SoupMessageHeaders* headers) {
-  HeaderList list;
-  SoupMessageHeadersIter iter;
-  soup_message_headers_iter_init(&iter, headers);
-  const char* name = nullptr;
-  const char* value = nullptr;
-  while (soup_message_headers_iter_next(&iter, &name, &value)) list.emplace_back(name, value);
-  return list;
-}
-
 const std::vector<CrossOriginEntry>& CurrentEntries() {
   return BrowserAppObject().crossOriginWhitelist();
 }
@@ -203,7 +193,7 @@ void Answer(std::unique_ptr<Fetch> fetch, GInputStream* body) {
     Refuse(*fetch, fetch->url, "taken off the white list");
     return;
   }
-  const HeaderList answered = HeadersOf(headers);
+  const HeaderList answered = HeaderPairsOf(headers);
   const char* reason = soup_message_get_reason_phrase(message);
   fetch->request.FinishResponse(static_cast<int>(status), reason != nullptr ? reason : "",
                                 AnsweredHeaders(answered, fetch->origin), body,
@@ -224,7 +214,7 @@ void OnSent(GObject* source, GAsyncResult* result, gpointer data) {
     SoupMessageHeaders* headers = soup_message_get_response_headers(fetch->message.get());
     std::vector<std::string> setCookies;
     if (fetch->withCookies) {
-      for (const auto& [name, value] : HeadersOf(headers)) {
+      for (const auto& [name, value] : HeaderPairsOf(headers)) {
         if (g_ascii_strcasecmp(name.c_str(), "Set-Cookie") == 0) setCookies.push_back(value);
       }
     }
